@@ -1,0 +1,42 @@
+#pragma once
+// The block database stock.db: posted stock documents as records of whole 1024-byte blocks, each with a
+// 322-byte head. Every operation opens the file anew and scans from the start block.
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class BlockDatabase {
+public:
+    static constexpr int kBlockSize = 1024;
+    static constexpr int kHeadSize = 322;
+    static constexpr int kMaxBlocks = 11;
+    static constexpr int kMaxText = 10240;
+    static constexpr int kMaxHead1 = 46;
+    static constexpr int kMaxHead2 = 250;
+    static constexpr int kExpiryDays = 100;
+
+    void SetDbFile(const QString &path) { m_file = path; }
+    QString dbFile() const { return m_file; }
+    void SetStartBlock(int block) { m_startBlock = block; }
+    int startBlock() const { return m_startBlock; }
+
+    // 0 = shorter than one block, 1 = damage found, 2 = all read. Index lines are appended to list.
+    int ReadAllRecords(QStringList &list, const QDate &today = QDate::currentDate());
+    // Number of blocks written, or 0 when refused.
+    int AppendRecord(uint8_t kind, const QByteArray &headText1, const QByteArray &headText2,
+                     const QStringList &text, int64_t key);
+    bool ReadRecordText(QStringList &list, int64_t key);
+    bool SetRecordKind(uint8_t kind, int64_t key);
+    void CutBeforeStart(const QString &folder);
+    // Sets the start block from a document index (see the index line format).
+    void StartBlockOf(const QStringList &index, int n, const QString &searchText, QString &foundLine);
+
+    static int blockCountFor(int textSize) { return (textSize + kHeadSize) / kBlockSize + 1; }
+
+private:
+    QString m_file;
+    int m_startBlock = 0;
+};

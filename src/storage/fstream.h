@@ -1,0 +1,35 @@
+#pragma once
+// TFStream: a stream over a read/write memory mapping of a whole existing file; grows only by addbyte.
+
+#include <QString>
+#include <cstdint>
+
+class TFStream {
+public:
+    // Opens an existing file read/write. ok() is false when it does not exist or cannot be opened.
+    explicit TFStream(const QString &AFileName);
+    ~TFStream();
+    TFStream(const TFStream &) = delete;
+    TFStream &operator=(const TFStream &) = delete;
+
+    bool ok() const { return FHFile >= 0; }
+    int Size() const { return FSize; }
+    uint8_t *Data() const { return FData; }
+    int Position() const { return FPosition; }
+
+    int Read(void *Buffer, int Count);
+    int write(const void *Buffer, int Count);
+    int64_t Seek(int64_t Offset, uint16_t Origin);
+    // Grows the file by Count zero bytes and remaps it. Returns false when the system refuses.
+    bool addbyte(int Count);
+
+private:
+    void unmap();
+    bool map();
+
+    int FHFile = -1;
+    bool FMapHandle = false;
+    int FSize = 0;
+    uint8_t *FData = nullptr;
+    int FPosition = 0;
+};

@@ -1,0 +1,122 @@
+#pragma once
+// The bundle of operating-system services handed to every window. Real implementations live in
+// platform/ui (widgets) and platform/ (logic); tests hand in fakes that answer from queues and record.
+// Forms never call QMessageBox, QFileDialog, QProcess or QClipboard directly.
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace platform {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Information box (OK).
+    virtual void information(QWidget *parent, const QString &text, const QString &title) = 0;
+    // Error box (OK).
+    virtual void error(QWidget *parent, const QString &text, const QString &title) = 0;
+    // Destructive-command question: title "操作确认", OK and Cancel. True on OK.
+    virtual bool confirm(QWidget *parent, const QString &text) = 0;
+    // Yes/No question with a question icon. True on Yes.
+    virtual bool question(QWidget *parent, const QString &text, const QString &title) = 0;
+    // File choosers: an empty text when cancelled.
+    virtual QString openFile(QWidget *parent, const QString &title, const QString &folder,
+                             const QString &filter) = 0;
+    virtual QString saveFile(QWidget *parent, const QString &title, const QString &folder,
+                             const QString &filter) = 0;
+    virtual QString chooseFolder(QWidget *parent, const QString &title, const QString &folder) = 0;
+    virtual std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) = 0;
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // Opens a web address in the desktop's default browser.
+    virtual bool openUrl(const QString &address) = 0;
+    // Opens a folder in the file manager.
+    virtual bool openFolder(const QString &path) = 0;
+    // Starts a program of the program folder by the name the system uses for it ("update.exe",
+    // "prt.exe", ...), detached. False when it cannot be started.
+    virtual bool startProgram(const QString &programFolder, const QString &name,
+                              const QStringList &arguments = {}) = 0;
+};
+
+// Global hot keys. Identifiers are the caller's; activation is reported through the callback.
+class HotKeys {
+public:
+    virtual ~HotKeys() = default;
+    virtual bool available() const = 0;
+    // Registers key (a Qt::Key) with the Shift modifier alone.
+    virtual bool registerShiftKey(int id, int qtKey) = 0;
+    virtual void unregisterAll() = 0;
+    virtual void setHandler(std::function<void(int id)> handler) = 0;
+    // Synthesizes key events in order; each step is a Qt::Key and whether it is pressed or released.
+    struct KeyStep {
+        int qtKey;
+        bool press;
+    };
+    virtual void synthesize(const QList<KeyStep> &steps) = 0;
+};
+
+class Screen {
+public:
+    virtual ~Screen() = default;
+    virtual QSize size() const = 0;
+    virtual QImage grab() = 0;
+};
+
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    virtual QString text() const = 0;
+    virtual void setText(const QString &text) = 0;
+    virtual QImage image() const = 0;
+    virtual void setImage(const QImage &image) = 0;
+};
+
+class Printers {
+public:
+    virtual ~Printers() = default;
+    virtual QStringList names() const = 0;
+};
+
+// HTTP download to a file with progress; the cache is bypassed. Runs asynchronously on the caller's
+// thread's event loop; done(ok, error text) is called once.
+class Downloader {
+public:
+    virtual ~Downloader() = default;
+    virtual void download(const QString &url, const QString &targetFile,
+                          std::function<void(qint64 received, qint64 total)> progress,
+                          std::function<void(bool ok, const QString &error)> done) = 0;
+};
+
+class BrowserView; // platform/ui/browserview.h
+
+class BrowserFactory {
+public:
+    virtual ~BrowserFactory() = default;
+    // The view is created lazily by its owner when a page is first written.
+    virtual BrowserView *create(QWidget *parent) = 0;
+};
+
+struct Platform {
+    std::shared_ptr<Dialogs> dialogs;
+    std::shared_ptr<Shell> shell;
+    std::shared_ptr<HotKeys> hotKeys;
+    std::shared_ptr<Screen> screen;
+    std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<Printers> printers;
+    std::shared_ptr<Downloader> downloader;
+    std::shared_ptr<BrowserFactory> browsers;
+};
+
+} // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+// An embedded browser. The web engine behind it is expensive to start, so it is created only when a
+// page is first written or a real address is navigated to; until then the view is an empty widget.
+
+#include "platform/platform.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+
+class QWebEngineView;
+class QWebEnginePage;
+
+namespace platform {
+
+class BrowserView : public QWidget {
+    Q_OBJECT
+public:
+    explicit BrowserView(QWidget *parent = nullptr);
+    ~BrowserView() override;
+
+    // Writes a page. Relative addresses in it (images) resolve against baseFolder when given.
+    void setHtml(const QString &html, const QString &baseFolder = {});
+    // Goes to an address. "about:blank" before any page was written costs nothing.
+    void navigate(const QUrl &url);
+    void navigate(const QString &address) { navigate(QUrl(address)); }
+    QUrl currentUrl() const;
+    // The last html given to setHtml (what the page was written from).
+    QString writtenHtml() const { return m_html; }
+
+    // Runs script in the page; done (when given) receives the result on this thread.
+    void runJavaScript(const QString &script, std::function<void(const QVariant &)> done = {});
+    // Runs script and waits for its result (a nested event loop, at most timeoutMs).
+    QVariant evaluate(const QString &script, int timeoutMs = 5000);
+
+    bool hasEngine() const { return m_view != nullptr; }
+    QWebEngineView *engineView() const { return m_view; }
+    bool isLoading() const { return m_loading; }
+
+    // Called from the page when it asks to navigate; not for pages written by setHtml.
+    bool offerNavigation(const QUrl &url, bool isMainFrame);
+    // Called when the page asks for a new window with the address it first navigates to.
+    void offerNewWindow(const QUrl &url);
+
+signals:
+    // Before every navigation the page itself asks for (links, script, navigate()); set cancel to
+    // refuse it. Connect directly (the default for same-thread connections).
+    void navigationRequested(const QUrl &url, bool &cancel);
+    // A page asked for a new window; it is never opened, only its first address is reported.
+    void newWindowRequested(const QUrl &url);
+    void loadFinished(bool ok);
+
+private:
+    void ensureEngine();
+
+    QWebEngineView *m_view = nullptr; // a child, lives as long as this view
+    QUrl m_pendingUrl;                // the address before the engine exists
+    QString m_html;
+    bool m_writing = false; // the next data: navigation is our own setHtml
+    bool m_loading = false;
+};
+
+} // namespace platform

@@ -21,6 +21,6 @@ private:
     uint8_t FNk = 4;
     uint8_t FNr = 10;
     uint8_t FKey[32] = {};
-    uint8_t FW[240] = {};
+    // The key schedule is the library's; it is rebuilt from FKey for every block.
     uint8_t FState[16] = {};
 };

@@ -30,7 +30,9 @@ public:
                      const QStringList &text, int64_t key);
     bool ReadRecordText(QStringList &list, int64_t key);
     bool SetRecordKind(uint8_t kind, int64_t key);
-    void CutBeforeStart(const QString &folder);
+    // Rewrites <folder>/stock.db with the blocks from the start block on. False when nothing was written
+    // (the file cannot be read, the start block lies outside it, or the write failed).
+    bool CutBeforeStart(const QString &folder);
     // Sets the start block from a document index (see the index line format).
     void StartBlockOf(const QStringList &index, int n, const QString &searchText, QString &foundLine);
 

@@ -20,7 +20,6 @@ bool loadTextFile(const QString &path, QStringList &lines, TextEncoding *encodin
 // Convenience form: the lines, or an empty list when the file is missing or unreadable.
 QStringList readTextLines(const QString &path);
 // Writes lines atomically (write, then rename). Returns false when the write fails.
-bool saveTextFile(const QString &path, const QStringList &lines,
-                  TextEncoding encoding = TextEncoding::Ansi);
+bool saveTextFile(const QString &path, const QStringList &lines, TextEncoding encoding = TextEncoding::Ansi);
 // Writes raw bytes atomically.
 bool saveBytesFile(const QString &path, const QByteArray &bytes);

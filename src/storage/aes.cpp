@@ -1,0 +1,109 @@
+#include "storage/aes.h"
+
+#include "storage/codecs.h"
+
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+const EVP_CIPHER *cipherFor(uint8_t nk) {
+    switch (nk) {
+    case 6:
+        return EVP_aes_192_ecb();
+    case 8:
+        return EVP_aes_256_ecb();
+    default:
+        return EVP_aes_128_ecb();
+    }
+}
+
+void runBlock(const uint8_t *key, uint8_t nk, bool encrypt, const uint8_t in[16], uint8_t out[16]) {
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                        EVP_CIPHER_CTX_free);
+    int len = 0;
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipherFor(nk), nullptr, key, nullptr, encrypt ? 1 : 0) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
+        EVP_CipherUpdate(ctx.get(), out, &len, in, 16) != 1 || len != 16)
+        throw std::runtime_error("AES block operation failed");
+}
+
+QByteArray hex4(unsigned value) {
+    return QByteArray::number(value & 0xFFFF, 16).toUpper().rightJustified(4, '0');
+}
+
+} // namespace
+
+void TAes::SetKey(const QString &key, int keysize) {
+    if (keysize == 192) {
+        FNk = 6;
+        FNr = 12;
+    } else if (keysize == 256) {
+        FNk = 8;
+        FNr = 14;
+    } else {
+        FNk = 4;
+        FNr = 10;
+    }
+    std::memset(FKey, 0, sizeof FKey);
+    const qsizetype n = std::min<qsizetype>(4 * FNk, key.size());
+    for (qsizetype i = 0; i < n; ++i)
+        FKey[i] = static_cast<uint8_t>(key[i].unicode() & 0xFF);
+}
+
+void TAes::EncryptBlock(const uint8_t in[16], uint8_t out[16]) {
+    std::memcpy(FState, in, 16);
+    runBlock(FKey, FNk, true, FState, out);
+}
+
+void TAes::DecryptBlock(const uint8_t in[16], uint8_t out[16]) {
+    std::memcpy(FState, in, 16);
+    runBlock(FKey, FNk, false, FState, out);
+}
+
+QString TAes::EntryptString(const QString &text, const QString &key, int keysize) {
+    SetKey(key, keysize);
+    // Length (high byte first), then each UTF-16 unit low byte first.
+    QByteArray plain = hex4(static_cast<unsigned>(text.size()));
+    for (QChar c : text) {
+        plain += hex4(c.unicode() & 0xFF).right(2);
+        plain += hex4(c.unicode() >> 8).right(2);
+    }
+    QByteArray out;
+    for (qsizetype at = 0; at < plain.size(); at += 32) {
+        uint8_t block[16] = {};
+        const QByteArray bytes = HexDecode(plain.mid(at, 32));
+        std::memcpy(block, bytes.constData(), bytes.size());
+        uint8_t result[16];
+        EncryptBlock(block, result);
+        out += HexEncode(QByteArray(reinterpret_cast<const char *>(result), 16));
+    }
+    return QString::fromLatin1(out);
+}
+
+QString TAes::DecryptString(const QString &text, const QString &key, int keysize) {
+    SetKey(key, keysize);
+    const QByteArray hex = text.toLatin1();
+    // A cut-off piece is damage just like a non-hex one.
+    if (hex.isEmpty() || hex.size() % 32 != 0)
+        throw ConversionError("enciphered text is not a whole number of blocks");
+    QString out;
+    int length = 0;
+    for (qsizetype at = 0; at < hex.size(); at += 32) {
+        const QByteArray piece = HexDecode(hex.mid(at, 32));
+        uint8_t block[16];
+        DecryptBlock(reinterpret_cast<const uint8_t *>(piece.constData()), block);
+        int first = 0;
+        if (at == 0) {
+            length = block[0] * 256 + block[1];
+            first = 2;
+        }
+        for (int i = first; i < 16; i += 2)
+            out += QChar(static_cast<char16_t>(block[i] | (block[i + 1] << 8)));
+    }
+    out.truncate(length);
+    return out;
+}

@@ -1,0 +1,235 @@
+#include "storage/blockdb.h"
+
+#include "storage/ansi.h"
+#include "storage/fstream.h"
+#include "storage/stamps.h"
+#include "storage/textfile.h"
+
+#include <QDir>
+#include <QtEndian>
+#include <cstring>
+
+namespace {
+
+// Offsets inside a record head.
+constexpr int kOffCount = 0;
+constexpr int kOffStatus = 4;
+constexpr int kOffKey = 5;
+constexpr int kOffKind = 13;
+constexpr int kOffLen1 = 14;
+constexpr int kOffText1 = 18;
+constexpr int kOffLen2 = 64;
+constexpr int kOffText2 = 68;
+constexpr int kOffSize = 318;
+
+struct Head {
+    uint8_t raw[BlockDatabase::kHeadSize] = {};
+
+    uint32_t u32(int at) const { return qFromLittleEndian<uint32_t>(raw + at); }
+    uint32_t count() const { return u32(kOffCount); }
+    uint8_t status() const { return raw[kOffStatus]; }
+    int64_t key() const { return qFromLittleEndian<int64_t>(raw + kOffKey); }
+    uint8_t kind() const { return raw[kOffKind]; }
+    uint32_t len1() const { return u32(kOffLen1); }
+    uint32_t len2() const { return u32(kOffLen2); }
+    uint32_t textSize() const { return u32(kOffSize); }
+    bool countValid() const { return count() >= 1 && count() <= uint32_t(BlockDatabase::kMaxBlocks); }
+};
+
+qint64 blockOffset(qint64 block) {
+    return block * BlockDatabase::kBlockSize;
+}
+
+// Reads the first `bytes` of the head at `block`; false when the file ends before that.
+bool readHead(TFStream &db, qint64 block, Head &head, int bytes) {
+    const qint64 at = blockOffset(block);
+    if (at < 0 || at + bytes > db.Size())
+        return false;
+    db.Seek(at, 0);
+    return db.Read(head.raw, bytes) == bytes;
+}
+
+QString indexLine(const Head &h) {
+    const auto text = [&](int at, uint32_t len) {
+        return ansi::toUnicode(QByteArray(reinterpret_cast<const char *>(h.raw + at), int(len)));
+    };
+    QString line;
+    line.reserve(96);
+    line += QString::number(h.status());
+    line += u'|';
+    line += QString::number(h.count());
+    line += u'|';
+    line += QString::number(h.key());
+    line += u'|';
+    line += text(kOffText1, h.len1());
+    line += u'|';
+    line += QString::number(h.kind());
+    line += u'|';
+    line += text(kOffText2, h.len2());
+    line += u'|';
+    line += QString::number(h.textSize());
+    return line;
+}
+
+// Day number of the first six digits of the key's decimal text.
+int keyDayNumber(int64_t key) {
+    if (key >= 100000000000 && key <= 999999999999) {
+        const int64_t d = key / 1000000;
+        return int(d / 10000) * 366 + int(d / 100 % 100) * 31 + int(d % 100);
+    }
+    return dayNumber(QString::number(key).left(6));
+}
+
+bool expired(int64_t key, int today) {
+    return today - keyDayNumber(key) > BlockDatabase::kExpiryDays;
+}
+
+} // namespace
+
+int BlockDatabase::ReadAllRecords(QStringList &list, const QDate &today) {
+    const int todayNumber = dayNumber(today);
+    TFStream db(m_file);
+    if (!db.ok() || db.Size() < kBlockSize)
+        return 0;
+    if (db.Size() % kBlockSize != 0)
+        return 1;
+    for (qint64 b = m_startBlock; blockOffset(b) < db.Size();) {
+        Head head;
+        if (!readHead(db, b, head, kHeadSize) || !head.countValid())
+            return 1;
+        if (head.status() == 1 && expired(head.key(), todayNumber)) {
+            const uint8_t zero = 0;
+            db.Seek(blockOffset(b) + kOffStatus, 0);
+            db.write(&zero, 1);
+            head.raw[kOffStatus] = 0;
+        }
+        if (head.len1() > uint32_t(kMaxHead1) || head.len2() > uint32_t(kMaxHead2) ||
+            head.textSize() > uint32_t(kMaxText))
+            return 1;
+        list.append(indexLine(head));
+        b += head.count();
+    }
+    return 2;
+}
+
+int BlockDatabase::AppendRecord(uint8_t kind, const QByteArray &headText1, const QByteArray &headText2,
+                                const QStringList &text, int64_t key) {
+    TFStream db(m_file);
+    if (!db.ok() || db.Size() % kBlockSize != 0)
+        return 0;
+    for (qint64 b = m_startBlock; blockOffset(b) < db.Size();) {
+        Head head;
+        if (!readHead(db, b, head, kOffKind) || !head.countValid())
+            return 0;
+        if (head.status() == 1 && head.key() == key)
+            return 0;
+        b += head.count();
+    }
+    if (headText1.size() > kMaxHead1 || headText2.size() > kMaxHead2 || text.isEmpty())
+        return 0;
+    const QByteArray body = encodeLines(text, TextEncoding::Ansi);
+    if (body.size() > kMaxText)
+        return 0;
+    const int blocks = blockCountFor(int(body.size()));
+
+    Head head;
+    qToLittleEndian<uint32_t>(uint32_t(blocks), head.raw + kOffCount);
+    head.raw[kOffStatus] = 1;
+    qToLittleEndian<int64_t>(key, head.raw + kOffKey);
+    head.raw[kOffKind] = kind;
+    qToLittleEndian<uint32_t>(uint32_t(headText1.size()), head.raw + kOffLen1);
+    std::memcpy(head.raw + kOffText1, headText1.constData(), size_t(headText1.size()));
+    qToLittleEndian<uint32_t>(uint32_t(headText2.size()), head.raw + kOffLen2);
+    std::memcpy(head.raw + kOffText2, headText2.constData(), size_t(headText2.size()));
+    qToLittleEndian<uint32_t>(uint32_t(body.size()), head.raw + kOffSize);
+
+    const int end = db.Size();
+    if (!db.addbyte(blocks * kBlockSize))
+        return 0;
+    db.Seek(end, 0);
+    if (db.write(head.raw, kHeadSize) != kHeadSize ||
+        db.write(body.constData(), int(body.size())) != body.size())
+        return 0;
+    return blocks;
+}
+
+bool BlockDatabase::ReadRecordText(QStringList &list, int64_t key) {
+    TFStream db(m_file);
+    if (!db.ok())
+        return false;
+    for (qint64 b = m_startBlock; blockOffset(b) < db.Size();) {
+        Head head;
+        if (!readHead(db, b, head, kHeadSize) || !head.countValid() || head.textSize() > uint32_t(kMaxText))
+            return false;
+        if (head.status() == 1 && head.key() == key) {
+            QByteArray bytes(int(head.textSize()), Qt::Uninitialized);
+            db.Seek(blockOffset(b) + kHeadSize, 0);
+            // A text cut off by the end of the file is damage, not a shorter document.
+            if (db.Read(bytes.data(), int(bytes.size())) != bytes.size())
+                return false;
+            list = splitLines(decodeText(bytes));
+            return true;
+        }
+        b += head.count();
+    }
+    return false;
+}
+
+bool BlockDatabase::SetRecordKind(uint8_t kind, int64_t key) {
+    TFStream db(m_file);
+    if (!db.ok())
+        return false;
+    for (qint64 b = m_startBlock; blockOffset(b) < db.Size();) {
+        Head head;
+        if (!readHead(db, b, head, kOffKind + 1) || !head.countValid())
+            return false;
+        if (head.status() == 1 && head.key() == key) {
+            db.Seek(blockOffset(b) + kOffKind, 0);
+            return db.write(&kind, 1) == 1;
+        }
+        b += head.count();
+    }
+    return false;
+}
+
+bool BlockDatabase::CutBeforeStart(const QString &folder) {
+    QByteArray rest;
+    {
+        TFStream db(m_file);
+        const qint64 k = blockOffset(m_startBlock);
+        // Never guess at a cut outside the file: keeping everything is the safe answer.
+        if (!db.ok() || k < 0 || k > db.Size())
+            return false;
+        if (k < db.Size())
+            rest = QByteArray(reinterpret_cast<const char *>(db.Data() + k), int(db.Size() - k));
+    }
+    return saveBytesFile(QDir(folder).filePath(QStringLiteral("stock.db")), rest);
+}
+
+void BlockDatabase::StartBlockOf(const QStringList &index, int n, const QString &searchText,
+                                 QString &foundLine) {
+    foundLine.clear();
+    if (index.isEmpty() || n == -1) {
+        m_startBlock = 0;
+        return;
+    }
+    if (!searchText.isEmpty()) {
+        n = int(index.size()) - 1;
+        for (int i = 0; i < index.size(); ++i) {
+            if (index[i].contains(searchText)) {
+                foundLine = index[i];
+                n = i - 1;
+                break;
+            }
+        }
+        if (n == -1) {
+            m_startBlock = 0;
+            return;
+        }
+    }
+    int block = 0;
+    const int last = std::min<int>(n, int(index.size()) - 1);
+    for (int i = 0; i <= last; ++i)
+        block += QStringView(index[i]).split(u'|').value(1).toInt();
+    m_startBlock = block;
+}

@@ -1,0 +1,124 @@
+#include "storage/textfile.h"
+
+#include "storage/ansi.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+struct Bom {
+    TextEncoding encoding;
+    QByteArray bytes;
+};
+
+const Bom kBoms[] = {
+    {TextEncoding::Utf8, QByteArray("\xEF\xBB\xBF", 3)},
+    {TextEncoding::Utf16LE, QByteArray("\xFF\xFE", 2)},
+    {TextEncoding::Utf16BE, QByteArray("\xFE\xFF", 2)},
+};
+
+QByteArray bomOf(TextEncoding encoding) {
+    for (const Bom &b : kBoms)
+        if (b.encoding == encoding)
+            return b.bytes;
+    return {};
+}
+
+QStringConverter::Encoding qtEncoding(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Utf16LE:
+        return QStringConverter::Utf16LE;
+    case TextEncoding::Utf16BE:
+        return QStringConverter::Utf16BE;
+    default:
+        return QStringConverter::Utf8;
+    }
+}
+
+} // namespace
+
+QStringList splitLines(const QString &text) {
+    QStringList lines;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString decodeText(const QByteArray &bytes, TextEncoding *encoding) {
+    for (const Bom &b : kBoms) {
+        if (bytes.startsWith(b.bytes)) {
+            if (encoding)
+                *encoding = b.encoding;
+            // The mark is already cut off; a second one is text and must stay.
+            QStringDecoder decoder(qtEncoding(b.encoding), QStringConverter::Flag::Stateless |
+                                                               QStringConverter::Flag::ConvertInitialBom);
+            return decoder.decode(bytes.mid(b.bytes.size()));
+        }
+    }
+    if (encoding)
+        *encoding = TextEncoding::Ansi;
+    return ansi::toUnicode(bytes);
+}
+
+QByteArray encodeLines(const QStringList &lines, TextEncoding encoding) {
+    QString text;
+    qsizetype total = 0;
+    for (const QString &line : lines)
+        total += line.size() + 2;
+    text.reserve(total);
+    for (const QString &line : lines) {
+        text += line;
+        text += u"\r\n";
+    }
+    if (encoding == TextEncoding::Ansi)
+        return ansi::fromUnicode(text);
+    QStringEncoder encoder(qtEncoding(encoding), QStringConverter::Flag::Stateless);
+    return bomOf(encoding) + QByteArray(encoder.encode(text));
+}
+
+bool loadTextFile(const QString &path, QStringList &lines, TextEncoding *encoding) {
+    lines.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    lines = splitLines(decodeText(bytes, encoding));
+    return true;
+}
+
+QStringList readTextLines(const QString &path) {
+    QStringList lines;
+    loadTextFile(path, lines);
+    return lines;
+}
+
+bool saveTextFile(const QString &path, const QStringList &lines, TextEncoding encoding) {
+    return saveBytesFile(path, encodeLines(lines, encoding));
+}
+
+bool saveBytesFile(const QString &path, const QByteArray &bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

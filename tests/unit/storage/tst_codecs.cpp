@@ -1,0 +1,256 @@
+#include "storage/aes.h"
+#include "storage/codecs.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestCodecs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hexRoundTrip();
+    void hexDecodeRejectsNonHex_data();
+    void hexDecodeRejectsNonHex();
+    void crcText_data();
+    void crcText();
+    void crcFile();
+    void shiftKnownAnswers_data();
+    void shiftKnownAnswers();
+    void shiftRoundTripAndEmptyKey();
+    void sealOpen();
+    void md5();
+    void aesKnownAnswer_data();
+    void aesKnownAnswer();
+    void aesLayout_data();
+    void aesLayout();
+    void aesRejectsDamage_data();
+    void aesRejectsDamage();
+};
+
+void TestCodecs::hexRoundTrip() {
+    QCOMPARE(HexEncode(QByteArray("\x00\xFF", 2)), QByteArray("00FF"));
+    QCOMPARE(HexDecode("00ff"), QByteArray("\x00\xFF", 2));
+    QCOMPARE(HexDecode("4a6B7"), QByteArray("Jk")); // odd tail ignored
+
+    QByteArray all;
+    for (int i = 0; i < 300; ++i)
+        all += char(i * 7 + 3);
+    const QByteArray hex = HexEncode(all);
+    QCOMPARE(hex.size(), 600);
+    QCOMPARE(HexDecode(hex), all);
+}
+
+void TestCodecs::hexDecodeRejectsNonHex_data() {
+    QTest::addColumn<QByteArray>("hex");
+    QTest::newRow("letter") << QByteArray("0G");
+    QTest::newRow("late pair") << QByteArray("00112233zz");
+    QTest::newRow("space") << QByteArray(" 1");
+    QTest::newRow("sign") << QByteArray("-1");
+}
+
+void TestCodecs::hexDecodeRejectsNonHex() {
+    QFETCH(QByteArray, hex);
+    QVERIFY_THROWS_EXCEPTION(ConversionError, HexDecode(hex));
+}
+
+void TestCodecs::crcText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("crc");
+    QTest::newRow("abc") << QByteArray("abc") << "352441C2";
+    QTest::newRow("empty") << QByteArray() << "00000000";
+    // Leading zero digits must be kept.
+    QTest::newRow("check string") << QByteArray("123456789") << "CBF43926";
+    QTest::newRow("zero byte") << QByteArray(1, '\0') << "D202EF8D";
+}
+
+void TestCodecs::crcText() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, crc);
+    QCOMPARE(CrcText(bytes), crc);
+}
+
+void TestCodecs::crcFile() {
+    QTemporaryDir dir;
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    // Larger than two reading pieces and not a multiple of one.
+    QByteArray big;
+    for (int i = 0; i < 25000; ++i)
+        big += char(i % 251);
+    write("big", big);
+    write("empty", {});
+    QCOMPARE(CrcFile(dir.filePath("big")), CrcText(big));
+    QCOMPARE(CrcFile(dir.filePath("empty")), QString("00000000"));
+    QCOMPARE(CrcFile(dir.filePath("missing")), QString("00000000"));
+}
+
+void TestCodecs::shiftKnownAnswers_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("cipher");
+    // One-character key doubled up to cover nine characters.
+    QTest::newRow("short key") << "A"
+                               << "012345678"
+                               << "QE2BQ0Q6R";
+    // A key that keeps falling drives the sum negative; the remainder keeps its sign.
+    QTest::newRow("falling key") << "4545454545"
+                                 << "00FF"
+                                 << "2608";
+    QTest::newRow("key outside alphabet") << "k9Z"
+                                          << "DEADBEEF0000"
+                                          << "X41417TEB7AD";
+    QTest::newRow("rising key") << "QC0A8"
+                                << "E"
+                                << "8";
+    QTest::newRow("key longer than text") << "Y4Y4Y4Y4Y4Y4Y4Y4"
+                                          << "ABCDEF0123456789"
+                                          << "ATAYRTFD05F3FW6A";
+}
+
+void TestCodecs::shiftKnownAnswers() {
+    QFETCH(QString, key);
+    QFETCH(QString, plain);
+    QFETCH(QString, cipher);
+    QCOMPARE(ShiftEncode(key, plain), cipher);
+    QCOMPARE(ShiftDecode(key, cipher), plain);
+}
+
+void TestCodecs::shiftRoundTripAndEmptyKey() {
+    QCOMPARE(ShiftEncode("", "ABC"), QString());
+    QCOMPARE(ShiftDecode("", "ABC"), QString());
+    QCOMPARE(ShiftEncode("K", ""), QString());
+
+    const QString plain = QString::fromLatin1(HexEncode(QByteArray(500, '\x5A') + "xyz"));
+    for (const QString key : {"1", "Z", "5QC0A8WE1F9R3B7TD2X6Y4", "44444444441"}) {
+        const QString c = ShiftEncode(key, plain);
+        QCOMPARE(c.size(), plain.size());
+        QVERIFY(c != plain);
+        QCOMPARE(ShiftDecode(key, c), plain);
+    }
+}
+
+void TestCodecs::sealOpen() {
+    QCOMPARE(SealData("key", QByteArray()), QByteArray());
+
+    QByteArray data;
+    for (int i = 0; i < 700; ++i)
+        data += char(i);
+    const QByteArray key = "7F3A9C";
+    const QByteArray sealed = SealData(key, data);
+    QCOMPARE(sealed.size(), 2 * data.size());
+    // The byte form is the text cipher over the hex text.
+    QCOMPARE(QString::fromLatin1(sealed),
+             ShiftEncode(QString::fromLatin1(key), QString::fromLatin1(HexEncode(data))));
+    QCOMPARE(OpenData(key, sealed), data);
+    // Another key gives other bytes or, more often, letters that are not hex at all.
+    const auto opensWith = [&](const QByteArray &k) {
+        try {
+            return OpenData(k, sealed) == data;
+        } catch (const ConversionError &) {
+            return false;
+        }
+    };
+    QVERIFY(!opensWith("other"));
+    // A sealed text that deciphers to letters outside the hex digits is refused.
+    const QByteArray notHex = ShiftEncode(QString::fromLatin1(key), "QW").toLatin1();
+    QVERIFY_THROWS_EXCEPTION(ConversionError, OpenData(key, notHex));
+}
+
+void TestCodecs::md5() {
+    QCOMPARE(MD5Hex(QByteArray()), QString("d41d8cd98f00b204e9800998ecf8427e"));
+    QCOMPARE(MD5Hex("abc"), QString("900150983cd24fb0d6963f7d28e17f72"));
+}
+
+namespace {
+
+QString keyText(int bytes) {
+    QString key;
+    for (int i = 0; i < bytes; ++i)
+        key += QChar(char16_t(i));
+    return key;
+}
+
+// Units whose layout after the length 0x0011 (high byte first) gives the block 00112233...EEFF.
+QString fipsText() {
+    QString text;
+    for (char16_t u : {0x3322, 0x5544, 0x7766, 0x9988, 0xBBAA, 0xDDCC, 0xFFEE})
+        text += QChar(u);
+    return text + QString(10, QChar(u'x'));
+}
+
+} // namespace
+
+void TestCodecs::aesKnownAnswer_data() {
+    QTest::addColumn<int>("keysize");
+    QTest::addColumn<int>("keyBytes");
+    QTest::addColumn<QString>("firstBlock");
+    QTest::newRow("128") << 128 << 16 << "69C4E0D86A7B0430D8CDB78070B4C55A";
+    QTest::newRow("192") << 192 << 24 << "DDA97CA4864CDFE06EAF70A0EC0D7191";
+    QTest::newRow("256") << 256 << 32 << "8EA2B7CA516745BFEAFC49904B496089";
+    // Unknown sizes are AES-128 and use only the first 16 key characters.
+    QTest::newRow("other size") << 100 << 32 << "69C4E0D86A7B0430D8CDB78070B4C55A";
+}
+
+void TestCodecs::aesKnownAnswer() {
+    QFETCH(int, keysize);
+    QFETCH(int, keyBytes);
+    QFETCH(QString, firstBlock);
+    TAes aes;
+    const QString cipher = aes.EntryptString(fipsText(), keyText(keyBytes), keysize);
+    QCOMPARE(cipher.size(), 96);
+    QCOMPARE(cipher.left(32), firstBlock);
+    // The first block alone gives back its seven characters.
+    QCOMPARE(aes.DecryptString(firstBlock, keyText(keyBytes), keysize), fipsText().left(7));
+}
+
+void TestCodecs::aesLayout_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("hexDigits");
+    QTest::newRow("empty") << QString() << 32;
+    QTest::newRow("7 chars") << QString("1234567") << 32;
+    QTest::newRow("8 chars") << QString("12345678") << 64;
+    QTest::newRow("15 chars") << QString("123456789012345") << 64;
+    QTest::newRow("16 chars") << QString("1234567890123456") << 96;
+    QTest::newRow("outside GBK") << (QString("ab") + QChar(0x0E01) + QChar(0xD83D) + QChar(0xDE00) +
+                                     QChar(0xFFFF) + QChar(0) + "z")
+                                 << 64;
+    QTest::newRow("credentials") << QString::fromUtf8("10086|店长|p@ss|wörd") << 96;
+}
+
+void TestCodecs::aesLayout() {
+    QFETCH(QString, text);
+    QFETCH(int, hexDigits);
+    const QString key = "d41d8cd98f00b204e9800998ecf8427e";
+    TAes aes;
+    const QString cipher = aes.EntryptString(text, key, 128);
+    QCOMPARE(cipher.size(), hexDigits);
+    QVERIFY(QRegularExpression("^[0-9A-F]*$").match(cipher).hasMatch());
+    QCOMPARE(aes.DecryptString(cipher, key, 128), text);
+    QCOMPARE(aes.DecryptString(cipher.toLower(), key, 128), text);
+    // Only the low byte of each key character counts: U+0164 acts as 'd'.
+    QString wideKey = key;
+    wideKey[0] = QChar(0x0164);
+    QCOMPARE(aes.EntryptString(text, wideKey, 128), cipher);
+    QVERIFY(aes.EntryptString(text, "e" + key.mid(1), 128) != cipher);
+}
+
+void TestCodecs::aesRejectsDamage_data() {
+    QTest::addColumn<QString>("cipher");
+    QTest::newRow("not hex") << QString(32, QChar(u'G'));
+    QTest::newRow("cut off") << QString(40, QChar(u'0'));
+    QTest::newRow("empty") << QString();
+}
+
+void TestCodecs::aesRejectsDamage() {
+    QFETCH(QString, cipher);
+    TAes aes;
+    QVERIFY_THROWS_EXCEPTION(ConversionError, aes.DecryptString(cipher, "k", 128));
+}
+
+QTEST_GUILESS_MAIN(TestCodecs)
+#include "tst_codecs.moc"

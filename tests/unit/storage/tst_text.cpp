@@ -1,0 +1,205 @@
+#include "storage/ansi.h"
+#include "storage/stamps.h"
+#include "storage/textfile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(TextEncoding)
+
+namespace {
+
+QByteArray fileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void gbk_data();
+    void gbk();
+    void gbkUnmappable_data();
+    void gbkUnmappable();
+    void gbkCutOffSequences();
+    void splitLines_data();
+    void splitLines();
+    void fileRoundTrip_data();
+    void fileRoundTrip();
+    void foreignLineBreaksBecomeCrLf();
+    void missingOrUnwritable();
+    void stamps();
+    void dayNumbers_data();
+    void dayNumbers();
+};
+
+void TestText::gbk_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ascii") << QString("Ab|1") << QByteArray("Ab|1");
+    QTest::newRow("chinese") << QString::fromUtf8("中文") << QByteArray("\xD6\xD0\xCE\xC4");
+    QTest::newRow("euro is 0x80") << QString(QChar(0x20AC)) << QByteArray("\x80");
+    QTest::newRow("pinyin letter") << QString(QChar(0x00E9)) << QByteArray("\xA8\xA6");
+    QTest::newRow("mixed") << QString::fromUtf8("进货单 A1") << QByteArray("\xBD\xF8\xBB\xF5\xB5\xA5 A1");
+}
+
+void TestText::gbk() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(ansi::fromUnicode(text), bytes);
+    QCOMPARE(ansi::toUnicode(bytes), text);
+    QCOMPARE(ansi::byteLength(text), bytes.size());
+}
+
+void TestText::gbkUnmappable_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("thai") << (QString("a") + QChar(0x0E01) + "b") << QByteArray("a?b");
+    QTest::newRow("lone low surrogate") << (QString("a") + QChar(0xDC00) + "b") << QByteArray("a?b");
+    QTest::newRow("lone high surrogate") << (QString("a") + QChar(0xD800) + "b") << QByteArray("a?b");
+    QTest::newRow("high surrogate at end") << (QString("a") + QChar(0xD83D)) << QByteArray("a?");
+    QTest::newRow("emoji") << (QString("a") + QChar(0xD83D) + QChar(0xDE00)) << QByteArray("a?");
+}
+
+void TestText::gbkUnmappable() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(ansi::fromUnicode(text), bytes);
+    QCOMPARE(ansi::byteLength(text), bytes.size());
+}
+
+void TestText::gbkCutOffSequences() {
+    // A lead byte left alone at the end is shown, not dropped, and does not leak into the next call.
+    const QString cut = ansi::toUnicode("A\xD6");
+    QCOMPARE(cut.size(), 2);
+    QCOMPARE(cut[1], QChar(QChar::ReplacementCharacter));
+    QCOMPARE(ansi::toUnicode("\xD0\xD6\xD0").right(1), QString(QChar(QChar::ReplacementCharacter)));
+    QCOMPARE(ansi::toUnicode("\xD6\xD0"), QString::fromUtf8("中"));
+    // 0xFF is no lead byte in the code page.
+    QCOMPARE(ansi::toUnicode("\xFF").size(), 1);
+}
+
+void TestText::splitLines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("crlf") << "a\r\nb" << QStringList{"a", "b"};
+    QTest::newRow("lf and cr") << "a\nb\rc" << QStringList{"a", "b", "c"};
+    QTest::newRow("final break") << "a\r\n" << QStringList{"a"};
+    QTest::newRow("empty last line") << "a\r\n\r\n" << QStringList{"a", ""};
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("only break") << "\r\n" << QStringList{""};
+    QTest::newRow("lf then cr is two") << "\n\r" << QStringList{"", ""};
+    QTest::newRow("double cr") << "a\r\rb" << QStringList{"a", "", "b"};
+}
+
+void TestText::splitLines() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(::splitLines(text), lines);
+}
+
+void TestText::fileRoundTrip_data() {
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+    const QStringList lines{QString::fromUtf8("中"), "", "a"};
+    QTest::newRow("ansi") << TextEncoding::Ansi << QByteArray("\xD6\xD0\r\n\r\na\r\n");
+    QTest::newRow("utf-8") << TextEncoding::Utf8 << QByteArray("\xEF\xBB\xBF\xE4\xB8\xAD\r\n\r\na\r\n");
+    QTest::newRow("utf-16le") << TextEncoding::Utf16LE
+                              << QByteArray("\xFF\xFE\x2D\x4E\r\0\n\0\r\0\n\0a\0\r\0\n\0", 18);
+    QTest::newRow("utf-16be") << TextEncoding::Utf16BE
+                              << QByteArray("\xFE\xFF\x4E\x2D\0\r\0\n\0\r\0\n\0a\0\r\0\n", 18);
+}
+
+void TestText::fileRoundTrip() {
+    QFETCH(TextEncoding, encoding);
+    QFETCH(QByteArray, bytes);
+    const QStringList lines{QString::fromUtf8("中"), "", "a"};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.txt");
+
+    QVERIFY(saveTextFile(path, lines, encoding));
+    QCOMPARE(fileBytes(path), bytes);
+
+    QStringList read;
+    TextEncoding found = TextEncoding::Ansi;
+    QVERIFY(loadTextFile(path, read, &found));
+    QCOMPARE(read, lines);
+    QCOMPARE(found, encoding);
+    // Saving again with what was found keeps the file as it was.
+    QVERIFY(saveTextFile(path, read, found));
+    QCOMPARE(fileBytes(path), bytes);
+}
+
+void TestText::foreignLineBreaksBecomeCrLf() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.txt");
+    for (const QByteArray &in : {QByteArray("x\ry\r"), QByteArray("x\ny")}) {
+        writeBytes(path, in);
+        const QStringList lines = readTextLines(path);
+        QCOMPARE(lines, (QStringList{"x", "y"}));
+        QVERIFY(saveTextFile(path, lines));
+        QCOMPARE(fileBytes(path), QByteArray("x\r\ny\r\n"));
+    }
+    // A second mark after the first is text, not a mark.
+    writeBytes(path, "\xEF\xBB\xBF\xEF\xBB\xBFz");
+    QCOMPARE(readTextLines(path), QStringList{QString(QChar(0xFEFF)) + "z"});
+    // Unmappable characters are written as '?'.
+    QVERIFY(saveTextFile(path, {QString("t") + QChar(0x0E01)}));
+    QCOMPARE(fileBytes(path), QByteArray("t?\r\n"));
+}
+
+void TestText::missingOrUnwritable() {
+    QTemporaryDir dir;
+    QStringList lines{"stale"};
+    QVERIFY(!loadTextFile(dir.filePath("missing.txt"), lines));
+    QVERIFY(lines.isEmpty());
+    QVERIFY(readTextLines(dir.filePath("missing.txt")).isEmpty());
+    QVERIFY(!saveTextFile(dir.filePath("no/such/folder.txt"), {"a"}));
+    QVERIFY(!saveBytesFile(dir.filePath("no/such/folder.bin"), "a"));
+
+    QVERIFY(saveBytesFile(dir.filePath("b.bin"), QByteArray("\0\1", 2)));
+    QCOMPARE(fileBytes(dir.filePath("b.bin")), QByteArray("\0\1", 2));
+    QVERIFY(saveBytesFile(dir.filePath("b.bin"), {}));
+    QCOMPARE(QFileInfo(dir.filePath("b.bin")).size(), 0);
+}
+
+void TestText::stamps() {
+    const QDateTime t(QDate(2024, 3, 5), QTime(7, 8, 9));
+    QCOMPARE(fullStamp(t), QString("20240305070809"));
+    QCOMPARE(longStamp(t), QString("240305070809"));
+    QCOMPARE(shortStamp(t), QString("0305070809"));
+    QCOMPARE(longStamp().size(), 12);
+    QCOMPARE(shortStamp().size(), 10);
+}
+
+void TestText::dayNumbers_data() {
+    QTest::addColumn<QString>("yymmdd");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<int>("age");
+    QTest::newRow("same day") << "240305" << QDate(2024, 3, 5) << 0;
+    QTest::newRow("month end overstated") << "240228" << QDate(2024, 3, 1) << 4;
+    QTest::newRow("year") << "230305" << QDate(2024, 3, 5) << 366;
+    QTest::newRow("100 days") << "240101" << QDate(2024, 4, 8) << 100;
+    QTest::newRow("non-digits count 0") << "24ab05" << QDate(2024, 3, 5) << 3 * 31;
+}
+
+void TestText::dayNumbers() {
+    QFETCH(QString, yymmdd);
+    QFETCH(QDate, today);
+    QFETCH(int, age);
+    QCOMPARE(dayAge(yymmdd, today), age);
+    QCOMPARE(dayNumber(today), (today.year() % 100) * 366 + today.month() * 31 + today.day());
+}
+
+QTEST_GUILESS_MAIN(TestText)
+#include "tst_text.moc"

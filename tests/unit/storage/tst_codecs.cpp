@@ -97,7 +97,7 @@ void TestCodecs::shiftKnownAnswers_data() {
     QTest::newRow("short key") << "A"
                                << "012345678"
                                << "QE2BQ0Q6R";
-    // A key that keeps falling drives the sum negative; the remainder keeps its sign.
+    // A key that keeps falling drives the sum below zero.
     QTest::newRow("falling key") << "4545454545"
                                  << "00FF"
                                  << "2608";

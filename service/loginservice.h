@@ -1,0 +1,34 @@
+#pragma once
+// Request types 0 (banner and update information), 1 (login) and 2 (certification request) of the
+// service port, and the configuration file each shop downloads after login.
+
+#include "datagramendpoint.h"
+#include "store.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+class LoginService {
+public:
+    // How long a login's download token opens cfg.cfg, and how long its session secret is honoured.
+    static constexpr qint64 kConfigTokenLifetime = 3600;
+    static constexpr qint64 kSessionLifetime = 7 * 24 * 3600;
+
+    LoginService(Store &store, const QString &publicBase);
+
+    void install(DatagramEndpoint &endpoint);
+
+    std::optional<DatagramReply> banner(const DatagramRequest &request);
+    std::optional<DatagramReply> login(const DatagramRequest &request);
+    std::optional<DatagramReply> certification(const DatagramRequest &request);
+
+    // cfg.cfg as the client stores it: stamp, version/certified/shop name, three house ads, categories
+    // sealed with the data key. ANSI, CR LF.
+    static QByteArray configFile(const Merchant &merchant, const QStringList &categories);
+    static QString tenDigits(qint64 stamp);
+
+private:
+    Store &m_store;
+    QString m_base;
+};

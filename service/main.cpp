@@ -1,0 +1,49 @@
+// shopservice: "serve" runs the service, "admin" changes its database.
+
+#include "admin.h"
+#include "shopservice.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+QString usage() {
+    return QStringLiteral(
+               "shopservice serve [--config FILE] [--db FILE] [--driver QSQLITE|QPSQL] [--key-file FILE]\n"
+               "                  [--listen ADDRESS] [--udp-port N] [--http-port N] [--public-base URL]\n") +
+           adminUsage();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QTextStream in(stdin);
+    const QStringList args = app.arguments().mid(1);
+    const QString command = args.value(0);
+    ServiceSettings settings;
+    QStringList rest;
+    QString error;
+    if (!settings.parse(args.mid(1), &rest, &error)) {
+        err << error << '\n';
+        return 2;
+    }
+    if (command == QLatin1String("admin"))
+        return runAdmin(settings, rest, out, err, in);
+    if (command != QLatin1String("serve") || !rest.isEmpty()) {
+        err << usage();
+        return 2;
+    }
+    ShopService service(settings);
+    if (!service.start(&error)) {
+        err << "shopservice: " << error << '\n';
+        return 1;
+    }
+    out << "shopservice: UDP " << settings.listen.toString() << ':' << service.serviceEndpoint().localPort()
+        << ", HTTP port " << service.httpPort() << Qt::endl;
+    return app.exec();
+}

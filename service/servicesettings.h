@@ -1,0 +1,35 @@
+#pragma once
+// Where shopservice listens, how it reaches its database and where its key file lives.
+// Read from an optional INI file, then overridden by command-line options.
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+#include "shell/settings.h"
+
+struct ServiceSettings {
+    // Qt SQL driver: QSQLITE (default) or QPSQL.
+    QString driver = QStringLiteral("QSQLITE");
+    // SQLite: the database file; PostgreSQL: the database name.
+    QString database = QStringLiteral("shopservice.db");
+    QString dbHost;
+    int dbPort = 0;
+    QString dbUser;
+    // Kept out of the command line; read from the INI file or SHOPSERVICE_DB_PASSWORD.
+    QString dbPassword;
+    // Defaults to the database file + ".key" (SQLite) or "shopservice.key" beside the INI file.
+    QString keyFile;
+
+    QHostAddress listen = QHostAddress(QStringLiteral("127.0.0.1"));
+    quint16 udpPort = settings::kServicePort;
+    quint16 httpPort = settings::kServiceHttpPort;
+    // Start of the addresses handed to clients; defaults to http://<listen>:<httpPort>.
+    QString publicBase;
+
+    QString effectiveKeyFile() const;
+    QString effectivePublicBase() const;
+
+    // Applies "--config FILE" first, then the other options of args; unknown options stay in rest.
+    bool parse(const QStringList &args, QStringList *rest, QString *error);
+};

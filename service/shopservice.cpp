@@ -1,0 +1,30 @@
+#include "shopservice.h"
+
+ShopService::ShopService(const ServiceSettings &settings) : m_settings(settings) {}
+
+ShopService::~ShopService() = default;
+
+bool ShopService::start(QString *error) {
+    if (!m_store.open(m_settings, false, error))
+        return false;
+    if (!m_store.hasSchema()) {
+        *error = QStringLiteral("the database has no tables yet; run \"shopservice admin init\" first");
+        return false;
+    }
+    m_http = std::make_unique<HttpFront>(m_store);
+    m_httpPort = m_http->listen(m_settings.listen, m_settings.httpPort);
+    if (m_httpPort == 0) {
+        *error = QStringLiteral("HTTP %1:%2 cannot be listened on")
+                     .arg(m_settings.listen.toString())
+                     .arg(m_settings.httpPort);
+        return false;
+    }
+    ServiceSettings effective = m_settings;
+    effective.httpPort = m_httpPort;
+    m_service = std::make_unique<DatagramEndpoint>();
+    if (!m_service->bind(m_settings.listen, m_settings.udpPort, error))
+        return false;
+    m_login = std::make_unique<LoginService>(m_store, effective.effectivePublicBase());
+    m_login->install(*m_service);
+    return true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The running service: its store, the service port with its request handlers and the HTTP side.
+// Further ports (uploads, the seller circle) join as more endpoints with their own handlers.
+
+#include "datagramendpoint.h"
+#include "httpfront.h"
+#include "loginservice.h"
+#include "servicesettings.h"
+#include "store.h"
+
+#include <memory>
+
+class ShopService {
+public:
+    explicit ShopService(const ServiceSettings &settings);
+    ~ShopService();
+
+    bool start(QString *error);
+    Store &store() { return m_store; }
+    DatagramEndpoint &serviceEndpoint() { return *m_service; }
+    quint16 httpPort() const { return m_httpPort; }
+
+private:
+    ServiceSettings m_settings;
+    Store m_store;
+    std::unique_ptr<DatagramEndpoint> m_service;
+    std::unique_ptr<LoginService> m_login;
+    std::unique_ptr<HttpFront> m_http;
+    quint16 m_httpPort = 0;
+};

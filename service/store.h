@@ -1,0 +1,96 @@
+#pragma once
+// The service's data in a Qt SQL database (SQLite by default, PostgreSQL by setting). Password keys,
+// data keys and session secrets are sealed by the vault before they reach a table.
+
+#include "servicesettings.h"
+#include "vault.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+struct Merchant {
+    qint64 number = 0;
+    QString shopName;
+    bool certified = false;
+    QString dataKey;
+    qint64 configStamp = 0;
+    std::array<QString, 3> houseAds{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    QString cloudSets;
+};
+
+struct Account {
+    qint64 merchant = 0;
+    // Upper case: the client sends the account in upper case.
+    QString name;
+    // As the administrator typed it; handed back to the client as its work account.
+    QString display;
+    // CRC text of the password, the only thing the login protocol lets the service check against.
+    QString passwordKey;
+    QString rights;
+    bool frozen = false;
+};
+
+struct CertificationRequest {
+    qint64 merchant = 0;
+    QString page;
+    qint64 received = 0;
+    QString source;
+};
+
+class Store {
+public:
+    Store();
+    ~Store();
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+
+    // Opens the connection and the vault; create makes the key file when it is missing.
+    bool open(const ServiceSettings &settings, bool create, QString *error);
+    bool createSchema(QString *error);
+    bool hasSchema() const;
+    QString lastError() const { return m_error; }
+
+    QString meta(const QString &key, const QString &fallback = {}) const;
+    bool setMeta(const QString &key, const QString &value);
+    QByteArray blob(const QString &name) const;
+    bool setBlob(const QString &name, const QByteArray &data);
+
+    std::optional<Merchant> merchant(qint64 number) const;
+    // Returns the new merchant number, 0 on failure.
+    qint64 addMerchant(const QString &shopName, bool certified);
+    bool setCertified(qint64 number, bool certified);
+    bool setHouseAd(qint64 number, int slot, const QString &text);
+    bool setCloudSets(qint64 number, const QString &sets);
+    // "number|name" lines in number order.
+    QStringList categories(qint64 merchant) const;
+    // Returns the new category number, 0 on failure.
+    int addCategory(qint64 merchant, const QString &name);
+
+    std::optional<Account> account(qint64 merchant, const QString &name) const;
+    bool addAccount(qint64 merchant, const QString &display, const QString &passwordKey,
+                    const QString &rights);
+    bool setFrozen(qint64 merchant, const QString &name, bool frozen);
+
+    bool addSession(qint64 merchant, const QString &account, const QString &secret, const QString &token);
+    bool sessionTokenValid(qint64 merchant, const QString &token, qint64 maxAgeSeconds) const;
+    QStringList sessionSecrets(qint64 merchant, qint64 maxAgeSeconds) const;
+
+    bool addCertificationRequest(qint64 merchant, const QString &page, const QString &source);
+    QList<CertificationRequest> certificationRequests() const;
+
+    static qint64 now();
+
+private:
+    // Moves the configuration stamp on so clients fetch cfg.cfg again.
+    bool touchConfig(qint64 merchant);
+    bool exec(const QString &sql, const QVariantList &values = {});
+
+    QString m_connection;
+    QString m_driver;
+    Vault m_vault;
+    mutable QString m_error;
+};

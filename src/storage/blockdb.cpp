@@ -49,25 +49,39 @@ bool readHead(TFStream &db, qint64 block, Head &head, int bytes) {
     return db.Read(head.raw, bytes) == bytes;
 }
 
+void appendNumber(QString &line, int64_t value) {
+    char16_t digits[24];
+    int n = 0;
+    uint64_t v = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    do {
+        digits[23 - n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (value < 0)
+        digits[23 - n++] = u'-';
+    line.append(QStringView(digits + 24 - n, n));
+}
+
+void appendAnsi(QString &line, const uint8_t *bytes, uint32_t length) {
+    line += ansi::toUnicode(QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), int(length)));
+}
+
 QString indexLine(const Head &h) {
-    const auto text = [&](int at, uint32_t len) {
-        return ansi::toUnicode(QByteArray(reinterpret_cast<const char *>(h.raw + at), int(len)));
-    };
     QString line;
-    line.reserve(96);
-    line += QString::number(h.status());
+    line.reserve(64 + int(h.len1() + h.len2()));
+    appendNumber(line, h.status());
     line += u'|';
-    line += QString::number(h.count());
+    appendNumber(line, h.count());
     line += u'|';
-    line += QString::number(h.key());
+    appendNumber(line, h.key());
     line += u'|';
-    line += text(kOffText1, h.len1());
+    appendAnsi(line, h.raw + kOffText1, h.len1());
     line += u'|';
-    line += QString::number(h.kind());
+    appendNumber(line, h.kind());
     line += u'|';
-    line += text(kOffText2, h.len2());
+    appendAnsi(line, h.raw + kOffText2, h.len2());
     line += u'|';
-    line += QString::number(h.textSize());
+    appendNumber(line, h.textSize());
     return line;
 }
 

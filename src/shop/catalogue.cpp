@@ -1,0 +1,181 @@
+#include "shop/catalogue.h"
+
+#include "pages/pyindex.h"
+#include "storage/ansi.h"
+#include "storage/codecs.h"
+
+#include <algorithm>
+
+namespace {
+
+// Takes the text up to the next separator and moves past it; the rest of the text when there is none.
+QString takeField(QStringView &rest, QChar separator) {
+    const qsizetype at = rest.indexOf(separator);
+    if (at < 0) {
+        const QString field = rest.toString();
+        rest = QStringView();
+        return field;
+    }
+    const QString field = rest.left(at).toString();
+    rest = rest.mid(at + 1);
+    return field;
+}
+
+} // namespace
+
+ProductFields parseProduct(const QString &record, bool withCategory) {
+    ProductFields f;
+    QStringView rest(record);
+    if (withCategory)
+        f.categoryId = takeField(rest, u'|');
+    f.itemNo = takeField(rest, u'}');
+    f.name = takeField(rest, u'}');
+    QStringView prices(takeField(rest, u'}'));
+    const QString priceText = prices.toString();
+    QStringView priceRest(priceText);
+    f.purchasePrice = takeField(priceRest, u'/');
+    f.salePrice = priceRest.toString();
+    f.webAddress = takeField(rest, u'}');
+    const QString section = takeField(rest, u'}');
+    QStringView sectionRest(section);
+    if (sectionRest.startsWith(u'[')) {
+        f.scanCode = sectionRest.mid(1, 8).toString();
+        sectionRest = sectionRest.mid(10);
+    }
+    f.creator = takeField(sectionRest, u'/');
+    f.supplier = sectionRest.toString();
+    f.remark = rest.toString();
+    return f;
+}
+
+QString buildProduct(const ProductFields &f) {
+    const QString scan = isScanCode(f.scanCode) ? u'[' + f.scanCode + u']' : QString();
+    return f.categoryId + u'|' + f.itemNo + u'}' + f.name + u'}' + f.purchasePrice + u'/' + f.salePrice +
+           u'}' + f.webAddress + u'}' + scan + f.creator + u'/' + f.supplier + u'}' + f.remark;
+}
+
+QString ItemNumber(const QString &name, const QString &categoryEntry) {
+    return CrcText(ansi::fromUnicode(name + categoryEntry));
+}
+
+bool isScanCode(const QString &text) {
+    if (text.size() != 8)
+        return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); });
+}
+
+QString normalizeScanCode(const QString &text) {
+    if (text.isEmpty() || isScanCode(text))
+        return text;
+    return CrcText(ansi::fromUnicode(text));
+}
+
+QString categoryIdOf(const QString &categoryEntry) {
+    return categoryEntry.section(u'|', 0, 0);
+}
+
+QString Catalogue::itemNoOf(const QString &record) {
+    const qsizetype bar = record.indexOf(u'|');
+    return record.mid(bar + 1, 8);
+}
+
+Catalogue::Position Catalogue::find(const QString &itemNo) const {
+    const QStringView key(itemNo);
+    qsizetype lo = 0, hi = m_records.size();
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        const QString &r = m_records.at(mid);
+        const QStringView midKey = QStringView(r).mid(r.indexOf(u'|') + 1, 8);
+        if (midKey.compare(key, Qt::CaseSensitive) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const bool found =
+        lo < m_records.size() && QStringView(itemNoOf(m_records.at(lo))).compare(key, Qt::CaseSensitive) == 0;
+    return {found, lo};
+}
+
+bool Catalogue::insert(const QString &record) {
+    const Position at = find(itemNoOf(record));
+    if (at.found)
+        return false;
+    m_records.insert(at.index, record);
+    m_cache.insert(m_cache.begin() + at.index, Cached{});
+    ++m_revision;
+    return true;
+}
+
+void Catalogue::replace(qsizetype index, const QString &record) {
+    m_records[index] = record;
+    m_cache[size_t(index)] = Cached{};
+    ++m_revision;
+}
+
+void Catalogue::remove(qsizetype index) {
+    m_records.removeAt(index);
+    m_cache.erase(m_cache.begin() + index);
+    ++m_revision;
+}
+
+void Catalogue::setRecords(const QStringList &records) {
+    QStringList sorted = records;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return QStringView(itemNoOf(a)).compare(QStringView(itemNoOf(b)), Qt::CaseSensitive) < 0;
+    });
+    // One record per item number: the first one given wins.
+    auto last = std::unique(sorted.begin(), sorted.end(),
+                            [](const QString &a, const QString &b) { return itemNoOf(a) == itemNoOf(b); });
+    sorted.erase(last, sorted.end());
+    m_records = sorted;
+    m_cache.assign(size_t(m_records.size()), Cached{});
+    ++m_revision;
+}
+
+void Catalogue::clear() {
+    setRecords({});
+}
+
+bool Catalogue::textOccurs(const QString &text) const {
+    return std::any_of(m_records.begin(), m_records.end(),
+                       [&](const QString &r) { return r.contains(text, Qt::CaseSensitive); });
+}
+
+QString Catalogue::resolveLink(const QString &attribute) const {
+    if (attribute.size() != 15)
+        return attribute;
+    const Position at = find(attribute.mid(6, 8).toUpper());
+    if (!at.found)
+        return attribute;
+    return QStringLiteral("href=\"") + parseProduct(m_records.at(at.index)).webAddress + u'"';
+}
+
+void Catalogue::fillUpper(qsizetype index) const {
+    Cached &c = m_cache[size_t(index)];
+    const QString upper = m_records.at(index).toUpper();
+    c.upper = upper.toUtf8();
+    c.exact = upper.isValidUtf16();
+    c.hasUpper = true;
+}
+
+const QByteArray &Catalogue::upperText(qsizetype index) const {
+    if (!m_cache[size_t(index)].hasUpper)
+        fillUpper(index);
+    return m_cache[size_t(index)].upper;
+}
+
+const QByteArray &Catalogue::upperInitials(qsizetype index) const {
+    Cached &c = m_cache[size_t(index)];
+    if (!c.hasInitials) {
+        c.initials = pyindex::initialsText(m_records.at(index)).toUpper().toUtf8();
+        c.hasInitials = true;
+    }
+    return c.initials;
+}
+
+bool Catalogue::cacheExact(qsizetype index) const {
+    if (!m_cache[size_t(index)].hasUpper)
+        fillUpper(index);
+    return m_cache[size_t(index)].exact;
+}

@@ -1,0 +1,60 @@
+#include "shop/changelines.h"
+
+namespace changelines {
+
+qsizetype findKeyed(const QStringList &pending, const QString &key, QStringView codes) {
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const QString &line = pending.at(i);
+        if (!line.isEmpty() && codes.contains(line.at(0)) && QStringView(line).mid(1, key.size()) == key)
+            return i;
+    }
+    return -1;
+}
+
+void productAdded(QStringList &pending, const QString &itemNo, const QString &account,
+                  const QString &record) {
+    pending.append(u'0' + itemNo + account + u'&' + record);
+}
+
+void productChanged(QStringList &pending, const QString &itemNo, const QString &creator,
+                    const QString &record) {
+    const qsizetype at = findKeyed(pending, itemNo, kProductCodes);
+    if (at >= 0)
+        pending[at] = pending.at(at).at(0) + itemNo + creator + u'&' + record;
+    else
+        pending.append(u'1' + itemNo + creator + u'&' + record);
+}
+
+void productDeleted(QStringList &pending, const QString &itemNo, const QString &creator) {
+    const qsizetype at = findKeyed(pending, itemNo, kProductCodes);
+    if (at < 0) {
+        pending.append(u'2' + itemNo + creator + u'&');
+        return;
+    }
+    if (pending.at(at).startsWith(u'1' + itemNo))
+        pending[at] = u'2' + itemNo + creator + u'&';
+    if (pending.at(at).startsWith(u'0' + itemNo))
+        pending.removeAt(at);
+}
+
+void supplierSaved(QStringList &pending, QChar modeCode, const QString &id, const QString &record) {
+    const qsizetype at = findKeyed(pending, id, kSupplierCodes);
+    if (at >= 0)
+        pending[at] = pending.at(at).at(0) + id + record;
+    else
+        pending.append(modeCode + id + record);
+}
+
+void supplierDeleted(QStringList &pending, const QString &id) {
+    const qsizetype at = findKeyed(pending, id, kSupplierCodes);
+    if (at < 0) {
+        pending.append(u'8' + id);
+        return;
+    }
+    if (pending.at(at).startsWith(u'7' + id))
+        pending[at] = u'8' + id;
+    if (pending.at(at).startsWith(u'6' + id))
+        pending.removeAt(at);
+}
+
+} // namespace changelines

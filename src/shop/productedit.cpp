@@ -1,0 +1,87 @@
+#include "shop/productedit.h"
+
+#include "shop/changelines.h"
+#include "storage/ansi.h"
+
+QString productMessage(ProductOutcome outcome) {
+    switch (outcome) {
+    case ProductOutcome::NameTooLong:
+        return QStringLiteral("标题过长！");
+    case ProductOutcome::Uploading:
+        return QString::fromUtf16(kUploadingMessage);
+    case ProductOutcome::Duplicate:
+        return QStringLiteral("同名商品已存在！");
+    default:
+        return {};
+    }
+}
+
+QString ProductEditor::recordFor(const ProductInput &in, const QString &creator) {
+    ProductFields f;
+    f.categoryId = categoryIdOf(in.categoryEntry);
+    f.itemNo = in.itemNo;
+    f.name = in.name;
+    f.purchasePrice = in.purchasePrice;
+    f.salePrice = in.salePrice;
+    f.webAddress = in.webAddress;
+    f.scanCode = in.scanCode;
+    f.creator = creator;
+    f.supplier = in.supplier;
+    f.remark = in.remark;
+    return buildProduct(f);
+}
+
+bool ProductEditor::missingRequired(const ProductInput &in) {
+    return in.name.isEmpty() || in.purchasePrice.isEmpty() || in.salePrice.isEmpty() ||
+           in.webAddress.isEmpty() || in.supplier.isEmpty() || in.remark.isEmpty() ||
+           in.itemNo == QLatin1String(kNoItemNumber);
+}
+
+ProductOutcome ProductEditor::add(const ProductInput &in, const EditRights &rights) {
+    if (ansi::byteLength(in.name) > kMaxNameBytes)
+        return ProductOutcome::NameTooLong;
+    if (rights.uploading)
+        return ProductOutcome::Uploading;
+    if (m_catalogue.textOccurs(in.itemNo))
+        return ProductOutcome::Duplicate;
+    if (!rights.mayWrite() || missingRequired(in))
+        return ProductOutcome::Ignored;
+    // The label shows "--------" until a name is typed; only a real item number may be stored.
+    if (!isScanCode(in.itemNo))
+        return ProductOutcome::Ignored;
+    const QString record = recordFor(in, rights.workAccount);
+    m_catalogue.insert(record);
+    changelines::productAdded(m_pending, in.itemNo, rights.workAccount, record);
+    return ProductOutcome::Done;
+}
+
+ProductOutcome ProductEditor::modify(const ProductInput &in, const EditRights &rights) {
+    if (rights.uploading)
+        return ProductOutcome::Uploading;
+    if (!rights.mayWrite() || !rights.mayChange(in.creator) || missingRequired(in))
+        return ProductOutcome::Ignored;
+    const Catalogue::Position at = m_catalogue.find(in.itemNo);
+    // A product deleted meanwhile (by a refresh) is not brought back by a change.
+    if (!at.found)
+        return ProductOutcome::Ignored;
+    const QString record = recordFor(in, in.creator);
+    changelines::productChanged(m_pending, in.itemNo, in.creator, record);
+    m_catalogue.replace(at.index, record);
+    return ProductOutcome::Done;
+}
+
+ProductOutcome ProductEditor::checkDelete(const EditRights &rights) {
+    return rights.uploading ? ProductOutcome::Uploading : ProductOutcome::Done;
+}
+
+ProductOutcome ProductEditor::remove(const ProductInput &in, const EditRights &rights) {
+    if (rights.uploading)
+        return ProductOutcome::Uploading;
+    if (!rights.mayWrite() || !rights.mayChange(in.creator))
+        return ProductOutcome::Ignored;
+    changelines::productDeleted(m_pending, in.itemNo, in.creator);
+    const Catalogue::Position at = m_catalogue.find(in.itemNo);
+    if (at.found)
+        m_catalogue.remove(at.index);
+    return ProductOutcome::Done;
+}

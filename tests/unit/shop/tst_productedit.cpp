@@ -1,0 +1,246 @@
+#include "shop/changelines.h"
+#include "shop/productedit.h"
+
+#include <QTest>
+
+class TestProductEdit : public QObject {
+    Q_OBJECT
+private slots:
+    void addWritesRecordAndChangeLine();
+    void nameLimit_data();
+    void nameLimit();
+    void addRefusals_data();
+    void addRefusals();
+    void rights_data();
+    void rights();
+    void changeLineRewriting_data();
+    void changeLineRewriting();
+    void modifyKeepsCreatorAndReplaces();
+    void modifyOfVanishedProductChangesNothing();
+};
+
+static const QString kCategory = QStringLiteral("3|文具");
+
+static ProductInput input(const QString &name = QStringLiteral("笔记本")) {
+    ProductInput in;
+    in.categoryEntry = kCategory;
+    in.itemNo = ItemNumber(name, kCategory);
+    in.name = name;
+    in.purchasePrice = "12";
+    in.salePrice = "18.5";
+    in.webAddress = "http://shop/1";
+    in.scanCode = "1234ABCD";
+    in.creator = "7";
+    in.supplier = "供货商";
+    in.remark = "正常";
+    return in;
+}
+
+static EditRights session(int products = 3, int suppliers = 3, const QString &account = "7") {
+    return EditRights{products, suppliers, account, false};
+}
+
+void TestProductEdit::addWritesRecordAndChangeLine() {
+    Catalogue c;
+    QStringList pending{"3ORDERKEYx"};
+    ProductEditor editor(c, pending);
+    const ProductInput in = input();
+    QCOMPARE(editor.add(in, session(3, 3, "9")), ProductOutcome::Done);
+    const QString record = "3|" + in.itemNo + "}笔记本}12/18.5}http://shop/1}[1234ABCD]9/供货商}正常";
+    QCOMPARE(c.records(), QStringList{record});
+    QCOMPARE(pending, (QStringList{"3ORDERKEYx", "0" + in.itemNo + "9&" + record}));
+    // The same name in the same category gives the same number: refused.
+    QCOMPARE(editor.add(in, session()), ProductOutcome::Duplicate);
+    QCOMPARE(productMessage(ProductOutcome::Duplicate), QString("同名商品已存在！"));
+    // In another category it is a different product.
+    ProductInput other = in;
+    other.categoryEntry = "4|纸品";
+    other.itemNo = ItemNumber(other.name, other.categoryEntry);
+    other.scanCode = "bad";
+    QCOMPARE(editor.add(other, session()), ProductOutcome::Done);
+    QCOMPARE(c.size(), 2);
+    QVERIFY(!c.record(c.find(other.itemNo).index).contains(u'['));
+}
+
+void TestProductEdit::nameLimit_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("60 bytes, 30 characters") << QString(30, QChar(0x4E2D)) << true;
+    QTest::newRow("61 bytes") << QString(30, QChar(0x4E2D)) + "a" << false;
+    QTest::newRow("60 ascii") << QString(60, 'a') << true;
+}
+
+void TestProductEdit::nameLimit() {
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+    Catalogue c;
+    QStringList pending;
+    ProductEditor editor(c, pending);
+    const ProductInput in = input(name);
+    QCOMPARE(editor.add(in, session()), accepted ? ProductOutcome::Done : ProductOutcome::NameTooLong);
+    // Modify does not apply the limit.
+    ProductInput longer = input("短");
+    QCOMPARE(editor.add(longer, session()), ProductOutcome::Done);
+    longer.name = name + name;
+    QCOMPARE(editor.modify(longer, session()), ProductOutcome::Done);
+    QCOMPARE(parseProduct(c.record(c.find(longer.itemNo).index)).name, name + name);
+}
+
+void TestProductEdit::addRefusals_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("uploading");
+    QTest::addColumn<int>("outcome");
+    const int ignored = int(ProductOutcome::Ignored);
+    for (const char *field : {"name", "purchase", "sale", "web", "supplier", "remark"})
+        QTest::newRow(field) << field << "" << false << ignored;
+    QTest::newRow("item number zero") << "item" << kNoItemNumber << false << ignored;
+    QTest::newRow("item number unset") << "item"
+                                       << "--------" << false << ignored;
+    QTest::newRow("scan code may be empty") << "scan"
+                                            << "" << false << int(ProductOutcome::Done);
+    QTest::newRow("uploading") << ""
+                               << "" << true << int(ProductOutcome::Uploading);
+}
+
+void TestProductEdit::addRefusals() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(bool, uploading);
+    QFETCH(int, outcome);
+    ProductInput in = input();
+    QString *target = field == "name"       ? &in.name
+                      : field == "purchase" ? &in.purchasePrice
+                      : field == "sale"     ? &in.salePrice
+                      : field == "web"      ? &in.webAddress
+                      : field == "supplier" ? &in.supplier
+                      : field == "remark"   ? &in.remark
+                      : field == "item"     ? &in.itemNo
+                      : field == "scan"     ? &in.scanCode
+                                            : nullptr;
+    if (target)
+        *target = value;
+    Catalogue c;
+    QStringList pending;
+    EditRights r = session();
+    r.uploading = uploading;
+    QCOMPARE(int(ProductEditor(c, pending).add(in, r)), outcome);
+    QCOMPARE(pending.size(), outcome == int(ProductOutcome::Done) ? 1 : 0);
+    QCOMPARE(c.size(), outcome == int(ProductOutcome::Done) ? 1 : 0);
+}
+
+void TestProductEdit::rights_data() {
+    QTest::addColumn<int>("productsRight");
+    QTest::addColumn<int>("suppliersRight");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("mayAdd");
+    QTest::addColumn<bool>("mayChange"); // a product created by account "7"
+    QTest::newRow("products 0") << 0 << 3 << "7" << false << false;
+    QTest::newRow("products 1") << 1 << 3 << "7" << false << false;
+    QTest::newRow("products 2") << 2 << 3 << "8" << true << true;
+    QTest::newRow("local mode") << 3 << 3 << "0" << true << true;
+    QTest::newRow("own records, creator") << 3 << 2 << "7" << true << true;
+    QTest::newRow("own records, other") << 3 << 2 << "8" << true << false;
+}
+
+void TestProductEdit::rights() {
+    QFETCH(int, productsRight);
+    QFETCH(int, suppliersRight);
+    QFETCH(QString, account);
+    QFETCH(bool, mayAdd);
+    QFETCH(bool, mayChange);
+    const EditRights r = session(productsRight, suppliersRight, account);
+
+    Catalogue c;
+    QStringList pending;
+    ProductEditor editor(c, pending);
+    QCOMPARE(editor.add(input("新"), r), mayAdd ? ProductOutcome::Done : ProductOutcome::Ignored);
+
+    ProductInput existing = input();
+    QCOMPARE(editor.add(existing, session(3, 3, "7")), ProductOutcome::Done);
+    pending.clear();
+    existing.salePrice = "20";
+    const ProductOutcome expected = mayChange ? ProductOutcome::Done : ProductOutcome::Ignored;
+    QCOMPARE(editor.modify(existing, r), expected);
+    QCOMPARE(pending.size(), mayChange ? 1 : 0);
+    QCOMPARE(editor.remove(existing, r), expected);
+    QCOMPARE(c.find(existing.itemNo).found, !mayChange);
+}
+
+void TestProductEdit::changeLineRewriting_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("after");
+    const QString k = "0A1B2C3D";
+    QTest::newRow("change appends 1")
+        << QStringList{"3ORDER001x"} << "change" << QStringList{"3ORDER001x", "10A1B2C3D7&R"};
+    QTest::newRow("pending add stays an add")
+        << QStringList{"00A1B2C3D7&old", "5ORDER001"} << "change" << QStringList{"00A1B2C3D7&R", "5ORDER001"};
+    QTest::newRow("pending change rewritten")
+        << QStringList{"10A1B2C3D7&old"} << "change" << QStringList{"10A1B2C3D7&R"};
+    QTest::newRow("delete appends 2") << QStringList{} << "delete" << QStringList{"20A1B2C3D7&"};
+    QTest::newRow("delete of a pending add leaves nothing")
+        << QStringList{"5ORDER001", "00A1B2C3D7&old"} << "delete" << QStringList{"5ORDER001"};
+    QTest::newRow("delete turns a pending change into a delete")
+        << QStringList{"10A1B2C3D7&old", "x"} << "delete" << QStringList{"20A1B2C3D7&", "x"};
+    // Lines of other kinds whose key happens to equal the item number are left alone.
+    QTest::newRow("stock line untouched") << QStringList{"90A1B2C3D5|FFFFFFFF1|"} << "change"
+                                          << QStringList{"90A1B2C3D5|FFFFFFFF1|", "10A1B2C3D7&R"};
+    QTest::newRow("supplier line untouched")
+        << QStringList{"80A1B2C3D"} << "delete" << QStringList{"80A1B2C3D", "20A1B2C3D7&"};
+    QTest::newRow("order line untouched")
+        << QStringList{"30A1B2C3Dx"} << "change" << QStringList{"30A1B2C3Dx", "10A1B2C3D7&R"};
+}
+
+void TestProductEdit::changeLineRewriting() {
+    QFETCH(QStringList, before);
+    QFETCH(QString, operation);
+    QFETCH(QStringList, after);
+    QStringList pending = before;
+    if (operation == "change")
+        changelines::productChanged(pending, "0A1B2C3D", "7", "R");
+    else
+        changelines::productDeleted(pending, "0A1B2C3D", "7");
+    QCOMPARE(pending, after);
+}
+
+void TestProductEdit::modifyKeepsCreatorAndReplaces() {
+    Catalogue c;
+    QStringList pending;
+    ProductEditor editor(c, pending);
+    ProductInput in = input();
+    QCOMPARE(editor.add(in, session(3, 3, "7")), ProductOutcome::Done);
+    QCOMPARE(editor.add(input("另一个"), session(3, 3, "7")), ProductOutcome::Done);
+    pending.clear(); // as after an upload
+
+    in.categoryEntry = "5|新类";
+    in.name = "新名字";
+    in.salePrice = "30";
+    in.scanCode.clear();
+    QCOMPARE(editor.modify(in, session(3, 3, "8")), ProductOutcome::Done);
+    // The item number stays; the category is the panel's; the creator is the panel's, not the editor's.
+    const QString record = "5|" + in.itemNo + "}新名字}12/30}http://shop/1}7/供货商}正常";
+    QCOMPARE(c.record(c.find(in.itemNo).index), record);
+    QCOMPARE(c.size(), 2);
+    QCOMPARE(pending, QStringList{"1" + in.itemNo + "7&" + record});
+
+    QCOMPARE(ProductEditor::checkDelete(EditRights{3, 3, "7", true}), ProductOutcome::Uploading);
+    QCOMPARE(editor.remove(in, session(3, 3, "8")), ProductOutcome::Done);
+    QCOMPARE(pending, QStringList{"2" + in.itemNo + "7&"});
+    QVERIFY(!c.find(in.itemNo).found);
+    QCOMPARE(c.size(), 1);
+}
+
+void TestProductEdit::modifyOfVanishedProductChangesNothing() {
+    Catalogue c;
+    QStringList pending;
+    ProductEditor editor(c, pending);
+    QCOMPARE(editor.add(input("在"), session()), ProductOutcome::Done);
+    pending.clear();
+    QCOMPARE(editor.modify(input("不在"), session()), ProductOutcome::Ignored);
+    QVERIFY(pending.isEmpty());
+    QCOMPARE(parseProduct(c.record(0)).name, QString("在"));
+}
+
+QTEST_GUILESS_MAIN(TestProductEdit)
+#include "tst_productedit.moc"

@@ -1,0 +1,149 @@
+#include "shop/productsearch.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+class TestSearch : public QObject {
+    Q_OBJECT
+private slots:
+    void textMatch_data();
+    void textMatch();
+    void pinyinable_data();
+    void pinyinable();
+    void categoryFilter_data();
+    void categoryFilter();
+    void searchAgreesWithRecordMatch();
+    void searchSeesEdits();
+    void gridRows();
+};
+
+// item, name, category id, web, remark
+static Catalogue sample() {
+    Catalogue c;
+    c.insert("1|AAAA0001}笔记本电脑}3000/3999}http://shop/bj}[1234ABCD]7/联想}正常");
+    c.insert("2|AAAA0002}中国结}5/9}http://shop/zg}0/小店}↑热卖");
+    c.insert("1|AAAA0003}Notebook cover}20/35}http://x/abc}0/ABC Trading}正常");
+    c.insert("9|AAAA0004}重型订书机}40/60}w}0/s}缺货");
+    return c;
+}
+
+void TestSearch::textMatch_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("empty lists nothing") << "" << QStringList{};
+    QTest::newRow("plain chinese") << "笔记" << QStringList{"AAAA0001"};
+    QTest::newRow("chinese, not pinyin-able") << "中g" << QStringList{};
+    QTest::newRow("pinyin initials") << "bjb" << QStringList{"AAAA0001"};
+    QTest::newRow("pinyin in upper case") << "BJBDN" << QStringList{"AAAA0001"};
+    QTest::newRow("pinyin or plain text in any field") << "abc" << QStringList{"AAAA0001", "AAAA0003"};
+    QTest::newRow("first reading only") << "zxd" << QStringList{"AAAA0004"};
+    QTest::newRow("second reading not used") << "cxd" << QStringList{};
+    QTest::newRow("item number") << "aaaa0002" << QStringList{"AAAA0002"};
+    QTest::newRow("scan code") << "1234abcd" << QStringList{"AAAA0001"};
+    QTest::newRow("case-insensitive text") << "NOTEBOOK" << QStringList{"AAAA0003"};
+    QTest::newRow("pinyin with space") << "n c" << QStringList{};
+    QTest::newRow("mark") << "↑" << QStringList{"AAAA0002"};
+    QTest::newRow("separators match too") << "}0/" << QStringList{"AAAA0002", "AAAA0003", "AAAA0004"};
+    QTest::newRow("category id and bar") << "9|" << QStringList{"AAAA0004"};
+    QTest::newRow("pinyin of the remark") << "zc" << QStringList{"AAAA0001", "AAAA0003"};
+    QTest::newRow("does not span records") << "正常1|" << QStringList{};
+}
+
+void TestSearch::textMatch() {
+    QFETCH(QString, query);
+    QFETCH(QStringList, items);
+    const Catalogue c = sample();
+    QStringList found;
+    for (qsizetype i : ProductSearch(c).search(query))
+        found << Catalogue::itemNoOf(c.record(i));
+    QCOMPARE(found, items);
+}
+
+void TestSearch::pinyinable_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("pinyinable");
+    QTest::newRow("letters") << "BJ" << true;
+    QTest::newRow("digits and spaces") << "A1 2" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("punctuation") << "A-B" << false;
+    QTest::newRow("chinese") << "中A" << false;
+    QTest::newRow("full-width letter") << "Ａ" << false;
+}
+
+void TestSearch::pinyinable() {
+    QFETCH(QString, query);
+    QFETCH(bool, pinyinable);
+    QCOMPARE(ProductSearch::isPinyinable(query), pinyinable);
+}
+
+void TestSearch::categoryFilter_data() {
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("uncategorised shows unknown ids") << 0 << "}" << QStringList{"AAAA0002", "AAAA0004"};
+    QTest::newRow("category 1") << 1 << "}" << QStringList{"AAAA0001", "AAAA0003"};
+    QTest::newRow("category 1 with text") << 1 << "cover" << QStringList{"AAAA0003"};
+    QTest::newRow("category 12 is not 1") << 3 << "}" << QStringList{};
+    QTest::newRow("empty query") << 1 << "" << QStringList{};
+}
+
+void TestSearch::categoryFilter() {
+    QFETCH(int, selected);
+    QFETCH(QString, query);
+    QFETCH(QStringList, items);
+    const Catalogue c = sample();
+    // Category 2 and 9 are not in the list; "12" must not catch products of "1" or the other way.
+    const QStringList entries{"0|未分类商品", "1|数码", "3+|组合", "12|文具"};
+    const CategoryFilter filter(entries, selected);
+    QStringList found;
+    for (qsizetype i : ProductSearch(c).search(query, filter))
+        found << Catalogue::itemNoOf(c.record(i));
+    QCOMPARE(found, items);
+}
+
+// The byte-level search over the cached texts must give exactly what the plain definition gives.
+void TestSearch::searchAgreesWithRecordMatch() {
+    const QString alphabet = QStringLiteral("abcXYZ019 }|/中国笔记本重阿长行好啊丂亐，↑€") + QChar(0xD800) +
+                             QString::fromUtf8("\xF0\x9F\x98\x80");
+    QRandomGenerator rng(42);
+    const auto randomText = [&](int maxLength) {
+        QString s;
+        const int length = rng.bounded(maxLength + 1);
+        for (int i = 0; i < length; ++i)
+            s += alphabet.at(rng.bounded(alphabet.size()));
+        return s;
+    };
+    Catalogue c;
+    for (int i = 0; i < 300; ++i)
+        c.insert(QStringLiteral("%1|%2}").arg(rng.bounded(4)).arg(i, 8, 16, QChar('0')).toUpper() +
+                 randomText(16));
+    const ProductSearch search(c);
+    for (int q = 0; q < 400; ++q) {
+        const QString query = randomText(3);
+        QList<qsizetype> expected;
+        for (qsizetype i = 0; i < c.size(); ++i)
+            if (ProductSearch::recordMatches(c.record(i), query))
+                expected.append(i);
+        QCOMPARE(search.search(query), expected);
+    }
+}
+
+void TestSearch::searchSeesEdits() {
+    Catalogue c = sample();
+    const ProductSearch search(c);
+    QCOMPARE(search.search("zgj").size(), 1);
+    c.remove(c.find("AAAA0002").index);
+    QCOMPARE(search.search("zgj").size(), 0);
+    c.insert("1|AAAA0009}中国结大}1/2}w}0/s}正常");
+    QCOMPARE(search.search("zgj"), QList<qsizetype>{3});
+}
+
+void TestSearch::gridRows() {
+    QCOMPARE(gridRow("1|AAAA0001}笔记本}3000/3999}http://a}[1234ABCD]7/联想}正常", "5", 1),
+             (QStringList{"AAAA0001", "笔记本", "3999", "http://a", "5", "正常", "1"}));
+    QCOMPARE(gridRow("AAAA0001}n}1/2}w}0/s}r", "0", 12, false),
+             (QStringList{"AAAA0001", "n", "2", "w", "0", "r", "12"}));
+}
+
+QTEST_GUILESS_MAIN(TestSearch)
+#include "tst_search.moc"

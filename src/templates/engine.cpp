@@ -1,0 +1,327 @@
+#include "templates/engine.h"
+
+#include "storage/textfile.h"
+#include "templates/pcre.h"
+#include "templates/replacement.h"
+#include "templates/textlimit.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QtEndian>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The inverse of join("\r\n") for text that may also hold lone CR or LF: every break splits, empty
+// lines included.
+QStringList splitAllLines(const QString &text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.append(text.mid(start));
+    return lines;
+}
+
+QStringList joinedLines(const QStringList &lines, const std::function<QString(const QString &)> &passes) {
+    if (lines.isEmpty())
+        return {};
+    return splitAllLines(passes(lines.join(kCrLf)));
+}
+
+QString forwardSlashes(QString s) {
+    return s.replace(u'\\', u'/');
+}
+
+// Text after the first "@" of an address line (the whole line when it has none).
+QString addressOf(const QString &line) {
+    return line.mid(line.indexOf(u'@') + 1);
+}
+
+// A marker's name: the text between its four-character opening and "-->".
+QString markerName(const QString &marker) {
+    return marker.mid(4, marker.size() - 7);
+}
+
+QByteArray utf16LE(const QString &text) {
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        qToLittleEndian<quint16>(text.at(i).unicode(), bytes.data() + 2 * i);
+    return bytes;
+}
+
+} // namespace
+
+ImageAddressSettings ImageAddressSettings::load(const QString &workspace) {
+    QString folder = workspace;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    const QStringList lines = readTextLines(folder + QStringLiteral("default/img.txt"));
+    ImageAddressSettings s;
+    if (lines.size() > 0)
+        s.productPattern = lines.at(0);
+    if (lines.size() > 1)
+        s.commonFolder = lines.at(1);
+    if (lines.size() > 2)
+        s.pageFolder = lines.at(2);
+    return s;
+}
+
+TemplateEngine::TemplateEngine(const QString &workspace, ImageAddressSettings settings,
+                               const ProductLookup *products)
+    : workspace_(workspace), settings_(std::move(settings)), products_(products) {
+    if (!workspace_.endsWith(u'/'))
+        workspace_ += u'/';
+}
+
+bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &page,
+                                    const QStringList &imageLines, RenderMode mode,
+                                    QStringList &output) const {
+    qsizetype outputTotal = totalLength(output);
+    QStringList current;
+    qsizetype i = page.first().contains(u'{') ? 0 : 1;
+    while (i < page.size()) {
+        const QString &line = page.at(i);
+        if (line.startsWith(QStringLiteral("{/"))) {
+            // The section list is not cleared, so a repeated closing line repeats the section.
+            const qsizetype size = totalLength(current);
+            if (outputTotal + size <= kMaxTextLength) {
+                output += current;
+                outputTotal += size;
+            }
+            ++i;
+            continue;
+        }
+        const bool freeCode = line.startsWith(QStringLiteral("{*"));
+        if (!freeCode && !line.startsWith(u'{')) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < page.size() && !page.at(end).contains(QStringLiteral("{/")))
+            ++end;
+        if (freeCode) {
+            current = page.mid(i + 1, end - i - 1);
+            i = end;
+            continue;
+        }
+        const qsizetype dash = line.indexOf(u'-');
+        const QString name = dash < 0 ? QString() : line.mid(1, dash - 1);
+        const QStringList tmpl = readTextLines(path(QStringLiteral("mb/") + name + QStringLiteral(".ini")));
+        if (tmpl.isEmpty())
+            return false;
+        current = ExpandTemplate(tmpl, mode);
+        qsizetype total = totalLength(current);
+        for (qsizetype j = i + 1; j < end; ++j) {
+            const QString &itemLine = page.at(j);
+            const qsizetype close = itemLine.indexOf(u']');
+            if (close < 0)
+                continue;
+            const QString key = close == 0 ? QString() : itemLine.mid(1, close - 1);
+            QString value = itemLine.mid(close + 1);
+            if (value.startsWith(QStringLiteral("i=")))
+                value = ResolveImageReference(itemNo, value.mid(2), mode, imageLines);
+            const QString marker = QStringLiteral("<!--") + key + QStringLiteral("-->");
+            for (QString &sectionLine : current)
+                replaceAllBounded(sectionLine, marker, value, total);
+        }
+        i = end;
+    }
+    return true;
+}
+
+QString TemplateEngine::pageImagePass(const QString &text, RenderMode mode) const {
+    thread_local const Regex pageImage("<@--.*?-->");
+    return replaceMatches(
+        text, pageImage, [&](const QString &m) { return ResolvePageImage(markerName(m), mode); },
+        kMaxTextLength);
+}
+
+QString TemplateEngine::imageReferencePass(const QString &text, const QString &itemNo, RenderMode mode,
+                                           const QStringList &imageLines) const {
+    thread_local const Regex imageReference("<i--.*?-->");
+    return replaceMatches(
+        text, imageReference,
+        [&](const QString &m) { return ResolveImageReference(itemNo, markerName(m), mode, imageLines); },
+        kMaxTextLength);
+}
+
+QString TemplateEngine::RenderDescription(const QString &itemNo, bool doubleQuotes) const {
+    const QString folder = path(QStringLiteral("data/") + itemNo + u'/');
+    return RenderDescription(itemNo, readTextLines(folder + QStringLiteral("0.txt")),
+                             readTextLines(folder + QStringLiteral("img.txt")), doubleQuotes);
+}
+
+QString TemplateEngine::RenderDescription(const QString &itemNo, const QStringList &pageLines,
+                                          const QStringList &imageLines, bool doubleQuotes) const {
+    if (pageLines.isEmpty())
+        return {};
+    QStringList output;
+    if (!renderSections(itemNo, pageLines, imageLines, RenderMode::Export, output))
+        return {};
+    QString text = pageImagePass(output.join(kCrLf), RenderMode::Export);
+    text = RewriteItemLinks(text);
+    text = imageReferencePass(text, itemNo, RenderMode::Export, imageLines);
+    text.remove(u'\r');
+    text.remove(u'\n');
+    if (doubleQuotes)
+        text.replace(u'"', QStringLiteral("\"\""));
+    return text;
+}
+
+std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &itemNo,
+                                                             const QStringList &pageLines,
+                                                             const QStringList &imageLines,
+                                                             RenderMode mode) const {
+    if (pageLines.size() < 2)
+        return std::nullopt;
+    QStringList output;
+    if (mode == RenderMode::Preview)
+        output = readTextLines(path(QStringLiteral("mb/head.txt")));
+    if (!renderSections(itemNo, pageLines, imageLines, mode, output))
+        return std::nullopt;
+    QStringList lines = joinedLines(output, [&](const QString &text) {
+        QString t = pageImagePass(text, mode);
+        t = RewriteItemLinks(t);
+        return imageReferencePass(t, itemNo, mode, imageLines);
+    });
+    if (mode == RenderMode::Export)
+        return lines;
+    lines += joinedLines(readTextLines(path(QStringLiteral("mb/bot.txt"))),
+                         [&](const QString &text) { return RewriteItemLinks(pageImagePass(text, mode)); });
+    if (lines.isEmpty())
+        return std::nullopt;
+    return lines;
+}
+
+QStringList TemplateEngine::RenderTemplatePreview(const QStringList &editorLines, SourceKind kind,
+                                                  RenderMode view) const {
+    QStringList lines = editorLines;
+    if (kind == SourceKind::Template || kind == SourceKind::Page)
+        lines = ExpandTemplate(lines, view);
+    // No product here: item markers and image references stay as they are.
+    return joinedLines(lines,
+                       [&](const QString &text) { return RewriteItemLinks(pageImagePass(text, view)); });
+}
+
+QString TemplateEngine::ResolvePageImage(const QString &name, RenderMode mode) const {
+    if (mode == RenderMode::Preview)
+        return forwardSlashes(path(QStringLiteral("images/") + name));
+    QString address = forwardSlashes(ImageAddressSettings::isSet(settings_.pageFolder)
+                                         ? settings_.pageFolder + name
+                                         : path(QStringLiteral("images/") + name));
+    const QStringList lines = readTextLines(path(QStringLiteral("images/images.ini")));
+    if (!lines.isEmpty()) {
+        for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+            if (lines.at(i).startsWith(name)) {
+                address = lines.at(i);
+                break;
+            }
+        }
+        address = addressOf(address);
+    }
+    return address;
+}
+
+QString TemplateEngine::ResolveImageReference(const QString &itemNo, const QString &reference,
+                                              RenderMode mode, const QStringList &imageLines) const {
+    const QString productFolder = path(QStringLiteral("data/") + itemNo + u'/');
+    if (reference.startsWith(QStringLiteral("p:"))) {
+        const QString rest = reference.mid(2);
+        const QString file =
+            rest.startsWith(u'@') ? path(QStringLiteral("image/") + rest.mid(1)) : productFolder + rest;
+        if (!QFileInfo(file).isFile())
+            return file;
+        // Only the header is read; an undecodable file measures 0 by 0.
+        QImageReader reader(file);
+        reader.setDecideFormatFromContent(true);
+        const QSize size = reader.size().isValid() ? reader.size() : QSize(0, 0);
+        return QStringLiteral("width:%1px;height:%2px;").arg(size.width()).arg(size.height());
+    }
+    const bool common = reference.startsWith(u'@');
+    const QString file = common ? reference.mid(1) : reference;
+    if (mode == RenderMode::Preview)
+        return common ? path(QStringLiteral("image/") + file) : forwardSlashes(productFolder + file);
+
+    QString address;
+    QStringList lines;
+    if (common) {
+        address = ImageAddressSettings::isSet(settings_.commonFolder) ? settings_.commonFolder + file
+                                                                      : path(QStringLiteral("image/") + file);
+        address = forwardSlashes(address);
+        lines = readTextLines(path(QStringLiteral("image/image.ini")));
+    } else if (ImageAddressSettings::isSet(settings_.productPattern)) {
+        address = QString(settings_.productPattern)
+                      .replace(QStringLiteral("[#]"), itemNo)
+                      .replace(QStringLiteral("[*]"), file)
+                      .toLower();
+    } else {
+        address = forwardSlashes(productFolder + file);
+    }
+    for (const QString &line : common ? lines : imageLines) {
+        if (line.startsWith(file))
+            return addressOf(line);
+    }
+    return address;
+}
+
+QString TemplateEngine::RewriteItemLinks(const QString &text) const {
+    thread_local const Regex link("href=\".*?\"");
+    return replaceMatches(
+        text, link,
+        [&](const QString &m) -> std::optional<QString> {
+            if (m.size() != 15 || !products_)
+                return std::nullopt;
+            const std::optional<ProductFacts> product = products_->findProduct(m.mid(6, 8).toUpper());
+            if (!product)
+                return std::nullopt;
+            return QStringLiteral("href=\"") + product->webAddress + u'"';
+        },
+        kMaxTextLength);
+}
+
+bool TemplateEngine::WriteListingFile(const QString &itemNo, const QString &group, const QString &name,
+                                      const QString &price, const QStringList &pageLines,
+                                      const QStringList &imageLines) const {
+    const QString groupFile = path(QStringLiteral("mb/") + group + QStringLiteral(".csv"));
+    if (!QFileInfo(groupFile).isFile())
+        return true;
+    QStringList lines = readTextLines(groupFile);
+    for (QString &line : lines) {
+        // One pass over the line, so a name or price that holds a placeholder is not expanded again.
+        std::optional<QString> description;
+        QString out;
+        qsizetype i = 0;
+        while (i < line.size()) {
+            const QStringView next = QStringView(line).mid(i, 3);
+            if (next == u"<#>")
+                out += itemNo;
+            else if (next == u"<$>")
+                out += price;
+            else if (next == u"<!>")
+                out += name;
+            else if (next == u"<.>") {
+                if (!description)
+                    description = RenderDescription(itemNo, pageLines, imageLines, true);
+                out += *description;
+            } else {
+                out += line.at(i++);
+                continue;
+            }
+            i += 3;
+        }
+        line = out;
+    }
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes += utf16LE(lines.join(u'\n') + kCrLf);
+    return saveBytesFile(path(QStringLiteral("data/") + itemNo + u'/' + itemNo + QStringLiteral(".csv")),
+                         bytes);
+}

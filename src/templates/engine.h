@@ -1,0 +1,83 @@
+#pragma once
+// The description renderer: expands templates, modules, item values and image references of a
+// product page into HTML. It holds only where the workspace is, the image address settings and the
+// catalogue lookup; every file is read again at each call, so an edit takes effect at the next render.
+
+#include "templates/productlookup.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Export: published addresses, modules' export part. Preview: local files, modules' preview part.
+enum class RenderMode { Export, Preview };
+
+// What the editing-management window is showing.
+enum class SourceKind { Template, Page, Module, Head, Foot };
+
+// The three lines of default/img.txt. A value shorter than 2 characters counts as not set.
+struct ImageAddressSettings {
+    QString productPattern = QStringLiteral("0"); // "[#]" item number, "[*]" file name
+    QString commonFolder = QStringLiteral("0");
+    QString pageFolder = QStringLiteral("0");
+
+    static ImageAddressSettings load(const QString &workspace);
+    static bool isSet(const QString &value) { return value.size() >= 2; }
+};
+
+// Removes the parameter lines of a module and fills its "[key]" placeholders with their values;
+// returns the lines of the chosen part. A module without parameters is returned unchanged.
+QStringList ApplyModuleParameters(const QStringList &lines, RenderMode part);
+
+class TemplateEngine {
+public:
+    // workspace: the program folder; a trailing "/" is added when missing.
+    explicit TemplateEngine(const QString &workspace, ImageAddressSettings settings = {},
+                            const ProductLookup *products = nullptr);
+
+    const QString &workspace() const { return workspace_; }
+    const ImageAddressSettings &settings() const { return settings_; }
+    void setSettings(const ImageAddressSettings &settings) { settings_ = settings; }
+
+    // Module blocks and module markers expanded, modules taking the given part.
+    QStringList ExpandTemplate(const QStringList &lines, RenderMode part) const;
+
+    // The product's description as one text without line breaks; empty when there is nothing to
+    // render or a template is missing. The first form reads 0.txt and img.txt of the product.
+    QString RenderDescription(const QString &itemNo, bool doubleQuotes) const;
+    QString RenderDescription(const QString &itemNo, const QStringList &pageLines,
+                              const QStringList &imageLines, bool doubleQuotes) const;
+
+    // The page editor's view: Preview framed by the description head and foot, Export bare.
+    // Nothing when the page has fewer than two lines, a template is missing or the output is empty.
+    std::optional<QStringList> RenderPagePreview(const QString &itemNo, const QStringList &pageLines,
+                                                 const QStringList &imageLines, RenderMode mode) const;
+
+    // The editing-management window's preview (Preview) or source (Export) of the item being edited.
+    QStringList RenderTemplatePreview(const QStringList &lines, SourceKind kind, RenderMode view) const;
+
+    QString ResolveImageReference(const QString &itemNo, const QString &reference, RenderMode mode,
+                                  const QStringList &imageLines) const;
+    QString ResolvePageImage(const QString &name, RenderMode mode) const;
+    QString RewriteItemLinks(const QString &text) const;
+
+    // Writes data/<item>/<item>.csv from mb/<group>.csv; does nothing when the group file is missing.
+    // False only when the write itself failed.
+    bool WriteListingFile(const QString &itemNo, const QString &group, const QString &name,
+                          const QString &price, const QStringList &pageLines,
+                          const QStringList &imageLines) const;
+
+private:
+    QString path(const QString &relative) const { return workspace_ + relative; }
+    bool renderSections(const QString &itemNo, const QStringList &pageLines, const QStringList &imageLines,
+                        RenderMode mode, QStringList &output) const;
+    QString pageImagePass(const QString &text, RenderMode mode) const;
+    QString imageReferencePass(const QString &text, const QString &itemNo, RenderMode mode,
+                               const QStringList &imageLines) const;
+    QString moduleBlockText(const QString &name, const QStringList &kept, const QString &closing,
+                            RenderMode part) const;
+
+    QString workspace_;
+    ImageAddressSettings settings_;
+    const ProductLookup *products_;
+};

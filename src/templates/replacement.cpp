@@ -1,0 +1,185 @@
+#include "templates/replacement.h"
+
+#include "templates/pcre.h"
+
+namespace {
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+bool isNameStart(QChar c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+bool isNameChar(QChar c) {
+    return isNameStart(c) || isAsciiDigit(c);
+}
+
+QString initialCaps(const QString &text) {
+    QString out = text.toLower();
+    bool inWord = false;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const bool wordChar = out.at(i).isLetterOrNumber();
+        if (wordChar && !inWord)
+            out[i] = out.at(i).toUpper();
+        inWord = wordChar;
+    }
+    return out;
+}
+
+QString changeCase(const QString &text, QChar mode) {
+    switch (mode.toUpper().unicode()) {
+    case u'U':
+        return text.toUpper();
+    case u'L':
+        return text.toLower();
+    case u'F': {
+        QString out = text.toLower();
+        if (!out.isEmpty())
+            out[0] = out.at(0).toUpper();
+        return out;
+    }
+    default:
+        return initialCaps(text);
+    }
+}
+
+// Length of "{digits}" or "{name}" at t[i] (t[i] == '{'), or 0 when the form is incomplete.
+qsizetype bracedReference(const QString &t, qsizetype i) {
+    qsizetype j = i + 1;
+    if (j >= t.size())
+        return 0;
+    if (isAsciiDigit(t.at(j))) {
+        while (j < t.size() && isAsciiDigit(t.at(j)))
+            ++j;
+    } else if (isNameStart(t.at(j))) {
+        while (j < t.size() && isNameChar(t.at(j)))
+            ++j;
+    } else {
+        return 0;
+    }
+    return (j < t.size() && t.at(j) == u'}') ? j + 1 - i : 0;
+}
+
+// Length of "<name>" at t[i] (t[i] == '<'), or 0.
+qsizetype angledName(const QString &t, qsizetype i) {
+    qsizetype j = i + 1;
+    if (j >= t.size() || !isNameStart(t.at(j)))
+        return 0;
+    while (j < t.size() && isNameChar(t.at(j)))
+        ++j;
+    return (j < t.size() && t.at(j) == u'>') ? j + 1 - i : 0;
+}
+
+} // namespace
+
+std::optional<QString> expandReplacement(const QString &t, const MatchContext &context, qsizetype maxLength) {
+    QString out;
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    auto append = [&](const QString &s) {
+        if (out.size() + s.size() > maxLength)
+            return false;
+        out += s;
+        return true;
+    };
+    while (i < n) {
+        const QChar c = t.at(i);
+        if ((c != u'\\' && c != u'$') || i == n - 1) {
+            if (out.size() >= maxLength)
+                return std::nullopt;
+            out += c;
+            ++i;
+            continue;
+        }
+        const QChar d = t.at(i + 1);
+        if (c == u'\\') {
+            if (d == u'$' || d == u'\\') {
+                out += d;
+                i += 2;
+            } else if (d == u'0') {
+                if (!append(context.marker))
+                    return std::nullopt;
+                i += 2;
+            } else if (isAsciiDigit(d)) {
+                i += 2;
+            } else if (d == u'g' && i + 2 < n && t.at(i + 2) == u'<' && angledName(t, i + 2) > 0) {
+                i += 2 + angledName(t, i + 2);
+            } else if (QStringLiteral("ULFIulfi").contains(d) && i + 2 < n && isAsciiDigit(t.at(i + 2))) {
+                if (t.at(i + 2) == u'0' && !append(changeCase(context.marker, d)))
+                    return std::nullopt;
+                i += 3;
+            } else {
+                out += c;
+                ++i;
+            }
+            continue;
+        }
+        // c == '$'
+        if (d == u'$') {
+            out += d;
+            i += 2;
+        } else if (d == u'&' || d == u'0') {
+            if (!append(context.marker))
+                return std::nullopt;
+            i += 2;
+        } else if (isAsciiDigit(d) || d == u'+') {
+            i += 2;
+        } else if (d == u'_' || d == u'`' || d == u'\'') {
+            const auto &part = d == u'_' ? context.whole : d == u'`' ? context.before : context.after;
+            if (!append(part ? part() : QString()))
+                return std::nullopt;
+            i += 2;
+        } else if (d == u'{' && bracedReference(t, i + 1) > 0) {
+            i += 1 + bracedReference(t, i + 1);
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString replaceMatches(const QString &text, const Regex &regex,
+                       const std::function<std::optional<QString>(const QString &marker)> &compute,
+                       qsizetype maxLength) {
+    const QByteArray subject = text.toUtf8();
+    QByteArray done; // the text in front of the search position, replacements included
+    qsizetype pos = 0;
+    while (pos <= subject.size()) {
+        const std::optional<Regex::Match> m = regex.match(subject, pos);
+        if (!m)
+            break;
+        done += subject.mid(pos, m->start - pos);
+        const QByteArray markerBytes = subject.mid(m->start, m->end - m->start);
+        MatchContext context;
+        context.marker = QString::fromUtf8(markerBytes);
+        context.before = [&] { return QString::fromUtf8(done); };
+        context.after = [&] { return QString::fromUtf8(subject.mid(m->end)); };
+        context.whole = [&] { return QString::fromUtf8(done + markerBytes + subject.mid(m->end)); };
+        // The rest of the text stays, so the room left is what the finished text may still grow by.
+        const qsizetype room = maxLength - (done.size() + (subject.size() - m->start));
+        std::optional<QString> inserted;
+        if (room > 0) {
+            if (const std::optional<QString> tmpl = compute(context.marker))
+                inserted = expandReplacement(*tmpl, context, room + markerBytes.size());
+        }
+        if (inserted)
+            done += inserted->toUtf8();
+        else
+            done += markerBytes;
+        if (m->end == m->start) { // never loop on an empty match
+            if (m->end >= subject.size())
+                break;
+            qsizetype next = m->end + 1;
+            while (next < subject.size() && (uchar(subject.at(next)) & 0xC0) == 0x80)
+                ++next;
+            done += subject.mid(m->end, next - m->end);
+            pos = next;
+        } else {
+            pos = m->end;
+        }
+    }
+    if (pos < subject.size())
+        done += subject.mid(pos);
+    return QString::fromUtf8(done);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Growth bound for expansions. Parameters, items and replacement templates can multiply text
+// ("$_", a value holding the next key); past this size an expansion is left undone instead of
+// exhausting memory.
+
+#include <QString>
+#include <QStringList>
+
+inline constexpr qsizetype kMaxTextLength = qsizetype(1) << 22;
+
+// Total length of the lines.
+qsizetype totalLength(const QStringList &lines);
+
+// Replaces every occurrence of key in line by value when the list's total length (kept in total)
+// stays within kMaxTextLength; otherwise leaves the line as it is. Values are inserted as they stand.
+void replaceAllBounded(QString &line, const QString &key, const QString &value, qsizetype &total);

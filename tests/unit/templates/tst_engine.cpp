@@ -1,0 +1,271 @@
+#include "maplookup.h"
+#include "storage/textfile.h"
+#include "support/workspace.h"
+#include "templates/engine.h"
+#include "templates/textlimit.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+QStringList bar(const QString &joined) {
+    return joined.split(u'|');
+}
+
+QByteArray fixtureBytes(const QString &relative) {
+    QFile f(TestWorkspace::fixturesFolder() + QStringLiteral("/templates/") + relative);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing fixture>");
+}
+
+} // namespace
+
+class TestEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void golden_data();
+    void golden();
+    void moduleParameters_data();
+    void moduleParameters();
+    void blockTextIsAReplacementTemplate();
+    void markersInsideBlockTextExpand();
+    void unclosedBlockKeepsTheRest();
+    void blockOfModuleMadeOnlyOfDefaults();
+    void pagePreviewShowsNothing_data();
+    void pagePreviewShowsNothing();
+    void templatePreviewByKind();
+    void linksNeedACatalogue();
+    void listingWithoutGroupLeavesFileAlone();
+    void expansionGrowthIsBounded();
+};
+
+// Each row renders one product (or template) of a workspace under tests/fixtures/templates/<case>/ws
+// and compares with the expected file beside it; "{WS}" there stands for the workspace folder.
+void TestEngine::golden_data() {
+    QTest::addColumn<QString>("caseName");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char *name, const char *c, const char *op, const char *item, QStringList args,
+                  const char *expected) {
+        QTest::newRow(name) << QString::fromUtf8(c) << QString::fromUtf8(op) << QString::fromUtf8(item)
+                            << args << QString::fromUtf8(expected);
+    };
+    row("group line, two templates, free code", "sections", "describe", "AAAA0001", {}, "AAAA0001.txt");
+    row("quotes doubled", "sections", "describe", "AAAA0001", {"quotes"}, "AAAA0001.quoted.txt");
+    row("header first, stray line, missing items", "sections", "describe", "AAAA0002", {}, "AAAA0002.txt");
+    row("group line only", "sections", "describe", "AAAA0003", {}, "AAAA0003.txt");
+    row("missing template empties all", "missing-template", "describe", "BBBB0001", {}, "BBBB0001.txt");
+    row("empty template empties all", "missing-template", "describe", "BBBB0002", {}, "BBBB0002.txt");
+    row("listing with empty description", "missing-template", "listing", "BBBB0001", {"g", "N", "1"},
+        "BBBB0001.csv");
+    row("modules export", "modules", "describe", "CCCC0001", {}, "CCCC0001.txt");
+    row("modules source view", "modules", "page-export", "CCCC0001", {}, "CCCC0001.export.txt");
+    row("modules preview with head and foot", "modules", "page-preview", "CCCC0001", {},
+        "CCCC0001.preview.txt");
+    row("image references export", "images", "describe", "AB000001", {}, "AB000001.txt");
+    row("image references preview", "images", "page-preview", "AB000001", {}, "AB000001.preview.txt");
+    row("image settings unset", "images-local", "describe", "AB000001", {}, "AB000001.txt");
+    row("item links", "links", "describe", "AB12CD34", {}, "AB12CD34.txt");
+    row("item links in template view", "links", "template-export", "", {"mb/links.ini"},
+        "links.template.txt");
+    row("listing file bytes", "listing", "listing", "EEEE0001", {"shop", "Cup <.>", "9.9"}, "EEEE0001.csv");
+    row("listing of two-line group", "listing", "listing", "1A2B3C4D", {"simple", "Cup", "9.9"},
+        "1A2B3C4D.csv");
+}
+
+void TestEngine::golden() {
+    QFETCH(QString, caseName);
+    QFETCH(QString, op);
+    QFETCH(QString, item);
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+
+    TestWorkspace ws;
+    QVERIFY(ws.copyFixture(QStringLiteral("templates/") + caseName + QStringLiteral("/ws")));
+    const MapLookup lookup(QString::fromUtf8(fixtureBytes(caseName + QStringLiteral("/products.txt")))
+                               .split(u'\n', Qt::SkipEmptyParts));
+    const TemplateEngine engine(ws.path(), ImageAddressSettings::load(ws.path()), &lookup);
+    const QByteArray expectedBytes = fixtureBytes(caseName + u'/' + expected);
+    const QString expectedText = QString::fromUtf8(expectedBytes).replace(QStringLiteral("{WS}"), ws.path());
+    const QString folder = QStringLiteral("data/") + item + u'/';
+    const QStringList page = readTextLines(ws.file(folder + QStringLiteral("0.txt")));
+    const QStringList images = readTextLines(ws.file(folder + QStringLiteral("img.txt")));
+
+    if (op == QStringLiteral("describe")) {
+        QCOMPARE(engine.RenderDescription(item, args.contains(QStringLiteral("quotes"))), expectedText);
+    } else if (op == QStringLiteral("listing")) {
+        QVERIFY(engine.WriteListingFile(item, args[0], args[1], args[2], page, images));
+        QCOMPARE(ws.read(folder + item + QStringLiteral(".csv")), expectedBytes);
+    } else {
+        std::optional<QStringList> lines;
+        if (op == QStringLiteral("page-preview"))
+            lines = engine.RenderPagePreview(item, page, images, RenderMode::Preview);
+        else if (op == QStringLiteral("page-export"))
+            lines = engine.RenderPagePreview(item, page, images, RenderMode::Export);
+        else
+            lines = engine.RenderTemplatePreview(
+                readTextLines(ws.file(args[0])), SourceKind::Template,
+                op == QStringLiteral("template-export") ? RenderMode::Export : RenderMode::Preview);
+        QVERIFY(lines.has_value());
+        QStringList want = expectedText.split(u'\n');
+        want.removeLast(); // every expected line ends in LF
+        QCOMPARE(*lines, want);
+    }
+}
+
+void TestEngine::moduleParameters_data() {
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("exportPart");
+    QTest::addColumn<QString>("previewPart");
+    QTest::newRow("no parameters: unchanged") << "x[a]|-|[a]"
+                                              << "x[a]|-|[a]"
+                                              << "x[a]|-|[a]";
+    QTest::newRow("empty first line: unchanged") << "|[a]1|x[a]"
+                                                 << "|[a]1|x[a]"
+                                                 << "|[a]1|x[a]";
+    QTest::newRow("parts split at first dash line") << "[a]1|[b]2||A[a]B[b]||-|P[a]||Q"
+                                                    << "A1B2"
+                                                    << "P1||Q";
+    QTest::newRow("no separator: empty lines only in preview") << "[a]1||x[a]||y[a]"
+                                                               << "x1|y1"
+                                                               << "x1||y1";
+    QTest::newRow("separator last: nothing") << "[a]1|body [a]|-"
+                                             << ""
+                                             << "";
+    QTest::newRow("separator first body line") << "[a]1|-x|P[a]"
+                                               << ""
+                                               << "P1";
+    QTest::newRow("key is through the first ]") << "[标题]新[品]|<h>[标题]</h>"
+                                                << "<h>新[品]</h>"
+                                                << "<h>新[品]</h>";
+    QTest::newRow("line without ] sets nothing") << "[abc|x[abc"
+                                                 << "x[abc"
+                                                 << "x[abc";
+    // In parameter order; a value is not searched for earlier keys again.
+    QTest::newRow("only parameters: they are the body") << "[a]1|[b]x[a]"
+                                                        << "11|x[a]x1"
+                                                        << "11|x[a]x1";
+}
+
+void TestEngine::moduleParameters() {
+    QFETCH(QString, module);
+    QFETCH(QString, exportPart);
+    QFETCH(QString, previewPart);
+    auto joined = [](const QStringList &l) { return l.join(u'|'); };
+    QCOMPARE(joined(ApplyModuleParameters(bar(module), RenderMode::Export)), exportPart);
+    QCOMPARE(joined(ApplyModuleParameters(bar(module), RenderMode::Preview)), previewPart);
+}
+
+void TestEngine::blockTextIsAReplacementTemplate() {
+    TestWorkspace ws;
+    QVERIFY(ws.write(QStringLiteral("html/m.txt"), "[a]1\r\nx$1y$$[a]\\\\z\r\n"));
+    const TemplateEngine engine(ws.path());
+    QCOMPARE(engine.ExpandTemplate(bar("pre|[#m]|[a]2|[/] dropped|post"), RenderMode::Export),
+             bar("pre|xy$2\\z|post"));
+}
+
+void TestEngine::markersInsideBlockTextExpand() {
+    TestWorkspace ws;
+    QVERIFY(ws.write(QStringLiteral("html/m.txt"), "[a]1\r\n<i>[a]</i><#--n-->\r\n"));
+    QVERIFY(ws.write(QStringLiteral("html/n.txt"), "N1\r\nN2\r\n"));
+    const TemplateEngine engine(ws.path());
+    QCOMPARE(engine.ExpandTemplate(bar("[#m]|[a]A|[/]"), RenderMode::Export),
+             QStringList{"<i>A</i>N1\r\nN2"});
+}
+
+void TestEngine::unclosedBlockKeepsTheRest() {
+    TestWorkspace ws;
+    QVERIFY(ws.write(QStringLiteral("html/m.txt"), "[a]1\r\nM[a]\r\n"));
+    const TemplateEngine engine(ws.path());
+    QCOMPARE(engine.ExpandTemplate(bar("a|[#m]|[a]v|b"), RenderMode::Export), bar("a|[#m]|[a]v|b"));
+    // A closed block before it is still expanded.
+    QCOMPARE(engine.ExpandTemplate(bar("[#m]|[a]2|[/]|[#m]|x"), RenderMode::Export), bar("M2|[#m]|x"));
+}
+
+void TestEngine::blockOfModuleMadeOnlyOfDefaults() {
+    TestWorkspace ws;
+    QVERIFY(ws.write(QStringLiteral("html/defaults.txt"), "[a]1\r\n[b]2\r\n"));
+    QVERIFY(ws.write(QStringLiteral("html/empty.txt"), ""));
+    const TemplateEngine engine(ws.path());
+    const QStringList withDefaults =
+        engine.ExpandTemplate(bar("[#defaults]|<p>|[/]|tail"), RenderMode::Export);
+    // It adds no body, exactly like an empty module, and the rest of the template is intact.
+    QCOMPARE(withDefaults, engine.ExpandTemplate(bar("[#empty]|<p>|[/]|tail"), RenderMode::Export));
+    QCOMPARE(withDefaults, bar("<p>|tail"));
+}
+
+void TestEngine::pagePreviewShowsNothing_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("one line") << "{t-1}" << int(RenderMode::Preview);
+    QTest::newRow("missing template") << "CSV|{t-1}|{/t-1}|{gone-1}|{/gone-1}" << int(RenderMode::Export);
+    QTest::newRow("empty output without head and foot") << "CSV|stray" << int(RenderMode::Preview);
+}
+
+void TestEngine::pagePreviewShowsNothing() {
+    QFETCH(QString, page);
+    QFETCH(int, mode);
+    TestWorkspace ws;
+    QVERIFY(ws.write(QStringLiteral("mb/t.ini"), "T\r\n"));
+    const TemplateEngine engine(ws.path());
+    QVERIFY(!engine.RenderPagePreview(QStringLiteral("AAAA0001"), bar(page), {}, RenderMode(mode)));
+}
+
+void TestEngine::templatePreviewByKind() {
+    TestWorkspace ws;
+    QVERIFY(ws.write(QStringLiteral("html/m.txt"), "M\r\n"));
+    const TemplateEngine engine(ws.path());
+    const QStringList lines = bar("<#--m--><@--a.png--><!--k--><i--x.png-->");
+    const QString img = ws.path() + QStringLiteral("images/a.png");
+    QCOMPARE(engine.RenderTemplatePreview(lines, SourceKind::Page, RenderMode::Preview),
+             QStringList{"M" + img + "<!--k--><i--x.png-->"});
+    for (SourceKind kind : {SourceKind::Module, SourceKind::Head, SourceKind::Foot})
+        QCOMPARE(engine.RenderTemplatePreview(lines, kind, RenderMode::Preview),
+                 QStringList{"<#--m-->" + img + "<!--k--><i--x.png-->"});
+}
+
+void TestEngine::linksNeedACatalogue() {
+    TestWorkspace ws;
+    const QString text = QStringLiteral("<a href=\"AB12CD34\">");
+    QCOMPARE(TemplateEngine(ws.path()).RewriteItemLinks(text), text);
+    MapLookup lookup;
+    lookup.add(QStringLiteral("AB12CD34"), QStringLiteral("http://x/$1"));
+    // The address is inserted like every pass replacement.
+    QCOMPARE(TemplateEngine(ws.path(), {}, &lookup).RewriteItemLinks(text),
+             QStringLiteral("<a href=\"http://x/\">"));
+}
+
+void TestEngine::listingWithoutGroupLeavesFileAlone() {
+    TestWorkspace ws;
+    QVERIFY(ws.write(QStringLiteral("data/AAAA0001/AAAA0001.csv"), "old"));
+    const TemplateEngine engine(ws.path());
+    QVERIFY(engine.WriteListingFile(QStringLiteral("AAAA0001"), QStringLiteral("nogroup"),
+                                    QStringLiteral("n"), QStringLiteral("1"), {}, {}));
+    QCOMPARE(ws.read(QStringLiteral("data/AAAA0001/AAAA0001.csv")), QByteArray("old"));
+}
+
+void TestEngine::expansionGrowthIsBounded() {
+    // Parameter values, item values and repeated closing lines that each double the text.
+    TestWorkspace ws;
+    QByteArray module;
+    for (int i = 0; i < 40; ++i)
+        module += QStringLiteral("[p%1][p%2][p%2]\r\n").arg(i).arg(i + 1).toUtf8();
+    module += "[p0]\r\n";
+    QVERIFY(ws.write(QStringLiteral("html/m.txt"), module));
+    QVERIFY(ws.write(QStringLiteral("mb/t.ini"), "<#--m--><!--k0-->\r\n"));
+    QStringList page{QStringLiteral("{t-1}")};
+    for (int i = 0; i < 40; ++i)
+        page << QStringLiteral("[k%1]<!--k%2--><!--k%2-->").arg(i).arg(i + 1);
+    for (int i = 0; i < 40; ++i)
+        page << QStringLiteral("{/t-1}");
+    const TemplateEngine engine(ws.path());
+    const QString out = engine.RenderDescription(QStringLiteral("AAAA0001"), page, {}, false);
+    QVERIFY(!out.isEmpty());
+    QVERIFY(out.size() <= 2 * kMaxTextLength);
+}
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"

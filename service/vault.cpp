@@ -32,12 +32,13 @@ bool Vault::load(const QString &keyFile, bool createIfMissing, QString *error) {
                 *error = QStringLiteral("key file %1 is missing").arg(keyFile);
             return false;
         }
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // Created with owner-only rights, so the key is never readable by others, not even briefly.
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             if (error)
                 *error = f.errorString();
             return false;
         }
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QByteArray key = randomBytes(32);
         if (f.write(key.toHex() + '\n') < 0 || !f.flush()) {
             if (error)

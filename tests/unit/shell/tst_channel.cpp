@@ -11,8 +11,7 @@
 
 namespace {
 
-QByteArray reply(int type, const QByteArray &payload, int lengthAdjust = 0)
-{
+QByteArray reply(int type, const QByteArray &payload, int lengthAdjust = 0) {
     QByteArray d(3, '\0');
     qToLittleEndian<quint16>(static_cast<quint16>(3 + payload.size() + lengthAdjust), d.data());
     d[2] = static_cast<char>(type);
@@ -34,22 +33,19 @@ private slots:
     void resolveLoopback();
 };
 
-void TestChannel::requestFrameLayout()
-{
+void TestChannel::requestFrameLayout() {
     // Version 0x1234 keeps its low byte; the payload is GBK bytes without terminator.
     const QByteArray payload = QByteArray("AB\xC4\xE3", 4);
     const QByteArray f = frames::buildRequest(0x1234, 1, payload);
     QCOMPARE(f, QByteArray("\x08\x00\x34\x01", 4) + payload);
 }
 
-void TestChannel::uploadLineLayout()
-{
+void TestChannel::uploadLineLayout() {
     const QByteArray f = frames::buildUploadLine(7, 200, 0x0102, "xyz");
     QCOMPARE(f, QByteArray("\x0A\x00\x07\x03\xC8\x02\x01xyz", 10));
 }
 
-void TestChannel::oversizeRequest()
-{
+void TestChannel::oversizeRequest() {
     // Larger than the 1025-byte request buffer: sent whole with a true length field.
     const QByteArray big(3000, 'A');
     const QByteArray f = frames::buildRequest(1, 3, big);
@@ -60,8 +56,7 @@ void TestChannel::oversizeRequest()
     QVERIFY(frames::buildUploadLine(1, 1, 1, QByteArray(65501, 'A')).isEmpty());
 }
 
-void TestChannel::acceptance_data()
-{
+void TestChannel::acceptance_data() {
     QTest::addColumn<QByteArray>("datagram");
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("server");
@@ -78,8 +73,7 @@ void TestChannel::acceptance_data()
     QTest::newRow("over the reply buffer") << reply(4, QByteArray(1022, 'x')) << server << server << false;
 }
 
-void TestChannel::acceptance()
-{
+void TestChannel::acceptance() {
     QFETCH(QByteArray, datagram);
     QFETCH(QString, sender);
     QFETCH(QString, server);
@@ -92,15 +86,15 @@ void TestChannel::acceptance()
     }
 }
 
-void TestChannel::dottedIPv4()
-{
-    QCOMPARE(frames::dottedIPv4(QHostAddress(QStringLiteral("192.168.0.20"))), QStringLiteral("192.168.0.20"));
-    QCOMPARE(frames::dottedIPv4(QHostAddress(QStringLiteral("::ffff:127.0.0.1"))), QStringLiteral("127.0.0.1"));
+void TestChannel::dottedIPv4() {
+    QCOMPARE(frames::dottedIPv4(QHostAddress(QStringLiteral("192.168.0.20"))),
+             QStringLiteral("192.168.0.20"));
+    QCOMPARE(frames::dottedIPv4(QHostAddress(QStringLiteral("::ffff:127.0.0.1"))),
+             QStringLiteral("127.0.0.1"));
     QCOMPARE(frames::dottedIPv4(QHostAddress(QStringLiteral("::1"))), QString());
 }
 
-void TestChannel::loopbackDispatch()
-{
+void TestChannel::loopbackDispatch() {
     // A stand-in server: service, upload and circle ports, all picked by the system.
     QUdpSocket service, upload, circle, stranger;
     QVERIFY(service.bind(QHostAddress::LocalHost, 0));
@@ -152,8 +146,7 @@ void TestChannel::loopbackDispatch()
     QCOMPARE(received.size(), 3); // type 9 is accepted but has no handler
 }
 
-void TestChannel::resolveLoopback()
-{
+void TestChannel::resolveLoopback() {
     ServiceChannel channel;
     QString got = QStringLiteral("unset");
     channel.resolve(QStringLiteral("127.0.0.1"), [&](const QString &a) { got = a; });

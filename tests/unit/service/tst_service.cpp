@@ -1,0 +1,198 @@
+// shopservice's own checks: hostile datagrams get no reply, nothing secret is stored in the clear,
+// cfg.cfg needs a fresh login's token, and the admin commands refuse what would break the protocol.
+
+#include "admin.h"
+#include "shopservice.h"
+
+#include "storage/ansi.h"
+#include "storage/codecs.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkDatagram>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+#include <QtEndian>
+
+namespace {
+
+QByteArray frame(int type, const QByteArray &payload, int version = 1) {
+    QByteArray f(4, '\0');
+    qToLittleEndian<quint16>(static_cast<quint16>(4 + payload.size()), f.data());
+    f[2] = static_cast<char>(version);
+    f[3] = static_cast<char>(type);
+    return f + payload;
+}
+
+} // namespace
+
+class TestService : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void hostileDatagrams_data();
+    void hostileDatagrams();
+    void noSecretsInTheClear();
+    void configNeedsToken();
+    void adminRefusals_data();
+    void adminRefusals();
+
+private:
+    QByteArray ask(const QByteArray &datagram);
+    int admin(const QStringList &args, QString *out = nullptr);
+    QString loginText(const QString &account, const QString &password) const;
+
+    QTemporaryDir m_dir;
+    ServiceSettings m_settings;
+    std::unique_ptr<ShopService> m_service;
+    QUdpSocket m_client;
+    QString m_merchant;
+};
+
+int TestService::admin(const QStringList &args, QString *out) {
+    QString o, e, i;
+    QTextStream os(&o), es(&e), is(&i);
+    const int rc = runAdmin(m_settings, args, os, es, is);
+    os.flush();
+    if (out)
+        *out = o.trimmed();
+    return rc;
+}
+
+QString TestService::loginText(const QString &account, const QString &password) const {
+    const QString p = CrcText(ansi::fromUnicode(password));
+    return m_merchant + QLatin1Char('-') + account + QLatin1Char('-') + ShiftEncode(p, p) +
+           QStringLiteral("-0000000000");
+}
+
+void TestService::initTestCase() {
+    m_settings.database = m_dir.filePath(QStringLiteral("s.db"));
+    m_settings.udpPort = 0;
+    m_settings.httpPort = 0;
+    QCOMPARE(admin({"init"}), 0);
+    QCOMPARE(admin({"add-merchant", "--name", "小店"}, &m_merchant), 0);
+    QCOMPARE(admin({"add-account", "--merchant", m_merchant, "--account", "alice", "--password", "Secret-Pw",
+                    "--rights", "3331"}),
+             0);
+    QCOMPARE(admin({"add-category", "--merchant", m_merchant, "--name", "服装"}), 0);
+    m_service = std::make_unique<ShopService>(m_settings);
+    QString error;
+    QVERIFY2(m_service->start(&error), qPrintable(error));
+    QVERIFY(m_client.bind(QHostAddress::LocalHost, 0));
+}
+
+QByteArray TestService::ask(const QByteArray &datagram) {
+    while (m_client.hasPendingDatagrams())
+        m_client.receiveDatagram();
+    const quint16 port = m_service->serviceEndpoint().localPort();
+    m_client.writeDatagram(datagram, QHostAddress::LocalHost, port);
+    // A probe behind it: replies come back in order, so the first reply tells whether the datagram got one.
+    m_client.writeDatagram(frame(0, "AD00000000"), QHostAddress::LocalHost, port);
+    if (!QTest::qWaitFor([&] { return m_client.hasPendingDatagrams(); }, 3000))
+        return "timeout";
+    return m_client.receiveDatagram().data();
+}
+
+void TestService::hostileDatagrams_data() {
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("answered");
+    const QByteArray good = frame(1, "10001-ALICE-5QC0A8WE-0000000000");
+    QByteArray longer = good;
+    longer[0] = static_cast<char>(longer[0] + 1);
+    QTest::newRow("well-formed login") << good << true;
+    QTest::newRow("length field too large") << longer << false;
+    QTest::newRow("three bytes") << QByteArray("\x03\x00\x01", 3) << false;
+    QTest::newRow("unknown type") << frame(77, "x") << false;
+    QTest::newRow("login, three fields") << frame(1, "10001-ALICE-5QC0A8WE") << false;
+    QTest::newRow("login, merchant not digits") << frame(1, "1x001-ALICE-5QC0A8WE-0000000000") << false;
+    QTest::newRow("login, proof outside alphabet") << frame(1, "10001-ALICE-5QC0a8WE-0000000000") << false;
+    QTest::newRow("login, short stamp") << frame(1, "10001-ALICE-5QC0A8WE-000000000") << false;
+    QTest::newRow("login, control character") << frame(1, "10001-AL\nICE-5QC0A8WE-0000000000") << false;
+    QTest::newRow("login, no account") << frame(1, "10001--5QC0A8WE-0000000000") << false;
+    QTest::newRow("banner, lower-case crc") << frame(0, "AD00000abc") << false;
+    QTest::newRow("banner, NUL in crc") << frame(0, QByteArray("AD0000000\0", 10)) << false;
+    QTest::newRow("certification, bad proof") << frame(2, "10001-00000000-http://x") << false;
+    QTest::newRow("certification, no page") << frame(2, "10001-00000000-") << false;
+}
+
+void TestService::hostileDatagrams() {
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, answered);
+    const QByteArray first = ask(datagram);
+    QVERIFY(first != "timeout");
+    QCOMPARE(first.size() > 2 && first[2] == 1, answered);
+    if (answered)
+        QCOMPARE(first.size(), 4); // a reply code
+}
+
+void TestService::noSecretsInTheClear() {
+    const QByteArray reply = ask(frame(1, ansi::fromUnicode(loginText("ALICE", "Secret-Pw"))));
+    QVERIFY(reply.size() > 4);
+    const Merchant m = *m_service->store().merchant(m_merchant.toLongLong());
+    const QString secret = m_service->store().sessionSecrets(m.number, 60).value(0);
+    QCOMPARE(secret.size(), 8);
+    QFile db(m_settings.database);
+    QVERIFY(db.open(QIODevice::ReadOnly));
+    const QByteArray bytes = db.readAll();
+    for (const QString &s : {QStringLiteral("Secret-Pw"), CrcText("Secret-Pw"), m.dataKey, secret})
+        QVERIFY2(!bytes.contains(s.toLatin1()), qPrintable(s));
+    // The key file is the owner's alone.
+    const auto others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QCOMPARE(QFile::permissions(m_settings.effectiveKeyFile()) & others, QFileDevice::Permissions());
+}
+
+void TestService::configNeedsToken() {
+    const QByteArray reply = ask(frame(1, ansi::fromUnicode(loginText("ALICE", "Secret-Pw"))));
+    const QString f1 = QString::fromLatin1(reply.mid(3)).section(QLatin1Char('}'), 0, 0);
+    const QString url = f1.section(QLatin1Char('|'), 0, 0);
+    QVERIFY(url.contains(QStringLiteral("/cfg/%1/").arg(m_merchant)));
+    QNetworkAccessManager net;
+    auto get = [&](const QString &u, QByteArray *body) {
+        QNetworkReply *r = net.get(QNetworkRequest(QUrl(u)));
+        QEventLoop loop;
+        connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        *body = r->readAll();
+        r->deleteLater();
+        return r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    };
+    QByteArray body;
+    QCOMPARE(get(url, &body), 200);
+    QVERIFY(
+        body.startsWith(LoginService::tenDigits(f1.section(QLatin1Char('|'), 1).toLongLong()).toLatin1()));
+    QVERIFY(body.contains("1}0}\xD0\xA1\xB5\xEA\r\n"));
+    QString forged = url;
+    forged.replace(url.section(QLatin1Char('/'), -2, -2), QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+    QCOMPARE(get(forged, &body), 404);
+}
+
+void TestService::adminRefusals_data() {
+    QTest::addColumn<QStringList>("args");
+    const QString m = QStringLiteral("10001");
+    QTest::newRow("rights not digits") << QStringList{
+        "add-account", "--merchant", m, "--account", "x", "--password", "p", "--rights", "33a1"};
+    QTest::newRow("account with dash")
+        << QStringList{"add-account", "--merchant", m, "--account", "a-b", "--password", "p"};
+    QTest::newRow("no password") << QStringList{"add-account", "--merchant", m, "--account", "x"};
+    QTest::newRow("unknown merchant")
+        << QStringList{"add-account", "--merchant", "5", "--account", "x", "--password", "p"};
+    QTest::newRow("account twice") << QStringList{"add-account", "--merchant", m,  "--account",
+                                                  "ALICE",       "--password", "p"};
+    QTest::newRow("category with bar") << QStringList{"add-category", "--merchant", m, "--name", "a|b"};
+    QTest::newRow("house ad slot 4") << QStringList{"set-house-ad", "--merchant", m, "--slot", "4",
+                                                    "--text",       "x"};
+    QTest::newRow("freeze unknown") << QStringList{"freeze", "--merchant", m, "--account", "nobody"};
+    QTest::newRow("maintenance maybe") << QStringList{"maintenance", "maybe"};
+}
+
+void TestService::adminRefusals() {
+    QFETCH(QStringList, args);
+    QVERIFY(admin(args) != 0);
+}
+
+QTEST_GUILESS_MAIN(TestService)
+#include "tst_service.moc"

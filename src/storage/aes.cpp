@@ -55,12 +55,12 @@ void TAes::SetKey(const QString &key, int keysize) {
 }
 
 void TAes::EncryptBlock(const uint8_t in[16], uint8_t out[16]) {
-    std::memcpy(FState, in, 16);
+    std::memcpy(FState, in, 4u * FNb);
     runBlock(FKey, FNk, true, FState, out);
 }
 
 void TAes::DecryptBlock(const uint8_t in[16], uint8_t out[16]) {
-    std::memcpy(FState, in, 16);
+    std::memcpy(FState, in, 4u * FNb);
     runBlock(FKey, FNk, false, FState, out);
 }
 

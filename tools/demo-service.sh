@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Starts shopservice on loopback for a local demo. The demo database is created once under
+# dist/service/ (merchant 10001 "演示小店", work account demo, password demo123) and kept afterwards.
+# Prints the service's PID on stdout; its log is dist/service/shopservice.log.
+#   SHOPSERVICE=<path to the binary>   default: dist/Quillmart/shopservice
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BIN=${SHOPSERVICE:-$PWD/dist/Quillmart/shopservice}
+DIR=$PWD/dist/service
+DB=$DIR/demo.db
+PIDFILE=$DIR/shopservice.pid
+mkdir -p "$DIR"
+
+if [ ! -x "$BIN" ]; then
+  echo "demo-service: $BIN not found; build and install first" >&2
+  exit 1
+fi
+
+if [ -f "$PIDFILE" ] && kill -0 "$(cat "$PIDFILE")" 2>/dev/null; then
+  cat "$PIDFILE"
+  exit 0
+fi
+
+admin() { "$BIN" admin --db "$DB" "$@"; }
+
+if [ ! -f "$DB" ]; then
+  admin init
+  merchant=$(admin add-merchant --name "演示小店")
+  printf 'demo123\n' | admin add-account --merchant "$merchant" --account demo --password-stdin --rights 3331
+  for c in 服装 鞋帽 配饰 数码; do admin add-category --merchant "$merchant" --name "$c" >/dev/null; done
+  if command -v convert >/dev/null; then
+    font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+    fontarg=()
+    [ -f "$font" ] && fontarg=(-font "$font")
+    if convert -size 400x110 gradient:'#2b6cb0-#63b3ed' "${fontarg[@]}" -fill white -pointsize 30 \
+         -gravity center -annotate +0+0 "Quillmart 演示服务" "$DIR/banner.png" 2>/dev/null; then
+      admin set-banner --file "$DIR/banner.png"
+    fi
+  fi
+  echo "demo-service: created $DB (merchant $merchant, account demo, password demo123)" >&2
+fi
+
+"$BIN" serve --db "$DB" --listen 127.0.0.1 >"$DIR/shopservice.log" 2>&1 &
+pid=$!
+echo "$pid" >"$PIDFILE"
+# Give it a moment to bind, and report a start that failed at once.
+sleep 0.5
+if ! kill -0 "$pid" 2>/dev/null; then
+  echo "demo-service: shopservice did not start:" >&2
+  cat "$DIR/shopservice.log" >&2
+  exit 1
+fi
+echo "$pid"

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +13,11 @@
 TFStream::TFStream(const QString &AFileName) {
     const QByteArray path = QFile::encodeName(AFileName);
     FHFile = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    // Installed program files may be read-only to us; they can still be read (and checksummed).
+    if (FHFile < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        FHFile = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        FWritable = false;
+    }
     if (FHFile < 0)
         return;
     struct stat st {};
@@ -38,7 +44,8 @@ TFStream::~TFStream() {
 bool TFStream::map() {
     if (FSize == 0)
         return true;
-    void *p = ::mmap(nullptr, static_cast<size_t>(FSize), PROT_READ | PROT_WRITE, MAP_SHARED, FHFile, 0);
+    const int protection = FWritable ? PROT_READ | PROT_WRITE : PROT_READ;
+    void *p = ::mmap(nullptr, static_cast<size_t>(FSize), protection, MAP_SHARED, FHFile, 0);
     if (p == MAP_FAILED)
         return false;
     FData = static_cast<uint8_t *>(p);
@@ -65,7 +72,7 @@ int TFStream::Read(void *Buffer, int Count) {
 }
 
 int TFStream::write(const void *Buffer, int Count) {
-    if (FPosition < 0 || Count < 0 || !FData)
+    if (FPosition < 0 || Count < 0 || !FData || !FWritable)
         return 0;
     const int n = std::min(Count, FSize - FPosition);
     if (n <= 0)
@@ -95,7 +102,7 @@ int64_t TFStream::Seek(int64_t Offset, uint16_t Origin) {
 }
 
 bool TFStream::addbyte(int Count) {
-    if (!ok() || Count < 0 || Count > INT_MAX - FSize)
+    if (!ok() || !FWritable || Count < 0 || Count > INT_MAX - FSize)
         return false;
     if (Count == 0)
         return true;

@@ -6,13 +6,15 @@
 
 class TFStream {
 public:
-    // Opens an existing file read/write. ok() is false when it does not exist or cannot be opened.
+    // Opens an existing file read/write (read-only when that is all the system allows). ok() is false
+    // when it does not exist or cannot be opened.
     explicit TFStream(const QString &AFileName);
     ~TFStream();
     TFStream(const TFStream &) = delete;
     TFStream &operator=(const TFStream &) = delete;
 
     bool ok() const { return FHFile >= 0; }
+    bool writable() const { return ok() && FWritable; }
     int Size() const { return FSize; }
     uint8_t *Data() const { return FData; }
     int Position() const { return FPosition; }
@@ -32,4 +34,6 @@ private:
     int FSize = 0;
     uint8_t *FData = nullptr;
     int FPosition = 0;
+    // False when the file could only be opened for reading: writes and growth are then refused.
+    bool FWritable = true;
 };

@@ -1,0 +1,131 @@
+#include "shell/startup.h"
+
+#include "storage/codecs.h"
+#include "storage/stamps.h"
+#include "storage/textfile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+namespace startup {
+
+QStringList workspaceFolders() {
+    return {QStringLiteral("bf"),    QStringLiteral("mb"),     QStringLiteral("img"),
+            QStringLiteral("image"), QStringLiteral("images"), QStringLiteral("data"),
+            QStringLiteral("temp"),  QStringLiteral("cloud"),  QStringLiteral("default")};
+}
+
+QList<SeedFile> rootFiles() {
+    return {{QStringLiteral("stock.data"), {QStringLiteral("000000000000000000")}},
+            {QStringLiteral("up.upd"), {}},
+            {QStringLiteral("ads.txt"), {QStringLiteral("0")}},
+            {QStringLiteral("stock.db"), {}},
+            {QStringLiteral("update.upd"), {}}};
+}
+
+static bool makeFile(const QString &path, const QStringList &lines, QString *error) {
+    if (QFileInfo::exists(path))
+        return true;
+    if (saveTextFile(path, lines))
+        return true;
+    if (error)
+        *error = QStringLiteral("无法创建文件 %1").arg(QDir::toNativeSeparators(path));
+    return false;
+}
+
+static bool makeFolder(const QString &path, QString *error) {
+    std::error_code ec;
+    std::filesystem::create_directory(std::filesystem::path(path.toStdString()), ec);
+    if (!ec && QFileInfo(path).isDir())
+        return true;
+    if (error) {
+        const QString reason = ec ? QString::fromLocal8Bit(ec.message()) : QStringLiteral("同名文件已存在");
+        *error = QStringLiteral("无法创建文件夹 %1：%2").arg(QDir::toNativeSeparators(path), reason);
+    }
+    return false;
+}
+
+bool createWorkspace(const QString &folder, QString *error) {
+    for (const SeedFile &f : rootFiles())
+        if (!makeFile(folder + f.path, f.lines, error))
+            return false;
+    for (const QString &name : workspaceFolders())
+        if (!makeFolder(folder + name, error))
+            return false;
+    return true;
+}
+
+bool createPageFolders(const QString &folder, QString *error) {
+    if (!makeFolder(folder + QStringLiteral("html"), error))
+        return false;
+    for (const char *name : {"mb/head.txt", "mb/bot.txt", "image/image.ini", "images/images.ini"})
+        if (!makeFile(folder + QString::fromLatin1(name), {}, error))
+            return false;
+    return true;
+}
+
+QStringList loadImageSettings(const QString &folder) {
+    const QString path = folder + QStringLiteral("default/img.txt");
+    const QStringList zeros{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    if (!QFileInfo::exists(path))
+        saveTextFile(path, zeros);
+    QStringList lines;
+    TextEncoding encoding = TextEncoding::Ansi;
+    if (!loadTextFile(path, lines, &encoding))
+        return zeros;
+    if (lines.size() < 3) {
+        while (lines.size() < 3)
+            lines << QStringLiteral("0");
+        saveTextFile(path, lines, encoding);
+    }
+    return lines.mid(0, 3);
+}
+
+int pruneBackups(const QString &backupFolder, const QDate &today) {
+    int deleted = 0;
+    QDirIterator it(backupFolder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString yymmdd = fullStamp(info.lastModified().toLocalTime()).mid(2, 6);
+        if (dayAge(yymmdd, today) > 3 && QFile::remove(info.filePath()))
+            ++deleted;
+    }
+    return deleted;
+}
+
+QStringList remarkChoices(const QStringList &lines) {
+    QStringList out;
+    out.reserve(lines.size());
+    for (const QString &line : lines)
+        out << (line.contains(QLatin1String("-#")) ? line.left(line.indexOf(QLatin1Char('-'))) : line);
+    return out;
+}
+
+VersionInfo readVersion(const QString &path) {
+    VersionInfo info;
+    const QStringList lines = readTextLines(path);
+    if (lines.isEmpty())
+        return info;
+    info.number = lines[0].trimmed().toInt(&info.valid);
+    if (lines.size() == 2)
+        info.updateStamp = lines[1];
+    return info;
+}
+
+QString transferToken(quint32 random, const QString &shortStamp) {
+    return CrcText((QString::number(random) + shortStamp).toLatin1());
+}
+
+int followedCategory(const QStringList &adsLines) {
+    if (adsLines.isEmpty())
+        return 0;
+    bool ok = false;
+    const int n = adsLines[0].trimmed().toInt(&ok);
+    return ok && n >= 0 && n < 16 ? n : 0;
+}
+
+} // namespace startup

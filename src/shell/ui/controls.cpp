@@ -1,0 +1,171 @@
+#include "shell/ui/controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace ui {
+
+QFont designFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
+                      QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSize(12);
+    return font;
+}
+
+template <typename W> static W *place(W *widget, const QString &name, const QRect &geometry) {
+    widget->setObjectName(name);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry) {
+    auto *b = place(new QPushButton(caption, parent), name, geometry);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel *label(QWidget *parent, const QString &name, const QString &caption, const QPoint &pos) {
+    auto *l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    l->move(pos);
+    l->adjustSize();
+    return l;
+}
+
+QLineEdit *edit(QWidget *parent, const QString &name, const QRect &geometry) {
+    return place(new QLineEdit(parent), name, geometry);
+}
+
+QLineEdit *captionedEdit(QWidget *parent, const QString &name, const QString &caption,
+                         const QRect &geometry) {
+    auto *l = new QLabel(caption, parent);
+    l->setObjectName(name + QStringLiteral("Caption"));
+    l->adjustSize();
+    l->move(geometry.left() - l->width() - 2, geometry.top() + (geometry.height() - l->height()) / 2);
+    return edit(parent, name, geometry);
+}
+
+QComboBox *combo(QWidget *parent, const QString &name, const QRect &geometry, bool editable) {
+    auto *c = place(new QComboBox(parent), name, geometry);
+    c->setEditable(editable);
+    return c;
+}
+
+QCheckBox *check(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry) {
+    return place(new QCheckBox(caption, parent), name, geometry);
+}
+
+QRadioButton *radio(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry) {
+    return place(new QRadioButton(caption, parent), name, geometry);
+}
+
+QListWidget *listBox(QWidget *parent, const QString &name, const QRect &geometry) {
+    return place(new QListWidget(parent), name, geometry);
+}
+
+QFrame *panel(QWidget *parent, const QString &name, const QRect &geometry) {
+    auto *p = place(new QFrame(parent), name, geometry);
+    p->setFrameShape(QFrame::Panel);
+    p->setFrameShadow(QFrame::Raised);
+    return p;
+}
+
+int tag(const QObject *object) {
+    return object->property("Tag").toInt();
+}
+
+void setTag(QObject *object, int value) {
+    object->setProperty("Tag", value);
+}
+
+QColor fromColorRef(unsigned value) {
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+} // namespace ui
+
+ShapeWidget::ShapeWidget(QWidget *parent, const QString &name, const QRect &geometry, const QColor &brush,
+                         const QColor &pen)
+    : QWidget(parent), m_brush(brush), m_pen(pen) {
+    setObjectName(name);
+    setGeometry(geometry);
+}
+
+void ShapeWidget::setBrushColor(const QColor &color) {
+    m_brush = color;
+    update();
+}
+
+void ShapeWidget::setPenColor(const QColor &color) {
+    m_pen = color;
+    update();
+}
+
+void ShapeWidget::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setPen(m_pen);
+    p.setBrush(m_brush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+ClickLabel::ClickLabel(QWidget *parent, const QString &name, const QString &caption, const QPoint &pos)
+    : QLabel(caption, parent) {
+    setObjectName(name);
+    move(pos);
+    adjustSize();
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+StringGrid::StringGrid(QWidget *parent, const QString &name, const QRect &geometry, int columns, int rows,
+                       int fixedRows)
+    : QTableWidget(rows, columns, parent), m_fixedRows(fixedRows) {
+    setObjectName(name);
+    setGeometry(geometry);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(24);
+    horizontalHeader()->setDefaultSectionSize(64);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+QString StringGrid::cell(int column, int row) const {
+    const QTableWidgetItem *it = item(row, column);
+    return it ? it->text() : QString();
+}
+
+void StringGrid::setCell(int column, int row, const QString &text) {
+    if (row >= rowCount())
+        setRowCount(row + 1);
+    if (column >= columnCount())
+        setColumnCount(column + 1);
+    QTableWidgetItem *it = item(row, column);
+    if (!it) {
+        it = new QTableWidgetItem;
+        if (row < m_fixedRows) {
+            it->setFlags(Qt::ItemIsEnabled);
+            it->setBackground(palette().button());
+        }
+        setItem(row, column, it);
+    }
+    it->setText(text);
+}
+
+void StringGrid::setHeaders(const QStringList &headers) {
+    for (int c = 0; c < headers.size(); ++c)
+        setCell(c, 0, headers[c]);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// Small builders and control classes shared by every window: absolute geometry, object names equal to
+// the control names, and the few control kinds the widgets toolkit lacks (shapes, string grids,
+// clickable labels).
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QRect>
+#include <QString>
+#include <QTableWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace ui {
+
+// The design font; WenQuanYi Micro Hei stands in where the Windows font is missing.
+QFont designFont();
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry);
+QLabel *label(QWidget *parent, const QString &name, const QString &caption, const QPoint &pos);
+QLineEdit *edit(QWidget *parent, const QString &name, const QRect &geometry);
+// A caption label placed left of the field, right-aligned against it.
+QLineEdit *captionedEdit(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry);
+QComboBox *combo(QWidget *parent, const QString &name, const QRect &geometry, bool editable = false);
+QCheckBox *check(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry);
+QRadioButton *radio(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry);
+QListWidget *listBox(QWidget *parent, const QString &name, const QRect &geometry);
+QFrame *panel(QWidget *parent, const QString &name, const QRect &geometry);
+
+// Run-time counters kept on a control, as the original kept them in its Tag.
+int tag(const QObject *object);
+void setTag(QObject *object, int value);
+
+// Colours given as Windows colour numbers (0x00BBGGRR).
+QColor fromColorRef(unsigned value);
+
+} // namespace ui
+
+// A filled rectangle, used as a progress track and bar.
+class ShapeWidget : public QWidget {
+    Q_OBJECT
+public:
+    ShapeWidget(QWidget *parent, const QString &name, const QRect &geometry, const QColor &brush,
+                const QColor &pen = Qt::black);
+    QColor brushColor() const { return m_brush; }
+    void setBrushColor(const QColor &color);
+    QColor penColor() const { return m_pen; }
+    void setPenColor(const QColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_brush;
+    QColor m_pen;
+};
+
+// A label that reports clicks (links of the login view, statistics line).
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    ClickLabel(QWidget *parent, const QString &name, const QString &caption, const QPoint &pos);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// A grid addressed like the original's string grids: cells by (column, row), the first fixedRows rows
+// being the header rows and part of the cell space.
+class StringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    StringGrid(QWidget *parent, const QString &name, const QRect &geometry, int columns, int rows,
+               int fixedRows = 1);
+    QString cell(int column, int row) const;
+    void setCell(int column, int row, const QString &text);
+    int colCount() const { return columnCount(); }
+    int fixedRows() const { return m_fixedRows; }
+    void setColWidth(int column, int width) { setColumnWidth(column, width); }
+    int colWidth(int column) const { return columnWidth(column); }
+    void setHeaders(const QStringList &headers);
+
+private:
+    int m_fixedRows;
+};

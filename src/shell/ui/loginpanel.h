@@ -1,0 +1,39 @@
+#pragma once
+// The login view: the panel that fills the window until a login succeeds or local mode is entered.
+// Its controls are public so the login code of the main window can read and fill them.
+
+#include <QFrame>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ClickLabel;
+class ShapeWidget;
+
+class LoginPanel : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 400;
+    static constexpr int kHeight = 300;
+    static constexpr unsigned kColor = 16051168; // Windows colour number of the panel background
+
+    explicit LoginPanel(QWidget *parent);
+
+    // Draws the banner picture sized to the picture; false when the file is not an image.
+    bool showBanner(const QString &path);
+
+    ClickLabel *Image1;   // banner
+    QLineEdit *Edit18;    // merchant number
+    QLineEdit *Edit9;     // work account
+    QLineEdit *Edit20;    // password
+    ClickLabel *Label35;  // register
+    ClickLabel *Label56;  // forgotten password
+    QCheckBox *CheckBox1; // remember
+    QCheckBox *CheckBox2; // local mode
+    QPushButton *Button13;
+    ShapeWidget *Shape5; // configuration download track
+    ShapeWidget *Shape6; // and its bar
+    QFrame *statusStrip;
+    ClickLabel *Label36; // status and notice line
+};

@@ -1,0 +1,443 @@
+#include "shell/ui/mainwindow.h"
+
+#include "pages/ui/copybar.h"
+#include "pages/ui/floatingreference.h"
+#include "pages/ui/pageeditor.h"
+#include "pages/ui/quickbrowse.h"
+#include "platform/ui/browserview.h"
+#include "shell/history.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "shell/ui/controls.h"
+#include "shell/ui/hotkeyatoms.h"
+#include "shell/ui/loginpanel.h"
+#include "shell/ui/publishpanel.h"
+#include "shell/ui/sellercirclepanel.h"
+#include "shop/ui/documentpanel.h"
+#include "shop/ui/imageexportpanel.h"
+#include "shop/ui/orderpanel.h"
+#include "shop/ui/printsettingspanel.h"
+#include "shop/ui/productpanel.h"
+#include "shop/ui/supplierpanel.h"
+#include "shop/ui/tidypanel.h"
+#include "storage/codecs.h"
+#include "storage/stamps.h"
+#include "storage/textfile.h"
+#include "templates/ui/editmanager.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QTimer>
+
+const TForm1::HotKeyDef TForm1::kHotKeys[5] = {{"WebtillHotKey", Qt::Key_A},
+                                               {"WebtillHK1", Qt::Key_Z},
+                                               {"WebtillHK2", Qt::Key_X},
+                                               {"WebtillHK3", Qt::Key_S},
+                                               {"WebtillHK4", Qt::Key_C}};
+
+static const Qt::WindowFlags kLoginViewFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+static const Qt::WindowFlags kWorkingViewFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                 Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                                                 Qt::WindowCloseButtonHint;
+
+TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent)
+    : QWidget(parent), platform(std::move(bundle)), programFolder(folder) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quillmart"));
+    setWindowFlags(kLoginViewFlags);
+    setFont(ui::designFont());
+    buildControls();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    if (!m_closed && platform.hotKeys) {
+        platform.hotKeys->unregisterAll();
+        platform.hotKeys->setHandler({});
+    }
+}
+
+// The design-time layout (1165×592); FormResize moves what depends on the client size.
+void TForm1::buildControls() {
+    resize(1165, 592);
+    const int lx = 2, lw = 176;
+    Edit1 = ui::edit(this, QStringLiteral("Edit1"), QRect(lx, 3, lw, 24));
+    Button1 = ui::button(this, QStringLiteral("Button1"), QStringLiteral("全类搜索"), QRect(lx, 30, 86, 26));
+    Button26 =
+        ui::button(this, QStringLiteral("Button26"), QStringLiteral("分类搜索"), QRect(lx + 90, 30, 86, 26));
+    ListBox1 = ui::listBox(this, QStringLiteral("ListBox1"), QRect(lx, 58, lw, 345));
+
+    auto leftButton = [&](const QString &name, const QString &caption) {
+        return ui::button(this, name, caption, QRect(lx, 0, lw, 29));
+    };
+    upgradeButton = leftButton(QStringLiteral("upgradeButton"), QStringLiteral("软 件 升 级"));
+    editManageButton = leftButton(QStringLiteral("editManageButton"), QStringLiteral("编 辑 管 理"));
+    Button20 = leftButton(QStringLiteral("Button20"), QStringLiteral("商 家 目 录"));
+    Button31 = leftButton(QStringLiteral("Button31"), QStringLiteral("库 存 管 理"));
+    Button3 = leftButton(QStringLiteral("Button3"), QStringLiteral("添 加 商 品"));
+    quickBrowseButton = leftButton(QStringLiteral("quickBrowseButton"), QStringLiteral("快 捷 浏 览"));
+    Button16 = leftButton(QStringLiteral("Button16"), QStringLiteral("刷 新 信 息"));
+    Button16->hide();
+
+    StringGrid1 = new StringGrid(this, QStringLiteral("StringGrid1"), QRect(182, 2, 530, 257), 7, 2);
+    const int productWidths[] = {68, 160, 56, 100, 44, 60, 36};
+    for (int c = 0; c < 7; ++c)
+        StringGrid1->setColWidth(c, productWidths[c]);
+
+    Panel2 = new OrderPanel(this);
+    StringGrid2 = new StringGrid(this, QStringLiteral("StringGrid2"), QRect(720, 375, 443, 211), 3, 2);
+    const int orderWidths[] = {142, 127, 139};
+    for (int c = 0; c < 3; ++c)
+        StringGrid2->setColWidth(c, orderWidths[c]);
+
+    Panel10 = new SellerCirclePanel(this);
+    Panel6 = new DocumentPanel(this);
+    Panel1 = new ProductPanel(this);
+    Panel4 = new SupplierPanel(this);
+    Panel5 = new TidyPanel(this);
+    Panel9 = new ImageExportPanel(this);
+    Panel11 = new PrintSettingsPanel(this);
+    Panel12 = new PublishPanel(this);
+    Panel3 = new LoginPanel(this); // last, so it lies over everything
+
+    connect(Panel3->Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+    connect(Panel3->CheckBox2, &QAbstractButton::clicked, this, &TForm1::CheckBox2Click);
+    // The document area and the seller circle take turns in one rectangle.
+    connect(Button31, &QPushButton::clicked, this, [this] {
+        Panel10->hide();
+        Panel6->show();
+    });
+    connect(Panel6->Button38, &QPushButton::clicked, this, [this] {
+        Panel6->hide();
+        Panel10->show();
+    });
+    connect(upgradeButton, &QPushButton::clicked, this, [this] {
+        if (platform.shell)
+            platform.shell->startProgram(programFolder, QStringLiteral("update.exe"));
+    });
+    connect(quickBrowseButton, &QPushButton::clicked, this, [this] {
+        if (Form3 && Form3->isHidden())
+            Form3->showMaximized();
+    });
+    connect(editManageButton, &QPushButton::clicked, this, [this] {
+        if (Form4)
+            Form4->show();
+    });
+}
+
+bool TForm1::FormCreate() {
+    // 1-2: program folder; the block database lives in it.
+    db.SetDbFile(programFolder + QStringLiteral("stock.db"));
+
+    // 3: keys and the transfer token.
+    credentialsKey = MD5Hex(QByteArray(settings::kCredentialsKeyConstant));
+    transferToken = startup::transferToken(QRandomGenerator::global()->bounded(100000000u), shortStamp());
+
+    // 4: certified flag, hot keys; the login panel fills the window.
+    certified = QStringLiteral("0");
+    registerHotKeys();
+    Panel3->setGeometry(rect());
+
+    // 5: house ads, version.
+    houseAds = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    updateStamp.clear();
+    const startup::VersionInfo version =
+        startup::readVersion(programFolder + QStringLiteral("update/vs.ini"));
+    programVersion = version.number;
+    versionValid = version.valid;
+    updateStamp = version.updateStamp;
+
+    // 6: the document index and the history list.
+    if (db.ReadAllRecords(documentIndex) == 1)
+        localDbDamaged = true;
+    Panel6->ComboBox6->insertItems(1, history::items(documentIndex));
+
+    // 7-10: backups, files and folders.
+    startup::pruneBackups(programFolder + QStringLiteral("bf/"));
+    QString error;
+    if (!startup::createWorkspace(programFolder, &error)) {
+        m_startupError = error;
+        return false;
+    }
+    imageSettings = startup::loadImageSettings(programFolder);
+    if (!startup::createPageFolders(programFolder, &error)) {
+        m_startupError = error;
+        return false;
+    }
+
+    // 11-15: lists and choices.
+    stockList = readTextLines(programFolder + QStringLiteral("stock.data"));
+    const QString calc = programFolder + QStringLiteral("default/calc.txt");
+    if (QFileInfo::exists(calc))
+        calcList = readTextLines(calc);
+    loadChoices();
+    const QString uncategorised = QStringLiteral("0|未分类商品");
+    ListBox1->addItem(uncategorised);
+    Panel1->ComboBox3->addItem(uncategorised);
+    adSettings = readTextLines(programFolder + QStringLiteral("ads.txt"));
+    const int category = startup::followedCategory(adSettings);
+    Panel10->ComboBox10->setCurrentIndex(category);
+    Panel10->setHeader(category);
+    Panel12->fillFrom(adSettings);
+    pendingChanges = readTextLines(programFolder + QStringLiteral("up.upd"));
+
+    // 16: grid headers and the sync bar.
+    StringGrid1->setHeaders({QStringLiteral("货号"), QStringLiteral("商品名称"), QStringLiteral("价格"),
+                             QStringLiteral("网址"), QStringLiteral("库存"), QStringLiteral("备注"),
+                             QStringLiteral("序号")});
+    StringGrid2->setHeaders(
+        {QStringLiteral("订单编号"), QStringLiteral("买    家"), QStringLiteral("日期备注")});
+    Panel6->StringGrid3->setHeaders({QStringLiteral("货号"), QStringLiteral("商品名称"),
+                                     QStringLiteral("价格"), QStringLiteral("前库存"),
+                                     QStringLiteral("操作数量"), QStringLiteral("现库存")});
+    setSyncBar();
+
+    // 18: remembered credentials.
+    restoreCredentials();
+    return true;
+}
+
+void TForm1::loadChoices() {
+    const QString folder = programFolder + QStringLiteral("default/");
+    auto fill = [&](QComboBox *box, const QString &file, bool cut) {
+        if (!QFileInfo::exists(folder + file))
+            return;
+        const QStringList lines = readTextLines(folder + file);
+        box->addItems(cut ? startup::remarkChoices(lines) : lines);
+        if (box->count() > 0)
+            box->setCurrentIndex(0);
+    };
+    fill(Panel1->ComboBox4, QStringLiteral("f_1.txt"), true);
+    fill(Panel2->ComboBox2, QStringLiteral("f_2.txt"), false);
+    fill(Panel2->ComboBox1, QStringLiteral("f_3.txt"), false);
+    fill(Panel2->ComboBox8, QStringLiteral("f_4.txt"), false);
+}
+
+void TForm1::setSyncBar() {
+    ui::setTag(Panel2->Shape1, static_cast<int>(pendingChanges.size()));
+    ui::setTag(Panel2->Shape2, 0);
+    Panel2->Shape2->setBrushColor(QColor(255, 255, 0));
+    Panel2->Shape2->resize(0, Panel2->Shape2->height());
+}
+
+void TForm1::registerHotKeys() {
+    for (int i = 0; i < 5; ++i)
+        m_hotKeyIds[i] = hotkeyatoms::intern(kHotKeys[i].atom, i + 1);
+    if (!platform.hotKeys || !platform.hotKeys->available()) {
+        Panel2->Label11->setText(QStringLiteral("提示：当前桌面会话不支持全局热键（需要X11），热键未启用"));
+        return;
+    }
+    platform.hotKeys->setHandler([this](int id) { HotKey(id); });
+    for (int i = 0; i < 5; ++i)
+        platform.hotKeys->registerShiftKey(m_hotKeyIds[i], kHotKeys[i].qtKey);
+}
+
+void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 *form6, TForm7 *form7) {
+    Form2 = form2;
+    Form3 = form3;
+    Form4 = form4;
+    Form6 = form6;
+    Form7 = form7;
+}
+
+void TForm1::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow() {
+    // 1: the login view's border is set at creation: changing window flags here would recreate the
+    // native window in the middle of showing it.
+
+    // 2: the banner.
+    const QString banner = programFolder + QStringLiteral("default/ad.png");
+    if (QFileInfo::exists(banner)) {
+        bannerCrc = CrcFile(banner);
+        Panel3->showBanner(banner);
+    } else {
+        bannerCrc = QStringLiteral("00000000");
+    }
+
+    // 3: the datagram channel.
+    openChannel();
+
+    // 4: blank pages in the two browsers; the engine itself starts only with the first real page.
+    if (platform.browsers) {
+        if (Form3 && !quickBrowser) {
+            quickBrowser = platform.browsers->create(Form3->browserHost());
+            quickBrowser->setGeometry(Form3->browserHost()->rect());
+            quickBrowser->navigate(QStringLiteral("about:blank"));
+        }
+        if (!sellerBrowser) {
+            sellerBrowser = platform.browsers->create(Panel10->Panel13);
+            sellerBrowser->setGeometry(Panel10->Panel13->rect());
+            sellerBrowser->navigate(QStringLiteral("about:blank"));
+        }
+    }
+
+    // 5: banner and update notice.
+    requestBanner(bannerCrc);
+
+    // 6: the login view.
+    setFixedSize(LoginPanel::kWidth, LoginPanel::kHeight);
+    Panel3->Shape6->resize(0, Panel3->Shape6->height());
+
+    // 7: the layout needs a wide screen.
+    if (platform.screen && platform.screen->size().width() < kMinScreenWidth) {
+        if (platform.dialogs)
+            platform.dialogs->information(
+                this, QStringLiteral("检测到当前屏幕横向分辨率低于1280，软件将不能正常显示！"),
+                QStringLiteral("Quillmart"));
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+bool TForm1::loginViewShowing() const {
+    return !Panel3->isHidden();
+}
+
+void TForm1::enterWorkingView() {
+    Panel3->hide();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowFlags(kWorkingViewFlags);
+    resize(900, 600);
+    if (QScreen *s = screen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - QPoint(450, 300));
+    }
+    showMaximized();
+}
+
+void TForm1::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (!Panel3->isHidden())
+        Panel3->setGeometry(rect());
+    FormResize();
+}
+
+void TForm1::FormResize() {
+    const int cw = width(), ch = height();
+    QPushButton *const left[] = {upgradeButton, editManageButton, Button20,
+                                 Button31,      Button3,          quickBrowseButton};
+    for (int i = 0; i < 6; ++i)
+        left[i]->move(left[i]->x(), ch - 31 * (i + 1));
+    ListBox1->resize(ListBox1->width(), ch - 247);
+    StringGrid1->resize(cw - 635, ch - 335);
+    const int nameWidth = qMax(0, cw - 1005);
+    StringGrid1->setColWidth(1, nameWidth);
+    Panel2->move(cw - OrderPanel::kWidth, Panel2->y());
+    StringGrid2->setGeometry(Panel2->x(), StringGrid2->y(), StringGrid2->width(), ch - 381);
+    Panel6->setGeometry(StringGrid1->x(), ch - 331, StringGrid1->width() - 1, DocumentPanel::kHeight);
+    Panel10->setGeometry(Panel6->geometry());
+    Panel10->arrange();
+    Panel6->arrange(StringGrid1->width(), nameWidth);
+}
+
+void TForm1::HotKey(int id) {
+    int index = -1;
+    for (int i = 0; i < 5; ++i)
+        if (m_hotKeyIds[i] == id)
+            index = i;
+    if (index < 0)
+        return;
+    const int key = kHotKeys[index].qtKey;
+    const bool editorVisible = Form2 && Form2->isVisible();
+
+    if (key == Qt::Key_C) {
+        if (Form6) {
+            if (Form6->isVisible())
+                Form6->close();
+            else
+                Form6->show();
+        }
+        return;
+    }
+    if (key == Qt::Key_A && editorVisible) {
+        Form2->Button3->click();
+    } else if (key == Qt::Key_S && editorVisible) {
+        const QString item = Form2->itemNumber();
+        if (platform.clipboard)
+            platform.clipboard->setText(programFolder + QStringLiteral("data/") + item + QLatin1Char('/') +
+                                        item + shortStamp());
+        // Release the keys the user holds, then select all and paste over a focused file-name box.
+        if (platform.hotKeys)
+            platform.hotKeys->synthesize({{Qt::Key_S, false},
+                                          {Qt::Key_Shift, false},
+                                          {Qt::Key_Control, true},
+                                          {Qt::Key_A, true},
+                                          {Qt::Key_V, true},
+                                          {Qt::Key_Control, false},
+                                          {Qt::Key_A, false},
+                                          {Qt::Key_V, false}});
+    } else if (Panel1->isVisible() && (key == Qt::Key_Z || key == Qt::Key_X)) {
+        const QString text = platform.clipboard ? platform.clipboard->text() : QString();
+        if (!text.isEmpty())
+            (key == Qt::Key_Z ? Panel1->Edit3 : Panel1->Edit5)->setText(text);
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event) {
+    if (!m_closed && !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TForm1::FormCloseQuery() {
+    if (loginViewShowing())
+        return true;
+    return platform.dialogs &&
+           platform.dialogs->question(this, QStringLiteral("确定要退出吗?"), QStringLiteral("提示"));
+}
+
+void TForm1::FormClose() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (platform.hotKeys) {
+        platform.hotKeys->unregisterAll();
+        platform.hotKeys->setHandler({});
+    }
+    for (QStringList *list : {&documentIndex, &stockList, &pendingChanges, &calcList, &adSettings,
+                              &productList, &orderList, &supplierList, &downloadQueue})
+        list->clear();
+    // The datagram sockets are children of this window and close with it.
+    for (QWidget *w :
+         {static_cast<QWidget *>(Form2), static_cast<QWidget *>(Form3), static_cast<QWidget *>(Form4),
+          static_cast<QWidget *>(Form6), static_cast<QWidget *>(Form7)})
+        if (w)
+            w->close();
+}
+
+// ---- Seams of the login and channel code. ----
+
+// Filled by the channel code: service and upload sockets.
+void TForm1::openChannel() {}
+
+// Filled by the login code: resolve the update host, then send "AD" + the banner's CRC text.
+void TForm1::requestBanner(const QString &) {}
+
+// Filled by the login code: login.keys into the three login fields.
+void TForm1::restoreCredentials() {}
+
+// Filled by the login code: log in, or enter local mode.
+void TForm1::Button13Click() {}
+
+// Filled by the login code: local mode on or off.
+void TForm1::CheckBox2Click() {}

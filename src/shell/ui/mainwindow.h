@@ -1,0 +1,154 @@
+#pragma once
+// The main window. It owns the state shared by every window for the whole run (program folder, the
+// in-memory lists, start-up values) and is composed of panel classes that own their controls.
+// The create phase runs in the constructor, the show phase on the first show.
+
+#include "platform/platform.h"
+#include "storage/blockdb.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QListWidget;
+class QLineEdit;
+class QPushButton;
+class StringGrid;
+class LoginPanel;
+class ProductPanel;
+class OrderPanel;
+class SupplierPanel;
+class TidyPanel;
+class DocumentPanel;
+class ImageExportPanel;
+class SellerCirclePanel;
+class PrintSettingsPanel;
+class PublishPanel;
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm6;
+class TForm7;
+namespace platform {
+class BrowserView;
+}
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinScreenWidth = 1280;
+
+    // Runs the create phase on programFolder (ending in "/"). Check startupError() afterwards.
+    TForm1(platform::Platform platform, const QString &programFolder, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The message that ended the create phase, or "" when start-up may go on.
+    QString startupError() const { return m_startupError; }
+
+    // The tool windows, created after the main window by the program entry.
+    void setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 *form6, TForm7 *form7);
+
+    bool loginViewShowing() const;
+    // Leaves the login view for good: sizeable 900×600 centred, then maximised.
+    void enterWorkingView();
+
+    // The five global hot keys: atom name, key. Identifiers are the atoms' numbers.
+    struct HotKeyDef {
+        const char *atom;
+        int qtKey;
+    };
+    static const HotKeyDef kHotKeys[5];
+    int hotKeyId(int index) const { return m_hotKeyIds[index]; }
+    void HotKey(int id);
+
+    void FormResize();
+    bool FormCloseQuery();
+    void FormClose();
+
+    // ---- Seams filled by the login and channel code. ----
+    // Show phase: open the datagram channel (service and upload sockets).
+    void openChannel();
+    // Show phase: resolve the update host and send the banner request "AD" + bannerCrc.
+    void requestBanner(const QString &bannerCrc);
+    // Create phase: restore remembered credentials from login.keys into the login fields.
+    void restoreCredentials();
+    // The login button.
+    void Button13Click();
+    // The local-mode box.
+    void CheckBox2Click();
+
+    // ---- Shared state. ----
+    platform::Platform platform;
+    QString programFolder;
+    BlockDatabase db;
+    QStringList documentIndex;
+    QStringList stockList;
+    QStringList pendingChanges;
+    QStringList calcList;
+    QStringList adSettings;
+    QStringList productList;
+    QStringList orderList;
+    QStringList supplierList;
+    QStringList downloadQueue;
+    int programVersion = 0;
+    bool versionValid = false;
+    QString updateStamp;
+    QString credentialsKey;
+    QString transferToken;
+    QString certified = QStringLiteral("0");
+    QStringList houseAds{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    QStringList imageSettings{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    bool localDbDamaged = false;
+    QString bannerCrc = QStringLiteral("00000000");
+
+    // ---- Controls of the form itself. ----
+    QLineEdit *Edit1;               // search field
+    QPushButton *Button1;           // "全类搜索"
+    QPushButton *Button26;          // "分类搜索"
+    QListWidget *ListBox1;          // categories
+    QPushButton *upgradeButton;     // "软 件 升 级"
+    QPushButton *quickBrowseButton; // "快 捷 浏 览"
+    QPushButton *Button3;           // "添 加 商 品"
+    QPushButton *Button31;          // "库 存 管 理"
+    QPushButton *Button20;          // "商 家 目 录"
+    QPushButton *editManageButton;  // "编 辑 管 理"
+    QPushButton *Button16;          // "刷 新 信 息", hidden
+    StringGrid *StringGrid1;        // products
+    StringGrid *StringGrid2;        // orders
+
+    LoginPanel *Panel3;
+    ProductPanel *Panel1;
+    OrderPanel *Panel2;
+    SupplierPanel *Panel4;
+    TidyPanel *Panel5;
+    DocumentPanel *Panel6;
+    ImageExportPanel *Panel9;
+    SellerCirclePanel *Panel10;
+    PrintSettingsPanel *Panel11;
+    PublishPanel *Panel12;
+    platform::BrowserView *sellerBrowser = nullptr; // in Panel10's Panel13
+    platform::BrowserView *quickBrowser = nullptr;  // in TForm3
+
+    TForm2 *Form2 = nullptr;
+    TForm3 *Form3 = nullptr;
+    TForm4 *Form4 = nullptr;
+    TForm6 *Form6 = nullptr;
+    TForm7 *Form7 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    bool FormCreate();
+    void FormShow();
+    void registerHotKeys();
+    void loadChoices();
+    void setSyncBar();
+
+    QString m_startupError;
+    int m_hotKeyIds[5] = {0, 0, 0, 0, 0};
+    bool m_shown = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The publish form of the seller circle: the user's own ad.
+
+#include <QFrame>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+class PublishPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit PublishPanel(QWidget *parent);
+
+    // Fills the form from lines 2 to 7 of ads.txt (a file of exactly seven lines).
+    void fillFrom(const QStringList &adsLines);
+
+    QLineEdit *titleEdit;
+    QLineEdit *pictureEdit;
+    QLineEdit *linkEdit;
+    QLineEdit *priceEdit;
+    QComboBox *categoryBox;
+    QCheckBox *autoPublishBox;
+    QPushButton *Button47; // "确认发布"
+    QPushButton *Button48; // "关 闭"
+};

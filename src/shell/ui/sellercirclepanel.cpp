@@ -1,0 +1,61 @@
+#include "shell/ui/sellercirclepanel.h"
+
+#include "shell/ui/controls.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+SellerCirclePanel::SellerCirclePanel(QWidget *parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("Panel10"));
+    setGeometry(0, 0, 529, 325);
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+
+    Panel13 = ui::panel(this, QStringLiteral("Panel13"), QRect(0, 4, 316, 316));
+    Panel13->setFrameShape(QFrame::NoFrame);
+    StringGrid4 = new StringGrid(this, QStringLiteral("StringGrid4"), QRect(313, 0, 216, 266), 2, 11);
+    StringGrid4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid4->setColWidth(1, 45);
+
+    ComboBox10 = ui::combo(this, QStringLiteral("ComboBox10"), QRect(320, 9, 160, 24));
+    ComboBox10->addItems(categories());
+    ComboBox10->setCurrentIndex(0);
+    ComboBox10->hide();
+
+    Label48 = new ClickLabel(this, QStringLiteral("Label48"),
+                             QStringLiteral("我的卖家圈：展示 0 次 点击 0 次"), QPoint(318, 272));
+    Button46 =
+        ui::button(this, QStringLiteral("Button46"), QStringLiteral("免费推广"), QRect(0, 292, 80, 28));
+    Button45 =
+        ui::button(this, QStringLiteral("Button45"), QStringLiteral("登陆管理"), QRect(0, 292, 80, 28));
+    setHeader(0);
+    arrange();
+}
+
+QStringList SellerCirclePanel::categories() {
+    return {QStringLiteral("所有类目"),  QStringLiteral("游戏/话费"), QStringLiteral("3C数码"),
+            QStringLiteral("美容护理"),  QStringLiteral("服饰鞋包"),  QStringLiteral("家居用品"),
+            QStringLiteral("家装家饰"),  QStringLiteral("母婴"),      QStringLiteral("食品/保健"),
+            QStringLiteral("运动/户外"), QStringLiteral("汽车配件"),  QStringLiteral("书籍音像"),
+            QStringLiteral("珠宝/首饰"), QStringLiteral("玩乐/收藏"), QStringLiteral("生活服务"),
+            QStringLiteral("其他行业")};
+}
+
+void SellerCirclePanel::setHeader(int category, bool focused) {
+    const QStringList names = categories();
+    const QString name = category >= 0 && category < names.size() ? names[category] : names[0];
+    StringGrid4->setCell(
+        0, 0,
+        QStringLiteral("当前关注：") + name +
+            (focused ? QStringLiteral("（双击访问 按回车键举报）") : QStringLiteral("（按空格键修改）")));
+    StringGrid4->setCell(1, 0, QStringLiteral("价格"));
+}
+
+void SellerCirclePanel::arrange() {
+    const int w = width();
+    StringGrid4->resize(w - 313, StringGrid4->height());
+    StringGrid4->setColWidth(0, StringGrid4->width() - 49);
+    Button46->move(w - Button46->width() - 2, Button46->y());
+    Button45->move(w - 2 * Button46->width() - 5, Button45->y());
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The seller circle area under the product grid: the ad list, the picture browser and the statistics
+// line. It shares its rectangle with the stock document area.
+
+#include <QFrame>
+#include <QStringList>
+
+class ClickLabel;
+class QComboBox;
+class QPushButton;
+class StringGrid;
+
+class SellerCirclePanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit SellerCirclePanel(QWidget *parent);
+
+    // "所有类目" followed by the fifteen ad categories, in the order the service numbers them.
+    static QStringList categories();
+
+    // Row 0 of the ad grid for the followed category; focused grids show the other key hint.
+    void setHeader(int category, bool focused = false);
+    // Places the inner controls for the panel's current width.
+    void arrange();
+
+    StringGrid *StringGrid4;
+    QFrame *Panel13; // holds the picture browser
+    QComboBox *ComboBox10;
+    ClickLabel *Label48;
+    QPushButton *Button45; // "登陆管理"
+    QPushButton *Button46; // "免费推广"
+};

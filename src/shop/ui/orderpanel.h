@@ -1,0 +1,48 @@
+#pragma once
+// The order panel on the right of the working view: the sync row on top (update and upload buttons,
+// the status line over the progress bar), the fields of the open order, and the order commands.
+
+#include <QFrame>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class ShapeWidget;
+
+class OrderPanel : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 445;
+    static constexpr int kHeight = 372;
+    static constexpr int kTrackWidth = 262;
+
+    explicit OrderPanel(QWidget *parent);
+
+    // Sync row.
+    QPushButton *Button9; // "更 新"
+    QPushButton *Button8; // "上 传"
+    ShapeWidget *Shape1;  // red track
+    ShapeWidget *Shape2;  // bar over the track
+    QLabel *Label11;      // sync status line
+
+    // Order fields.
+    QLineEdit *Edit12;
+    QLabel *Label30;
+    QLineEdit *Edit8, *Edit13, *Edit14, *Edit30;
+    QListWidget *ListBox2;
+    QLineEdit *Edit15, *Edit16, *Edit17, *Edit26, *Edit29;
+    QComboBox *ComboBox2; // courier
+    QLineEdit *Edit19;
+    QComboBox *ComboBox1; // order remark
+    QComboBox *ComboBox8; // handler
+    QLineEdit *Edit27, *Edit31;
+    QLineEdit *Edit2; // order key, never shown
+
+    QPushButton *Button2, *Button10, *Button11, *Button14, *Button15, *Button12, *Button28, *Button32;
+
+    // Pack, unpack, organise and the two exports.
+    QComboBox *ComboBox7;
+    QPushButton *Button17, *Button18, *Button19, *Button30, *Button29;
+};

@@ -1,0 +1,117 @@
+#include "pages/pagedata.h"
+
+#include "storage/stamps.h"
+#include "templates/engine.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+
+PageData::PageData(const QString &workspace) : workspace_(workspace) {
+    if (!workspace_.endsWith(u'/'))
+        workspace_ += u'/';
+}
+
+QString PageData::productFolder(const QString &itemNo) const {
+    return workspace_ + QStringLiteral("data/") + itemNo + u'/';
+}
+
+bool PageData::open(const QString &itemNo, ProductPage &page, QString *error) const {
+    page = ProductPage{};
+    const QString folder = productFolder(itemNo);
+    if (!QFileInfo(folder).isDir()) {
+        errno = 0;
+        // One level only: data/ itself belongs to the workspace.
+        if (!QDir(workspace_ + QStringLiteral("data")).mkdir(itemNo)) {
+            if (error)
+                *error = qt_error_string(errno);
+            return false;
+        }
+    }
+    const QString imageFile = folder + QStringLiteral("img.txt");
+    if (QFileInfo::exists(imageFile))
+        loadTextFile(imageFile, page.imageLines);
+    else
+        saveTextFile(imageFile, {});
+    const QString pageFile = folder + QStringLiteral("0.txt");
+    if (QFileInfo::exists(pageFile))
+        loadTextFile(pageFile, page.pageLines, &page.pageEncoding);
+    else
+        saveTextFile(pageFile, {QStringLiteral("CSV")});
+    page.imageEntries = imageEntries(itemNo);
+    return true;
+}
+
+bool PageData::savePage(const TemplateEngine &engine, const QString &itemNo, const QString &price,
+                        const QString &name, const QStringList &pageLines, const QStringList &imageLines,
+                        TextEncoding pageEncoding) const {
+    if (!saveTextFile(productFolder(itemNo) + QStringLiteral("0.txt"), pageLines, pageEncoding))
+        return false;
+    if (pageLines.isEmpty())
+        return true;
+    const QString &group = pageLines.first();
+    if (group.contains(u'{') || group == QStringLiteral("CSV"))
+        return true;
+    return engine.WriteListingFile(itemNo, group, name, price, pageLines, imageLines);
+}
+
+void PageData::splitCaption(const QString &caption, QString &price, QString &name) {
+    const QString rest = caption.mid(9);
+    const qsizetype bar = rest.indexOf(u'|');
+    price = bar < 0 ? QString() : rest.left(bar);
+    name = rest.mid(bar + 1);
+}
+
+bool PageData::isImageFile(const QString &fileName) {
+    for (const char16_t *ext : {u".bmp", u".jpg", u".png", u".gif"})
+        if (fileName.contains(QStringView(ext)))
+            return true;
+    return false;
+}
+
+QStringList PageData::imageEntries(const QString &itemNo) const {
+    QStringList entries;
+    QDirIterator it(productFolder(itemNo), QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (isImageFile(it.fileName()) && !it.fileInfo().isDir())
+            entries.append(imageEntry(it.fileName(), it.fileInfo().size()));
+    }
+    return entries;
+}
+
+QString PageData::imageEntry(const QString &fileName, qint64 bytes) {
+    return fileName + u'/' + QString::number(bytes / 1024 + 1);
+}
+
+QString PageData::entryFileName(const QString &entry) {
+    return entry.left(entry.indexOf(u'/'));
+}
+
+QString PageData::newImageName(const QString &itemNo, const QString &extension) {
+    return itemNo + shortStamp() + extension;
+}
+
+QString PageData::renamed(const QString &itemNo, const QString &from, const QString &to) const {
+    if (to == from || to.isEmpty())
+        return from;
+    const QString folder = productFolder(itemNo);
+    return QFile::rename(folder + from, folder + to) ? to : from;
+}
+
+QString PageData::setReferenceMark(const QString &itemNo, const QString &fileName) const {
+    if (itemNo.isEmpty() || fileName.contains(itemNo))
+        return fileName;
+    return renamed(itemNo, fileName, itemNo + fileName);
+}
+
+QString PageData::removeReferenceMark(const QString &itemNo, const QString &fileName) const {
+    if (itemNo.isEmpty() || !fileName.contains(itemNo))
+        return fileName;
+    QString rest = QString(fileName).remove(itemNo);
+    if (rest.startsWith(u'.'))
+        rest.prepend(shortStamp());
+    return renamed(itemNo, fileName, rest);
+}

@@ -3,6 +3,8 @@
 #include "pages/pyindex_tables.h"
 #include "storage/ansi.h"
 
+#include <algorithm>
+
 namespace pyindex {
 namespace {
 
@@ -85,6 +87,21 @@ QByteArray initialsOfGbk(const QByteArray &gbk) {
 
 QString initialsText(const QString &text) {
     return ansi::toUnicode(initialsOfGbk(ansi::fromUnicode(text)));
+}
+
+QStringList initialsTexts(const QStringList &texts) {
+    // Joined by line feeds: GBK never uses 0x0A inside a character, so each text comes back whole.
+    const bool joinable =
+        std::none_of(texts.begin(), texts.end(), [](const QString &t) { return t.contains(u'\n'); });
+    if (joinable && !texts.isEmpty()) {
+        const QStringList out = initialsText(texts.join(u'\n')).split(u'\n');
+        if (out.size() == texts.size())
+            return out;
+    }
+    QStringList out;
+    for (const QString &text : texts)
+        out.append(initialsText(text));
+    return out;
 }
 
 } // namespace pyindex

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace pyindex {
 
@@ -20,5 +21,8 @@ QByteArray initialsOfGbk(const QByteArray &gbk);
 // Initials text: the text in GBK ('?' for what GBK cannot hold), every double-byte character
 // replaced by its initial, every other character kept.
 QString initialsText(const QString &text);
+
+// initialsText of every text, converted in one go (much faster for long lists).
+QStringList initialsTexts(const QStringList &texts);
 
 } // namespace pyindex

@@ -1,6 +1,5 @@
 #include "shop/catalogue.h"
 
-#include "pages/pyindex.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 
@@ -102,21 +101,7 @@ bool Catalogue::insert(const QString &record) {
     if (at.found)
         return false;
     m_records.insert(at.index, record);
-    m_cache.insert(m_cache.begin() + at.index, Cached{});
-    ++m_revision;
     return true;
-}
-
-void Catalogue::replace(qsizetype index, const QString &record) {
-    m_records[index] = record;
-    m_cache[size_t(index)] = Cached{};
-    ++m_revision;
-}
-
-void Catalogue::remove(qsizetype index) {
-    m_records.removeAt(index);
-    m_cache.erase(m_cache.begin() + index);
-    ++m_revision;
 }
 
 void Catalogue::setRecords(const QStringList &records) {
@@ -129,12 +114,6 @@ void Catalogue::setRecords(const QStringList &records) {
                             [](const QString &a, const QString &b) { return itemNoOf(a) == itemNoOf(b); });
     sorted.erase(last, sorted.end());
     m_records = sorted;
-    m_cache.assign(size_t(m_records.size()), Cached{});
-    ++m_revision;
-}
-
-void Catalogue::clear() {
-    setRecords({});
 }
 
 bool Catalogue::textOccurs(const QString &text) const {
@@ -151,31 +130,10 @@ QString Catalogue::resolveLink(const QString &attribute) const {
     return QStringLiteral("href=\"") + parseProduct(m_records.at(at.index)).webAddress + u'"';
 }
 
-void Catalogue::fillUpper(qsizetype index) const {
-    Cached &c = m_cache[size_t(index)];
-    const QString upper = m_records.at(index).toUpper();
-    c.upper = upper.toUtf8();
-    c.exact = upper.isValidUtf16();
-    c.hasUpper = true;
-}
-
-const QByteArray &Catalogue::upperText(qsizetype index) const {
-    if (!m_cache[size_t(index)].hasUpper)
-        fillUpper(index);
-    return m_cache[size_t(index)].upper;
-}
-
-const QByteArray &Catalogue::upperInitials(qsizetype index) const {
-    Cached &c = m_cache[size_t(index)];
-    if (!c.hasInitials) {
-        c.initials = pyindex::initialsText(m_records.at(index)).toUpper().toUtf8();
-        c.hasInitials = true;
-    }
-    return c.initials;
-}
-
-bool Catalogue::cacheExact(qsizetype index) const {
-    if (!m_cache[size_t(index)].hasUpper)
-        fillUpper(index);
-    return m_cache[size_t(index)].exact;
+std::optional<ProductFacts> Catalogue::findProduct(const QString &itemNo) const {
+    const Position at = find(itemNo);
+    if (!at.found)
+        return std::nullopt;
+    const ProductFields f = parseProduct(m_records.at(at.index));
+    return ProductFacts{f.name, f.salePrice, f.webAddress};
 }

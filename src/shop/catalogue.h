@@ -1,11 +1,12 @@
 #pragma once
-// The product list: every product record, kept sorted by item number, with lookups used across the
-// shop, and a per-record cache of the texts the search scans.
+// Product records and the product list with its lookups used across the shop.
+
+#include "templates/productlookup.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <vector>
+#include <optional>
 
 // The fields of one product record, in record order.
 struct ProductFields {
@@ -40,12 +41,16 @@ QString categoryIdOf(const QString &categoryEntry);
 inline constexpr char kNoItemNumber[] = "00000000";
 inline constexpr int kMaxNameBytes = 60;
 
-class Catalogue {
+// A view of the product list (the main window owns the list itself): records kept sorted ascending by
+// the 8 characters after their first "|", compared as 16-bit code units, one record per item number.
+class Catalogue : public ProductLookup {
 public:
     struct Position {
         bool found = false;
         qsizetype index = 0; // lower bound
     };
+
+    explicit Catalogue(QStringList &records) : m_records(records) {}
 
     // The 8 characters after the first "|" of a record.
     static QString itemNoOf(const QString &record);
@@ -58,37 +63,18 @@ public:
     Position find(const QString &itemNo) const;
     // Inserts at the lower bound of its item number; false (nothing changed) when the number exists.
     bool insert(const QString &record);
-    void replace(qsizetype index, const QString &record);
-    void remove(qsizetype index);
+    void replace(qsizetype index, const QString &record) { m_records[index] = record; }
+    void remove(qsizetype index) { m_records.removeAt(index); }
     // Replaces the whole list (the sync rebuild); the records are sorted and duplicates dropped.
     void setRecords(const QStringList &records);
-    void clear();
 
     // Whether text occurs anywhere in any record (the duplicate test of a new item number).
     bool textOccurs(const QString &text) const;
     // A link attribute href="XXXXXXXX" naming a product becomes href="<its web address>".
     QString resolveLink(const QString &attribute) const;
 
-    // Changes on every edit, so derived caches know when to rebuild.
-    quint64 revision() const { return m_revision; }
-    // Upper-case record as UTF-8, and the upper-case initials text as UTF-8, kept until the record
-    // changes.
-    const QByteArray &upperText(qsizetype index) const;
-    const QByteArray &upperInitials(qsizetype index) const;
-    // False when a record holds a lone surrogate, which UTF-8 cannot carry exactly.
-    bool cacheExact(qsizetype index) const;
+    std::optional<ProductFacts> findProduct(const QString &itemNo) const override;
 
 private:
-    struct Cached {
-        QByteArray upper;
-        QByteArray initials;
-        bool hasUpper = false;
-        bool hasInitials = false;
-        bool exact = true;
-    };
-    void fillUpper(qsizetype index) const;
-
-    QStringList m_records;
-    mutable std::vector<Cached> m_cache;
-    quint64 m_revision = 0;
+    QStringList &m_records;
 };

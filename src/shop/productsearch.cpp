@@ -41,43 +41,78 @@ bool ProductSearch::recordMatches(const QString &record, const QString &query) {
     return isPinyinable(upper) && pyindex::initialsText(record).toUpper().contains(upper);
 }
 
+bool ProductSearch::upToDate() const {
+    if (m_builtFrom.size() != size_t(m_records.size()))
+        return false;
+    for (qsizetype i = 0; i < m_records.size(); ++i)
+        if (m_builtFrom[size_t(i)] != m_records.at(i).constData())
+            return false;
+    return true;
+}
+
 void ProductSearch::refresh() const {
-    if (m_builtRevision == m_catalogue.revision())
+    if (upToDate())
         return;
-    const qsizetype n = m_catalogue.size();
+    ++m_generation;
+    const qsizetype n = m_records.size();
+    // Records not seen before (or no longer the same text) are converted together.
+    QStringList fresh;
+    for (const QString &record : m_records) {
+        Cached &c = m_cache[record.constData()];
+        // The same address with the same length is the same immutable text (the cache holds a reference).
+        if (c.source.constData() != record.constData() || c.source.size() != record.size()) {
+            c.source = record;
+            c.initials.clear();
+            fresh.append(record);
+        }
+        c.seen = m_generation;
+    }
+    const QStringList initials = pyindex::initialsTexts(fresh);
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        Cached &c = m_cache[fresh.at(i).constData()];
+        const QString upper = fresh.at(i).toUpper();
+        c.upper = upper.toUtf8();
+        c.exact = upper.isValidUtf16();
+        c.initials = initials.at(i).toUpper().toUtf8();
+    }
+    // Forget records that left the list.
+    m_cache.removeIf([&](const auto &entry) { return entry.value().seen != m_generation; });
+
+    qsizetype plainSize = 0, initialsSize = 0;
+    for (const Cached &c : std::as_const(m_cache)) {
+        plainSize += c.upper.size() + 1;
+        initialsSize += c.initials.size() + 1;
+    }
     for (Text *t : {&m_plain, &m_initials}) {
         t->bytes.clear();
         t->starts.clear();
         t->starts.reserve(size_t(n) + 1);
     }
-    m_inexact.clear();
-    qsizetype plainSize = 0, initialsSize = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        plainSize += m_catalogue.upperText(i).size() + 1;
-        initialsSize += m_catalogue.upperInitials(i).size() + 1;
-    }
     m_plain.bytes.reserve(plainSize);
     m_initials.bytes.reserve(initialsSize);
+    m_inexact.clear();
+    m_builtFrom.clear();
     for (qsizetype i = 0; i < n; ++i) {
+        const Cached &c = *m_cache.constFind(m_records.at(i).constData());
+        m_builtFrom.push_back(m_records.at(i).constData());
         m_plain.starts.push_back(m_plain.bytes.size());
         m_initials.starts.push_back(m_initials.bytes.size());
         // A record the byte text cannot carry exactly leaves an empty slot and is matched as text.
-        if (m_catalogue.cacheExact(i))
-            m_plain.bytes += m_catalogue.upperText(i);
+        if (c.exact)
+            m_plain.bytes += c.upper;
         else
             m_inexact.push_back(i);
         m_plain.bytes += '\n';
-        m_initials.bytes += m_catalogue.upperInitials(i);
+        m_initials.bytes += c.initials;
         m_initials.bytes += '\n';
     }
     m_plain.starts.push_back(m_plain.bytes.size());
     m_initials.starts.push_back(m_initials.bytes.size());
-    m_builtRevision = m_catalogue.revision();
 }
 
 // Marks every record whose slot holds needle. Records never contain a line break, so a hit never
 // spans two records.
-void ProductSearch::scan(const Text &text, const QByteArray &needle, std::vector<char> &hit) const {
+void ProductSearch::scan(const Text &text, const QByteArray &needle, std::vector<char> &hit) {
     const char *base = text.bytes.constData();
     const size_t total = size_t(text.bytes.size());
     size_t from = 0;
@@ -98,11 +133,11 @@ QList<qsizetype> ProductSearch::search(const QString &query) const {
     const QString upper = query.toUpper();
     if (upper.isEmpty())
         return found;
-    const qsizetype n = m_catalogue.size();
+    const qsizetype n = m_records.size();
     if (!upper.isValidUtf16() || upper.contains(u'\n') || upper.contains(u'\r')) {
         // Cannot be matched on bytes exactly: match record by record.
         for (qsizetype i = 0; i < n; ++i)
-            if (recordMatches(m_catalogue.record(i), query))
+            if (recordMatches(m_records.at(i), query))
                 found.append(i);
         return found;
     }
@@ -113,7 +148,7 @@ QList<qsizetype> ProductSearch::search(const QString &query) const {
     if (isPinyinable(upper))
         scan(m_initials, needle, hit);
     for (qsizetype i : m_inexact)
-        if (!hit[size_t(i)] && recordMatches(m_catalogue.record(i), query))
+        if (!hit[size_t(i)] && recordMatches(m_records.at(i), query))
             hit[size_t(i)] = 1;
     for (qsizetype i = 0; i < n; ++i)
         if (hit[size_t(i)])
@@ -123,7 +158,7 @@ QList<qsizetype> ProductSearch::search(const QString &query) const {
 
 QList<qsizetype> ProductSearch::search(const QString &query, const CategoryFilter &filter) const {
     QList<qsizetype> found = search(query);
-    found.removeIf([&](qsizetype i) { return !filter.accepts(m_catalogue.record(i)); });
+    found.removeIf([&](qsizetype i) { return !filter.accepts(m_records.at(i)); });
     return found;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // stock.data: the current stock of every item, one line per item number ("XXXXXXXX" + quantity),
-// sorted like the product list, below the sentinel line.
+// sorted like the product list, below the sentinel line. A view of the stock list the main window owns.
 
 #include <QString>
 #include <QStringList>
@@ -14,14 +14,13 @@ public:
 
     static constexpr char kSentinel[] = "000000000000000000";
 
-    StockFile() : m_lines{QString::fromLatin1(kSentinel)} {}
+    explicit StockFile(QStringList &lines) : m_lines(lines) {}
 
     // Reads the file; false when it cannot be read (the lines are then left unchanged).
     bool load(const QString &path);
     bool save(const QString &path) const;
 
     const QStringList &lines() const { return m_lines; }
-    void setLines(const QStringList &lines) { m_lines = lines; }
 
     Position find(const QString &itemNo) const;
     // The stock text of an item: what follows its item number, "0" when it has no line.
@@ -30,5 +29,5 @@ public:
     void set(const QString &itemNo, qint64 quantity);
 
 private:
-    QStringList m_lines;
+    QStringList &m_lines;
 };

@@ -32,10 +32,11 @@ enum class SupplierOutcome {
 
 QString supplierMessage(SupplierOutcome outcome);
 
+// A view of the supplier list the main window owns.
 class SupplierList {
 public:
+    explicit SupplierList(QStringList &records) : m_records(records) {}
     const QStringList &records() const { return m_records; }
-    void setRecords(const QStringList &records) { m_records = records; }
     qsizetype size() const { return m_records.size(); }
     bool isEmpty() const { return m_records.isEmpty(); }
 
@@ -54,5 +55,5 @@ public:
     SupplierOutcome remove(qsizetype entry, const EditRights &rights, QStringList &pending);
 
 private:
-    QStringList m_records;
+    QStringList &m_records;
 };

@@ -122,6 +122,9 @@ void TestPyIndex::initialsText() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(pyindex::initialsText(text), expected);
+    // The batch form gives the same, whatever surrounds the text.
+    const QStringList batch = pyindex::initialsTexts({text, "€", text, "", "中" + text + "€"});
+    QCOMPARE(batch, (QStringList{expected, "€", expected, "", "z" + expected + "€"}));
 }
 
 void TestPyIndex::tablesUseOnlyTheirLetters() {

@@ -24,7 +24,7 @@ private slots:
     void duplicateTestMatchesAnywhere();
     void resolveLink_data();
     void resolveLink();
-    void searchCacheFollowsEdits();
+    void productLookup();
     void stockFile();
     void remarkColours_data();
     void remarkColours();
@@ -99,7 +99,8 @@ static QString rec(const QString &item, const QString &cat = "0", const QString 
 }
 
 void TestCatalogue::sortedListAndLowerBound() {
-    Catalogue c;
+    QStringList products;
+    Catalogue c(products);
     QVERIFY(!c.find("AAAAAAAA").found);
     QCOMPARE(c.find("AAAAAAAA").index, 0);
     for (const char *item : {"BBBBBBBB", "11111111", "FFFFFFFF", "9AAAAAAA"})
@@ -119,7 +120,8 @@ void TestCatalogue::sortedListAndLowerBound() {
 }
 
 void TestCatalogue::setRecordsSortsAndDropsDuplicates() {
-    Catalogue c;
+    QStringList products;
+    Catalogue c(products);
     c.setRecords({rec("CCCCCCCC"), rec("AAAAAAAA", "1"), rec("AAAAAAAA", "2")});
     QCOMPARE(c.size(), 2);
     QCOMPARE(c.record(0), rec("AAAAAAAA", "1"));
@@ -138,7 +140,8 @@ void TestCatalogue::duplicateTestMatchesAnywhere_data() {
 void TestCatalogue::duplicateTestMatchesAnywhere() {
     QFETCH(QString, item);
     QFETCH(bool, occurs);
-    Catalogue c;
+    QStringList products;
+    Catalogue c(products);
     c.insert("0|0A1B2C3D}n}1/2}http://shop/77EE77EE.htm}[1234ABCD]0/s}正常");
     QCOMPARE(c.textOccurs(item), occurs);
 }
@@ -157,31 +160,29 @@ void TestCatalogue::resolveLink_data() {
 void TestCatalogue::resolveLink() {
     QFETCH(QString, attribute);
     QFETCH(QString, expected);
-    Catalogue c;
+    QStringList products;
+    Catalogue c(products);
     c.insert("0|0A1B2C3D}n}1/2}http://x/1}0/s}正常");
     QCOMPARE(c.resolveLink(attribute), expected);
 }
 
-// The cached search texts must follow every edit of a record.
-void TestCatalogue::searchCacheFollowsEdits() {
-    Catalogue c;
-    c.insert(rec("AAAAAAAA", "0", "笔记本}1/2}w}0/s}正常"));
-    QCOMPARE(c.upperInitials(0), QByteArray("0|AAAAAAAA}BJB}1/2}W}0/S}ZC"));
-    const quint64 before = c.revision();
-    c.replace(0, rec("AAAAAAAA", "0", "中国}1/2}w}0/s}正常"));
-    QVERIFY(c.revision() != before);
-    QCOMPARE(c.upperInitials(0), QByteArray("0|AAAAAAAA}ZG}1/2}W}0/S}ZC"));
-    QCOMPARE(c.upperText(0), QStringLiteral("0|AAAAAAAA}中国}1/2}W}0/S}正常").toUtf8());
-    c.insert(rec("00000001", "0", "x}1/2}w}0/s}r"));
-    QCOMPARE(c.upperText(0), QByteArray("0|00000001}X}1/2}W}0/S}R"));
-    QCOMPARE(c.upperInitials(1), QByteArray("0|AAAAAAAA}ZG}1/2}W}0/S}ZC"));
+void TestCatalogue::productLookup() {
+    QStringList products{"0|0A1B2C3D}笔记本}1/2.5}http://x/1}0/s}正常"};
+    const Catalogue c(products);
+    const ProductLookup &lookup = c;
+    const auto facts = lookup.findProduct("0A1B2C3D");
+    QVERIFY(facts.has_value());
+    QCOMPARE((QStringList{facts->name, facts->salePrice, facts->webAddress}),
+             (QStringList{"笔记本", "2.5", "http://x/1"}));
+    QVERIFY(!lookup.findProduct("0A1B2C3E").has_value());
 }
 
 void TestCatalogue::stockFile() {
     QTemporaryDir dir;
     const QString path = dir.filePath("stock.data");
     QVERIFY(saveTextFile(path, {"000000000000000000", "0A1B2C3D5", "1A1B2C3D-3", "FFFFFFFF12"}));
-    StockFile stock;
+    QStringList lines;
+    StockFile stock(lines);
     QVERIFY(stock.load(path));
     QCOMPARE(stock.stock("0A1B2C3D"), QString("5"));
     QCOMPARE(stock.stock("1A1B2C3D"), QString("-3"));
@@ -192,9 +193,9 @@ void TestCatalogue::stockFile() {
     QVERIFY(stock.save(path));
     QCOMPARE(readTextLines(path),
              (QStringList{"000000000000000000", "0A1B2C3D5", "1A1B2C3D7", "2A1B2C3D-1", "FFFFFFFF12"}));
-    StockFile missing;
-    QVERIFY(!missing.load(dir.filePath("none.data")));
-    QCOMPARE(missing.lines(), QStringList{"000000000000000000"});
+    QStringList kept{"000000000000000000"};
+    QVERIFY(!StockFile(kept).load(dir.filePath("none.data")));
+    QCOMPARE(kept, QStringList{"000000000000000000"});
 }
 
 void TestCatalogue::remarkColours_data() {

@@ -41,7 +41,8 @@ static EditRights session(int products = 3, int suppliers = 3, const QString &ac
 }
 
 void TestProductEdit::addWritesRecordAndChangeLine() {
-    Catalogue c;
+    QStringList products;
+    Catalogue c(products);
     QStringList pending{"3ORDERKEYx"};
     ProductEditor editor(c, pending);
     const ProductInput in = input();
@@ -73,7 +74,8 @@ void TestProductEdit::nameLimit_data() {
 void TestProductEdit::nameLimit() {
     QFETCH(QString, name);
     QFETCH(bool, accepted);
-    Catalogue c;
+    QStringList products;
+    Catalogue c(products);
     QStringList pending;
     ProductEditor editor(c, pending);
     const ProductInput in = input(name);
@@ -120,7 +122,8 @@ void TestProductEdit::addRefusals() {
                                             : nullptr;
     if (target)
         *target = value;
-    Catalogue c;
+    QStringList products;
+    Catalogue c(products);
     QStringList pending;
     EditRights r = session();
     r.uploading = uploading;
@@ -151,7 +154,8 @@ void TestProductEdit::rights() {
     QFETCH(bool, mayChange);
     const EditRights r = session(productsRight, suppliersRight, account);
 
-    Catalogue c;
+    QStringList products;
+    Catalogue c(products);
     QStringList pending;
     ProductEditor editor(c, pending);
     QCOMPARE(editor.add(input("新"), r), mayAdd ? ProductOutcome::Done : ProductOutcome::Ignored);
@@ -205,7 +209,8 @@ void TestProductEdit::changeLineRewriting() {
 }
 
 void TestProductEdit::modifyKeepsCreatorAndReplaces() {
-    Catalogue c;
+    QStringList products;
+    Catalogue c(products);
     QStringList pending;
     ProductEditor editor(c, pending);
     ProductInput in = input();
@@ -232,7 +237,8 @@ void TestProductEdit::modifyKeepsCreatorAndReplaces() {
 }
 
 void TestProductEdit::modifyOfVanishedProductChangesNothing() {
-    Catalogue c;
+    QStringList products;
+    Catalogue c(products);
     QStringList pending;
     ProductEditor editor(c, pending);
     QCOMPARE(editor.add(input("在"), session()), ProductOutcome::Done);

@@ -17,14 +17,14 @@ private slots:
     void gridRows();
 };
 
-// item, name, category id, web, remark
-static Catalogue sample() {
-    Catalogue c;
+static QStringList sample() {
+    QStringList products;
+    Catalogue c(products);
     c.insert("1|AAAA0001}笔记本电脑}3000/3999}http://shop/bj}[1234ABCD]7/联想}正常");
     c.insert("2|AAAA0002}中国结}5/9}http://shop/zg}0/小店}↑热卖");
     c.insert("1|AAAA0003}Notebook cover}20/35}http://x/abc}0/ABC Trading}正常");
     c.insert("9|AAAA0004}重型订书机}40/60}w}0/s}缺货");
-    return c;
+    return products;
 }
 
 void TestSearch::textMatch_data() {
@@ -52,10 +52,10 @@ void TestSearch::textMatch_data() {
 void TestSearch::textMatch() {
     QFETCH(QString, query);
     QFETCH(QStringList, items);
-    const Catalogue c = sample();
+    const QStringList products = sample();
     QStringList found;
-    for (qsizetype i : ProductSearch(c).search(query))
-        found << Catalogue::itemNoOf(c.record(i));
+    for (qsizetype i : ProductSearch(products).search(query))
+        found << Catalogue::itemNoOf(products.at(i));
     QCOMPARE(found, items);
 }
 
@@ -91,13 +91,13 @@ void TestSearch::categoryFilter() {
     QFETCH(int, selected);
     QFETCH(QString, query);
     QFETCH(QStringList, items);
-    const Catalogue c = sample();
+    const QStringList products = sample();
     // Category 2 and 9 are not in the list; "12" must not catch products of "1" or the other way.
     const QStringList entries{"0|未分类商品", "1|数码", "3+|组合", "12|文具"};
     const CategoryFilter filter(entries, selected);
     QStringList found;
-    for (qsizetype i : ProductSearch(c).search(query, filter))
-        found << Catalogue::itemNoOf(c.record(i));
+    for (qsizetype i : ProductSearch(products).search(query, filter))
+        found << Catalogue::itemNoOf(products.at(i));
     QCOMPARE(found, items);
 }
 
@@ -113,11 +113,12 @@ void TestSearch::searchAgreesWithRecordMatch() {
             s += alphabet.at(rng.bounded(alphabet.size()));
         return s;
     };
-    Catalogue c;
+    QStringList products;
+    Catalogue c(products);
     for (int i = 0; i < 300; ++i)
         c.insert(QStringLiteral("%1|%2}").arg(rng.bounded(4)).arg(i, 8, 16, QChar('0')).toUpper() +
                  randomText(16));
-    const ProductSearch search(c);
+    const ProductSearch search(products);
     for (int q = 0; q < 400; ++q) {
         const QString query = randomText(3);
         QList<qsizetype> expected;
@@ -128,14 +129,26 @@ void TestSearch::searchAgreesWithRecordMatch() {
     }
 }
 
+// The cached texts must follow every change of the list, whoever makes it.
 void TestSearch::searchSeesEdits() {
-    Catalogue c = sample();
-    const ProductSearch search(c);
+    QStringList products = sample();
+    Catalogue c(products);
+    const ProductSearch search(products);
     QCOMPARE(search.search("zgj").size(), 1);
     c.remove(c.find("AAAA0002").index);
     QCOMPARE(search.search("zgj").size(), 0);
     c.insert("1|AAAA0009}中国结大}1/2}w}0/s}正常");
     QCOMPARE(search.search("zgj"), QList<qsizetype>{3});
+    // Changed in place, and changed to a text of the same length.
+    products[3].replace(QStringLiteral("中国结大"), QStringLiteral("笔记本子"));
+    QCOMPARE(search.search("zgj").size(), 0);
+    QCOMPARE(search.search("bjbz"), QList<qsizetype>{3});
+    products[0] = products.at(3);
+    QCOMPARE(search.search("bjbz"), (QList<qsizetype>{0, 3}));
+    products = QStringList{"0|AAAA0001}中国}1/2}w}0/s}r"};
+    QCOMPARE(search.search("zg"), QList<qsizetype>{0});
+    products.clear();
+    QCOMPARE(search.search("zg").size(), 0);
 }
 
 void TestSearch::gridRows() {

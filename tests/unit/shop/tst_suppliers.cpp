@@ -57,14 +57,16 @@ void TestSuppliers::choices_data() {
 void TestSuppliers::choices() {
     QFETCH(QString, categoryId);
     QFETCH(QStringList, choices);
-    SupplierList list;
-    list.setRecords({"A}7}甲}1}3 12}w}c}r", "B}7}乙}1}0}w}c}r", "C}7}丙}1} 3 }w}c}r"});
+    QStringList records{"A}7}甲}1}3 12}w}c}r", "B}7}乙}1}0}w}c}r", "C}7}丙}1} 3 }w}c}r"};
+    SupplierList list(records);
     QCOMPARE(list.choicesFor(categoryId, "小店"), choices);
-    QCOMPARE(SupplierList().choicesFor(categoryId, "供货商"), QStringList{"供货商"});
+    QStringList none;
+    QCOMPARE(SupplierList(none).choicesFor(categoryId, "供货商"), QStringList{"供货商"});
 }
 
 void TestSuppliers::addModifyDelete() {
-    SupplierList list;
+    QStringList records;
+    SupplierList list(records);
     QStringList pending;
     QCOMPARE(list.save(0, typed("甲"), session(3, 3, "9"), pending), SupplierOutcome::Done);
     const QString id = CrcText(ansi::fromUnicode("甲"));
@@ -112,8 +114,8 @@ void TestSuppliers::changeLines() {
     QFETCH(QStringList, before);
     QFETCH(QString, operation);
     QFETCH(QStringList, after);
-    SupplierList list;
-    list.setRecords({"BBBBBBBB}7}mentions AAAAAAAA}1}3}w}c}r", "AAAAAAAA}7}甲}1}3}w}c}old"});
+    QStringList records{"BBBBBBBB}7}mentions AAAAAAAA}1}3}w}c}r", "AAAAAAAA}7}甲}1}3}w}c}old"};
+    SupplierList list(records);
     QStringList pending = before;
     if (operation == "modify") {
         SupplierFields f = typed("甲", "3", "c");
@@ -157,13 +159,13 @@ void TestSuppliers::limitAndRights() {
     for (int i = 0; i < count; ++i)
         records << QStringLiteral("%1}7}n%2}1}3}w}c}r").arg(i, 8, 10, QChar('0')).arg(i);
     const EditRights r = session(productsRight, suppliersRight, account);
-    SupplierList list;
+    QStringList stored = records;
+    SupplierList list(stored);
     QStringList pending;
-    list.setRecords(records);
     QCOMPARE(int(list.save(1, typed("改"), r, pending)), modifyOutcome);
-    list.setRecords(records);
+    stored = records;
     QCOMPARE(int(list.save(0, typed("新"), r, pending)), addOutcome);
-    list.setRecords(records);
+    stored = records;
     const SupplierOutcome deleteExpected =
         modifyOutcome == int(SupplierOutcome::Ignored) ? SupplierOutcome::Ignored : SupplierOutcome::Done;
     QCOMPARE(list.checkDelete(1, r), deleteExpected);
@@ -174,7 +176,8 @@ void TestSuppliers::limitAndRights() {
 }
 
 void TestSuppliers::renamedSupplierKeepsIdAndIsOverwritten() {
-    SupplierList list;
+    QStringList records;
+    SupplierList list(records);
     QStringList pending;
     QVERIFY(list.save(0, typed("甲"), session(), pending) == SupplierOutcome::Done);
     QVERIFY(list.save(1, typed("乙"), session(), pending) == SupplierOutcome::Done);

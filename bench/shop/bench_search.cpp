@@ -1,0 +1,141 @@
+// Product search over a generated catalogue of 100,000 products, against a plain memmem over the same
+// record text in the same run.
+
+#include "shop/productsearch.h"
+#include "storage/ansi.h"
+
+#include <QRandomGenerator>
+#include <benchmark/benchmark.h>
+#include <cstring>
+
+namespace {
+
+constexpr int kProducts = 100000;
+
+// A random GB2312 first-level character (lead 0xB0-0xD7, trail 0xA1-0xFE; D7FA-D7FE are unassigned).
+QString randomHanzi(QRandomGenerator &rng) {
+    const int lead = 0xB0 + rng.bounded(40);
+    const int trail = 0xA1 + rng.bounded(lead == 0xD7 ? 89 : 94);
+    return ansi::toUnicode(QByteArray(1, char(lead)) + char(trail));
+}
+
+const QStringList &catalogue() {
+    static const QStringList c = [] {
+        QRandomGenerator rng(2024);
+        const QStringList categories{"0|未分类商品", "1|数码", "2|文具", "3|服饰", "4|家居", "5|食品"};
+        const QStringList remarks{"正常", "缺货", "包邮", "下架"};
+        QStringList records;
+        records.reserve(kProducts);
+        for (int i = 0; i < kProducts; ++i) {
+            QString name;
+            const int length = 6 + rng.bounded(20);
+            for (int k = 0; k < length; ++k)
+                name += rng.bounded(8) == 0 ? QString(QChar(u'A' + rng.bounded(26))) : randomHanzi(rng);
+            const QString category = categories.at(rng.bounded(categories.size()));
+            ProductFields f;
+            f.categoryId = categoryIdOf(category);
+            f.itemNo = ItemNumber(name + QString::number(i), category);
+            f.name = name;
+            f.purchasePrice = QString::number(rng.bounded(1000));
+            f.salePrice = QString::number(rng.bounded(2000));
+            f.webAddress =
+                QStringLiteral("http://item.shop.example/item.htm?id=%1").arg(rng.bounded(1 << 30));
+            f.creator = QString::number(rng.bounded(20));
+            f.supplier = randomHanzi(rng) + randomHanzi(rng) + QStringLiteral("商行");
+            f.remark = remarks.at(rng.bounded(remarks.size()));
+            records.append(buildProduct(f));
+        }
+        QStringList products;
+        Catalogue(products).setRecords(records);
+        return products;
+    }();
+    return c;
+}
+
+// The same records as one text, as a plain scan would see them.
+const QByteArray &plainText() {
+    static const QByteArray text = catalogue().join(u'\n').toUtf8();
+    return text;
+}
+
+void searchBench(benchmark::State &state, const QString &query) {
+    const ProductSearch search(catalogue());
+    qsizetype hits = search.search(query).size(); // warms the per-record cache
+    for (auto _ : state) {
+        const QList<qsizetype> found = search.search(query);
+        hits = found.size();
+        benchmark::DoNotOptimize(found.constData());
+    }
+    state.counters["hits"] = double(hits);
+}
+
+void BM_FullSearchText(benchmark::State &state) {
+    searchBench(state, QStringLiteral("商行"));
+}
+void BM_FullSearchRare(benchmark::State &state) {
+    searchBench(state, QStringLiteral("国家"));
+}
+void BM_PinyinSearch(benchmark::State &state) {
+    searchBench(state, QStringLiteral("zgs"));
+}
+
+void memmemBench(benchmark::State &state, const QString &query) {
+    const QByteArray &text = plainText();
+    const QByteArray needle = query.toUtf8();
+    long hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        const char *p = text.constData();
+        size_t left = size_t(text.size());
+        while (const void *at = memmem(p, left, needle.constData(), size_t(needle.size()))) {
+            ++hits;
+            const char *next = static_cast<const char *>(at) + needle.size();
+            left -= size_t(next - p);
+            p = next;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = double(hits);
+}
+
+void BM_MemmemText(benchmark::State &state) {
+    memmemBench(state, QStringLiteral("商行"));
+}
+void BM_MemmemRare(benchmark::State &state) {
+    memmemBench(state, QStringLiteral("国家"));
+}
+void BM_MemmemPinyin(benchmark::State &state) {
+    memmemBench(state, QStringLiteral("ZGS"));
+}
+
+// The first search after one record changed: the search text is rebuilt from the per-record cache.
+void BM_SearchAfterEdit(benchmark::State &state) {
+    QStringList products = catalogue();
+    const ProductSearch search(products);
+    search.search(QStringLiteral("zgs"));
+    for (auto _ : state) {
+        products[0] = QString(products.at(0)); // a new string with the same text
+        products[0].detach();
+        benchmark::DoNotOptimize(search.search(QStringLiteral("zgs")).size());
+    }
+}
+
+// Without any cache: every record converted, as the first search of a fresh list does.
+void BM_PinyinSearchCold(benchmark::State &state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ProductSearch(catalogue()).search(QStringLiteral("zgs")).size());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_FullSearchText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemmemText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullSearchRare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemmemRare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinyinSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemmemPinyin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAfterEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinyinSearchCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

@@ -97,6 +97,8 @@ public:
     virtual void download(const QString &url, const QString &targetFile,
                           std::function<void(qint64 received, qint64 total)> progress,
                           std::function<void(bool ok, const QString &error)> done) = 0;
+    // Stops every download in progress: their targets stay as they were and done is not called.
+    virtual void cancelAll() = 0;
 };
 
 class BrowserView; // platform/ui/browserview.h

@@ -148,6 +148,11 @@ void FakeDownloader::download(const QString &url, const QString &targetFile,
     });
 }
 
+void FakeDownloader::cancelAll() {
+    ++cancelCalls;
+    m_pending.clear();
+}
+
 void FakeDownloader::release() {
     const QList<Pending> now = std::exchange(m_pending, {});
     for (const Pending &p : now)

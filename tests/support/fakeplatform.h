@@ -141,6 +141,9 @@ public:
 
     void download(const QString &url, const QString &targetFile, std::function<void(qint64, qint64)> progress,
                   std::function<void(bool, const QString &)> done) override;
+    // Drops every request not yet completed (done is not called).
+    void cancelAll() override;
+    int cancelCalls = 0;
     // Completes every held request now.
     void release();
     int pending() const { return m_pending.size(); }

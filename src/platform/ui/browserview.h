@@ -63,3 +63,12 @@ private:
 };
 
 } // namespace platform
+
+namespace platform {
+
+class WebEngineBrowserFactory : public BrowserFactory {
+public:
+    BrowserView *create(QWidget *parent) override { return new BrowserView(parent); }
+};
+
+} // namespace platform

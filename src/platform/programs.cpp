@@ -1,0 +1,43 @@
+#include "platform/programs.h"
+
+#include <QDir>
+
+namespace platform {
+
+ProgramTarget mapProgram(const QString &systemName) {
+    QString name = systemName.trimmed();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString lower = name.toLower();
+    if (lower == QLatin1String("iexplore.exe") || lower == QLatin1String("iexplore"))
+        return {ProgramTarget::Browser, {}};
+    if (lower == QLatin1String("explorer.exe") || lower == QLatin1String("explorer"))
+        return {ProgramTarget::FileManager, {}};
+
+    if (lower.endsWith(QLatin1String(".exe")))
+        name.chop(4);
+    // Our own programs are installed under lower-case names whatever case the caller used.
+    static const char *const own[] = {"update", "prt", "print", "upd", "shopdesk"};
+    for (const char *p : own)
+        if (name.compare(QLatin1String(p), Qt::CaseInsensitive) == 0)
+            return {ProgramTarget::ProgramFile, QString::fromLatin1(p)};
+
+    // Names may come from downloaded update scripts: they must stay inside the program folder.
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char(':')))
+        return {ProgramTarget::Refused, {}};
+    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.contains(QLatin1String("..")) || parts.contains(QLatin1String(".")))
+        return {ProgramTarget::Refused, {}};
+    return {ProgramTarget::ProgramFile, parts.join(QLatin1Char('/'))};
+}
+
+QString programFilePath(const QString &programFolder, const QString &systemName) {
+    const ProgramTarget target = mapProgram(systemName);
+    if (target.kind != ProgramTarget::ProgramFile)
+        return {};
+    QString folder = programFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return QDir::cleanPath(folder + target.fileName);
+}
+
+} // namespace platform

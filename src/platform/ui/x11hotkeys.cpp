@@ -1,0 +1,172 @@
+#include "platform/ui/x11hotkeys.h"
+
+#include <QGuiApplication>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+QNativeInterface::QX11Application *x11() {
+    auto *app = qGuiApp;
+    if (!app || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    return app->nativeInterface<QNativeInterface::QX11Application>();
+}
+
+xcb_window_t rootWindow(xcb_connection_t *c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+// A grab is made once per state of Caps Lock and Num Lock (Mod2), or the key would not fire while
+// either is on.
+constexpr quint16 LockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+constexpr quint16 RelevantMods = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+
+} // namespace
+
+X11HotKeys::X11HotKeys() {
+    if (available())
+        qGuiApp->installNativeEventFilter(this);
+}
+
+X11HotKeys::~X11HotKeys() {
+    unregisterAll();
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+}
+
+bool X11HotKeys::available() const {
+    return x11() && x11()->connection();
+}
+
+unsigned long X11HotKeys::keysymFor(int qtKey) {
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return XK_a + (qtKey - Qt::Key_A);
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return XK_0 + (qtKey - Qt::Key_0);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return XK_F1 + (qtKey - Qt::Key_F1);
+    static const std::pair<int, unsigned long> table[] = {
+        {Qt::Key_Shift, XK_Shift_L}, {Qt::Key_Control, XK_Control_L},
+        {Qt::Key_Alt, XK_Alt_L},     {Qt::Key_Meta, XK_Super_L},
+        {Qt::Key_Return, XK_Return}, {Qt::Key_Enter, XK_KP_Enter},
+        {Qt::Key_Tab, XK_Tab},       {Qt::Key_Escape, XK_Escape},
+        {Qt::Key_Space, XK_space},   {Qt::Key_Backspace, XK_BackSpace},
+        {Qt::Key_Delete, XK_Delete}, {Qt::Key_Insert, XK_Insert},
+        {Qt::Key_Home, XK_Home},     {Qt::Key_End, XK_End},
+        {Qt::Key_Left, XK_Left},     {Qt::Key_Right, XK_Right},
+        {Qt::Key_Up, XK_Up},         {Qt::Key_Down, XK_Down},
+    };
+    for (const auto &[key, sym] : table)
+        if (key == qtKey)
+            return sym;
+    return 0;
+}
+
+bool X11HotKeys::registerShiftKey(int id, int qtKey) {
+    auto *native = x11();
+    const unsigned long keysym = keysymFor(qtKey);
+    if (!native || !keysym)
+        return false;
+    xcb_connection_t *c = native->connection();
+    std::unique_ptr<xcb_key_symbols_t, void (*)(xcb_key_symbols_t *)> symbols(xcb_key_symbols_alloc(c),
+                                                                              xcb_key_symbols_free);
+    if (!symbols)
+        return false;
+    std::unique_ptr<xcb_keycode_t, void (*)(void *)> codes(
+        xcb_key_symbols_get_keycode(symbols.get(), xcb_keysym_t(keysym)), free);
+    if (!codes)
+        return false;
+
+    QList<Grab> made;
+    bool ok = true;
+    for (const xcb_keycode_t *k = codes.get(); ok && *k != XCB_NO_SYMBOL; ++k) {
+        for (quint16 variant : LockVariants) {
+            xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 1, rootWindow(c), XCB_MOD_MASK_SHIFT | variant,
+                                                            *k, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            // Another program holding the same key makes the grab fail with BadAccess.
+            if (xcb_generic_error_t *error = xcb_request_check(c, cookie)) {
+                free(error);
+                ok = false;
+                break;
+            }
+        }
+        made.append({id, *k});
+    }
+    if (!ok || made.isEmpty()) {
+        for (const Grab &g : made)
+            ungrab(g);
+        xcb_flush(c);
+        return false;
+    }
+    m_grabs += made;
+    xcb_flush(c);
+    return true;
+}
+
+void X11HotKeys::ungrab(const Grab &grab) {
+    auto *native = x11();
+    if (!native)
+        return;
+    xcb_connection_t *c = native->connection();
+    for (quint16 variant : LockVariants)
+        xcb_ungrab_key(c, grab.keycode, rootWindow(c), XCB_MOD_MASK_SHIFT | variant);
+}
+
+void X11HotKeys::unregisterAll() {
+    for (const Grab &g : std::as_const(m_grabs))
+        ungrab(g);
+    if (!m_grabs.isEmpty())
+        if (auto *native = x11())
+            xcb_flush(native->connection());
+    m_grabs.clear();
+}
+
+bool X11HotKeys::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+    if (eventType != "xcb_generic_event_t" || m_grabs.isEmpty())
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
+        return false;
+    auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
+    if ((press->state & RelevantMods) != XCB_MOD_MASK_SHIFT)
+        return false;
+    for (const Grab &g : std::as_const(m_grabs)) {
+        if (g.keycode != press->detail)
+            continue;
+        // Handlers show windows and boxes; they must not run inside the event dispatch.
+        const int id = g.id;
+        QMetaObject::invokeMethod(
+            this,
+            [this, id] {
+                if (m_handler)
+                    m_handler(id);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    return false;
+}
+
+void X11HotKeys::synthesize(const QList<KeyStep> &steps) {
+    auto *native = x11();
+    Display *display = native ? native->display() : nullptr;
+    if (!display)
+        return;
+    for (const KeyStep &step : steps) {
+        const unsigned long keysym = keysymFor(step.qtKey);
+        const KeyCode code = keysym ? XKeysymToKeycode(display, keysym) : 0;
+        if (code)
+            XTestFakeKeyEvent(display, code, step.press ? True : False, CurrentTime);
+    }
+    XFlush(display);
+}
+
+} // namespace platform

@@ -1,0 +1,268 @@
+#include "shop/stockdocs.h"
+
+#include <QTest>
+
+using namespace stockdocs;
+
+class TestStockDocs : public QObject {
+    Q_OBJECT
+private slots:
+    void recompute_data();
+    void recompute();
+    void sameItemTwice();
+    void ordersIntoSale();
+    void typing_data();
+    void typing();
+    void addingRows_data();
+    void addingRows();
+    void odrRoundTrip();
+    void odrNames();
+    void headers();
+};
+
+using Rows = QList<Row>;
+
+static const QStringList kProducts{"0|0A1B2C3D}钢笔}5/12.5}http://a}7/供货商}正常",
+                                   "0|1234ABCD}本子}2/3}http://b}7/供货商}正常"};
+
+void TestStockDocs::recompute_data() {
+    QTest::addColumn<bool>("purchase");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("newStock");
+    QTest::addColumn<QString>("wantQuantity");
+    QTest::addColumn<QString>("wantNewStock");
+    QTest::addColumn<QString>("total");
+    // One row: price 2, previous stock 10.
+    QTest::newRow("sale, new stock typed") << false << ""
+                                           << "7"
+                                           << "3"
+                                           << "7"
+                                           << "6";
+    QTest::newRow("sale, quantity typed") << false << "3"
+                                          << ""
+                                          << "3"
+                                          << "7"
+                                          << "6";
+    QTest::newRow("sale, new stock above") << false << ""
+                                           << "12"
+                                           << ""
+                                           << "12"
+                                           << "";
+    QTest::newRow("sale below zero") << false << "12"
+                                     << ""
+                                     << "12"
+                                     << "-2"
+                                     << "24";
+    QTest::newRow("purchase, new stock below") << true << ""
+                                               << "7"
+                                               << ""
+                                               << "7"
+                                               << "";
+    QTest::newRow("purchase, new stock typed") << true << ""
+                                               << "15"
+                                               << "5"
+                                               << "15"
+                                               << "10";
+    QTest::newRow("purchase, quantity typed") << true << "4"
+                                              << ""
+                                              << "4"
+                                              << "14"
+                                              << "8";
+    QTest::newRow("nothing typed") << true << ""
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("fractional quantity") << true << "2.5"
+                                         << ""
+                                         << "2.5"
+                                         << ""
+                                         << "";
+}
+
+void TestStockDocs::recompute() {
+    QFETCH(bool, purchase);
+    QFETCH(QString, quantity);
+    QFETCH(QString, newStock);
+    QFETCH(QString, wantQuantity);
+    QFETCH(QString, wantNewStock);
+    QFETCH(QString, total);
+    Rows rows{{"0A1B2C3D", "钢笔", "2", "10", quantity, newStock}};
+    const Recomputed r = stockdocs::recompute(rows, purchase);
+    QCOMPARE(r.text(), total);
+    QCOMPARE(rows.first().at(4), wantQuantity);
+    QCOMPARE(rows.first().at(5), wantNewStock);
+}
+
+void TestStockDocs::sameItemTwice() {
+    Rows rows{{"0A1B2C3D", "钢笔", "2", "10", "3", ""},
+              {"1234ABCD", "本子", "0.5", "4", "1", ""},
+              {"0A1B2C3D", "钢笔", "2", "10", "2", ""}};
+    const Recomputed sale = stockdocs::recompute(rows, false);
+    QVERIFY(sale.complete);
+    QCOMPARE(rows.at(2).at(3), QString("7"));
+    QCOMPARE(rows.at(2).at(5), QString("5"));
+    QCOMPARE(sale.text(), QString("10.5"));
+
+    // A missing price stops the walk: no total, later rows untouched.
+    Rows broken{{"0A1B2C3D", "钢笔", "", "10", "3", ""}, {"1234ABCD", "本子", "1", "4", "1", ""}};
+    QCOMPARE(computedTotal(broken, true), QString());
+    QVERIFY(stockdocs::recompute(broken, true).text().isEmpty());
+    QCOMPARE(broken.at(1).at(5), QString());
+}
+
+void TestStockDocs::ordersIntoSale() {
+    QStringList stockLines{"000000000000000000", "0A1B2C3D10", "1234ABCD4"};
+    StockFile stock(stockLines);
+    OrderFields a;
+    a.number = "202405061230451";
+    a.created = "20240506";
+    a.creator = "7";
+    a.handler = "张三";
+    a.buyer = "甲";
+    a.courier = "顺丰";
+    a.waybill = "SF1";
+    a.freight = "8";
+    a.total = "33";
+    a.lines = {"0A1B2C3D 12.5*2 钢笔~0"};
+    OrderFields b = a;
+    b.number = "202405061230452";
+    b.freight = "5.5";
+    b.lines = {"0A1B2C3D 12.5*1 钢笔~0", "1234ABCD 3*2 本子~0"};
+
+    Rows rows;
+    QVERIFY(acceptsOrders(rows));
+    appendOrder(rows, a, stock);
+    QVERIFY(acceptsOrders(rows));
+    appendOrder(rows, b, stock);
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows.at(0), (Row{"导入:", "20240506:202405061230451 建单:7 经手:张三", "运费:8", "小结:33",
+                              "快递:顺丰-SF1", "买家:甲"}));
+    QCOMPARE(rows.at(1), (Row{"0A1B2C3D", "钢笔", "12.5", "10", "2", ""}));
+    QCOMPARE(rows.at(2).at(0), QString("导入:"));
+    // Both freights and every line; the second order's pen continues from the first order's stock.
+    QCOMPARE(stockdocs::recompute(rows, false).text(), QString("57"));
+    QCOMPARE(rows.at(3).at(3), QString("8"));
+    QCOMPARE(rows.at(3).at(5), QString("7"));
+    QVERIFY(!cellsEditable(rows, false));
+
+    // A document with product rows takes no orders.
+    Rows products{{"0A1B2C3D", "钢笔", "2", "10", "1", ""}};
+    QVERIFY(!acceptsOrders(products));
+}
+
+void TestStockDocs::typing_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("keys");      // '<' stands for backspace
+    QTest::addColumn<QStringList>("cells"); // price, quantity, new stock afterwards
+    QTest::newRow("quantity clears new stock") << 4 << "12" << QStringList{"2", "312", ""};
+    QTest::newRow("new stock clears quantity") << 5 << "9" << QStringList{"2", "", "79"};
+    QTest::newRow("backspace empties the cell") << 4 << "<" << QStringList{"2", "", ""};
+    QTest::newRow("no dot in a quantity") << 4 << "." << QStringList{"2", "3", "7"};
+    QTest::newRow("no dot in a new stock") << 5 << "." << QStringList{"2", "3", "7"};
+    QTest::newRow("one dot in a price") << 2 << ".5.5" << QStringList{"2.55", "3", "7"};
+    QTest::newRow("no leading dot in a price") << 2 << "<.5" << QStringList{"5", "3", "7"};
+    QTest::newRow("letters refused") << 4 << "a" << QStringList{"2", "3", "7"};
+    QTest::newRow("name column fixed") << 1 << "1" << QStringList{"2", "3", "7"};
+}
+
+void TestStockDocs::typing() {
+    QFETCH(int, column);
+    QFETCH(QString, keys);
+    QFETCH(QStringList, cells);
+    Rows rows{{"0A1B2C3D", "钢笔", "2", "10", "3", "7"}};
+    for (QChar k : keys)
+        typeIntoCell(rows, 0, column, k == u'<' ? QChar(u'\b') : k);
+    QCOMPARE((QStringList{rows[0][2], rows[0][4], rows[0][5]}), cells);
+    QVERIFY(!typeIntoCell(rows, 1, 4, u'1')); // past the document rows
+}
+
+void TestStockDocs::addingRows_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("price"); // "" when refused
+    const Rows one{{"1234ABCD", "本子", "3", "4", "", ""}};
+    const Rows fromOrder{{"导入:", "x", "运费:0", "小结:0", "快递:-", "买家:-"}};
+    QTest::newRow("purchase price") << 1 << Rows() << "0A1B2C3D"
+                                    << "5";
+    QTest::newRow("sale price") << 2 << one << "0A1B2C3D"
+                                << "12.5";
+    QTest::newRow("lower case") << 2 << Rows() << "0a1b2c3d"
+                                << "12.5";
+    QTest::newRow("no document") << 0 << Rows() << "0A1B2C3D"
+                                 << "";
+    QTest::newRow("not 8 characters") << 1 << Rows() << "0A1B2C3"
+                                      << "";
+    QTest::newRow("already listed") << 1 << one << "1234ABCD"
+                                    << "";
+    QTest::newRow("unknown") << 1 << Rows() << "FFFFFFFF"
+                             << "";
+    QTest::newRow("made from orders") << 2 << fromOrder << "0A1B2C3D"
+                                      << "";
+}
+
+void TestStockDocs::addingRows() {
+    QFETCH(int, kind);
+    QFETCH(Rows, rows);
+    QFETCH(QString, typed);
+    QFETCH(QString, price);
+    QStringList products = kProducts;
+    Catalogue catalogue(products);
+    QStringList stockLines{"000000000000000000", "0A1B2C3D-3"};
+    StockFile stock(stockLines);
+    const auto row = productRow(catalogue, stock, typed, kind, rows);
+    QCOMPARE(row.has_value(), !price.isEmpty());
+    if (row)
+        QCOMPARE(*row, (Row{"0A1B2C3D", "钢笔", price, "-3", "", ""}));
+}
+
+void TestStockDocs::odrRoundTrip() {
+    const Rows posted{{"0A1B2C3D", "钢笔", "5", "10", "3", "13"},
+                      {"1234ABCD", "本子", "2", "0", "4", "4"},
+                      {"0A1B2C3D", "钢笔", "5", "13", "2", "15"}};
+    const QStringList lines = exportLines(false, "33", "月初进货", posted);
+    QCOMPARE(lines.first(), QString("0}33}月初进货"));
+    QCOMPARE(lines.at(1), QString("0A1B2C3D}钢笔}5}*}3}*"));
+
+    // Stock has moved since: previous and new stock follow the current stock file.
+    QStringList stockLines{"000000000000000000", "0A1B2C3D20"};
+    StockFile stock(stockLines);
+    const Imported doc = importLines(lines, stock);
+    QCOMPARE(doc.kind, int(Purchase));
+    QCOMPARE(doc.amount, QString("33"));
+    QCOMPARE(doc.remark, QString("月初进货"));
+    QCOMPARE(doc.rows, (Rows{{"0A1B2C3D", "钢笔", "5", "20", "3", "23"},
+                             {"1234ABCD", "本子", "2", "0", "4", "4"},
+                             {"0A1B2C3D", "钢笔", "5", "23", "2", "25"}}));
+
+    // A sale counts down; order rows come back cell for cell.
+    const Rows sale{{"导入:", "20240506:1 建单:7 经手:0", "运费:8", "小结:33", "快递:顺丰-0", "买家:-"},
+                    {"0A1B2C3D", "钢笔", "12.5", "10", "2", "8"}};
+    const Imported back = importLines(exportLines(true, "33", "", sale), stock);
+    QCOMPARE(back.kind, int(Sale));
+    QCOMPARE(back.rows.at(0), sale.at(0));
+    QCOMPARE(back.rows.at(1), (Row{"0A1B2C3D", "钢笔", "12.5", "20", "2", "18"}));
+
+    // A quantity that is no whole number leaves the new stock open.
+    const Imported odd = importLines({"0}1}", "0A1B2C3D}钢笔}5}*}1.5}*"}, stock);
+    QCOMPARE(odd.rows.first().at(5), QString());
+}
+
+void TestStockDocs::odrNames() {
+    QCOMPARE(odrFileName("/tmp/a"), QString("/tmp/a.odr"));
+    QCOMPARE(odrFileName("/tmp/a.odr"), QString("/tmp/a.odr"));
+    QCOMPARE(odrFileName("/tmp/a.odr.odr"), QString("/tmp/a.odr"));
+}
+
+void TestStockDocs::headers() {
+    QCOMPARE(gridHeaders(Sale).mid(1, 1), QStringList{"商品名称（销售单）"});
+    QCOMPARE(gridHeaders(PurchaseReversed).at(4), QString("进货数量"));
+    QCOMPARE(gridHeaders(NoKind).at(4), QString("操作数量"));
+    QCOMPARE(amountCaption(Purchase), QString("实付总价："));
+    QCOMPARE(amountCaption(SaleReversed), QString("实收总价："));
+    QCOMPARE(amountCaption(NoKind), QString("实收实付："));
+}
+
+QTEST_GUILESS_MAIN(TestStockDocs)
+#include "tst_stockdocs.moc"

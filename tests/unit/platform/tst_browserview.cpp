@@ -44,6 +44,9 @@ void TestBrowserView::navigationsAreOfferedAndCanBeRefused() {
     QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 15000);
     // Writing the page is not a navigation of the page's own.
     QVERIFY(offered.isEmpty());
+    // A written page carries the folder's address, as script sees it too.
+    QCOMPARE(view.currentUrl(), QUrl::fromLocalFile(dir.path() + "/"));
+    QCOMPARE(view.evaluate("document.URL").toUrl(), QUrl::fromLocalFile(dir.path() + "/"));
     // Relative addresses resolve against the folder given.
     QTRY_COMPARE(view.evaluate("document.images[0].naturalWidth").toInt(), 7);
 

@@ -58,7 +58,8 @@ private:
     QWebEngineView *m_view = nullptr; // a child, lives as long as this view
     QUrl m_pendingUrl;                // the address before the engine exists
     QString m_html;
-    bool m_writing = false; // the next data: navigation is our own setHtml
+    // The next data: navigation is our own setHtml (the engine loads only the last of quick rewrites).
+    bool m_writing = false;
     bool m_loading = false;
 };
 

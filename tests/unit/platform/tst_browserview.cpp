@@ -38,6 +38,8 @@ void TestBrowserView::navigationsAreOfferedAndCanBeRefused() {
         offered << url;
         cancel = true;
     });
+    // A page written over another before it finished loading is still no navigation of the page's own.
+    view.setHtml("<p>first</p>");
     view.setHtml("<html><body><img src='a.png'><a id=c href='copy:1A2B'>c</a><a id=g href='http://go1'>g</a>"
                  "</body></html>",
                  dir.path());

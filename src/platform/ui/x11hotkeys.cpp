@@ -24,9 +24,28 @@ xcb_window_t rootWindow(xcb_connection_t *c) {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
-// A grab is made once per state of Caps Lock and Num Lock (Mod2), or the key would not fire while
-// either is on.
-constexpr quint16 LockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+// The modifier bit Num Lock is mapped to (Mod2 on nearly every keyboard map).
+quint16 numLockMask(xcb_connection_t *c, xcb_key_symbols_t *symbols) {
+    quint16 mask = XCB_MOD_MASK_2;
+    std::unique_ptr<xcb_keycode_t, void (*)(void *)> numLock(
+        xcb_key_symbols_get_keycode(symbols, XK_Num_Lock), free);
+    std::unique_ptr<xcb_get_modifier_mapping_reply_t, void (*)(void *)> map(
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr), free);
+    if (!numLock || *numLock == XCB_NO_SYMBOL || !map)
+        return mask;
+    const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(map.get());
+    const int perModifier = map->keycodes_per_modifier;
+    for (int modifier = 0; modifier < 8; ++modifier)
+        for (int i = 0; i < perModifier; ++i)
+            if (codes[modifier * perModifier + i] == *numLock)
+                return quint16(1u << modifier);
+    return mask;
+}
+
+// A grab is made once per state of Caps Lock and Num Lock, or the key would not fire while either is on.
+QList<quint16> lockVariants(quint16 numLock) {
+    return {0, XCB_MOD_MASK_LOCK, numLock, quint16(XCB_MOD_MASK_LOCK | numLock)};
+}
 constexpr quint16 RelevantMods = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
 } // namespace
@@ -80,6 +99,7 @@ bool X11HotKeys::registerShiftKey(int id, int qtKey) {
                                                                               xcb_key_symbols_free);
     if (!symbols)
         return false;
+    const quint16 numLock = numLockMask(c, symbols.get());
     std::unique_ptr<xcb_keycode_t, void (*)(void *)> codes(
         xcb_key_symbols_get_keycode(symbols.get(), xcb_keysym_t(keysym)), free);
     if (!codes)
@@ -88,7 +108,7 @@ bool X11HotKeys::registerShiftKey(int id, int qtKey) {
     QList<Grab> made;
     bool ok = true;
     for (const xcb_keycode_t *k = codes.get(); ok && *k != XCB_NO_SYMBOL; ++k) {
-        for (quint16 variant : LockVariants) {
+        for (quint16 variant : lockVariants(numLock)) {
             xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 1, rootWindow(c), XCB_MOD_MASK_SHIFT | variant,
                                                             *k, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
             // Another program holding the same key makes the grab fail with BadAccess.
@@ -98,7 +118,7 @@ bool X11HotKeys::registerShiftKey(int id, int qtKey) {
                 break;
             }
         }
-        made.append({id, *k});
+        made.append({id, *k, numLock});
     }
     if (!ok || made.isEmpty()) {
         for (const Grab &g : made)
@@ -116,7 +136,7 @@ void X11HotKeys::ungrab(const Grab &grab) {
     if (!native)
         return;
     xcb_connection_t *c = native->connection();
-    for (quint16 variant : LockVariants)
+    for (quint16 variant : lockVariants(grab.numLock))
         xcb_ungrab_key(c, grab.keycode, rootWindow(c), XCB_MOD_MASK_SHIFT | variant);
 }
 
@@ -136,10 +156,8 @@ bool X11HotKeys::nativeEventFilter(const QByteArray &eventType, void *message, q
     if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
         return false;
     auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
-    if ((press->state & RelevantMods) != XCB_MOD_MASK_SHIFT)
-        return false;
     for (const Grab &g : std::as_const(m_grabs)) {
-        if (g.keycode != press->detail)
+        if (g.keycode != press->detail || (press->state & RelevantMods & ~g.numLock) != XCB_MOD_MASK_SHIFT)
             continue;
         // Handlers show windows and boxes; they must not run inside the event dispatch.
         const int id = g.id;

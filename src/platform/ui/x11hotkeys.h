@@ -30,6 +30,7 @@ private:
     struct Grab {
         int id;
         quint8 keycode;
+        quint16 numLock; // as it was when grabbed, so the ungrab matches
     };
     void ungrab(const Grab &grab);
 

@@ -1,0 +1,481 @@
+// The main window on a temporary workspace: first and second start, start-up values, the two views,
+// closing, hot keys, the layout rules and the screen-width check.
+
+#include "pages/ui/copybar.h"
+#include "pages/ui/floatingreference.h"
+#include "pages/ui/pageeditor.h"
+#include "pages/ui/quickbrowse.h"
+#include "shell/ui/controls.h"
+#include "shell/ui/loginpanel.h"
+#include "shell/ui/mainwindow.h"
+#include "shell/ui/publishpanel.h"
+#include "shell/ui/sellercirclepanel.h"
+#include "shop/ui/documentpanel.h"
+#include "shop/ui/orderpanel.h"
+#include "shop/ui/productpanel.h"
+#include "storage/blockdb.h"
+#include "storage/stamps.h"
+#include "support/fakeplatform.h"
+#include "support/workspace.h"
+#include "templates/ui/editmanager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// One run of the program on a workspace: the main window, then the tool windows.
+struct Run {
+    explicit Run(TestWorkspace &ws, FakePlatform f = makeFakePlatform()) : fake(std::move(f)) {
+        form2 = std::make_unique<TForm2>(fake.bundle);
+        form3 = std::make_unique<TForm3>(fake.bundle);
+        form4 = std::make_unique<TForm4>(fake.bundle);
+        form6 = std::make_unique<TForm6>(fake.bundle);
+        form7 = std::make_unique<TForm7>(fake.bundle);
+        form1 = std::make_unique<TForm1>(fake.bundle, ws.path());
+        form1->setToolWindows(form2.get(), form3.get(), form4.get(), form6.get(), form7.get());
+    }
+    FakePlatform fake;
+    // Tool windows outlive the main window, as in the program.
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm4> form4;
+    std::unique_ptr<TForm6> form6;
+    std::unique_ptr<TForm7> form7;
+    std::unique_ptr<TForm1> form1;
+};
+
+QMap<QString, QByteArray> snapshot(const QString &folder) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        out[QDir(folder).relativeFilePath(path)] =
+            it.fileInfo().isDir() ? QByteArray("<dir>") : (f.open(QIODevice::ReadOnly) ? f.readAll() : "?");
+    }
+    return out;
+}
+
+QStringList items(const QComboBox *box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+QStringList row0(const StringGrid *grid) {
+    QStringList out;
+    for (int c = 0; c < grid->colCount(); ++c)
+        out << grid->cell(c, 0);
+    return out;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartThenSecondChangesNothing();
+    void startupValuesFromWorkspace();
+    void oldBackupsPrunedAtStart();
+    void damagedDocumentStoreIsFlagged();
+    void blockedFolderEndsStartup();
+    void loginView();
+    void workingView();
+    void closeFromLoginViewAsksNothing();
+    void closeFromWorkingViewAsks();
+    void nameAndAddressHotKeys_data();
+    void nameAndAddressHotKeys();
+    void editorHotKeys();
+    void referenceWindowHotKey();
+    void withoutX11();
+    void layout_data();
+    void layout();
+    void narrowScreenRefused();
+};
+
+void TestMainWindow::firstStartThenSecondChangesNothing() {
+    TestWorkspace ws;
+    QMap<QString, QByteArray> first;
+    {
+        Run run(ws);
+        QCOMPARE(run.form1->startupError(), QString());
+        run.form1->show();
+        QVERIFY(run.form1->loginViewShowing());
+        first = snapshot(ws.path());
+    }
+    QMap<QString, QByteArray> expected;
+    for (const char *d : {"bf", "mb", "img", "image", "images", "data", "temp", "cloud", "default", "html"})
+        expected[QString::fromLatin1(d)] = "<dir>";
+    expected[QStringLiteral("stock.data")] = "000000000000000000\r\n";
+    expected[QStringLiteral("ads.txt")] = "0\r\n";
+    expected[QStringLiteral("default/img.txt")] = "0\r\n0\r\n0\r\n";
+    for (const char *f : {"up.upd", "stock.db", "update.upd", "mb/head.txt", "mb/bot.txt", "image/image.ini",
+                          "images/images.ini"})
+        expected[QString::fromLatin1(f)] = "";
+    QCOMPARE(first, expected);
+
+    Run again(ws);
+    again.form1->show();
+    QCOMPARE(snapshot(ws.path()), first);
+}
+
+void TestMainWindow::startupValuesFromWorkspace() {
+    TestWorkspace ws;
+    QVERIFY(ws.write(QStringLiteral("update/vs.ini"), "105\r\n2405011200\r\n"));
+    QVERIFY(ws.write(QStringLiteral("default/f_1.txt"),
+                     "\xb0\xfc\xd3\xca-#3\r\n\xba\xec-\xb4\xf3-#1\r\nA-B\r\n"));
+    QVERIFY(ws.write(QStringLiteral("default/f_2.txt"), "EMS\r\nSF\r\n"));
+    QVERIFY(ws.write(QStringLiteral("default/f_3.txt"), "r1\r\n"));
+    QVERIFY(ws.write(QStringLiteral("default/f_4.txt"), "h1\r\nh2\r\n"));
+    QVERIFY(ws.write(QStringLiteral("default/calc.txt"), "*1.5\r\n"));
+    QVERIFY(ws.write(QStringLiteral("default/img.txt"), "http://img/\r\n"));
+    QVERIFY(ws.write(QStringLiteral("ads.txt"), "3\r\n1\r\nT\r\nhttp://p\r\nhttp://l\r\n5\r\n9\r\n"));
+    QVERIFY(ws.write(QStringLiteral("up.upd"), "0a\r\n1b\r\n"));
+    QVERIFY(ws.write(QStringLiteral("stock.db"), ""));
+    BlockDatabase db;
+    db.SetDbFile(ws.file(QStringLiteral("stock.db")));
+    const QDateTime now = QDateTime::currentDateTime();
+    QVERIFY(db.AppendRecord(1, "10/guest", "older", {QStringLiteral("x")},
+                            longStamp(now.addDays(-1)).toLongLong()));
+    QVERIFY(db.AppendRecord(2, "20/guest", "newer", {QStringLiteral("y")}, longStamp(now).toLongLong()));
+
+    Run run(ws);
+    TForm1 &w = *run.form1;
+    QCOMPARE(w.startupError(), QString());
+    QCOMPARE(w.programVersion, 105);
+    QCOMPARE(w.updateStamp, QStringLiteral("2405011200"));
+    QCOMPARE(w.imageSettings,
+             (QStringList{QStringLiteral("http://img/"), QStringLiteral("0"), QStringLiteral("0")}));
+    QCOMPARE(ws.read(QStringLiteral("default/img.txt")), QByteArray("http://img/\r\n0\r\n0\r\n"));
+    QCOMPARE(w.calcList, QStringList{QStringLiteral("*1.5")});
+    QCOMPARE(items(w.Panel1->ComboBox4),
+             (QStringList{QStringLiteral("包邮"), QStringLiteral("红"), QStringLiteral("A-B")}));
+    QCOMPARE(w.Panel1->ComboBox4->currentIndex(), 0);
+    QCOMPARE(items(w.Panel2->ComboBox2), (QStringList{QStringLiteral("EMS"), QStringLiteral("SF")}));
+    QCOMPARE(items(w.Panel2->ComboBox1), QStringList{QStringLiteral("r1")});
+    QCOMPARE(items(w.Panel2->ComboBox8), (QStringList{QStringLiteral("h1"), QStringLiteral("h2")}));
+    QCOMPARE(w.Panel2->ComboBox8->currentIndex(), 0);
+
+    QCOMPARE(w.Panel10->ComboBox10->currentIndex(), 3);
+    QCOMPARE(w.Panel10->StringGrid4->cell(0, 0), QStringLiteral("当前关注：美容护理（按空格键修改）"));
+    QCOMPARE(w.Panel12->titleEdit->text(), QStringLiteral("T"));
+    QCOMPARE(w.Panel12->categoryBox->currentIndex(), 5);
+    QVERIFY(w.Panel12->autoPublishBox->isChecked());
+    QCOMPARE(w.Panel12->priceEdit->text(), QStringLiteral("9"));
+
+    QCOMPARE(w.pendingChanges.size(), 2);
+    QCOMPARE(ui::tag(w.Panel2->Shape1), 2);
+    QCOMPARE(w.Panel2->Shape2->width(), 0);
+    QCOMPARE(w.Panel2->Label11->text(), QStringLiteral("同步状态：等待同步..."));
+
+    QCOMPARE(w.documentIndex.size(), 2);
+    QVERIFY(!w.localDbDamaged);
+    const QStringList history = items(w.Panel6->ComboBox6);
+    QCOMPARE(history.size(), 3);
+    QCOMPARE(history[0], QStringLiteral("历史单据"));
+    QVERIFY2(history[1].contains(QStringLiteral("销售单 总价：20 newer...")), qPrintable(history[1]));
+    QVERIFY2(history[2].contains(QStringLiteral("进货单 总价：10 older...")), qPrintable(history[2]));
+}
+
+void TestMainWindow::oldBackupsPrunedAtStart() {
+    TestWorkspace ws;
+    QVERIFY(ws.write(QStringLiteral("bf/up_old.upd"), "x"));
+    QVERIFY(ws.write(QStringLiteral("bf/up_new.upd"), "y"));
+    QFile old(ws.file(QStringLiteral("bf/up_old.upd")));
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-10), QFileDevice::FileModificationTime));
+    old.close();
+    Run run(ws);
+    QVERIFY(!ws.exists(QStringLiteral("bf/up_old.upd")));
+    QVERIFY(ws.exists(QStringLiteral("bf/up_new.upd")));
+}
+
+void TestMainWindow::damagedDocumentStoreIsFlagged() {
+    TestWorkspace ws;
+    QByteArray block(1024, '\0');
+    block[0] = 99; // more blocks than a record may have
+    block[4] = 1;
+    QVERIFY(ws.write(QStringLiteral("stock.db"), block));
+    Run run(ws);
+    QCOMPARE(run.form1->startupError(), QString());
+    QVERIFY(run.form1->localDbDamaged);
+}
+
+void TestMainWindow::blockedFolderEndsStartup() {
+    TestWorkspace ws;
+    QVERIFY(ws.write(QStringLiteral("cloud"), "a file where the folder belongs"));
+    Run run(ws);
+    QVERIFY2(run.form1->startupError().contains(QStringLiteral("cloud")),
+             qPrintable(run.form1->startupError()));
+}
+
+void TestMainWindow::loginView() {
+    TestWorkspace ws;
+    Run run(ws);
+    TForm1 &w = *run.form1;
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Quillmart"));
+    QCOMPARE(w.size(), QSize(400, 300));
+    QCOMPARE(w.minimumSize(), w.maximumSize()); // single border: not sizeable
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(w.Panel3->geometry(), QRect(0, 0, 400, 300));
+    QCOMPARE(w.Panel3->palette().color(QPalette::Window), QColor(0xE0, 0xEB, 0xF4));
+    QCOMPARE(w.Panel3->Button13->text(), QStringLiteral("登 录"));
+    QCOMPARE(w.Panel3->Edit20->echoMode(), QLineEdit::Password);
+    QCOMPARE(w.Panel3->Shape6->width(), 0);
+    QCOMPARE(w.Panel3->Shape5->width(), 138);
+
+    // Enter in a login field presses the login button.
+    QSignalSpy pressed(w.Panel3->Button13, &QPushButton::clicked);
+    QTest::keyClick(w.Panel3->Edit9, Qt::Key_Return);
+    QCOMPARE(pressed.count(), 1);
+
+    // Grids, lists and the hot keys are ready behind the login panel.
+    QCOMPARE(row0(w.StringGrid1),
+             (QStringList{QStringLiteral("货号"), QStringLiteral("商品名称"), QStringLiteral("价格"),
+                          QStringLiteral("网址"), QStringLiteral("库存"), QStringLiteral("备注"),
+                          QStringLiteral("序号")}));
+    QCOMPARE(row0(w.StringGrid2), (QStringList{QStringLiteral("订单编号"), QStringLiteral("买    家"),
+                                               QStringLiteral("日期备注")}));
+    QCOMPARE(row0(w.Panel6->StringGrid3),
+             (QStringList{QStringLiteral("货号"), QStringLiteral("商品名称"), QStringLiteral("价格"),
+                          QStringLiteral("前库存"), QStringLiteral("操作数量"), QStringLiteral("现库存")}));
+    QCOMPARE(row0(w.Panel10->StringGrid4),
+             (QStringList{QStringLiteral("当前关注：所有类目（按空格键修改）"), QStringLiteral("价格")}));
+    QCOMPARE(w.ListBox1->item(0)->text(), QStringLiteral("0|未分类商品"));
+    QCOMPARE(items(w.Panel1->ComboBox3), QStringList{QStringLiteral("0|未分类商品")});
+    QCOMPARE(QSet<int>(run.fake.hotKeys->registered.cbegin(), run.fake.hotKeys->registered.cend()),
+             (QSet<int>{Qt::Key_A, Qt::Key_Z, Qt::Key_X, Qt::Key_S, Qt::Key_C}));
+
+    // Both browsers got their blank page without starting the engine.
+    QCOMPARE(run.fake.browsers->created.size(), 2);
+    for (const auto &view : run.fake.browsers->created)
+        QVERIFY(view && !view->hasEngine());
+}
+
+void TestMainWindow::workingView() {
+    TestWorkspace ws;
+    Run run(ws);
+    TForm1 &w = *run.form1;
+    w.show();
+    w.enterWorkingView();
+    QVERIFY(!w.loginViewShowing());
+    QVERIFY(w.isVisible());
+    QVERIFY(w.windowState() & Qt::WindowMaximized);
+    QVERIFY(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    QCOMPARE(w.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    QVERIFY(w.Panel10->isVisibleTo(&w));
+    QVERIFY(!w.Panel6->isVisibleTo(&w));
+    // "库 存 管 理" and the document area's "关 闭" swap the two areas.
+    w.Button31->click();
+    QVERIFY(w.Panel6->isVisibleTo(&w) && !w.Panel10->isVisibleTo(&w));
+    w.Panel6->Button38->click();
+    QVERIFY(!w.Panel6->isVisibleTo(&w) && w.Panel10->isVisibleTo(&w));
+}
+
+void TestMainWindow::closeFromLoginViewAsksNothing() {
+    TestWorkspace ws;
+    Run run(ws);
+    run.form1->show();
+    QVERIFY(run.form1->close());
+    QCOMPARE(run.fake.dialogs->shown.size(), 0);
+    QVERIFY(run.fake.hotKeys->unregisterCalls >= 1);
+    QVERIFY(run.form1->documentIndex.isEmpty());
+}
+
+void TestMainWindow::closeFromWorkingViewAsks() {
+    TestWorkspace ws;
+    Run run(ws);
+    TForm1 &w = *run.form1;
+    w.show();
+    w.enterWorkingView();
+    run.fake.dialogs->answers.enqueue(false);
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QCOMPARE(run.fake.dialogs->count(FakeDialogs::Question), 1);
+    QCOMPARE(run.fake.dialogs->shown.last().text, QStringLiteral("确定要退出吗?"));
+    QCOMPARE(run.fake.dialogs->shown.last().title, QStringLiteral("提示"));
+    QCOMPARE(run.fake.hotKeys->unregisterCalls, 0);
+
+    run.fake.dialogs->answers.enqueue(true);
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
+    QVERIFY(run.fake.hotKeys->unregisterCalls >= 1);
+}
+
+void TestMainWindow::nameAndAddressHotKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("panelShown");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+    const QString text = QStringLiteral("剪贴板");
+    QTest::newRow("Z into the name") << int(Qt::Key_Z) << true << text << text << QStringLiteral("old");
+    QTest::newRow("X into the address") << int(Qt::Key_X) << true << text << QStringLiteral("old") << text;
+    QTest::newRow("Z, panel hidden") << int(Qt::Key_Z) << false << text << QStringLiteral("old")
+                                     << QStringLiteral("old");
+    QTest::newRow("Z, empty clipboard")
+        << int(Qt::Key_Z) << true << QString() << QStringLiteral("old") << QStringLiteral("old");
+}
+
+void TestMainWindow::nameAndAddressHotKeys() {
+    QFETCH(int, key);
+    QFETCH(bool, panelShown);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    TestWorkspace ws;
+    Run run(ws);
+    TForm1 &w = *run.form1;
+    w.show();
+    w.enterWorkingView();
+    w.Panel1->Edit3->setText(QStringLiteral("old"));
+    w.Panel1->Edit5->setText(QStringLiteral("old"));
+    w.Panel1->setVisible(panelShown);
+    run.fake.clipboard->textValue = clipboard;
+    QVERIFY(run.fake.hotKeys->fireKey(key));
+    QCOMPARE(w.Panel1->Edit3->text(), name);
+    QCOMPARE(w.Panel1->Edit5->text(), address);
+}
+
+void TestMainWindow::editorHotKeys() {
+    TestWorkspace ws;
+    Run run(ws);
+    run.form1->show();
+    QSignalSpy capture(run.form2->Button3, &QPushButton::clicked);
+    run.fake.clipboard->textValue = QStringLiteral("kept");
+
+    // With the editor hidden, Shift+A and Shift+S do nothing.
+    QVERIFY(run.fake.hotKeys->fireKey(Qt::Key_A));
+    QVERIFY(run.fake.hotKeys->fireKey(Qt::Key_S));
+    QCOMPARE(capture.count(), 0);
+    QCOMPARE(run.fake.clipboard->textValue, QStringLiteral("kept"));
+    QVERIFY(run.fake.hotKeys->steps.isEmpty());
+
+    run.form2->setWindowTitle(QStringLiteral("1A2B3C4D 商品页面"));
+    run.form2->show();
+    QVERIFY(run.fake.hotKeys->fireKey(Qt::Key_A));
+    QCOMPARE(capture.count(), 1);
+
+    QVERIFY(run.fake.hotKeys->fireKey(Qt::Key_S));
+    const QString path = run.fake.clipboard->textValue;
+    const QString prefix = ws.path() + QStringLiteral("data/1A2B3C4D/1A2B3C4D");
+    QVERIFY2(path.startsWith(prefix), qPrintable(path));
+    QCOMPARE(path.size(), prefix.size() + 10); // the short stamp
+    using Step = platform::HotKeys::KeyStep;
+    const QList<Step> expected{{Qt::Key_S, false}, {Qt::Key_Shift, false}, {Qt::Key_Control, true},
+                               {Qt::Key_A, true},  {Qt::Key_V, true},      {Qt::Key_Control, false},
+                               {Qt::Key_A, false}, {Qt::Key_V, false}};
+    QCOMPARE(run.fake.hotKeys->steps.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(run.fake.hotKeys->steps[i].qtKey, expected[i].qtKey);
+        QCOMPARE(run.fake.hotKeys->steps[i].press, expected[i].press);
+    }
+}
+
+void TestMainWindow::referenceWindowHotKey() {
+    TestWorkspace ws;
+    Run run(ws);
+    run.form1->show();
+    QVERIFY(!run.form6->isVisible());
+    QVERIFY(run.fake.hotKeys->fireKey(Qt::Key_C));
+    QVERIFY(run.form6->isVisible());
+    QVERIFY(run.fake.hotKeys->fireKey(Qt::Key_C));
+    QVERIFY(!run.form6->isVisible());
+}
+
+void TestMainWindow::withoutX11() {
+    TestWorkspace ws;
+    FakePlatform fake = makeFakePlatform();
+    fake.hotKeys->isAvailable = false;
+    Run run(ws, fake);
+    QCOMPARE(run.form1->startupError(), QString());
+    QVERIFY(run.fake.hotKeys->registered.isEmpty());
+    QVERIFY(run.form1->Panel2->Label11->text().contains(QStringLiteral("热键")));
+}
+
+void TestMainWindow::layout_data() {
+    QTest::addColumn<QSize>("client");
+    QTest::newRow("1280x720") << QSize(1280, 720);
+    QTest::newRow("1920x1040") << QSize(1920, 1040);
+}
+
+void TestMainWindow::layout() {
+    QFETCH(QSize, client);
+    const int cw = client.width(), ch = client.height();
+    TestWorkspace ws;
+    Run run(ws);
+    TForm1 &w = *run.form1;
+    w.show();
+    w.enterWorkingView();
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(client);
+    QCOMPARE(w.size(), client);
+
+    const QPushButton *left[] = {w.upgradeButton, w.editManageButton, w.Button20,
+                                 w.Button31,      w.Button3,          w.quickBrowseButton};
+    const QString captions[] = {QStringLiteral("软 件 升 级"), QStringLiteral("编 辑 管 理"),
+                                QStringLiteral("商 家 目 录"), QStringLiteral("库 存 管 理"),
+                                QStringLiteral("添 加 商 品"), QStringLiteral("快 捷 浏 览")};
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(left[i]->text(), captions[i]);
+        QCOMPARE(left[i]->y(), ch - 31 * (i + 1));
+    }
+    QCOMPARE(w.ListBox1->height(), ch - 247);
+    const int gridW = cw - 635;
+    QCOMPARE(w.StringGrid1->size(), QSize(gridW, ch - 335));
+    QCOMPARE(w.StringGrid1->colWidth(1), cw - 1005);
+    QCOMPARE(w.Panel2->x(), cw - 445);
+    QCOMPARE(w.StringGrid2->x(), w.Panel2->x());
+    QCOMPARE(w.StringGrid2->height(), ch - 381);
+
+    const QRect doc(w.StringGrid1->x(), ch - 331, gridW - 1, 325);
+    QCOMPARE(w.Panel6->geometry(), doc);
+    QCOMPARE(w.Panel10->geometry(), doc);
+    QCOMPARE(w.Panel10->StringGrid4->width(), doc.width() - 313);
+    QCOMPARE(w.Panel10->StringGrid4->colWidth(0), doc.width() - 313 - 49);
+    QCOMPARE(w.Panel10->Button46->x(), doc.width() - w.Panel10->Button46->width() - 2);
+    QCOMPARE(w.Panel10->Button45->x(), doc.width() - 2 * w.Panel10->Button46->width() - 5);
+
+    const DocumentPanel &p = *w.Panel6;
+    QCOMPARE(p.Panel7->y(), 325 - 35);
+    QCOMPARE(p.Panel7->width(), doc.width());
+    QCOMPARE(p.StringGrid3->width(), gridW);
+    QCOMPARE(p.StringGrid3->height(), 325 - 100);
+    QCOMPARE(p.StringGrid3->colWidth(1), cw - 1005);
+    QCOMPARE(p.Button33->x(), doc.width() - 125);
+    QCOMPARE(p.Button34->x(), doc.width() - 60);
+    QCOMPARE(p.Button37->x(), p.Button33->x());
+    QCOMPARE(p.Button38->x(), p.Button34->x());
+    QCOMPARE(p.ComboBox6->width(), doc.width() - 130);
+    QCOMPARE(p.Panel8->width(), p.Panel7->width());
+    QCOMPARE(p.Panel8->y(), 325 - 70);
+    QCOMPARE(p.Edit34->width(), p.Panel8->width() - 232);
+}
+
+void TestMainWindow::narrowScreenRefused() {
+    TestWorkspace ws;
+    FakePlatform fake = makeFakePlatform();
+    fake.screen->screenSize = QSize(1024, 768);
+    Run run(ws, fake);
+    run.form1->show();
+    QCOMPARE(run.fake.dialogs->count(FakeDialogs::Information), 1);
+    QCOMPARE(run.fake.dialogs->shown.last().text,
+             QStringLiteral("检测到当前屏幕横向分辨率低于1280，软件将不能正常显示！"));
+    QTRY_VERIFY(!run.form1->isVisible());
+    QCOMPARE(run.fake.dialogs->count(FakeDialogs::Question), 0);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,11 +1,20 @@
 #include "shop/ui/productpanel.h"
 
 #include "shell/ui/controls.h"
+#include "shop/catalogue.h"
+#include "shop/pricing.h"
+#include "shop/reservedchars.h"
+#include "shop/stockfile.h"
+#include "shop/suppliers.h"
+#include "shop/ui/shopcontext.h"
+#include "storage/ansi.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel1"));
@@ -43,4 +52,252 @@ ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
     Button7 = ui::button(this, QStringLiteral("Button7"), QStringLiteral("删除商品"), QRect(230, by, bw, 28));
     Button6 = ui::button(this, QStringLiteral("Button6"), QStringLiteral("取 消"), QRect(335, by, bw, 28));
     hide();
+
+    // Prices take digits and "." only (backspace and editing keys pass as usual).
+    const QRegularExpression priceChars(QStringLiteral("[0-9.]*"));
+    Edit4->setValidator(new QRegularExpressionValidator(priceChars, Edit4));
+    Edit6->setValidator(new QRegularExpressionValidator(priceChars, Edit6));
+    // Typed suppliers and remarks are values of this product, not new choices.
+    ComboBox5->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox4->setInsertPolicy(QComboBox::NoInsert);
+
+    connect(Edit3, &QLineEdit::textChanged, this, &ProductPanel::Edit3Change);
+    connect(Edit4, &QLineEdit::textChanged, this, &ProductPanel::Edit4Change);
+    connect(ComboBox3, &QComboBox::currentIndexChanged, this, &ProductPanel::ComboBox3Change);
+    connect(Edit45, &QLineEdit::returnPressed, this, &ProductPanel::Edit45Enter);
+    for (QLineEdit *field : {Edit3, Edit4, Edit6, Edit5, ComboBox5->lineEdit(), ComboBox4->lineEdit()})
+        connect(field, &QLineEdit::returnPressed, this, &ProductPanel::enterInField);
+    connect(Button5, &QPushButton::clicked, this, &ProductPanel::Button5Click);
+    connect(Button4, &QPushButton::clicked, this, &ProductPanel::Button4Click);
+    connect(Button7, &QPushButton::clicked, this, &ProductPanel::Button7Click);
+    connect(Button6, &QPushButton::clicked, this, &ProductPanel::Button6Click);
+}
+
+bool ProductPanel::ready() const {
+    return m_context && m_context->products && m_context->pending;
+}
+
+void ProductPanel::centre() {
+    if (QWidget *p = parentWidget())
+        move((p->width() - width()) / 2, (p->height() - height()) / 2 - 100);
+    show();
+    raise();
+}
+
+// Name caption and, while adding a new product, the item number it will get.
+void ProductPanel::Edit3Change() {
+    const qsizetype bytes = ansi::byteLength(Edit3->text());
+    nameCaption->setText(QStringLiteral("名称(%1)：").arg(bytes, 2, 10, QLatin1Char('0')));
+    nameCaption->adjustSize();
+    if (m_mode == Mode::Adding && !m_listImport)
+        Label7->setText(ItemNumber(Edit3->text(), ComboBox3->currentText()));
+}
+
+void ProductPanel::Edit4Change() {
+    if (!m_context || !m_context->calc)
+        return;
+    const PricingRule rule = PricingRule::fromLines(*m_context->calc);
+    QString sale = Edit6->text();
+    if (rule.apply(Edit4->text(), &sale) != PricingRule::Result::NotApplied)
+        Edit6->setText(sale);
+}
+
+void ProductPanel::ComboBox3Change() {
+    if (isVisible() || m_mode != Mode::Closed)
+        fillSupplierChoices();
+}
+
+void ProductPanel::fillSupplierChoices() {
+    if (!m_context)
+        return;
+    const QString shop = m_context->shopName ? m_context->shopName() : QString();
+    QStringList none;
+    const SupplierList suppliers(m_context->suppliers ? *m_context->suppliers : none);
+    const QString kept = ComboBox5->currentText();
+    ComboBox5->clear();
+    ComboBox5->addItems(suppliers.choicesFor(categoryIdOf(ComboBox3->currentText()), shop));
+    ComboBox5->setCurrentText(kept);
+}
+
+void ProductPanel::Button3Click() {
+    if (!m_context || !m_context->categories)
+        return;
+    QListWidget *categories = m_context->categories;
+    if (categories->count() == 0)
+        return;
+    if (!categories->currentItem() || !categories->currentItem()->isSelected())
+        categories->setCurrentRow(0);
+    const QString entry = categories->currentItem()->text();
+    if (entry.contains(u'+'))
+        return;
+
+    m_mode = Mode::Adding;
+    m_listImport = false;
+    Button5->setEnabled(true);
+    Button4->setEnabled(false);
+    Button7->setEnabled(false);
+    for (QLineEdit *field : {Edit3, Edit4, Edit5, Edit45, Edit6})
+        field->clear();
+    Edit25->setText(m_context->currentRights().workAccount);
+    ComboBox4->setCurrentText(QStringLiteral("正常"));
+    Label6->setText(QStringLiteral("库存：0"));
+    Label7->setText(QStringLiteral("--------"));
+    centre();
+    const int at = ComboBox3->findText(entry);
+    if (at >= 0)
+        ComboBox3->setCurrentIndex(at);
+    ComboBox5->setCurrentText(QString());
+    fillSupplierChoices();
+}
+
+bool ProductPanel::openForEditing(const QStringList &row) {
+    if (!ready() || row.size() < 6)
+        return false;
+    const Catalogue catalogue(*m_context->products);
+    const Catalogue::Position at = catalogue.find(row.at(0));
+    // A row left over from before a delete or a refresh: there is no record to show.
+    if (!at.found)
+        return false;
+    const ProductFields f = parseProduct(catalogue.record(at.index));
+
+    m_mode = Mode::Editing;
+    m_listImport = false;
+    Label7->setText(row.at(0));
+    Edit3->setText(row.at(1));
+    Edit5->setText(row.at(3));
+    ComboBox4->setCurrentText(row.at(5));
+    Label6->setText(QStringLiteral("库存：") + row.at(4));
+    Edit45->clear();
+    Button5->setEnabled(false);
+
+    for (int i = 0; i < ComboBox3->count(); ++i) {
+        if (ComboBox3->itemText(i).startsWith(f.categoryId + u'|')) {
+            ComboBox3->setCurrentIndex(i);
+            break;
+        }
+    }
+    fillSupplierChoices();
+    // The purchase price first: the pricing rule may run, and the stored sale price then wins.
+    Edit4->setText(f.purchasePrice);
+    Edit6->setText(f.salePrice);
+    Edit45->setText(f.scanCode);
+    Edit25->setText(f.creator);
+    ComboBox5->setCurrentText(f.supplier);
+
+    Button4->setEnabled(true);
+    Button7->setEnabled(true);
+    centre();
+    return true;
+}
+
+void ProductPanel::takeOverFromList(const QString &listLine) {
+    if (!m_context || !m_context->categories || m_context->categories->count() == 0)
+        return;
+    m_context->categories->setCurrentRow(0);
+    Button3Click();
+    if (m_mode != Mode::Adding)
+        return;
+    const ProductFields f = parseProduct(listLine, false);
+    m_listImport = true;
+    Label7->setText(f.itemNo);
+    Edit3->setText(f.name);
+    Edit4->setText(f.purchasePrice);
+    Edit6->setText(f.salePrice);
+    Edit5->setText(f.webAddress);
+    ComboBox5->setCurrentText(f.supplier);
+    ComboBox4->setCurrentText(f.remark);
+}
+
+ProductInput ProductPanel::input() const {
+    ProductInput in;
+    in.categoryEntry = ComboBox3->currentText();
+    in.itemNo = Label7->text();
+    in.name = Edit3->text();
+    in.purchasePrice = Edit4->text();
+    in.salePrice = Edit6->text();
+    in.webAddress = Edit5->text();
+    in.scanCode = Edit45->text();
+    in.creator = Edit25->text();
+    in.supplier = ComboBox5->currentText();
+    in.remark = ComboBox4->currentText();
+    return in;
+}
+
+void ProductPanel::Button5Click() {
+    if (!ready())
+        return;
+    if (m_context->reservedHit()) {
+        m_context->message(this, QString::fromUtf16(kReservedMessage));
+        return;
+    }
+    Catalogue catalogue(*m_context->products);
+    const ProductOutcome outcome =
+        ProductEditor(catalogue, *m_context->pending).add(input(), m_context->currentRights());
+    m_context->message(this, productMessage(outcome));
+    if (outcome != ProductOutcome::Done)
+        return;
+    m_context->savePending(this);
+    for (QLineEdit *field : {Edit3, Edit4, Edit5, Edit6})
+        field->clear();
+    ComboBox4->setCurrentText(QStringLiteral("正常"));
+    if (m_listImport)
+        Button6Click();
+}
+
+void ProductPanel::Button4Click() {
+    if (!ready())
+        return;
+    if (m_context->reservedHit()) {
+        m_context->message(this, QString::fromUtf16(kReservedMessage));
+        return;
+    }
+    Catalogue catalogue(*m_context->products);
+    const ProductInput in = input();
+    const ProductOutcome outcome =
+        ProductEditor(catalogue, *m_context->pending).modify(in, m_context->currentRights());
+    m_context->message(this, productMessage(outcome));
+    if (outcome != ProductOutcome::Done)
+        return;
+    m_context->savePending(this);
+    QStringList none;
+    const QString stock = StockFile(m_context->stock ? *m_context->stock : none).stock(in.itemNo);
+    emit productModified(in.itemNo, in.name, in.salePrice, in.webAddress, stock, in.remark);
+    Button6Click();
+}
+
+void ProductPanel::Button7Click() {
+    if (!ready())
+        return;
+    const EditRights rights = m_context->currentRights();
+    const ProductOutcome check = ProductEditor::checkDelete(rights);
+    if (check != ProductOutcome::Done) {
+        m_context->message(this, productMessage(check));
+        return;
+    }
+    const QString question = QStringLiteral("确定要删除商品 ") + Edit3->text() + QStringLiteral(" 吗？");
+    if (!m_context->platform.dialogs || !m_context->platform.dialogs->confirm(this, question))
+        return;
+    Catalogue catalogue(*m_context->products);
+    if (ProductEditor(catalogue, *m_context->pending).remove(input(), rights) != ProductOutcome::Done)
+        return;
+    m_context->savePending(this);
+    Button6Click();
+}
+
+void ProductPanel::Button6Click() {
+    hide();
+    m_mode = Mode::Closed;
+    emit closed();
+}
+
+// Enter in the name, price, web address, supplier or remark field modifies an opened product.
+void ProductPanel::enterInField() {
+    if (!Button5->isEnabled())
+        Button4Click();
+}
+
+void ProductPanel::Edit45Enter() {
+    Edit45->setText(normalizeScanCode(Edit45->text()));
+    if (!Button5->isEnabled())
+        Button4Click();
 }

@@ -1,10 +1,14 @@
 #include "shop/ui/supplierpanel.h"
 
 #include "shell/ui/controls.h"
+#include "shop/reservedchars.h"
+#include "shop/suppliers.h"
+#include "shop/ui/shopcontext.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 SupplierPanel::SupplierPanel(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel4"));
@@ -32,5 +36,115 @@ SupplierPanel::SupplierPanel(QWidget *parent) : QFrame(parent) {
     Button21 = ui::button(this, QStringLiteral("Button21"), QStringLiteral("增 加"), QRect(250, 214, 80, 28));
     Button23 = ui::button(this, QStringLiteral("Button23"), QStringLiteral("删 除"), QRect(340, 214, 80, 28));
     Button22 = ui::button(this, QStringLiteral("Button22"), QStringLiteral("取 消"), QRect(430, 214, 80, 28));
+    hide();
+
+    Edit10->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit10));
+    Edit11->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), Edit11));
+
+    connect(ListBox3, &QListWidget::currentRowChanged, this, &SupplierPanel::ListBox3Click);
+    connect(Button21, &QPushButton::clicked, this, &SupplierPanel::Button21Click);
+    connect(Button23, &QPushButton::clicked, this, &SupplierPanel::Button23Click);
+    connect(Button22, &QPushButton::clicked, this, &SupplierPanel::Button22Click);
+}
+
+void SupplierPanel::setAdding(bool adding) {
+    m_adding = adding;
+    Button21->setText(adding ? QStringLiteral("增 加") : QStringLiteral("修 改"));
+}
+
+void SupplierPanel::clearFields() {
+    for (QLineEdit *field : {Edit7, Edit10, Edit11, Edit21, Edit22, Edit23})
+        field->clear();
+}
+
+void SupplierPanel::rebuildSelection() {
+    QStringList none;
+    const SupplierList list(m_context && m_context->suppliers ? *m_context->suppliers : none);
+    const QSignalBlocker block(ListBox3);
+    ListBox3->clear();
+    ListBox3->addItems(list.selectionEntries());
+}
+
+void SupplierPanel::Button20Click() {
+    if (QWidget *p = parentWidget())
+        move((p->width() - width()) / 2, (p->height() - height()) / 2 - 100);
+    clearFields();
+    rebuildSelection();
+    {
+        const QSignalBlocker block(ListBox3);
+        ListBox3->setCurrentRow(0);
+    }
+    setAdding(true);
+    show();
+    raise();
+}
+
+void SupplierPanel::ListBox3Click() {
+    const int entry = ListBox3->currentRow();
+    if (entry <= 0 || !m_context || !m_context->suppliers || entry > m_context->suppliers->size()) {
+        clearFields();
+        setAdding(true);
+        return;
+    }
+    const SupplierFields f = parseSupplier(m_context->suppliers->at(entry - 1));
+    Edit24->setText(f.id);
+    Edit28->setText(f.creator);
+    Edit7->setText(f.name);
+    Edit10->setText(f.number);
+    Edit11->setText(f.categories);
+    Edit21->setText(f.webAddress);
+    Edit22->setText(f.contact);
+    Edit23->setText(f.remark);
+    setAdding(false);
+}
+
+void SupplierPanel::Button21Click() {
+    if (!m_context || !m_context->suppliers || !m_context->pending)
+        return;
+    if (m_context->reservedHit()) {
+        m_context->message(this, QString::fromUtf16(kReservedMessage));
+        return;
+    }
+    SupplierFields typed;
+    typed.name = Edit7->text();
+    typed.number = Edit10->text();
+    typed.categories = Edit11->text();
+    typed.webAddress = Edit21->text();
+    typed.contact = Edit22->text();
+    typed.remark = Edit23->text();
+    SupplierList list(*m_context->suppliers);
+    const SupplierOutcome outcome =
+        list.save(ListBox3->currentRow(), typed, m_context->currentRights(), *m_context->pending);
+    m_context->message(this, supplierMessage(outcome));
+    if (outcome != SupplierOutcome::Done)
+        return;
+    m_context->savePending(this);
+    Button22Click();
+}
+
+void SupplierPanel::Button23Click() {
+    if (!m_context || !m_context->suppliers || !m_context->pending)
+        return;
+    SupplierList list(*m_context->suppliers);
+    const int entry = ListBox3->currentRow();
+    const EditRights rights = m_context->currentRights();
+    const SupplierOutcome check = list.checkDelete(entry, rights);
+    m_context->message(this, supplierMessage(check));
+    if (check != SupplierOutcome::Done)
+        return;
+    const QString name = parseSupplier(m_context->suppliers->at(entry - 1)).name;
+    const QString question = QStringLiteral("确定要删除商户 ") + name + QStringLiteral(" 吗？");
+    if (!m_context->platform.dialogs || !m_context->platform.dialogs->confirm(this, question))
+        return;
+    if (list.remove(entry, rights, *m_context->pending) != SupplierOutcome::Done)
+        return;
+    m_context->savePending(this);
+    Button22Click();
+}
+
+void SupplierPanel::Button22Click() {
+    rebuildSelection();
     hide();
 }

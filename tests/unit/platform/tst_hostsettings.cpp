@@ -69,8 +69,8 @@ void TestHostSettings::load_data() {
                s.httpPort = 9000;
            });
     QTest::newRow("empty file") << QByteArray() << HostSettings();
-    QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[[[=\x01\x02\n\x00=\x00", 16)
-                                    << HostSettings();
+    static const char garbage[] = "\x00\xff\xfe[[[=\x01\x02\n\x00=\x00";
+    QTest::newRow("binary garbage") << QByteArray(garbage, sizeof garbage - 1) << HostSettings();
     QTest::newRow("keys outside their section") << QByteArray("service=10.1.1.1\nhttp=1\n") << HostSettings();
 }
 

@@ -45,6 +45,9 @@ ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
     ui::label(this, QStringLiteral("Label7Caption"), QStringLiteral("商品货号："), QPoint(14, 225));
     Label7 = ui::label(this, QStringLiteral("Label7"), QStringLiteral("--------"), QPoint(x, 225));
     Label6 = ui::label(this, QStringLiteral("Label6"), QStringLiteral("库存："), QPoint(x + 180, 225));
+    // Room for the item number and for any stock figure.
+    Label7->resize(150, Label7->height());
+    Label6->resize(150, Label6->height());
 
     const int by = 256, bw = 96;
     Button5 = ui::button(this, QStringLiteral("Button5"), QStringLiteral("增加商品"), QRect(20, by, bw, 28));

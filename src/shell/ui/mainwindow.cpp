@@ -13,6 +13,7 @@
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/publishpanel.h"
 #include "shell/ui/sellercirclepanel.h"
+#include "shop/ui/appkeys.h"
 #include "shop/ui/documentpanel.h"
 #include "shop/ui/imageexportpanel.h"
 #include "shop/ui/orderpanel.h"
@@ -58,6 +59,9 @@ TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent
     setFont(ui::designFont());
     buildControls();
     FormCreate();
+    Panel2->attach(this);
+    Panel6->attach(this);
+    new AppKeyFilter(this);
 }
 
 TForm1::~TForm1() {

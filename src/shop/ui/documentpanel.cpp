@@ -1,10 +1,20 @@
 #include "shop/ui/documentpanel.h"
 
+#include "shell/history.h"
 #include "shell/ui/controls.h"
+#include "shell/ui/mainwindow.h"
+#include "shell/ui/sellercirclepanel.h"
+#include "shop/docstore.h"
+#include "shop/ui/productgrid.h"
+#include "shop/ui/shopcontext.h"
+#include "shop/ui/shopwiring.h"
+#include "storage/textfile.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
@@ -67,4 +77,357 @@ void DocumentPanel::arrange(int gridWidth, int nameColumnWidth) {
     ComboBox6->resize(w - 130, ComboBox6->height());
     Panel8->setGeometry(Panel8->x(), h - 70, Panel7->width(), Panel8->height());
     Edit34->resize(Panel8->width() - 232, Edit34->height());
+}
+
+using stockdocs::Row;
+
+namespace {
+
+const QString kOdrFilter = QStringLiteral("单据文件(*.odr)|*.odr");
+
+} // namespace
+
+void DocumentPanel::attach(TForm1 *form) {
+    m_form = form;
+    connect(Button33, &QPushButton::clicked, this, [this] { newDocument(stockdocs::Purchase); });
+    connect(Button34, &QPushButton::clicked, this, [this] { newDocument(stockdocs::Sale); });
+    connect(Button35, &QPushButton::clicked, this, &DocumentPanel::Button35Click);
+    connect(Button36, &QPushButton::clicked, this, &DocumentPanel::Button36Click);
+    connect(Button39, &QPushButton::clicked, this, &DocumentPanel::Button39Click);
+    connect(Button40, &QPushButton::clicked, this, &DocumentPanel::Button40Click);
+    connect(Button41, &QPushButton::clicked, this, &DocumentPanel::Button41Click);
+    connect(ComboBox6, &QComboBox::activated, this, &DocumentPanel::ComboBox6Change);
+    connect(StringGrid3, &QTableWidget::cellDoubleClicked, this, &DocumentPanel::StringGrid3DblClick);
+    connect(Edit33, &QLineEdit::textChanged, this, &DocumentPanel::colourAmount);
+    // The main window shows and hides the area; the kind being edited follows it.
+    connect(form->Button31, &QPushButton::clicked, this, [this] {
+        if (!Edit33->isReadOnly()) {
+            const QString header = StringGrid3->cell(1, 0);
+            m_kind = header.contains(QStringLiteral("进货"))   ? stockdocs::Purchase
+                     : header.contains(QStringLiteral("销售")) ? stockdocs::Sale
+                                                               : stockdocs::NoKind;
+        }
+    });
+    connect(Button38, &QPushButton::clicked, this, [this] { m_kind = stockdocs::NoKind; });
+    StringGrid3->installEventFilter(this);
+    Edit32->installEventFilter(this);
+    Edit33->installEventFilter(this);
+    if (form->shop && form->shop->grid) {
+        form->shop->grid->documentEditing = [this] { return m_kind != stockdocs::NoKind; };
+        form->shop->grid->addDocumentItem = [this](const QString &itemNo) {
+            Edit32->setText(itemNo);
+            Button35Click();
+        };
+    }
+}
+
+const ShopContext &DocumentPanel::context() const {
+    return m_form->shop->context;
+}
+
+stockdocs::StoreAccess DocumentPanel::access() const {
+    const Session &s = m_form->session;
+    return {m_form->localDbDamaged, s.right(Session::Stock),
+            s.workerName.isEmpty() ? QStringLiteral("guest") : s.workerName, s.workAccount};
+}
+
+QList<Row> DocumentPanel::rows() const {
+    QList<Row> out;
+    for (int r = 1; r < StringGrid3->rowCount() - 1; ++r) {
+        Row row;
+        for (int c = 0; c < 6; ++c)
+            row << StringGrid3->cell(c, r);
+        out << row;
+    }
+    return out;
+}
+
+void DocumentPanel::setRows(const QList<Row> &rows) {
+    StringGrid3->setRowCount(int(rows.size()) + 2);
+    for (int r = 0; r <= rows.size(); ++r) {
+        for (int c = 0; c < 6; ++c) {
+            StringGrid3->setCell(c, r + 1, r < rows.size() ? rows.at(r).value(c) : QString());
+            StringGrid3->item(r + 1, c)->setTextAlignment(Qt::AlignCenter);
+        }
+    }
+}
+
+bool DocumentPanel::purchaseHeader() const {
+    return StringGrid3->cell(1, 0).contains(QStringLiteral("进货"));
+}
+
+QString DocumentPanel::computedTotal() const {
+    return stockdocs::computedTotal(rows(), purchaseHeader());
+}
+
+void DocumentPanel::showHeaders(int kind) {
+    StringGrid3->setHeaders(stockdocs::gridHeaders(kind));
+    amountCaption->setText(stockdocs::amountCaption(kind));
+    amountCaption->adjustSize();
+}
+
+void DocumentPanel::setRed(bool red) {
+    m_reversed = red;
+    for (QWidget *w : {static_cast<QWidget *>(StringGrid3), static_cast<QWidget *>(Edit33),
+                       static_cast<QWidget *>(Edit34)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Text, red ? Qt::red : Qt::black);
+        w->setPalette(p);
+    }
+}
+
+void DocumentPanel::colourAmount() {
+    QPalette p = Edit33->palette();
+    p.setColor(QPalette::Text, m_reversed || Edit33->text() != computedTotal() ? Qt::red : Qt::black);
+    Edit33->setPalette(p);
+}
+
+void DocumentPanel::setFieldsReadOnly(bool readOnly) {
+    Edit33->setReadOnly(readOnly);
+    Edit34->setReadOnly(readOnly);
+}
+
+void DocumentPanel::newDocument(int kind) {
+    showHeaders(kind);
+    ComboBox6->setCurrentIndex(0);
+    setFieldsReadOnly(false);
+    Edit33->clear();
+    Edit34->clear();
+    setRed(false);
+    m_kind = kind;
+    m_posted = false;
+    setRows({});
+    StringGrid3->setCurrentCell(-1, -1);
+    colourAmount();
+}
+
+void DocumentPanel::Button35Click() {
+    QStringList &stockLines = *context().stock;
+    const StockFile stock(stockLines);
+    const auto row = stockdocs::productRow(m_form->shop->catalogue, stock, Edit32->text(), m_kind, rows());
+    if (!row)
+        return;
+    QList<Row> all = rows();
+    all << *row;
+    setRows(all);
+    colourAmount();
+}
+
+void DocumentPanel::convertOrder(const OrderFields &order) {
+    QList<Row> all = rows();
+    if (order.lines.isEmpty() || m_kind != stockdocs::Sale || !stockdocs::acceptsOrders(all))
+        return;
+    const StockFile stock(*context().stock);
+    stockdocs::appendOrder(all, order, stock);
+    setRows(all);
+    recompute();
+}
+
+void DocumentPanel::recompute() {
+    const bool editable = !Edit33->isReadOnly();
+    if (editable)
+        Edit33->clear();
+    QList<Row> all = rows();
+    const stockdocs::Recomputed result = stockdocs::recompute(all, purchaseHeader());
+    // A posted document shows what was stored; the walk only reports its total.
+    if (!m_posted) {
+        const int row = StringGrid3->currentRow(), column = StringGrid3->currentColumn();
+        setRows(all);
+        StringGrid3->setCurrentCell(row, column);
+    }
+    if (!result.complete)
+        return;
+    if (editable)
+        Edit33->setText(result.text());
+    else
+        context().message(this, result.text());
+}
+
+bool DocumentPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Edit33 && event->type() == QEvent::MouseButtonPress &&
+        (static_cast<QMouseEvent *>(event)->modifiers() & Qt::ControlModifier)) {
+        recompute();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == Edit32 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        Button35Click();
+        return true;
+    }
+    if (watched == StringGrid3 && !key->text().isEmpty()) {
+        const QChar c = key->text().at(0);
+        if (c.isDigit() || c == u'.' || c == u'\b') {
+            cellTyped(c);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DocumentPanel::cellTyped(QChar key) {
+    QList<Row> all = rows();
+    if (!stockdocs::cellsEditable(all, m_posted))
+        return;
+    const int row = StringGrid3->currentRow(), column = StringGrid3->currentColumn();
+    if (row < 1 || !stockdocs::typeIntoCell(all, row - 1, column, key))
+        return;
+    setRows(all);
+    StringGrid3->setCurrentCell(row, column);
+    recompute();
+}
+
+void DocumentPanel::StringGrid3DblClick(int row, int column) {
+    if (row < 1 || row >= StringGrid3->rowCount() - 1)
+        return;
+    QList<Row> all = rows();
+    if (!stockdocs::cellsEditable(all, m_posted)) {
+        context().message(this, StringGrid3->cell(column, row));
+        return;
+    }
+    if (!context().platform.dialogs ||
+        !context().platform.dialogs->confirm(this, QStringLiteral("确定要删除记录 ") + all.at(row - 1).at(1) +
+                                                       QStringLiteral(" 吗？")))
+        return;
+    all.removeAt(row - 1);
+    setRows(all);
+    recompute();
+}
+
+void DocumentPanel::Button36Click() {
+    stockdocs::DocumentStore store(m_form->db, m_form->documentIndex);
+    const stockdocs::StoreAccess rights = access();
+    const QList<Row> all = rows();
+    const stockdocs::PostOutcome check = store.checkPost(rights, all, m_posted, Edit33->text());
+    if (check != stockdocs::PostOutcome::Done) {
+        context().message(this, stockdocs::postMessage(check));
+        return;
+    }
+    const QString label = m_kind == stockdocs::Purchase ? QStringLiteral("进货单") : QStringLiteral("销售单");
+    if (!context().platform.dialogs ||
+        !context().platform.dialogs->confirm(this, QStringLiteral("这是一张 ") + label +
+                                                       QStringLiteral(" ,确定要进行过帐吗？")))
+        return;
+    stockdocs::DocumentStore::Posting posting;
+    posting.kind = m_kind == stockdocs::Purchase ? stockdocs::Purchase : stockdocs::Sale;
+    posting.rows = all;
+    posting.amount = Edit33->text();
+    posting.remark = Edit34->text();
+    QString indexLine;
+    const stockdocs::PostOutcome outcome =
+        store.post(posting, rights, *context().stock, m_form->programFolder + QStringLiteral("stock.data"),
+                   m_form->pendingChanges, &indexLine);
+    if (outcome == stockdocs::PostOutcome::Ignored)
+        return;
+    if (outcome == stockdocs::PostOutcome::Refused) {
+        context().message(this, stockdocs::postMessage(outcome));
+        return;
+    }
+    m_posted = true;
+    m_kind = stockdocs::NoKind;
+    ComboBox6->insertItem(1, history::item(indexLine));
+    ComboBox6->setCurrentIndex(1);
+    setFieldsReadOnly(true);
+    context().message(this, stockdocs::postMessage(outcome));
+    colourAmount();
+}
+
+void DocumentPanel::ComboBox6Change(int index) {
+    if (index <= 0) {
+        setRows({});
+        return;
+    }
+    const QString item = ComboBox6->itemText(index);
+    stockdocs::DocumentStore store(m_form->db, m_form->documentIndex);
+    QList<Row> stored;
+    QString indexLine;
+    if (!store.read(history::keyOf(item), &stored, &indexLine)) {
+        context().message(this, QStringLiteral("获取数据失败！"));
+        return;
+    }
+    const int kind = item.contains(QStringLiteral("进货")) ? stockdocs::Purchase : stockdocs::Sale;
+    showHeaders(kind);
+    setRed(false);
+    setFieldsReadOnly(true);
+    m_posted = true;
+    m_kind = stockdocs::NoKind;
+    setRows(stored);
+    Edit34->setText(stockdocs::indexField(indexLine, 5));
+    Edit33->setText(stockdocs::indexField(indexLine, 3).section(u'/', 0, 0));
+    setRed(item.contains(QStringLiteral("单[红字反冲]")));
+    colourAmount();
+}
+
+void DocumentPanel::Button41Click() {
+    const stockdocs::StoreAccess rights = access();
+    if (rights.damaged || rights.stockRight == 0) {
+        context().message(this, stockdocs::postMessage(rights.damaged ? stockdocs::PostOutcome::Damaged
+                                                                      : stockdocs::PostOutcome::NoRight));
+        return;
+    }
+    const int index = ComboBox6->currentIndex();
+    if (!m_posted || index <= 0 || m_reversed)
+        return;
+    const bool purchase = purchaseHeader();
+    if (!purchase && !StringGrid3->cell(1, 0).contains(QStringLiteral("销售")))
+        return;
+    const QString label = purchase ? QStringLiteral("进货单") : QStringLiteral("销售单");
+    if (!context().platform.dialogs ||
+        !context().platform.dialogs->confirm(this, QStringLiteral("这是一张 ") + label +
+                                                       QStringLiteral(" ,确定要进行红字反冲吗？")))
+        return;
+    QString item = ComboBox6->itemText(index);
+    stockdocs::DocumentStore store(m_form->db, m_form->documentIndex);
+    const int kind = purchase ? stockdocs::PurchaseReversed : stockdocs::SaleReversed;
+    if (!store.reverse(history::keyOf(item), kind)) {
+        context().message(this, QStringLiteral("反冲失败"));
+        return;
+    }
+    // The label follows the time and worker name, so replace it from the right.
+    const qsizetype at = item.lastIndexOf(label + QStringLiteral(" 总价："));
+    if (at >= 0)
+        item.replace(at, label.size(), stockdocs::kindLabel(kind));
+    ComboBox6->setItemText(index, item);
+    ComboBox6->setCurrentIndex(index);
+    setRed(true);
+    colourAmount();
+    context().message(this, QStringLiteral("反冲完成"));
+}
+
+void DocumentPanel::Button39Click() {
+    const QList<Row> all = rows();
+    if (all.isEmpty() || !context().platform.dialogs)
+        return;
+    const QString chosen = context().platform.dialogs->saveFile(this, QStringLiteral("导出单据"),
+                                                                m_form->programFolder, kOdrFilter);
+    if (chosen.isEmpty())
+        return;
+    const QString path = stockdocs::odrFileName(chosen);
+    const bool sale = StringGrid3->cell(1, 0).contains(QStringLiteral("销售"));
+    if (!saveTextFile(path, stockdocs::exportLines(sale, Edit33->text(), Edit34->text(), all)))
+        context().platform.dialogs->error(this, QStringLiteral("单据导出失败：") + path,
+                                          QStringLiteral("Quillmart"));
+}
+
+void DocumentPanel::Button40Click() {
+    if (!context().platform.dialogs)
+        return;
+    const QString path = context().platform.dialogs->openFile(this, QStringLiteral("导入单据"),
+                                                              m_form->programFolder, kOdrFilter);
+    if (path.isEmpty())
+        return;
+    QStringList lines;
+    if (!loadTextFile(path, lines)) {
+        context().platform.dialogs->error(this, QStringLiteral("单据读取失败：") + path,
+                                          QStringLiteral("Quillmart"));
+        return;
+    }
+    const StockFile stock(*context().stock);
+    const stockdocs::Imported doc = stockdocs::importLines(lines, stock);
+    newDocument(doc.kind);
+    Edit33->setText(doc.amount);
+    Edit34->setText(doc.remark);
+    setRows(doc.rows);
+    colourAmount();
 }

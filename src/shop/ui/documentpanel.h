@@ -2,6 +2,9 @@
 // The stock document area under the product grid: history list, the document grid, the total row
 // (Panel8) and the command row (Panel7).
 
+#include "shop/orders.h"
+#include "shop/stockdocs.h"
+
 #include <QFrame>
 
 class QComboBox;
@@ -9,6 +12,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class StringGrid;
+class TForm1;
+struct ShopContext;
+namespace stockdocs {
+struct StoreAccess;
+}
 
 class DocumentPanel : public QFrame {
     Q_OBJECT
@@ -20,6 +28,28 @@ public:
     // Places the inner controls for the panel's current size; gridWidth is the product grid's width
     // and nameColumnWidth the width of the name column.
     void arrange(int gridWidth, int nameColumnWidth);
+    // Binds the commands to the main window's lists, store and session.
+    void attach(TForm1 *form);
+
+    // The kind being edited: 0 none, 1 purchase, 2 sale. Lines are added only to 1 and 2.
+    int kindEditing() const { return m_kind; }
+    bool posted() const { return m_posted; }
+    bool reversed() const { return m_reversed; }
+    // The document rows between the header and the entry row.
+    QList<stockdocs::Row> rows() const;
+    // The total of the recompute walk on the rows as shown ("" when a row is incomplete).
+    QString computedTotal() const;
+
+    void newDocument(int kind); // "新建进货" / "新建销售"
+    void Button35Click();       // add the item of Edit32
+    void Button36Click();       // post
+    void Button39Click();       // export
+    void Button40Click();       // import
+    void Button41Click();       // reversal
+    void ComboBox6Change(int index);
+    // Appends an order to the sale being edited ("转为单据" of the order panel).
+    void convertOrder(const OrderFields &order);
+    void recompute();
 
     QComboBox *ComboBox6;  // history list
     QPushButton *Button33; // new purchase
@@ -41,4 +71,24 @@ public:
     QPushButton *Button41; // reversal
     QPushButton *Button37; // print settings
     QPushButton *Button38; // close
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setRows(const QList<stockdocs::Row> &rows);
+    void showHeaders(int kind);
+    void setRed(bool red);
+    void colourAmount();
+    void setFieldsReadOnly(bool readOnly);
+    bool purchaseHeader() const;
+    void cellTyped(QChar key);
+    void StringGrid3DblClick(int row, int column);
+    stockdocs::StoreAccess access() const;
+    const ShopContext &context() const;
+
+    TForm1 *m_form = nullptr;
+    int m_kind = 0;
+    bool m_posted = false;
+    bool m_reversed = false;
 };

@@ -1,12 +1,21 @@
 #include "shop/ui/orderpanel.h"
 
 #include "shell/ui/controls.h"
+#include "shell/ui/mainwindow.h"
+#include "shop/reservedchars.h"
+#include "shop/ui/documentpanel.h"
+#include "shop/ui/shopcontext.h"
+#include "shop/ui/shopwiring.h"
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRandomGenerator>
 
 OrderPanel::OrderPanel(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel2"));
@@ -91,4 +100,313 @@ OrderPanel::OrderPanel(QWidget *parent) : QFrame(parent) {
         ui::button(this, QStringLiteral("Button30"), QStringLiteral("导出CSV"), QRect(326, 343, 58, 26));
     Button29 =
         ui::button(this, QStringLiteral("Button29"), QStringLiteral("导出图"), QRect(386, 343, 54, 26));
+}
+
+namespace {
+
+enum class KeyRule { Quantity, Decimal };
+
+bool acceptsKey(KeyRule rule, QChar c) {
+    return c.isDigit() || c == u'\b' || (rule == KeyRule::Decimal && c == u'.');
+}
+
+void setGridCell(StringGrid *grid, int column, int row, const QString &text) {
+    grid->setCell(column, row, text);
+    grid->item(row, column)->setTextAlignment(Qt::AlignCenter);
+}
+
+} // namespace
+
+void OrderPanel::attach(TForm1 *form) {
+    m_form = form;
+    Label30->resize(110, Label30->height());
+    Button14Click(false);
+    connect(Button2, &QPushButton::clicked, this, &OrderPanel::Button2Click);
+    connect(Button10, &QPushButton::clicked, this, &OrderPanel::Button10Click);
+    connect(Button11, &QPushButton::clicked, this, &OrderPanel::Button11Click);
+    connect(Button14, &QPushButton::clicked, this, [this] { Button14Click(true); });
+    connect(Button15, &QPushButton::clicked, this, &OrderPanel::Button15Click);
+    connect(Button12, &QPushButton::clicked, this, &OrderPanel::Button12Click);
+    connect(Button32, &QPushButton::clicked, this, &OrderPanel::Button32Click);
+    connect(ListBox2, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { Edit14->setText(parseOrderLine(item->text()).note); });
+    connect(ListBox2, &QListWidget::itemDoubleClicked, this,
+            [this] { lineDoubleClicked(m_ctrlAtLinePress); });
+    connect(Edit26, &QLineEdit::textChanged, this, &OrderPanel::colourTotal);
+    connect(Edit31, &QLineEdit::textChanged, this, &OrderPanel::colourTotal);
+    connect(form->StringGrid2, &QTableWidget::cellClicked, this,
+            [this](int row, int) { StringGrid2Click(row); });
+    for (QLineEdit *e : {Edit12, Edit8, Edit13, Edit14, Edit30, Edit26, Edit31})
+        e->installEventFilter(this);
+    ListBox2->viewport()->installEventFilter(this);
+    Button12Click();
+}
+
+const ShopContext &OrderPanel::context() const {
+    return m_form->shop->context;
+}
+
+bool OrderPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        const bool ctrl = static_cast<QMouseEvent *>(event)->modifiers() & Qt::ControlModifier;
+        if (watched == ListBox2->viewport())
+            m_ctrlAtLinePress = ctrl;
+        else if (watched == Edit31 && ctrl)
+            Edit31->setText(computedTotal());
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (watched == Edit26 || watched == Edit31)
+            return false;
+        if (Button2->isEnabled())
+            Button2Click();
+        else
+            Button10->click();
+        return true;
+    }
+    const QString text = key->text();
+    if (text.isEmpty() || (text.at(0) < u' ' && text.at(0) != u'\b'))
+        return false; // navigation and control combinations pass
+    const QChar c = text.at(0);
+    if (watched == Edit13) {
+        if (c == u' ') {
+            Edit8->clear();
+            Edit8->setFocus();
+            return true;
+        }
+        return !acceptsKey(KeyRule::Quantity, c);
+    }
+    if (watched == Edit30 || watched == Edit26 || watched == Edit31)
+        return !acceptsKey(KeyRule::Decimal, c);
+    return false;
+}
+
+void OrderPanel::setState(int code) {
+    m_submitCode = code;
+    Button2->setEnabled(code == 0);
+    Edit12->setEnabled(code == 0);
+    Button10->setEnabled(code != 0);
+    Button11->setEnabled(code != 0);
+    Button15->setEnabled(code == OrderBook::kChangeCode);
+}
+
+void OrderPanel::selectFirst(QComboBox *box) {
+    if (box->count() > 0)
+        box->setCurrentIndex(0);
+}
+
+OrderFields OrderPanel::fields() const {
+    OrderFields f;
+    f.key = Edit2->text();
+    f.number = Edit12->text();
+    f.created = Label30->text();
+    f.creator = Edit29->text();
+    f.handler = ComboBox8->currentText();
+    f.buyer = Edit27->text();
+    for (int i = 0; i < ListBox2->count(); ++i)
+        f.lines << ListBox2->item(i)->text();
+    f.courier = ComboBox2->currentText();
+    f.waybill = Edit19->text();
+    f.remark = ComboBox1->currentText();
+    f.recipient = Edit15->text();
+    f.phone = Edit16->text();
+    f.address = Edit17->text();
+    f.freight = Edit26->text();
+    f.total = Edit31->text();
+    return f;
+}
+
+QString OrderPanel::computedTotal() const {
+    QStringList lines;
+    for (int i = 0; i < ListBox2->count(); ++i)
+        lines << ListBox2->item(i)->text();
+    return ::computedTotal(Edit26->text(), lines);
+}
+
+bool OrderPanel::totalDiffers() const {
+    return Edit31->text() != computedTotal();
+}
+
+void OrderPanel::colourTotal() {
+    QPalette p = Edit31->palette();
+    p.setColor(QPalette::Text, totalDiffers() ? Qt::red : Qt::black);
+    Edit31->setPalette(p);
+}
+
+void OrderPanel::Button2Click() {
+    if (!Button2->isEnabled())
+        return;
+    if (Edit12->text() == QLatin1String("0"))
+        Edit12->setText(newOrderNumber(QDateTime::currentDateTime(), QRandomGenerator::global()->bounded(9)));
+    const QString number = Edit12->text();
+    if (number.size() < 8)
+        return;
+    setState(OrderBook::kNewCode);
+    Button15->setEnabled(false);
+
+    ListBox2->clear();
+    const qsizetype at = findOrder(m_form->orderList, number);
+    if (at >= 0) {
+        const OrderFields f = parseOrder(m_form->orderList.at(at));
+        setState(OrderBook::kChangeCode);
+        Edit2->setText(f.key);
+        Label30->setText(f.created);
+        Edit29->setText(f.creator);
+        ComboBox8->setEditText(f.handler);
+        Edit27->setText(f.buyer);
+        ListBox2->addItems(f.lines);
+        ComboBox2->setEditText(f.courier);
+        Edit19->setText(f.waybill);
+        ComboBox1->setEditText(f.remark);
+        Edit15->setText(f.recipient);
+        Edit16->setText(f.phone);
+        Edit17->setText(f.address);
+        Edit26->setText(f.freight);
+        Edit31->setText(f.total);
+        colourTotal();
+        return;
+    }
+    Label30->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd")));
+    Edit8->clear();
+    Edit13->setText(QStringLiteral("1"));
+    Edit14->setText(QStringLiteral("0"));
+    Edit2->setText(orderKey(number));
+    for (QLineEdit *e : {Edit15, Edit16, Edit26, Edit17, Edit19})
+        e->setText(QStringLiteral("0"));
+    selectFirst(ComboBox2);
+    selectFirst(ComboBox1);
+    ComboBox8->setEditText(QStringLiteral("0"));
+    Edit27->setText(QStringLiteral("-"));
+    Edit31->setText(QStringLiteral("0"));
+    Edit29->setText(m_form->session.workAccount);
+    Edit8->setFocus();
+}
+
+void OrderPanel::Button10Click() {
+    if (Edit8->text().isEmpty() || Edit13->text().isEmpty() || Edit30->text().isEmpty())
+        return;
+    const auto product = productForLine(m_form->shop->catalogue, Edit8->text());
+    if (!product)
+        return;
+    if (Edit30->text() == QLatin1String("0"))
+        Edit30->setText(product->salePrice);
+    ListBox2->addItem(
+        formatOrderLine({product->itemNo, Edit30->text(), Edit13->text(), product->name, Edit14->text()}));
+    quantityBuffer.clear();
+    Edit31->setText(computedTotal());
+    Edit8->clear();
+    Edit8->setFocus();
+    Edit30->setText(QStringLiteral("0"));
+}
+
+void OrderPanel::Button11Click() {
+    if (context().reservedHit()) {
+        context().message(this, QString::fromUtf16(kReservedMessage));
+        return;
+    }
+    OrderBook book(m_form->orderList, m_form->pendingChanges);
+    const OrderOutcome outcome = book.submit(fields(), m_submitCode, context().currentRights());
+    if (outcome != OrderOutcome::Done) {
+        context().message(this, orderMessage(outcome));
+        return;
+    }
+    context().savePending(this);
+    Button14Click(false);
+    Button12Click();
+}
+
+void OrderPanel::Button14Click(bool byUser) {
+    if (byUser && !Button15->isEnabled() && ListBox2->count() > 0 && context().platform.dialogs &&
+        context().platform.dialogs->confirm(
+            this, QStringLiteral("当前有未提交的订单，复位前是否先提交当前订单？"))) {
+        Button11Click();
+        return;
+    }
+    setState(0);
+    Edit12->setText(QStringLiteral("0"));
+    Edit8->clear();
+    Edit13->setText(QStringLiteral("1"));
+    Edit14->setText(QStringLiteral("0"));
+    Edit30->setText(QStringLiteral("0"));
+    ListBox2->clear();
+    for (QLineEdit *e : {Edit15, Edit16, Edit17, Edit26, Edit19})
+        e->setText(QStringLiteral("0"));
+    selectFirst(ComboBox2);
+    selectFirst(ComboBox1);
+    selectFirst(ComboBox8);
+    Edit27->setText(QStringLiteral("-"));
+    Edit31->setText(QStringLiteral("0"));
+    quantityBuffer.clear();
+}
+
+void OrderPanel::Button15Click() {
+    const OrderOutcome check = OrderBook::checkDelete(context().currentRights());
+    if (check != OrderOutcome::Done) {
+        context().message(this, orderMessage(check));
+        return;
+    }
+    if (!context().platform.dialogs ||
+        !context().platform.dialogs->confirm(this, QStringLiteral("确定要删除编号为 ") + Edit12->text() +
+                                                       QStringLiteral(" 的订单吗？")))
+        return;
+    OrderBook book(m_form->orderList, m_form->pendingChanges);
+    const OrderOutcome outcome = book.remove(Edit2->text(), Edit29->text(), context().currentRights());
+    if (outcome != OrderOutcome::Done) {
+        context().message(this, orderMessage(outcome));
+        return;
+    }
+    context().savePending(this);
+    Button14Click(false);
+    Button12Click();
+    context().message(this, QStringLiteral("删除成功！"));
+}
+
+void OrderPanel::Button12Click() {
+    StringGrid *grid = m_form->StringGrid2;
+    const QList<QStringList> rows = OrderBook(m_form->orderList, m_form->pendingChanges).gridRows();
+    grid->setRowCount(1 + int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < 3; ++c)
+            setGridCell(grid, c, r + 1, rows.at(r).at(c));
+}
+
+void OrderPanel::StringGrid2Click(int row) {
+    const QString number = m_form->StringGrid2->cell(0, row);
+    if (row < 1 || number.isEmpty())
+        return;
+    if (!Button15->isEnabled() && ListBox2->count() > 0 && context().platform.dialogs &&
+        context().platform.dialogs->confirm(
+            this, QStringLiteral("当前有未提交的订单，复位前是否先提交当前订单？"))) {
+        Button11Click();
+        if (m_submitCode != 0)
+            return; // refused: keep the unsubmitted order rather than overwrite its number
+    }
+    Button14Click(false);
+    Edit12->setText(number);
+    Button2Click();
+}
+
+void OrderPanel::lineDoubleClicked(bool ctrl) {
+    QListWidgetItem *item = ListBox2->currentItem();
+    if (!item)
+        return;
+    if (ctrl) {
+        if (!context().platform.dialogs ||
+            !context().platform.dialogs->confirm(this, QStringLiteral("确定要移除本条记录吗？")))
+            return;
+        delete ListBox2->takeItem(ListBox2->row(item));
+        Edit31->setText(computedTotal());
+        return;
+    }
+    m_form->Edit1->setText(item->text().left(8));
+    m_form->Button1->click();
+}
+
+void OrderPanel::Button32Click() {
+    if (ListBox2->count() == 0)
+        return;
+    m_form->Panel6->convertOrder(fields());
 }

@@ -2,6 +2,8 @@
 // The order panel on the right of the working view: the sync row on top (update and upload buttons,
 // the status line over the progress bar), the fields of the open order, and the order commands.
 
+#include "shop/orders.h"
+
 #include <QFrame>
 
 class QComboBox;
@@ -10,6 +12,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class ShapeWidget;
+class TForm1;
+struct ShopContext;
 
 class OrderPanel : public QFrame {
     Q_OBJECT
@@ -19,6 +23,26 @@ public:
     static constexpr int kTrackWidth = 262;
 
     explicit OrderPanel(QWidget *parent);
+    // Binds the commands to the main window's lists, session and the other panels.
+    void attach(TForm1 *form);
+
+    // Submit code: 0 idle, 3 new order, 4 existing order.
+    int submitCode() const { return m_submitCode; }
+    // Digits collected by Ctrl+digit anywhere in the program; shown in the quantity field.
+    QString quantityBuffer;
+
+    void Button2Click();             // new or look up
+    void Button10Click();            // add line
+    void Button11Click();            // submit
+    void Button14Click(bool byUser); // reset; the keyboard reset asks nothing
+    void Button15Click();            // delete
+    void Button12Click();            // refresh the order list grid
+    void Button32Click();            // into a sale document
+    void StringGrid2Click(int row);  // open a listed order
+    // The open order as the fields show it.
+    OrderFields fields() const;
+    QString computedTotal() const;
+    bool totalDiffers() const;
 
     // Sync row.
     QPushButton *Button9; // "更 新"
@@ -45,4 +69,18 @@ public:
     // Pack, unpack, organise and the two exports.
     QComboBox *ComboBox7;
     QPushButton *Button17, *Button18, *Button19, *Button30, *Button29;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setState(int code);
+    void lineDoubleClicked(bool ctrl);
+    void colourTotal();
+    void selectFirst(QComboBox *box);
+    const ShopContext &context() const;
+
+    TForm1 *m_form = nullptr;
+    int m_submitCode = 0;
+    bool m_ctrlAtLinePress = false;
 };

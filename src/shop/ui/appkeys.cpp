@@ -1,0 +1,76 @@
+#include "shop/ui/appkeys.h"
+
+#include "shell/ui/mainwindow.h"
+#include "shop/ui/orderpanel.h"
+#include "templates/ui/editmanager.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+AppKeyFilter::AppKeyFilter(TForm1 *form) : QObject(form), m_form(form) {
+    qApp->installEventFilter(this);
+}
+
+bool AppKeyFilter::eventFilter(QObject *, QEvent *event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    // A message box, file chooser or open drop-down keeps its own keys (Esc closes it).
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    return handleKey(static_cast<QKeyEvent *>(event));
+}
+
+bool AppKeyFilter::editManagerHidden() const {
+    return !m_form->Form4 || !m_form->Form4->isVisible();
+}
+
+bool AppKeyFilter::handleKey(const QKeyEvent *event) {
+    OrderPanel *orders = m_form->Panel2;
+    const int key = event->key();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (key == Qt::Key_F1 && editManagerHidden()) {
+        orders->Edit8->clear();
+        orders->Edit8->setFocus();
+        return true;
+    }
+    if (key == Qt::Key_F2 && editManagerHidden()) {
+        orders->Button28->click();
+        orders->Button11->click();
+        return true;
+    }
+    if (key == Qt::Key_F3) {
+        orders->Button11->click();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_Backspace && editManagerHidden()) {
+        orders->quantityBuffer.clear();
+        orders->Edit13->setText(orders->quantityBuffer);
+        return true;
+    }
+    if (ctrl && key >= Qt::Key_0 && key <= Qt::Key_9 && editManagerHidden()) {
+        orders->quantityBuffer += QChar(u'0' + (key - Qt::Key_0));
+        orders->Edit13->setText(orders->quantityBuffer);
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        escape();
+        return true;
+    }
+    return false;
+}
+
+void AppKeyFilter::escape() {
+    OrderPanel *orders = m_form->Panel2;
+    const auto &dialogs = m_form->platform.dialogs;
+    if (!orders->Button15->isEnabled() && orders->ListBox2->count() > 0 && dialogs &&
+        dialogs->confirm(m_form, QStringLiteral("当前有未提交的订单，复位前是否先提交当前订单？"))) {
+        orders->Button11->click();
+        orders->Button2->click();
+        return;
+    }
+    orders->Button14Click(false);
+    orders->Button2->click();
+}

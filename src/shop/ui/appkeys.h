@@ -1,0 +1,28 @@
+#pragma once
+// The program-wide keys of the order desk: F1 to the item field, F2 receipt and submit, F3 submit,
+// Ctrl+digits and Ctrl+Backspace for the quantity, Esc to drop or submit the open order. One filter on
+// the application sees every key before the focused control does, in whichever window it is.
+
+#include <QObject>
+
+class QKeyEvent;
+class TForm1;
+
+class AppKeyFilter : public QObject {
+    Q_OBJECT
+public:
+    // Installs itself on the application; it goes when the main window goes.
+    explicit AppKeyFilter(TForm1 *form);
+
+    // Acts on one key press; true when the key was taken.
+    bool handleKey(const QKeyEvent *event);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool editManagerHidden() const;
+    void escape();
+
+    TForm1 *m_form;
+};

@@ -1,0 +1,580 @@
+// The order panel, the document area and the program-wide keys in the real main window, local mode.
+
+#include "pages/ui/copybar.h"
+#include "pages/ui/floatingreference.h"
+#include "pages/ui/pageeditor.h"
+#include "pages/ui/quickbrowse.h"
+#include "shell/ui/controls.h"
+#include "shell/ui/loginpanel.h"
+#include "shell/ui/mainwindow.h"
+#include "shop/catalogue.h"
+#include "shop/orders.h"
+#include "shop/ui/documentpanel.h"
+#include "shop/ui/orderpanel.h"
+#include "shop/ui/shopwiring.h"
+#include "storage/ansi.h"
+#include "storage/blockdb.h"
+#include "storage/codecs.h"
+#include "storage/stamps.h"
+#include "support/fakeplatform.h"
+#include "support/workspace.h"
+#include "templates/ui/editmanager.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString kCategory = QStringLiteral("0|未分类商品");
+const QString kBarcode = QStringLiteral("6901234567892");
+
+QString pen() {
+    return ItemNumber(QStringLiteral("钢笔"), kCategory);
+}
+QString book() {
+    return ItemNumber(QStringLiteral("本子"), kCategory);
+}
+
+struct Run {
+    explicit Run(TestWorkspace &ws) : fake(makeFakePlatform()) {
+        form2 = std::make_unique<TForm2>(fake.bundle);
+        form3 = std::make_unique<TForm3>(fake.bundle);
+        form4 = std::make_unique<TForm4>(fake.bundle);
+        form6 = std::make_unique<TForm6>(fake.bundle);
+        form7 = std::make_unique<TForm7>(fake.bundle);
+        form1 = std::make_unique<TForm1>(fake.bundle, ws.path());
+        form1->setToolWindows(form2.get(), form3.get(), form4.get(), form6.get(), form7.get());
+        Session &s = form1->session;
+        s.localMode = true;
+        s.workAccount = QStringLiteral("0");
+        s.workerName = QStringLiteral("guest");
+        s.rights = {3, 3, 3, 1};
+        Catalogue catalogue(form1->productList);
+        catalogue.insert("0|" + pen() + "}钢笔}5/12.5}http://a}0/供货商}正常");
+        catalogue.insert("0|" + book() + "}本子}2/3}http://b}[" + CrcText(ansi::fromUnicode(kBarcode)) +
+                         "]0/供货商}正常");
+        form1->resize(1280, 800);
+        form1->Panel3->hide();
+        form1->show();
+    }
+    TForm1 &w() { return *form1; }
+    OrderPanel &p2() { return *form1->Panel2; }
+    DocumentPanel &p6() { return *form1->Panel6; }
+    FakeDialogs &dialogs() { return *fake.dialogs; }
+
+    FakePlatform fake;
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm4> form4;
+    std::unique_ptr<TForm6> form6;
+    std::unique_ptr<TForm7> form7;
+    std::unique_ptr<TForm1> form1;
+};
+
+QStringList fileLines(const TestWorkspace &ws, const QString &name) {
+    return ansi::toUnicode(ws.read(name)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+QStringList rowCells(const StringGrid &grid, int row) {
+    QStringList out;
+    for (int c = 0; c < grid.colCount(); ++c)
+        out << grid.cell(c, row);
+    return out;
+}
+
+bool isRed(const QWidget *w) {
+    return w->palette().color(QPalette::Text) == QColor(Qt::red);
+}
+
+void typeItem(OrderPanel &p, const QString &text) {
+    QTest::keyClicks(p.Edit8, text);
+    QTest::keyClick(p.Edit8, Qt::Key_Return);
+}
+
+// Postings are keyed by the second: wait for the next one.
+void nextSecond() {
+    const QString now = longStamp();
+    QTRY_VERIFY_WITH_TIMEOUT(longStamp() != now, 2000);
+}
+
+// A real double-click: press and release, then the double-click itself.
+void doubleClick(QWidget *viewport, Qt::KeyboardModifiers mods, const QPoint &at) {
+    QTest::mouseClick(viewport, Qt::LeftButton, mods, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, mods, at);
+}
+
+void typeIntoCell(DocumentPanel &p, int row, int column, const QString &keys) {
+    p.StringGrid3->setCurrentCell(row, column);
+    for (QChar c : keys)
+        QTest::keyClick(p.StringGrid3, c.toLatin1());
+}
+
+} // namespace
+
+class TestOrderWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void createLookUpChangeDelete();
+    void fieldsAndKeyFilters();
+    void refusals();
+    void resetQuestionAndProgramKeys();
+    void purchaseSaleReversal();
+    void ordersIntoSaleDocument();
+    void exportImportAndDamage();
+    void oldDocumentsLeaveTheHistory();
+};
+
+void TestOrderWindows::createLookUpChangeDelete() {
+    TestWorkspace ws;
+    ws.write("default/f_2.txt", ansi::fromUnicode("顺丰\r\n圆通\r\n"));
+    ws.write("default/f_4.txt", ansi::fromUnicode("张三\r\n"));
+    Run run(ws);
+    OrderPanel &p = run.p2();
+    QVERIFY(p.Button2->isEnabled() && !p.Button10->isEnabled() && !p.Button11->isEnabled());
+
+    // New order with a fresh number.
+    p.Button2->click();
+    const QString number = p.Edit12->text();
+    QCOMPARE(number.size(), 15);
+    QCOMPARE(number.left(8), QDate::currentDate().toString("yyyyMMdd"));
+    QCOMPARE(p.Label30->text(), number.left(8));
+    QCOMPARE(p.Edit2->text(), orderKey(number));
+    QCOMPARE(p.Edit29->text(), QString("0"));
+    QCOMPARE(p.ComboBox2->currentText(), QString("顺丰"));
+    QCOMPARE(p.ComboBox8->currentText(), QString("0"));
+    QVERIFY(!p.Button2->isEnabled() && !p.Edit12->isEnabled() && !p.Button15->isEnabled());
+
+    // A lower-case item number and a scanned barcode; the typed price stays.
+    typeItem(p, pen().toLower());
+    p.Edit13->setText("2");
+    p.Edit30->setText("10");
+    typeItem(p, kBarcode);
+    QCOMPARE(p.ListBox2->count(), 2);
+    QCOMPARE(p.ListBox2->item(0)->text(), pen() + " 12.5*1 钢笔~0");
+    QCOMPARE(p.ListBox2->item(1)->text(), book() + " 10*2 本子~0");
+    QVERIFY(p.Edit8->text().isEmpty());
+    QCOMPARE(p.Edit30->text(), QString("0"));
+    QCOMPARE(p.Edit31->text(), QString("32.5"));
+    QVERIFY(!isRed(p.Edit31));
+    p.Edit26->setText("5");
+    QVERIFY(isRed(p.Edit31));
+    QTest::mouseClick(p.Edit31, Qt::LeftButton, Qt::ControlModifier);
+    QCOMPARE(p.Edit31->text(), QString("37.5"));
+    QVERIFY(!isRed(p.Edit31));
+    p.Edit27->setText("买家甲");
+
+    p.Button11->click();
+    QCOMPARE(run.w().orderList.size(), 1);
+    const QString record = run.w().orderList.first();
+    QCOMPARE(fileLines(ws, "up.upd"), QStringList{"3" + orderKey(number) + record});
+    QCOMPARE(p.Edit12->text(), QString("0"));
+    QVERIFY(p.Button2->isEnabled());
+    QCOMPARE(rowCells(*run.w().StringGrid2, 1), (QStringList{number, "买家甲", number.left(8) + ":"}));
+    QCOMPARE(run.w().StringGrid2->cell(1, 2), QString("1"));
+
+    // Look it up by its first 8 characters, drop a line with Ctrl+double-click and submit again.
+    p.Edit12->setText(number.left(8));
+    QTest::keyClick(p.Edit12, Qt::Key_Return);
+    QVERIFY(p.Button15->isEnabled());
+    QCOMPARE(p.Edit12->text(), number.left(8));
+    QCOMPARE(p.ListBox2->count(), 2);
+    QCOMPARE(p.Edit27->text(), QString("买家甲"));
+    const QRect second = p.ListBox2->visualItemRect(p.ListBox2->item(1));
+    p.ListBox2->setCurrentRow(1);
+    run.dialogs().answers.enqueue(true);
+    doubleClick(p.ListBox2->viewport(), Qt::ControlModifier, second.center());
+    QCOMPARE(run.dialogs().lastText(), QString("确定要移除本条记录吗？"));
+    QCOMPARE(p.ListBox2->count(), 1);
+    QCOMPARE(p.Edit31->text(), QString("17.5"));
+    p.Button11->click();
+    QCOMPARE(run.w().orderList.size(), 1);
+    QCOMPARE(parseOrder(run.w().orderList.first()).number, number.left(8));
+    // Still a pending add, now under the same key with the shorter number.
+    QCOMPARE(fileLines(ws, "up.upd"), QStringList{"3" + orderKey(number) + run.w().orderList.first()});
+
+    // Open it from the grid and delete it: the never-uploaded add leaves nothing pending.
+    QTest::mouseClick(run.w().StringGrid2->viewport(), Qt::LeftButton, {},
+                      run.w().StringGrid2->visualRect(run.w().StringGrid2->model()->index(1, 0)).center());
+    QCOMPARE(p.Edit12->text(), number.left(8));
+    QVERIFY(p.Button15->isEnabled());
+    run.dialogs().answers.enqueue(false);
+    p.Button15->click();
+    QCOMPARE(run.w().orderList.size(), 1);
+    run.dialogs().answers.enqueue(true);
+    p.Button15->click();
+    QCOMPARE(run.dialogs().texts(FakeDialogs::Confirm).last(),
+             "确定要删除编号为 " + number.left(8) + " 的订单吗？");
+    QCOMPARE(run.dialogs().lastText(), QString("删除成功！"));
+    QVERIFY(run.w().orderList.isEmpty());
+    QVERIFY(fileLines(ws, "up.upd").isEmpty());
+    QCOMPARE(run.w().StringGrid2->rowCount(), 2);
+    QCOMPARE(run.w().StringGrid2->cell(1, 1), QString("0"));
+}
+
+void TestOrderWindows::fieldsAndKeyFilters() {
+    TestWorkspace ws;
+    Run run(ws);
+    OrderPanel &p = run.p2();
+    const QList<QPair<QString, QString>> captions{{"Edit12", "订单编号："}, {"Edit8", "商品货号："},
+                                                  {"Edit13", "购买数量："}, {"Edit31", "总价："},
+                                                  {"Edit27", "买家昵称："}, {"Edit26", "运费："}};
+    QStringList labels;
+    for (const QLabel *l : p.findChildren<QLabel *>())
+        labels << l->text();
+    for (const auto &c : captions) {
+        QVERIFY2(p.findChild<QLineEdit *>(c.first), qPrintable(c.first));
+        QVERIFY2(labels.contains(c.second), qPrintable(c.second));
+    }
+
+    p.Button2->click();
+    p.Edit13->clear();
+    QTest::keyClicks(p.Edit13, "a1.2");
+    QCOMPARE(p.Edit13->text(), QString("12"));
+    p.Edit30->clear();
+    QTest::keyClicks(p.Edit30, "x1.5");
+    QCOMPARE(p.Edit30->text(), QString("1.5"));
+    p.Edit8->setText("ABC");
+    QTest::keyClick(p.Edit13, Qt::Key_Space);
+    QVERIFY(p.Edit8->text().isEmpty());
+    QCOMPARE(p.Edit13->text(), QString("12"));
+
+    // Unknown items add nothing; an empty freight makes the computed total "0".
+    typeItem(p, "FFFFFFFF");
+    QCOMPARE(p.ListBox2->count(), 0);
+    p.Edit8->clear();
+    typeItem(p, pen());
+    p.Edit26->clear();
+    QCOMPARE(p.computedTotal(), QString("0"));
+    QVERIFY(isRed(p.Edit31));
+
+    // A plain double-click on a line searches the product grid for its item.
+    const QRect first = p.ListBox2->visualItemRect(p.ListBox2->item(0));
+    p.ListBox2->setCurrentRow(0);
+    doubleClick(p.ListBox2->viewport(), {}, first.center());
+    QCOMPARE(run.w().Edit1->text(), pen());
+    QCOMPARE(run.w().StringGrid1->cell(0, 1), pen());
+}
+
+void TestOrderWindows::refusals() {
+    TestWorkspace ws;
+    Run run(ws);
+    OrderPanel &p = run.p2();
+    for (int i = 0; i < 1000; ++i)
+        run.w().orderList << QString("K%1}x").arg(i, 7, 10, QChar('0'));
+    p.Button2->click();
+    typeItem(p, pen());
+    p.Button11->click();
+    QCOMPARE(run.dialogs().lastText(),
+             QString("订单数量过多，导致服务器更新变慢，请入库后删除部份订单再进行操作！"));
+    QCOMPARE(run.w().orderList.size(), 1000);
+
+    run.w().orderList.clear();
+    p.Edit27->setText("a}b");
+    p.Button11->click();
+    QCOMPARE(run.dialogs().lastText(), QString("表单填写中含有保留字符！"));
+    p.Edit27->setText("-");
+    run.w().shop->uploadInProgress = [] { return true; };
+    p.Button11->click();
+    QCOMPARE(run.dialogs().lastText(), QString("数据上传中，请在数据上完成后再进行更新操作！"));
+    QVERIFY(run.w().orderList.isEmpty());
+    run.w().shop->uploadInProgress = {};
+    run.w().session.rights[0] = 1; // read-only: silently nothing
+    const int shown = run.dialogs().shown.size();
+    p.Button11->click();
+    QVERIFY(run.w().orderList.isEmpty());
+    QCOMPARE(run.dialogs().shown.size(), shown);
+}
+
+void TestOrderWindows::resetQuestionAndProgramKeys() {
+    TestWorkspace ws;
+    Run run(ws);
+    OrderPanel &p = run.p2();
+    QWidget *anywhere = run.w().StringGrid1;
+
+    // Ctrl+digits collect a quantity anywhere; adding a line empties the collection.
+    p.Button2->click();
+    QTest::keyClick(anywhere, Qt::Key_1, Qt::ControlModifier);
+    QTest::keyClick(anywhere, Qt::Key_2, Qt::ControlModifier | Qt::KeypadModifier);
+    QCOMPARE(p.Edit13->text(), QString("12"));
+    QTest::keyClick(anywhere, Qt::Key_Backspace, Qt::ControlModifier);
+    QCOMPARE(p.Edit13->text(), QString());
+    QTest::keyClick(anywhere, Qt::Key_3, Qt::ControlModifier);
+    typeItem(p, pen());
+    QCOMPARE(p.ListBox2->item(0)->text(), pen() + " 12.5*3 钢笔~0");
+    QTest::keyClick(anywhere, Qt::Key_4, Qt::ControlModifier);
+    QCOMPARE(p.Edit13->text(), QString("4"));
+
+    // Reset by the user asks first; Cancel goes on and drops the order.
+    run.dialogs().answers.enqueue(false);
+    p.Button14->click();
+    QCOMPARE(run.dialogs().lastText(), QString("当前有未提交的订单，复位前是否先提交当前订单？"));
+    QCOMPARE(p.ListBox2->count(), 0);
+    QVERIFY(p.Button2->isEnabled());
+    QCOMPARE(p.Edit13->text(), QString("1"));
+
+    // Esc without an order: reset and a new order at once.
+    QTest::keyClick(anywhere, Qt::Key_Escape);
+    QCOMPARE(p.submitCode(), 3);
+    QCOMPARE(p.Edit12->text().size(), 15);
+
+    // F1 empties the item field; F3 submits.
+    p.Edit8->setText("X");
+    QTest::keyClick(anywhere, Qt::Key_F1);
+    QVERIFY(p.Edit8->text().isEmpty());
+    typeItem(p, pen());
+    QTest::keyClick(anywhere, Qt::Key_F3);
+    QCOMPARE(run.w().orderList.size(), 1);
+
+    // Esc with an unsubmitted order and OK: submitted, then a new order starts. (Numbers are typed:
+    // two made within one second may share the random digit.)
+    p.Edit12->setText("20240101000002");
+    p.Button2->click();
+    typeItem(p, book());
+    run.dialogs().answers.enqueue(true);
+    QTest::keyClick(anywhere, Qt::Key_Escape);
+    QCOMPARE(run.w().orderList.size(), 2);
+    QVERIFY(p.submitCode() != 0);
+    QCOMPARE(p.Edit12->text().size(), 15);
+
+    // F2 presses the receipt and the submit buttons.
+    int receipts = 0;
+    connect(p.Button28, &QPushButton::clicked, this, [&] { ++receipts; });
+    p.Button14Click(false);
+    p.Edit12->setText("20240101000003");
+    p.Button2->click();
+    typeItem(p, book());
+    QTest::keyClick(anywhere, Qt::Key_F2);
+    QCOMPARE(receipts, 1);
+    QCOMPARE(run.w().orderList.size(), 3);
+
+    // While the editing-management window is shown, F1 and Ctrl+digits are left alone.
+    run.form4->show();
+    p.Edit8->setText("X");
+    QTest::keyClick(anywhere, Qt::Key_F1);
+    QTest::keyClick(anywhere, Qt::Key_5, Qt::ControlModifier);
+    QCOMPARE(p.Edit8->text(), QString("X"));
+    QCOMPARE(p.Edit13->text(), QString("1"));
+    run.form4->hide();
+}
+
+void TestOrderWindows::purchaseSaleReversal() {
+    TestWorkspace ws;
+    Run run(ws);
+    DocumentPanel &d = run.p6();
+    run.w().Button31->click();
+    QVERIFY(d.isVisible());
+
+    // Purchase: 5 pens.
+    d.Button33->click();
+    QCOMPARE(rowCells(*d.StringGrid3, 0),
+             (QStringList{"货号", "商品名称（进货单）", "进货单价", "前库存", "进货数量", "现库存"}));
+    QCOMPARE(d.amountCaption->text(), QString("实付总价："));
+    QTest::keyClicks(d.Edit32, pen().toLower());
+    QTest::keyClick(d.Edit32, Qt::Key_Return);
+    QCOMPARE(rowCells(*d.StringGrid3, 1), (QStringList{pen(), "钢笔", "5", "0", "", ""}));
+    QCOMPARE(d.StringGrid3->rowCount(), 3);
+    typeIntoCell(d, 1, 4, "5");
+    QCOMPARE(d.StringGrid3->cell(5, 1), QString("5"));
+    QCOMPARE(d.Edit33->text(), QString("25"));
+    typeIntoCell(d, 1, 4, ".");
+    QCOMPARE(d.StringGrid3->cell(4, 1), QString("5"));
+
+    run.dialogs().answers.enqueue(true);
+    d.Button36->click();
+    QCOMPARE(run.dialogs().texts(FakeDialogs::Confirm).last(),
+             QString("这是一张 进货单 ,确定要进行过帐吗？"));
+    QCOMPARE(run.dialogs().lastText(), QString("过账完成！"));
+    QCOMPARE(fileLines(ws, "stock.data"), (QStringList{"000000000000000000", pen() + "5"}));
+    QVERIFY(d.Edit33->isReadOnly() && d.posted());
+    QCOMPARE(d.ComboBox6->currentIndex(), 1);
+    QVERIFY(d.ComboBox6->currentText().contains(" guest 进货单 总价：25 "));
+
+    // The product grid shows the new stock at its next search.
+    run.w().Edit1->setText(pen());
+    run.w().Button1->click();
+    QCOMPARE(run.w().StringGrid1->cell(4, 1), QString("5"));
+
+    // Sale: the new stock 3 gives the quantity 2.
+    nextSecond();
+    d.Button34->click();
+    QCOMPARE(d.ComboBox6->currentIndex(), 0);
+    QCOMPARE(d.StringGrid3->cell(4, 0), QString("销售数量"));
+    d.Edit32->setText(pen());
+    d.Button35->click();
+    QCOMPARE(d.StringGrid3->cell(2, 1), QString("12.5"));
+    typeIntoCell(d, 1, 5, "3");
+    QCOMPARE(d.StringGrid3->cell(4, 1), QString("2"));
+    QCOMPARE(d.Edit33->text(), QString("25"));
+    d.Edit33->setText("20"); // a discount: drawn red
+    QVERIFY(isRed(d.Edit33));
+    run.dialogs().answers.enqueue(true);
+    d.Button36->click();
+    QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "3");
+    QCOMPARE(d.ComboBox6->count(), 3);
+
+    // Double-clicking a posted row shows the cell.
+    doubleClick(d.StringGrid3->viewport(), {},
+                d.StringGrid3->visualRect(d.StringGrid3->model()->index(1, 2)).center());
+    QCOMPARE(run.dialogs().lastText(), QString("12.5"));
+
+    // Show the purchase again, then reverse the sale: only its kind changes.
+    d.ComboBox6->setCurrentIndex(2);
+    d.ComboBox6Change(2);
+    QCOMPARE(d.StringGrid3->cell(1, 0), QString("商品名称（进货单）"));
+    QCOMPARE(d.Edit33->text(), QString("25"));
+    QCOMPARE(d.StringGrid3->cell(5, 1), QString("5"));
+    d.ComboBox6->setCurrentIndex(1);
+    d.ComboBox6Change(1);
+    QCOMPARE(d.Edit33->text(), QString("20"));
+    QVERIFY(isRed(d.Edit33) && !d.reversed());
+    const QByteArray stockBefore = ws.read("stock.data");
+    run.dialogs().answers.enqueue(true);
+    d.Button41->click();
+    QCOMPARE(run.dialogs().texts(FakeDialogs::Confirm).last(),
+             QString("这是一张 销售单 ,确定要进行红字反冲吗？"));
+    QCOMPARE(run.dialogs().lastText(), QString("反冲完成"));
+    QVERIFY(d.ComboBox6->itemText(1).contains("销售单[红字反冲] 总价：20"));
+    QVERIFY(d.reversed() && isRed(d.StringGrid3) && isRed(d.Edit34));
+    QCOMPARE(ws.read("stock.data"), stockBefore);
+    // Once reversed, the button does nothing more.
+    const int boxes = run.dialogs().shown.size();
+    d.Button41->click();
+    QCOMPARE(run.dialogs().shown.size(), boxes);
+    QStringList listed;
+    run.w().db.SetStartBlock(0);
+    QCOMPARE(run.w().db.ReadAllRecords(listed), 2);
+    QCOMPARE(listed.at(1).section('|', 4, 4), QString("4"));
+
+    // Closing the area ends editing; the product grid then feeds the order panel instead.
+    d.Button38->click();
+    QCOMPARE(d.kindEditing(), 0);
+}
+
+void TestOrderWindows::ordersIntoSaleDocument() {
+    TestWorkspace ws;
+    ws.write("stock.data", ("000000000000000000\r\n" + pen() + "10\r\n").toLatin1());
+    Run run(ws);
+    run.w().stockList = fileLines(ws, "stock.data");
+    OrderPanel &p = run.p2();
+    DocumentPanel &d = run.p6();
+    run.w().Button31->click();
+
+    auto openOrder = [&](const QString &freight, int quantity) {
+        p.Button14Click(false);
+        p.Button2->click();
+        p.Edit13->setText(QString::number(quantity));
+        typeItem(p, pen());
+        p.Edit26->setText(freight);
+    };
+    openOrder("8", 2);
+    p.Button32->click(); // no sale being edited: nothing
+    QCOMPARE(d.StringGrid3->rowCount(), 2);
+    d.Button34->click();
+    p.Button32->click();
+    openOrder("5", 1);
+    p.Button32->click();
+    QCOMPARE(d.StringGrid3->rowCount(), 6);
+    QCOMPARE(d.StringGrid3->cell(0, 1), QString("导入:"));
+    QCOMPARE(d.StringGrid3->cell(2, 1), QString("运费:8"));
+    QCOMPARE(rowCells(*d.StringGrid3, 2), (QStringList{pen(), "钢笔", "12.5", "10", "2", "8"}));
+    QCOMPARE(d.StringGrid3->cell(0, 3), QString("导入:"));
+    QCOMPARE(rowCells(*d.StringGrid3, 4), (QStringList{pen(), "钢笔", "12.5", "8", "1", "7"}));
+    QCOMPARE(d.Edit33->text(), QString("50.5"));
+    // Made from orders: no product lines and no typing.
+    d.Edit32->setText(book());
+    d.Button35->click();
+    QCOMPARE(d.StringGrid3->rowCount(), 6);
+    typeIntoCell(d, 2, 4, "9");
+    QCOMPARE(d.StringGrid3->cell(4, 2), QString("2"));
+
+    run.dialogs().answers.enqueue(true);
+    d.Button36->click();
+    QCOMPARE(run.dialogs().lastText(), QString("过账完成！"));
+    QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "7");
+}
+
+void TestOrderWindows::exportImportAndDamage() {
+    TestWorkspace ws;
+    Run run(ws);
+    DocumentPanel &d = run.p6();
+    run.w().Button31->click();
+    d.Button33->click();
+    for (const QString &item : {pen(), book(), pen()}) {
+        d.Edit32->setText(item);
+        d.Button35->click();
+    }
+    QCOMPARE(d.StringGrid3->rowCount(), 4); // an item already listed is refused
+    typeIntoCell(d, 1, 4, "3");
+    typeIntoCell(d, 2, 5, "4");
+    QCOMPARE(d.StringGrid3->cell(4, 2), QString("4"));
+    d.Edit34->setText("月初");
+    // Double-click removes a row of an editable document after asking.
+    run.dialogs().answers.enqueue(true);
+    doubleClick(d.StringGrid3->viewport(), {},
+                d.StringGrid3->visualRect(d.StringGrid3->model()->index(2, 1)).center());
+    QCOMPARE(run.dialogs().lastText(), QString("确定要删除记录 本子 吗？"));
+    QCOMPARE(d.StringGrid3->rowCount(), 3);
+    QCOMPARE(d.Edit33->text(), QString("15"));
+
+    run.dialogs().paths.enqueue(ws.file("doc.odr.odr"));
+    d.Button39->click();
+    QCOMPARE(fileLines(ws, "doc.odr"), (QStringList{"0}15}月初", pen() + "}钢笔}5}*}3}*"}));
+
+    // Stock moved since: the import recomputes previous and new stock.
+    run.w().stockList = QStringList{"000000000000000000", pen() + "20"};
+    d.Button34->click();
+    run.dialogs().paths.enqueue(ws.file("doc.odr"));
+    d.Button40->click();
+    QCOMPARE(run.dialogs().shown.last().kind, FakeDialogs::OpenFile);
+    QCOMPARE(d.kindEditing(), 1);
+    QCOMPARE(rowCells(*d.StringGrid3, 1), (QStringList{pen(), "钢笔", "5", "20", "3", "23"}));
+    QCOMPARE(d.Edit33->text(), QString("15"));
+    QCOMPARE(d.Edit34->text(), QString("月初"));
+
+    // A damaged store refuses posting and reversal; no stock right refuses too.
+    run.w().localDbDamaged = true;
+    d.Button36->click();
+    QCOMPARE(run.dialogs().lastText(), QString("本地数据库错误，不能进行过帐！"));
+    d.Button41->click();
+    QCOMPARE(run.dialogs().lastText(), QString("本地数据库错误，不能进行过帐！"));
+    run.w().localDbDamaged = false;
+    run.w().session.rights[3] = 0;
+    d.Button36->click();
+    QCOMPARE(run.dialogs().lastText(), QString("无权限！"));
+    QCOMPARE(ws.read("stock.db").size(), 0);
+    QCOMPARE(d.ComboBox6->count(), 1);
+}
+
+void TestOrderWindows::oldDocumentsLeaveTheHistory() {
+    TestWorkspace ws;
+    ws.write("stock.db", QByteArray());
+    BlockDatabase db;
+    db.SetDbFile(ws.file("stock.db"));
+    const QDate today = QDate::currentDate();
+    const auto key = [](const QDate &d) { return longStamp(QDateTime(d, QTime(9, 0))).toLongLong(); };
+    QVERIFY(db.AppendRecord(1, "10/guest", ansi::fromUnicode("旧单"), {pen() + "}钢笔}5}0}2}2"},
+                            key(today.addDays(-150))) > 0);
+    QVERIFY(db.AppendRecord(2, "25/guest", ansi::fromUnicode("新单"), {pen() + "}钢笔}12.5}2}2}0"},
+                            key(today.addDays(-1))) > 0);
+    Run run(ws);
+    DocumentPanel &d = run.p6();
+    QCOMPARE(d.ComboBox6->count(), 2);
+    QCOMPARE(d.ComboBox6->itemText(0), QString("历史单据"));
+    QVERIFY(d.ComboBox6->itemText(1).contains("销售单 总价：25 新单"));
+    d.ComboBox6->setCurrentIndex(1);
+    d.ComboBox6Change(1);
+    QCOMPARE(rowCells(*d.StringGrid3, 1), (QStringList{pen(), "钢笔", "12.5", "2", "2", "0"}));
+    QCOMPARE(d.StringGrid3->cell(1, 0), QString("商品名称（销售单）"));
+    QVERIFY(!isRed(d.Edit33));
+    d.ComboBox6->setCurrentIndex(0);
+    d.ComboBox6Change(0);
+    QCOMPARE(d.StringGrid3->rowCount(), 2);
+}
+
+QTEST_MAIN(TestOrderWindows)
+#include "tst_orderwindows.moc"

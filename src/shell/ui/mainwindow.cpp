@@ -5,6 +5,7 @@
 #include "pages/ui/pageeditor.h"
 #include "pages/ui/quickbrowse.h"
 #include "platform/ui/browserview.h"
+#include "shell/channel.h"
 #include "shell/history.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
@@ -13,7 +14,6 @@
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/publishpanel.h"
 #include "shell/ui/sellercirclepanel.h"
-#include "shop/ui/appkeys.h"
 #include "shop/ui/documentpanel.h"
 #include "shop/ui/imageexportpanel.h"
 #include "shop/ui/orderpanel.h"
@@ -59,9 +59,6 @@ TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent
     setFont(ui::designFont());
     buildControls();
     FormCreate();
-    Panel2->attach(this);
-    Panel6->attach(this);
-    new AppKeyFilter(this);
 }
 
 TForm1::~TForm1() {
@@ -421,7 +418,9 @@ void TForm1::FormClose() {
     for (QStringList *list : {&documentIndex, &stockList, &pendingChanges, &calcList, &adSettings,
                               &productList, &orderList, &supplierList, &downloadQueue})
         list->clear();
-    // The datagram sockets are children of this window and close with it.
+    // Both datagram sockets are released now, not when the window object goes.
+    if (channel)
+        channel->close();
     for (QWidget *w :
          {static_cast<QWidget *>(Form2), static_cast<QWidget *>(Form3), static_cast<QWidget *>(Form4),
           static_cast<QWidget *>(Form6), static_cast<QWidget *>(Form7)})
@@ -429,19 +428,5 @@ void TForm1::FormClose() {
             w->close();
 }
 
-// ---- Seams of the login and channel code. ----
-
-// Filled by the channel code: service and upload sockets.
-void TForm1::openChannel() {}
-
-// Filled by the login code: resolve the update host, then send "AD" + the banner's CRC text.
-void TForm1::requestBanner(const QString &) {}
-
-// Filled by the login code: login.keys into the three login fields.
-void TForm1::restoreCredentials() {}
-
-// Filled by the login code: log in, or enter local mode.
-void TForm1::Button13Click() {}
-
-// Filled by the login code: local mode on or off.
-void TForm1::CheckBox2Click() {}
+// The login and channel seams (openChannel, requestBanner, restoreCredentials, Button13Click,
+// CheckBox2Click) live in loginflow.cpp.

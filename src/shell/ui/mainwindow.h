@@ -4,6 +4,8 @@
 // The create phase runs in the constructor, the show phase on the first show.
 
 #include "platform/platform.h"
+#include "platform/workspace.h"
+#include "shell/session.h"
 #include "storage/blockdb.h"
 
 #include <QStringList>
@@ -28,6 +30,8 @@ class TForm3;
 class TForm4;
 class TForm6;
 class TForm7;
+class ServiceChannel;
+class LoginController;
 namespace platform {
 class BrowserView;
 }
@@ -75,6 +79,8 @@ public:
     void Button13Click();
     // The local-mode box.
     void CheckBox2Click();
+    // The login flow bound to the login panel (loginflow.cpp); made on first use.
+    LoginController *loginFlow();
 
     // ---- Shared state. ----
     platform::Platform platform;
@@ -99,6 +105,9 @@ public:
     QStringList imageSettings{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
     bool localDbDamaged = false;
     QString bannerCrc = QStringLiteral("00000000");
+    Session session;
+    platform::HostSettings hosts;
+    ServiceChannel *channel = nullptr;
 
     // ---- Controls of the form itself. ----
     QLineEdit *Edit1;               // search field
@@ -151,4 +160,5 @@ private:
     int m_hotKeyIds[5] = {0, 0, 0, 0, 0};
     bool m_shown = false;
     bool m_closed = false;
+    LoginController *m_login = nullptr;
 };

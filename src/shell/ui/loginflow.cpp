@@ -1,0 +1,123 @@
+// The main window's login seams: the datagram channel, the banner request, remembered credentials and
+// the login panel's handlers, bound to the login controller.
+
+#include "shell/channel.h"
+#include "shell/logincontroller.h"
+#include "shell/ui/controls.h"
+#include "shell/ui/loginpanel.h"
+#include "shell/ui/mainwindow.h"
+#include "shop/ui/orderpanel.h"
+#include "shop/ui/productpanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+LoginController *TForm1::loginFlow() {
+    if (m_login)
+        return m_login;
+    hosts = platform::HostSettings::load(programFolder);
+    channel = new ServiceChannel(this);
+    channel->setPorts({hosts.clientPort, hosts.servicePort, hosts.uploadPort, hosts.adPort});
+    channel->setProgramVersion(programVersion);
+
+    auto *flow = new LoginController(programFolder, channel, &session, platform, this);
+    m_login = flow;
+    flow->setServiceHost(hosts.serviceHost);
+    flow->setUpdateHost(hosts.updateHost);
+    flow->setVendorPages([this](const QString &page) { return hosts.vendorPage(page); });
+    flow->setUpdateStamp(updateStamp);
+    flow->setDialogParent(this);
+    flow->installHandlers();
+
+    LoginPanel *p = Panel3;
+    connect(flow, &LoginController::statusChanged, this, [p](const QString &text, bool red) {
+        p->Label36->setText(text);
+        if (red) {
+            QPalette pal = p->Label36->palette();
+            pal.setColor(QPalette::WindowText, Qt::red);
+            p->Label36->setPalette(pal);
+        }
+    });
+    connect(flow, &LoginController::loginButtonEnabled, p->Button13, &QWidget::setEnabled);
+    connect(flow, &LoginController::configProgress, this,
+            [p](int width) { p->Shape6->resize(width, p->Shape6->height()); });
+    connect(flow, &LoginController::localModeFieldsSet, this, [p] {
+        p->Edit18->setText(QStringLiteral("0"));
+        p->Edit9->setText(QStringLiteral("0"));
+    });
+    connect(flow, &LoginController::workAccountChanged, p->Edit9, &QLineEdit::setText);
+    connect(flow, &LoginController::categoryAdded, this, [this](const QString &entry) {
+        ListBox1->addItem(entry);
+        Panel1->ComboBox3->addItem(entry);
+    });
+    connect(flow, &LoginController::captionChanged, this, &QWidget::setWindowTitle);
+    connect(flow, &LoginController::firstImageSettingCleared, this,
+            [this] { imageSettings[0] = QStringLiteral("0"); });
+    connect(flow, &LoginController::refreshRequested, Button16, &QPushButton::click);
+    connect(flow, &LoginController::syncButtonsEnabled, this, [this](bool on) {
+        Panel2->Button8->setEnabled(on);
+        Panel2->Button9->setEnabled(on);
+    });
+    connect(flow, &LoginController::workingViewRequested, this, [this] {
+        certified = session.certified;
+        houseAds = QStringList(session.houseAds.begin(), session.houseAds.end());
+        enterWorkingView();
+    });
+    connect(flow, &LoginController::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
+
+    connect(p->Label36, &ClickLabel::clicked, flow, &LoginController::Label36Click);
+    connect(p->Image1, &ClickLabel::clicked, flow,
+            [flow] { flow->openVendorPage(LoginController::VendorPage::Home); });
+    connect(p->Label35, &ClickLabel::clicked, flow,
+            [flow] { flow->openVendorPage(LoginController::VendorPage::Register); });
+    connect(p->Label56, &ClickLabel::clicked, flow,
+            [flow] { flow->openVendorPage(LoginController::VendorPage::Password); });
+    return flow;
+}
+
+void TForm1::openChannel() {
+    loginFlow();
+    QString error;
+    // The original reports nothing here; a busy port is shown on the status line so that a silent
+    // login is not a mystery.
+    if (!channel->open(&error))
+        Panel3->Label36->setText(
+            QStringLiteral("状态：网络端口 %1 无法打开（%2）").arg(hosts.clientPort).arg(error));
+}
+
+void TForm1::requestBanner(const QString &) {
+    // The controller reads default/ad.png's CRC itself, the same file the show phase just drew.
+    loginFlow()->requestBanner();
+}
+
+void TForm1::restoreCredentials() {
+    login::Credentials c;
+    if (loginFlow()->restoreCredentials(&c) != login::Restore::Restored)
+        return;
+    Panel3->Edit18->setText(c.merchant);
+    Panel3->Edit9->setText(c.account);
+    Panel3->Edit20->setText(c.password);
+    Panel3->CheckBox1->setChecked(true);
+}
+
+void TForm1::Button13Click() {
+    LoginPanel *p = Panel3;
+    loginFlow()->Button13Click({p->Edit18->text(), p->Edit9->text(), p->Edit20->text()},
+                               p->CheckBox1->isChecked());
+}
+
+void TForm1::CheckBox2Click() {
+    LoginPanel *p = Panel3;
+    const bool local = p->CheckBox2->isChecked();
+    for (QLineEdit *e : {p->Edit18, p->Edit9, p->Edit20}) {
+        e->clear();
+        e->setReadOnly(local);
+    }
+    if (local)
+        p->CheckBox1->setChecked(false);
+    p->CheckBox1->setEnabled(!local);
+    loginFlow()->CheckBox2Click(local);
+}

@@ -295,6 +295,8 @@ void TForm1::FormShow() {
     // 6: the login view.
     setFixedSize(LoginPanel::kWidth, LoginPanel::kHeight);
     Panel3->Shape6->resize(0, Panel3->Shape6->height());
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - QPoint(LoginPanel::kWidth / 2, LoginPanel::kHeight / 2));
 
     // 7: the layout needs a wide screen.
     if (platform.screen && platform.screen->size().width() < kMinScreenWidth) {

@@ -1,0 +1,72 @@
+// shopdesk: the main window first, then the tool windows, all hidden until the loop shows the main one.
+
+#include "pages/ui/copybar.h"
+#include "pages/ui/floatingreference.h"
+#include "pages/ui/pageeditor.h"
+#include "pages/ui/quickbrowse.h"
+#include "platform/ui/realplatform.h"
+#include "platform/workspace.h"
+#include "shell/ui/mainwindow.h"
+#include "templates/ui/editmanager.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// Developer aid for the start-up benchmark (QUILLMART_PROBE_FIRST_PAINT=1): prints "first-paint" once
+// anything in the main window has painted (the login panel covers the window itself), then ends.
+class FirstPaintProbe : public QObject {
+public:
+    explicit FirstPaintProbe(QWidget *window) : m_window(window) {}
+    bool eventFilter(QObject *object, QEvent *event) override {
+        if (event->type() == QEvent::Paint && !m_seen && object->isWidgetType() &&
+            static_cast<QWidget *>(object)->window() == m_window) {
+            m_seen = true;
+            QTimer::singleShot(0, qApp, [] {
+                std::puts("first-paint");
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    bool m_seen = false;
+};
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmart"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillmart"));
+
+    platform::Platform services = platform::makeRealPlatform();
+    auto *form1 = new TForm1(services, platform::programFolder());
+    form1->setAttribute(Qt::WA_DeleteOnClose);
+    if (!form1->startupError().isEmpty()) {
+        services.dialogs->error(nullptr, form1->startupError(), QStringLiteral("Quillmart"));
+        delete form1;
+        return 1;
+    }
+    TForm2 form2(services);
+    TForm3 form3(services);
+    TForm4 form4(services);
+    TForm6 form6(services);
+    TForm7 form7(services);
+    form1->setToolWindows(&form2, &form3, &form4, &form6, &form7);
+
+    FirstPaintProbe probe(form1);
+    if (qEnvironmentVariableIsSet("QUILLMART_PROBE_FIRST_PAINT"))
+        app.installEventFilter(&probe);
+
+    // The run ends with the main window, whatever tool windows are still open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(form1, &QObject::destroyed, &app, &QCoreApplication::quit);
+    form1->show();
+    return app.exec();
+}

@@ -1,0 +1,142 @@
+// Start to first paint: shopdesk's login view against a bare QWidget program. Each iteration spawns
+// the program and stops the clock when it prints "first-paint". Both run on the same X server: the one
+// in DISPLAY, or an Xvfb (1920×1080×24) this benchmark starts on a free display. shopdesk runs on a
+// temporary workspace prepared by a first, untimed start.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+QProcessEnvironment g_env;
+QString g_home;
+
+// Seconds from spawn to "first-paint", or a negative number when the program failed.
+double timeToFirstPaint(const QString &program) {
+    QProcess p;
+    p.setProcessEnvironment(g_env);
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, {});
+    if (!p.waitForStarted(10000))
+        return -1;
+    QByteArray out;
+    while (!out.contains("first-paint")) {
+        if (!p.waitForReadyRead(30000))
+            break;
+        out += p.readAllStandardOutput();
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    p.waitForFinished(5000);
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(2000);
+    }
+    return out.contains("first-paint") ? seconds : -1;
+}
+
+void run(benchmark::State &state, const QString &program) {
+    for (auto _ : state) {
+        const double s = timeToFirstPaint(program);
+        if (s < 0) {
+            state.SkipWithError("the program did not paint");
+            return;
+        }
+        state.SetIterationTime(s);
+    }
+}
+
+void BM_BareWidget(benchmark::State &state) {
+    run(state, QStringLiteral(QM_BARE_WIDGET));
+}
+void BM_BareWidgetWithWebEngine(benchmark::State &state) {
+    run(state, QStringLiteral(QM_BARE_WIDGET_WEBENGINE));
+}
+void BM_ShopdeskLoginView(benchmark::State &state) {
+    run(state, QStringLiteral(QM_SHOPDESK));
+}
+
+#define QM_STARTUP_BENCH(fn)                                                                                 \
+    BENCHMARK(fn)                                                                                            \
+        ->UseManualTime()                                                                                    \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1)                                                                                      \
+        ->Repetitions(15)                                                                                    \
+        ->ReportAggregatesOnly(true)
+QM_STARTUP_BENCH(BM_BareWidget);
+QM_STARTUP_BENCH(BM_BareWidgetWithWebEngine);
+QM_STARTUP_BENCH(BM_ShopdeskLoginView);
+
+// Collects the medians to print their ratio at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs)
+            if (r.aggregate_name == "median")
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    g_home = home.path() + QLatin1Char('/');
+    g_env = QProcessEnvironment::systemEnvironment();
+    g_env.insert(QStringLiteral("QUILLMART_HOME"), g_home);
+    g_env.insert(QStringLiteral("QUILLMART_PROBE_FIRST_PAINT"), QStringLiteral("1"));
+    g_env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    g_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+
+    QProcess xvfb;
+    if (!g_env.contains(QStringLiteral("DISPLAY"))) {
+        const QString display = QStringLiteral(":%1").arg(93 + QCoreApplication::applicationPid() % 100);
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!xvfb.waitForStarted(5000)) {
+            std::fprintf(stderr, "bench_startup: Xvfb could not be started\n");
+            return 1;
+        }
+        QThread::msleep(1000);
+        g_env.insert(QStringLiteral("DISPLAY"), display);
+    }
+    g_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+    // The first start creates the workspace; it and a first bare start warm the file cache.
+    if (timeToFirstPaint(QStringLiteral(QM_SHOPDESK)) < 0 ||
+        timeToFirstPaint(QStringLiteral(QM_BARE_WIDGET)) < 0) {
+        std::fprintf(stderr, "bench_startup: a program did not paint\n");
+        return 1;
+    }
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double bare = reporter.medians["BM_BareWidget"];
+    const double web = reporter.medians["BM_BareWidgetWithWebEngine"];
+    const double shop = reporter.medians["BM_ShopdeskLoginView"];
+    if (bare > 0 && web > 0 && shop > 0)
+        std::printf(
+            "median start to first paint: bare %.1f ms, bare with web engine %.1f ms, shopdesk %.1f ms; "
+            "shopdesk/bare %.2f, shopdesk/bare with web engine %.2f\n",
+            bare, web, shop, shop / bare, shop / web);
+    benchmark::Shutdown();
+    if (xvfb.state() != QProcess::NotRunning) {
+        xvfb.terminate();
+        xvfb.waitForFinished(3000);
+    }
+    return 0;
+}

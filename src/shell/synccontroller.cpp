@@ -1,0 +1,193 @@
+#include "shell/synccontroller.h"
+
+#include "shell/channel.h"
+#include "shell/httpclient.h"
+#include "shell/syncformat.h"
+#include "storage/ansi.h"
+#include "storage/stamps.h"
+#include "storage/textfile.h"
+
+#include <QFile>
+
+namespace {
+
+const QColor kYellow(255, 255, 0);
+const QColor kLime(0, 255, 0);
+
+// The file about to be replaced goes to bf/ first; when that copy cannot be made the file is not
+// replaced either.
+bool backUp(const QString &from, const QString &to) {
+    if (!QFile::exists(from))
+        return true;
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+} // namespace
+
+SyncController::SyncController(const QString &programFolder, Session *session, const SyncLists &lists,
+                               QObject *parent)
+    : QObject(parent), m_folder(programFolder), m_session(session), m_lists(lists),
+      m_upload(new SyncUpload(programFolder, session, lists.pending, lists.stock, this)) {
+    connect(m_upload, &SyncUpload::statusChanged, this, &SyncController::statusChanged);
+    connect(m_upload, &SyncUpload::barChanged, this, &SyncController::barChanged);
+    connect(m_upload, &SyncUpload::updateButtonEnabled, this, &SyncController::updateButtonEnabled);
+    connect(m_upload, &SyncUpload::message, this, &SyncController::message);
+}
+
+void SyncController::attach(ServiceChannel *channel, HttpClient *http) {
+    using S = ServiceChannel::Socket;
+    m_sendCheck = [channel](const QString &text) { return channel->send(text, S::Service, 4); };
+    m_upload->setLink({[channel](const QString &text) { return channel->send(text, S::Upload, 2); },
+                       [channel](const QString &text, quint8 slot, quint16 remaining) {
+                           return channel->sendUploadLine(text, slot, remaining);
+                       }});
+    channel->setHandler(S::Service, 4, [this](const QByteArray &p) { checkReply(p); });
+    channel->setHandler(S::Upload, 2, [this](const QByteArray &p) { m_upload->grant(p); });
+    channel->setHandler(S::Upload, 3, [this](const QByteArray &p) { m_upload->acknowledge(p); });
+    m_fetch = [http](const QString &url) { http->get(url); };
+    connect(http, &HttpClient::progress, this, &SyncController::downloadProgress);
+    connect(http, &HttpClient::finished, this,
+            [this](bool ok, const QByteArray &body, const QString &) { requestDone(ok, body); });
+}
+
+void SyncController::Button16Click() {
+    m_lists.products->clear();
+    m_lists.orders->clear();
+    m_lists.suppliers->clear();
+    m_localVersions.clear();
+
+    QString versions;
+    for (const QString &name : cloudsync::setNames(m_session->cloudFileNames)) {
+        if (name == u"c") {
+            const QString head = readTextLines(file(QStringLiteral("stock.data"))).value(0);
+            versions += QStringLiteral("c-") + head.mid(8, 10) + u',';
+        } else if (QFile::exists(cloudsync::snapshotPath(m_folder, m_session->merchant, name))) {
+            m_localVersions.clear();
+            loadSnapshot(name);
+            versions += m_localVersions;
+        } else {
+            versions += name + u'-' + QLatin1String(cloudsync::kNoStamp) + u',';
+        }
+    }
+    m_localVersions.clear();
+    for (const QString &entry : versions.split(u',')) {
+        if (!entry.isEmpty() && cloudsync::visible(entry.section(u'-', 0, 0), *m_session))
+            m_localVersions += entry + u',';
+    }
+
+    const QStringList lines =
+        m_lists.pending->isEmpty() ? readTextLines(file(QStringLiteral("update.upd"))) : *m_lists.pending;
+    for (const QString &line : lines) {
+        if (line.size() >= 9)
+            cloudsync::applyChangeLine(line, *m_lists.products, *m_lists.orders, *m_lists.suppliers);
+    }
+    emit rebuilt();
+}
+
+void SyncController::loadSnapshot(const QString &name) {
+    const QStringList lines = readTextLines(cloudsync::snapshotPath(m_folder, m_session->merchant, name));
+    m_localVersions += name + u'-' + lines.value(0) + u',';
+    QStringList records = cloudsync::snapshotRecords(lines, m_session->dataKey.toLatin1());
+    switch (cloudsync::kindOf(name)) {
+    case cloudsync::SetKind::Orders:
+        if (m_session->right(Session::Orders) != 0)
+            *m_lists.orders << records;
+        break;
+    case cloudsync::SetKind::Suppliers:
+        if (m_session->right(Session::Suppliers) != 0)
+            *m_lists.suppliers << records;
+        break;
+    default:
+        if (m_session->right(Session::Products) != 0)
+            cloudsync::insertAllSorted(*m_lists.products, std::move(records));
+        break;
+    }
+}
+
+void SyncController::Button9Click() {
+    if (m_localVersions.isEmpty() || m_session->workAccount == u"0" || !m_sendCheck)
+        return;
+    m_sendCheck(m_session->merchant + m_session->cloudFileNames);
+}
+
+void SyncController::checkReply(const QByteArray &payload) {
+    if (downloading())
+        return;
+    const cloudsync::CheckPlan plan =
+        cloudsync::planDownloads(ansi::toUnicode(payload), m_localVersions, m_session->merchant);
+    m_checkList = plan.list;
+    *m_lists.downloadQueue = plan.queue;
+    if (downloading()) {
+        emit uploadButtonEnabled(false);
+        fetchNext();
+        return;
+    }
+    emit barChanged(cloudsync::kTrackWidth, kLime);
+    emit statusChanged(QStringLiteral("同步状态：本地数据与云数据一致！"));
+}
+
+void SyncController::fetchNext() {
+    emit statusChanged(QStringLiteral("同步状态：正在下载 %1 ...").arg(m_lists.downloadQueue->size()));
+    emit barChanged(0, kYellow);
+    if (m_fetch)
+        m_fetch(m_lists.downloadQueue->first());
+}
+
+void SyncController::downloadProgress(qint64 received, qint64 total) {
+    if (downloading() && total > 0)
+        emit barChanged(static_cast<int>(received * cloudsync::kTrackWidth / total), kYellow);
+}
+
+void SyncController::requestDone(bool ok, const QByteArray &body) {
+    if (!downloading())
+        return;
+    const QString name = cloudsync::nameOfAddress(m_lists.downloadQueue->first());
+    const QString stamp = cloudsync::stampFor(name, m_checkList);
+    if (!ok || stamp.size() != 10 || !saveSet(name, stamp, body)) {
+        downloadFailed();
+        return;
+    }
+    m_lists.downloadQueue->removeFirst();
+    if (downloading()) {
+        fetchNext();
+        return;
+    }
+    emit uploadButtonEnabled(true);
+    emit barChanged(cloudsync::kTrackWidth, kLime);
+    emit statusChanged(QStringLiteral("同步状态：下载完成，信息已更新！"));
+    saveTextFile(file(QStringLiteral("update.upd")), {});
+    m_localVersions.clear();
+    Button16Click();
+    emit downloadsFinished();
+}
+
+bool SyncController::saveSet(const QString &name, const QString &stamp, const QByteArray &body) {
+    const QStringList lines = splitLines(decodeText(body));
+    const QString time = fullStamp();
+    if (name == u"c") {
+        const QString path = file(QStringLiteral("stock.data"));
+        const QStringList stock = cloudsync::stockFromBody(lines, stamp);
+        if (!backUp(path, file(QStringLiteral("bf/stock_") + time + QStringLiteral(".data"))) ||
+            !saveTextFile(path, stock))
+            return false;
+        *m_lists.stock = stock;
+        emit stockReloaded();
+        return true;
+    }
+    // Every snapshot starts with its stamp line: a body without one is not a snapshot.
+    if (lines.isEmpty() || name.isEmpty() || name.contains(u'/') || name.contains(u'\\'))
+        return false;
+    const QString path = cloudsync::snapshotPath(m_folder, m_session->merchant, name);
+    const QString backup =
+        file(QStringLiteral("bf/")) + m_session->merchant + u'_' + name + u'_' + time + QStringLiteral(".dt");
+    return backUp(path, backup) && saveTextFile(path, cloudsync::snapshotFromBody(lines, stamp));
+}
+
+void SyncController::downloadFailed() {
+    // The file being fetched was not written; what is still queued is fetched by the next check.
+    m_lists.downloadQueue->clear();
+    emit uploadButtonEnabled(true);
+    emit barChanged(0, kYellow);
+    emit statusChanged(QStringLiteral("同步状态：下载失败，本地数据未被覆盖，请检查网络连接！"));
+}

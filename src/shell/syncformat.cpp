@@ -1,0 +1,264 @@
+#include "shell/syncformat.h"
+
+#include "storage/ansi.h"
+#include "storage/codecs.h"
+
+#include <algorithm>
+
+namespace cloudsync {
+
+namespace {
+
+QStringView itemNoOf(const QString &record) {
+    const qsizetype bar = record.indexOf(u'|');
+    return bar < 0 ? QStringView() : QStringView(record).mid(bar + 1, 8);
+}
+
+qsizetype lowerBound(const QStringList &products, QStringView itemNo) {
+    const auto it = std::lower_bound(products.begin(), products.end(), itemNo,
+                                     [](const QString &r, QStringView key) { return itemNoOf(r) < key; });
+    return it - products.begin();
+}
+
+qsizetype findProduct(const QStringList &products, QStringView itemNo) {
+    const qsizetype at = lowerBound(products, itemNo);
+    return at < products.size() && itemNoOf(products.at(at)) == itemNo ? at : -1;
+}
+
+qsizetype firstContaining(const QStringList &list, const QString &key) {
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list.at(i).contains(key))
+            return i;
+    return -1;
+}
+
+QString seal(const QString &plain, const QByteArray &key) {
+    return QString::fromLatin1(SealData(key, ansi::fromUnicode(plain)));
+}
+
+} // namespace
+
+SetKind kindOf(const QString &name) {
+    if (name == u"a")
+        return SetKind::Orders;
+    if (name == u"b")
+        return SetKind::Suppliers;
+    if (name == u"c")
+        return SetKind::Stock;
+    return SetKind::Products;
+}
+
+bool visible(const QString &name, const Session &session) {
+    switch (kindOf(name)) {
+    case SetKind::Orders:
+        return session.right(Session::Orders) != 0;
+    case SetKind::Suppliers:
+        return session.right(Session::Suppliers) != 0;
+    default:
+        return session.right(Session::Products) != 0;
+    }
+}
+
+QStringList setNames(const QString &cloudFileNames) {
+    QStringList out;
+    for (const QString &n : cloudFileNames.split(u','))
+        if (!n.isEmpty())
+            out << n;
+    return out;
+}
+
+QString snapshotPath(const QString &folder, const QString &merchant, const QString &name) {
+    return folder + QStringLiteral("cloud/") + merchant + u'_' + name + QStringLiteral(".dt");
+}
+
+QStringList snapshotRecords(const QStringList &lines, const QByteArray &dataKey) {
+    QStringList out;
+    out.reserve(lines.size());
+    for (const QString &line : lines) {
+        if (line.size() <= 18)
+            continue;
+        try {
+            out << ansi::toUnicode(OpenData(dataKey, QStringView(line).mid(8).toLatin1()));
+        } catch (const ConversionError &) {
+            // A damaged line loses only its own record.
+        }
+    }
+    return out;
+}
+
+void insertSorted(QStringList &products, const QString &record) {
+    products.insert(lowerBound(products, itemNoOf(record)), record);
+}
+
+void insertAllSorted(QStringList &products, QStringList records) {
+    // The same order as inserting one by one at the lower bound (each record before its equals), in
+    // one merge: a snapshot of 100,000 records must not move the list 100,000 times.
+    std::reverse(records.begin(), records.end());
+    std::stable_sort(records.begin(), records.end(),
+                     [](const QString &a, const QString &b) { return itemNoOf(a) < itemNoOf(b); });
+    QStringList merged;
+    merged.reserve(products.size() + records.size());
+    qsizetype i = 0, j = 0;
+    while (i < records.size() || j < products.size()) {
+        if (j == products.size() ||
+            (i < records.size() && !(itemNoOf(products.at(j)) < itemNoOf(records.at(i)))))
+            merged << std::move(records[i++]);
+        else
+            merged << products.at(j++);
+    }
+    products = std::move(merged);
+}
+
+void applyChangeLine(const QString &line, QStringList &products, QStringList &orders,
+                     QStringList &suppliers) {
+    if (line.size() < 9)
+        return;
+    const QChar code = line.at(0);
+    const QString key = line.mid(1, 8);
+    switch (code.unicode()) {
+    case u'0': {
+        const qsizetype amp = line.indexOf(u'&');
+        const QString record = amp < 0 ? QString() : line.mid(amp + 1);
+        const qsizetype at = findProduct(products, key);
+        if (at >= 0)
+            products[at] = record;
+        else
+            insertSorted(products, record);
+        break;
+    }
+    case u'1': {
+        const qsizetype amp = line.indexOf(u'&');
+        const qsizetype at = findProduct(products, key);
+        if (at >= 0)
+            products[at] = amp < 0 ? QString() : line.mid(amp + 1);
+        break;
+    }
+    case u'2': {
+        const qsizetype at = findProduct(products, key);
+        if (at >= 0)
+            products.removeAt(at);
+        break;
+    }
+    case u'3':
+    case u'6':
+        (code == u'3' ? orders : suppliers).append(line.mid(9));
+        break;
+    case u'4':
+    case u'7': {
+        QStringList &list = code == u'4' ? orders : suppliers;
+        const qsizetype at = firstContaining(list, key);
+        if (at >= 0)
+            list[at] = line.mid(9);
+        break;
+    }
+    case u'5':
+    case u'8': {
+        QStringList &list = code == u'5' ? orders : suppliers;
+        const qsizetype at = firstContaining(list, key);
+        if (at >= 0)
+            list.removeAt(at);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QString stockText(const QStringList &stockLines) {
+    QString text;
+    for (qsizetype i = 1; i < stockLines.size(); ++i)
+        text += stockLines.at(i) + u'|';
+    return text;
+}
+
+QStringList stockChangeLines(const QString &text) {
+    if (text.isEmpty())
+        return {QStringLiteral("9")};
+    QStringList out;
+    for (qsizetype at = 0; at < text.size(); at += kStockPieceSize)
+        out << u'9' + text.mid(at, kStockPieceSize);
+    return out;
+}
+
+bool refreshStockLines(QStringList &pending, const QStringList &stockLines, bool stockRight) {
+    const qsizetype removed = pending.removeIf([](const QString &l) { return l.startsWith(u'9'); });
+    if (removed == 0)
+        return false;
+    if (stockRight)
+        pending << stockChangeLines(stockText(stockLines));
+    return true;
+}
+
+QString sealedLine(const QString &line, const QByteArray &dataKey) {
+    if (line.isEmpty())
+        return line;
+    const QChar code = line.at(0);
+    if (code >= u'0' && code <= u'2') {
+        const qsizetype amp = line.indexOf(u'&');
+        if (amp < 0 || amp + 1 == line.size())
+            return line;
+        return line.left(amp + 1) + seal(line.mid(amp + 1), dataKey);
+    }
+    if (code >= u'3' && code <= u'8' && line.size() > 9)
+        return line.left(9) + seal(line.mid(9), dataKey);
+    return line;
+}
+
+QString uploadStartText(const Session &session, const QString &token, qsizetype total) {
+    return session.merchant + session.sessionSecret + token + QString::number(total);
+}
+
+QString uploadLineText(const Session &session, const QString &token, const QString &sealed, bool last) {
+    return session.merchant + token + (last ? session.sessionSecret : QString()) + sealed;
+}
+
+CheckPlan planDownloads(const QString &reply, const QString &localVersions, const QString &merchant) {
+    CheckPlan plan;
+    const qsizetype bar = reply.indexOf(u'|');
+    plan.prefix = bar < 0 ? QString() : reply.left(bar);
+    plan.list = bar < 0 ? reply : reply.mid(bar + 1);
+    for (const QString &entry : localVersions.split(u',')) {
+        if (!entry.isEmpty())
+            plan.list.remove(entry + u',');
+    }
+    for (const QString &entry : plan.list.split(u',')) {
+        const qsizetype dash = entry.indexOf(u'-');
+        if (dash <= 0)
+            continue;
+        plan.queue << plan.prefix + merchant + u'_' + entry.left(dash) + QStringLiteral(".txt?new");
+    }
+    return plan;
+}
+
+QString nameOfAddress(const QString &address) {
+    const qsizetype under = address.indexOf(u'_');
+    if (under < 0)
+        return {};
+    const qsizetype dot = address.indexOf(u'.', under + 1);
+    return dot < 0 ? address.mid(under + 1) : address.mid(under + 1, dot - under - 1);
+}
+
+QString stampFor(const QString &name, const QString &checkList) {
+    const qsizetype at = checkList.indexOf(name + u'-');
+    return at < 0 ? QString() : checkList.mid(at + name.size() + 1, 10);
+}
+
+QStringList stockFromBody(const QStringList &bodyLines, const QString &stamp) {
+    QStringList out{QStringLiteral("00000000") + stamp};
+    const QString text = bodyLines.join(QString());
+    const QStringList pieces = text.split(u'|');
+    // The last piece follows the last "|" (or is the whole text when there is none): dropped.
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+        out << pieces.at(i);
+    return out;
+}
+
+QStringList snapshotFromBody(QStringList bodyLines, const QString &stamp) {
+    if (bodyLines.isEmpty())
+        bodyLines << stamp;
+    else
+        bodyLines[0] = stamp;
+    return bodyLines;
+}
+
+} // namespace cloudsync

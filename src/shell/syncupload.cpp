@@ -1,0 +1,121 @@
+#include "shell/syncupload.h"
+
+#include "shell/startup.h"
+#include "shell/syncformat.h"
+#include "storage/stamps.h"
+#include "storage/textfile.h"
+
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtEndian>
+
+namespace {
+
+const QColor kYellow(255, 255, 0);
+const QColor kLime(0, 255, 0);
+
+} // namespace
+
+SyncUpload::SyncUpload(const QString &programFolder, const Session *session, QStringList *pending,
+                       const QStringList *stock, QObject *parent)
+    : QObject(parent), Timer1(new QTimer(this)), m_folder(programFolder), m_session(session),
+      m_pending(pending), m_stock(stock) {
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &SyncUpload::Timer1Timer);
+}
+
+void SyncUpload::Button8Click() {
+    if (m_session->workAccount == u"0" || running())
+        return;
+    const bool stockRight = m_session->right(Session::Stock) != 0;
+    // Kept on disk too, so a restart does not bring back a stale stock line.
+    if (cloudsync::refreshStockLines(*m_pending, *m_stock, stockRight))
+        saveTextFile(file(QStringLiteral("up.upd")), *m_pending);
+    if (m_pending->isEmpty() || !m_link.start)
+        return;
+    m_link.start(cloudsync::uploadStartText(*m_session, m_token, m_pending->size()));
+}
+
+void SyncUpload::grant(const QByteArray &payload) {
+    if (running() || payload.isEmpty())
+        return;
+    const auto slot = static_cast<quint8>(payload.at(0));
+    if (slot == 0) {
+        emit message(QStringLiteral("服务器繁忙，请稍候重试或与客服联系！"));
+        return;
+    }
+    // A grant that outlived its list (nothing left to send) starts nothing.
+    if (m_pending->isEmpty())
+        return;
+    m_slot = slot;
+    Timer1->start();
+    m_total = m_remaining = static_cast<int>(qMin<qsizetype>(m_pending->size(), 0xFFFF));
+    emit barChanged(0, kYellow);
+    emit updateButtonEnabled(false);
+    m_retry = 0;
+    emit statusChanged(QStringLiteral("同步状态：连接成功，开始上传..."));
+    sendLine(0);
+}
+
+void SyncUpload::sendLine(int index) {
+    if (!m_link.line || index < 0 || index >= m_pending->size())
+        return;
+    const QString sealed = cloudsync::sealedLine(m_pending->at(index), m_session->dataKey.toLatin1());
+    const bool last = index == m_total - 1;
+    m_link.line(cloudsync::uploadLineText(*m_session, m_token, sealed, last), m_slot,
+                static_cast<quint16>(m_remaining));
+}
+
+void SyncUpload::acknowledge(const QByteArray &payload) {
+    if (!running() || payload.size() < 2)
+        return;
+    const int r = qFromLittleEndian<quint16>(payload.constData());
+    if (r + 1 != m_remaining)
+        return;
+    m_remaining = r;
+    const int done = m_total - r;
+    if (r > 0) {
+        m_retry = 0;
+        emit barChanged(static_cast<int>(double(cloudsync::kTrackWidth) / m_total * done), kYellow);
+        emit statusChanged(QStringLiteral("同步状态：正在上传：%1/%2...").arg(done).arg(m_total));
+        sendLine(done);
+        return;
+    }
+    finish();
+}
+
+void SyncUpload::finish() {
+    emit barChanged(cloudsync::kTrackWidth, kLime);
+    emit statusChanged(QStringLiteral("同步状态：上传完成！"));
+    // Only the lines this upload sent are rotated; an edit cannot slip in while it runs.
+    const QStringList sent = m_pending->mid(0, m_total);
+    bool saved = saveTextFile(file(QStringLiteral("bf/up_") + fullStamp() + QStringLiteral(".upd")), sent);
+    saved = saveTextFile(file(QStringLiteral("update.upd")), sent) && saved;
+    m_pending->remove(0, m_total);
+    if (!saveTextFile(file(QStringLiteral("up.upd")), *m_pending) || !saved)
+        emit message(QStringLiteral("数据已上传，但本地同步文件保存失败，请检查磁盘后重新启动软件！"));
+    Timer1->stop();
+    emit updateButtonEnabled(true);
+    m_slot = 0;
+    m_token = startup::transferToken(QRandomGenerator::global()->bounded(1000000u), shortStamp());
+    emit finished();
+}
+
+void SyncUpload::Timer1Timer() {
+    if (!running()) {
+        Timer1->stop();
+        return;
+    }
+    ++m_retry;
+    if (m_retry >= kGiveUpAfter) {
+        m_slot = 0;
+        emit updateButtonEnabled(true);
+        Timer1->stop();
+        emit barChanged(0, kYellow);
+        emit statusChanged(QStringLiteral("同步状态：请求失败，请检查网络连接！"));
+        return;
+    }
+    if (m_retry >= kResendAfter)
+        sendLine(m_total - m_remaining);
+}

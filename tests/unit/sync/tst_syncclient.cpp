@@ -1,0 +1,335 @@
+// The client's sync procedures on a temporary workspace with the transport replaced by recorders:
+// the rebuild, the cloud check reply and the download queue, and the upload state machine.
+
+#include "shell/synccontroller.h"
+#include "shell/syncformat.h"
+#include "storage/ansi.h"
+#include "storage/codecs.h"
+#include "storage/textfile.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+namespace {
+
+const QString kKey = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+
+QString product(const QString &item, const QString &name) {
+    return QStringLiteral("0|") + item + QStringLiteral("|") + name + QStringLiteral("|1|2|||bob||");
+}
+
+QString sealedLine(const QString &key, const QString &record) {
+    return key + QString::fromLatin1(SealData(kKey.toLatin1(), ansi::fromUnicode(record)));
+}
+
+QByteArray ackOf(int r) {
+    QByteArray p(2, '\0');
+    qToLittleEndian<quint16>(static_cast<quint16>(r), p.data());
+    return p;
+}
+
+struct SentLine {
+    QString text;
+    int slot;
+    int remaining;
+};
+
+} // namespace
+
+class TestSyncClient : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void rebuildFromSnapshotsAndPending();
+    void rebuildPendingOrUpdateFile_data();
+    void rebuildPendingOrUpdateFile();
+    void rebuildHidesSetsWithoutRight();
+    void checkAllEqualFetchesNothing();
+    void checkIgnoredWhileDownloading();
+    void downloadsRewriteSnapshotAndStock();
+    void failedDownloadOverwritesNothing_data();
+    void failedDownloadOverwritesNothing();
+
+    void uploadThreeLines();
+    void uploadResendAndGiveUp();
+    void uploadRefusedOrNothingToSend();
+
+private:
+    void makeController();
+    QString path(const QString &rel) const { return m_dir->path() + u'/' + rel; }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    Session m_session;
+    QStringList m_products, m_orders, m_suppliers, m_stock, m_pending, m_queue;
+    std::unique_ptr<SyncController> m_sync;
+    QStringList m_checks, m_fetches, m_starts, m_statuses;
+    QList<SentLine> m_lines;
+};
+
+void TestSyncClient::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    for (const char *d : {"cloud", "bf"})
+        QDir(m_dir->path()).mkpath(QString::fromLatin1(d));
+    saveTextFile(path("stock.data"), {"000000000000000000"});
+    saveTextFile(path("update.upd"), {});
+    saveTextFile(path("up.upd"), {});
+    m_session = Session();
+    m_session.merchant = "10001";
+    m_session.workAccount = "alice";
+    m_session.rights = {3, 3, 3, 1};
+    m_session.dataKey = kKey;
+    m_session.sessionSecret = "SECRET88";
+    m_session.cloudFileNames = "a,b,c,d,";
+    for (QStringList *l : {&m_products, &m_orders, &m_suppliers, &m_pending, &m_queue, &m_checks, &m_fetches,
+                           &m_starts, &m_statuses})
+        l->clear();
+    m_stock = QStringList{"000000000000000000"};
+    m_lines.clear();
+    makeController();
+}
+
+void TestSyncClient::cleanup() {
+    m_sync.reset();
+    m_dir.reset();
+}
+
+void TestSyncClient::makeController() {
+    m_sync = std::make_unique<SyncController>(
+        m_dir->path() + u'/', &m_session,
+        SyncLists{&m_products, &m_orders, &m_suppliers, &m_stock, &m_pending, &m_queue});
+    m_sync->setCheckSender([this](const QString &t) {
+        m_checks << t;
+        return true;
+    });
+    m_sync->setFetcher([this](const QString &url) { m_fetches << url; });
+    m_sync->upload()->setTransferToken("ABCD1234");
+    m_sync->upload()->setLink({[this](const QString &t) {
+                                   m_starts << t;
+                                   return true;
+                               },
+                               [this](const QString &t, quint8 slot, quint16 remaining) {
+                                   m_lines.append({t, slot, remaining});
+                                   return true;
+                               }});
+    connect(m_sync.get(), &SyncController::statusChanged, this,
+            [this](const QString &s) { m_statuses << s; });
+}
+
+void TestSyncClient::rebuildFromSnapshotsAndPending() {
+    saveTextFile(path("cloud/10001_d.dt"), {"1111111111", sealedLine("CCCCCCCC", product("CCCCCCCC", "c")),
+                                            sealedLine("AAAAAAAA", product("AAAAAAAA", "a"))});
+    saveTextFile(path("cloud/10001_a.dt"), {"2222222222", sealedLine("K1111111", "K1111111}1}x")});
+    saveTextFile(path("stock.data"), {"000000003333333333", "AAAAAAAA4"});
+    m_pending = {"0BBBBBBBBalice&" + product("BBBBBBBB", "b"), "5K1111111", "6S1111111S1111111}s"};
+    m_sync->Button16Click();
+    QCOMPARE(m_products,
+             QStringList({product("AAAAAAAA", "a"), product("BBBBBBBB", "b"), product("CCCCCCCC", "c")}));
+    QCOMPARE(m_orders, QStringList{});
+    QCOMPARE(m_suppliers, QStringList{"S1111111}s"});
+    QCOMPARE(m_sync->localVersions(), QStringLiteral("a-2222222222,b-0000000000,c-3333333333,d-1111111111,"));
+
+    m_sync->Button9Click();
+    QCOMPARE(m_checks, QStringList{"10001a,b,c,d,"});
+    m_session.workAccount = "0";
+    m_sync->Button9Click();
+    QCOMPARE(m_checks.size(), 1);
+}
+
+void TestSyncClient::rebuildPendingOrUpdateFile_data() {
+    QTest::addColumn<QStringList>("pending");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("pending lines win") << QStringList{"3K2222222K2222222}p"} << QStringList{"K2222222}p"};
+    QTest::newRow("no pending: update.upd") << QStringList{} << QStringList{"K3333333}u"};
+}
+
+void TestSyncClient::rebuildPendingOrUpdateFile() {
+    QFETCH(QStringList, pending);
+    saveTextFile(path("update.upd"), {"3K3333333K3333333}u"});
+    m_pending = pending;
+    m_sync->Button16Click();
+    QTEST(m_orders, "expected");
+}
+
+void TestSyncClient::rebuildHidesSetsWithoutRight() {
+    m_session.rights = {3, 0, 3, 1};
+    saveTextFile(path("cloud/10001_a.dt"), {"2222222222", sealedLine("K1111111", "K1111111}1}x")});
+    m_sync->Button16Click();
+    QCOMPARE(m_orders, QStringList{});
+    QCOMPARE(m_sync->localVersions(), QStringLiteral("b-0000000000,c-0000000000,d-0000000000,"));
+}
+
+void TestSyncClient::checkAllEqualFetchesNothing() {
+    m_sync->Button16Click();
+    m_sync->checkReply("http://h/cloud/|a-0000000000,b-0000000000,c-0000000000,d-0000000000,");
+    QVERIFY(m_fetches.isEmpty());
+    QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：本地数据与云数据一致！"));
+}
+
+void TestSyncClient::checkIgnoredWhileDownloading() {
+    m_sync->Button16Click();
+    m_sync->checkReply("http://h/cloud/|a-0000000000,d-0101010101,");
+    m_sync->checkReply("http://h/cloud/|a-0202020202,d-0101010101,");
+    QCOMPARE(m_fetches, QStringList{"http://h/cloud/10001_d.txt?new"});
+    QCOMPARE(m_queue.size(), 1);
+}
+
+void TestSyncClient::downloadsRewriteSnapshotAndStock() {
+    saveTextFile(path("cloud/10001_d.dt"),
+                 {"1111111111", sealedLine("AAAAAAAA", product("AAAAAAAA", "old"))});
+    saveTextFile(path("update.upd"), {"8S9999999"});
+    m_sync->Button16Click();
+    QSignalSpy uploadButton(m_sync.get(), &SyncController::uploadButtonEnabled);
+    m_sync->checkReply("http://h/cloud/|a-0000000000,b-0000000000,c-0505050505,d-0606060606,");
+    QCOMPARE(m_fetches, QStringList{"http://h/cloud/10001_c.txt?new"});
+    QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：正在下载 2 ..."));
+    QCOMPARE(uploadButton.takeFirst().value(0).toBool(), false);
+
+    // The stock body: two entries each followed by "|", then text that is dropped.
+    m_sync->requestDone(true, "AAAAAAAA5|BBBBBBBB7|junk");
+    QCOMPARE(readTextLines(path("stock.data")),
+             QStringList({"000000000505050505", "AAAAAAAA5", "BBBBBBBB7"}));
+    QCOMPARE(m_stock, readTextLines(path("stock.data")));
+    QCOMPARE(QDir(path("bf")).entryList({"stock_*.data"}).size(), 1);
+    QCOMPARE(m_fetches.last(), QStringLiteral("http://h/cloud/10001_d.txt?new"));
+    QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：正在下载 1 ..."));
+
+    const QByteArray body =
+        ("9999999999\r\n" + sealedLine("BBBBBBBB", product("BBBBBBBB", "new")) + "\r\n").toLatin1();
+    m_sync->requestDone(true, body);
+    QCOMPARE(readTextLines(path("cloud/10001_d.dt")).value(0), QStringLiteral("0606060606"));
+    QCOMPARE(QDir(path("bf")).entryList({"10001_d_*.dt"}).size(), 1);
+    QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：下载完成，信息已更新！"));
+    QCOMPARE(uploadButton.takeLast().value(0).toBool(), true);
+    QCOMPARE(readTextLines(path("update.upd")), QStringList{});
+    QCOMPARE(m_products, QStringList{product("BBBBBBBB", "new")});
+    QCOMPARE(m_sync->localVersions(), QStringLiteral("a-0000000000,b-0000000000,c-0505050505,d-0606060606,"));
+}
+
+void TestSyncClient::failedDownloadOverwritesNothing_data() {
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("stock, transfer error") << "c" << false << QByteArray();
+    QTest::newRow("snapshot, transfer error") << "d" << false << QByteArray("0000000000\r\n");
+    QTest::newRow("snapshot, empty body") << "d" << true << QByteArray();
+}
+
+void TestSyncClient::failedDownloadOverwritesNothing() {
+    QFETCH(QString, set);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, body);
+    saveTextFile(path("stock.data"), {"000000001111111111", "AAAAAAAA1"});
+    saveTextFile(path("cloud/10001_d.dt"), {"1111111111", sealedLine("AAAAAAAA", product("AAAAAAAA", "a"))});
+    QFile s(path("stock.data")), d(path("cloud/10001_d.dt"));
+    QVERIFY(s.open(QIODevice::ReadOnly) && d.open(QIODevice::ReadOnly));
+    const QByteArray stock = s.readAll(), snap = d.readAll();
+    s.close();
+    d.close();
+    m_sync->Button16Click();
+    m_sync->checkReply(("http://h/cloud/|" + set + "-0707070707,").toLatin1());
+    m_sync->requestDone(ok, body);
+    QVERIFY(s.open(QIODevice::ReadOnly) && d.open(QIODevice::ReadOnly));
+    QCOMPARE(s.readAll(), stock);
+    QCOMPARE(d.readAll(), snap);
+    QVERIFY(!m_sync->downloading());
+    QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：下载失败，本地数据未被覆盖，请检查网络连接！"));
+}
+
+void TestSyncClient::uploadThreeLines() {
+    m_pending = {"0AAAAAAAAalice&" + product("AAAAAAAA", "a"), "5K1111111", "8S1111111"};
+    saveTextFile(path("up.upd"), m_pending);
+    SyncUpload *u = m_sync->upload();
+    u->Button8Click();
+    QCOMPARE(m_starts, QStringList{"10001SECRET88ABCD12343"});
+    u->grant(QByteArray(1, 7));
+    QVERIFY(u->running());
+    QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：连接成功，开始上传..."));
+    QCOMPARE(m_lines.size(), 1);
+    QCOMPARE(m_lines[0].slot, 7);
+    QCOMPARE(m_lines[0].remaining, 3);
+    QVERIFY(m_lines[0].text.startsWith("10001ABCD12340AAAAAAAAalice&"));
+    QCOMPARE(ansi::toUnicode(OpenData(kKey.toLatin1(), m_lines[0].text.mid(28).toLatin1())),
+             product("AAAAAAAA", "a"));
+
+    u->acknowledge(ackOf(2));
+    u->acknowledge(ackOf(2)); // the same count twice moves on once
+    u->acknowledge(ackOf(0)); // out of turn
+    QCOMPARE(m_lines.size(), 2);
+    QCOMPARE(m_lines[1].text, QStringLiteral("10001ABCD12345K1111111"));
+    QCOMPARE(m_lines[1].remaining, 2);
+    QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：正在上传：1/3..."));
+
+    u->acknowledge(ackOf(1));
+    QCOMPARE(m_lines.size(), 3);
+    QCOMPARE(m_lines[2].text, QStringLiteral("10001ABCD1234SECRET888S1111111"));
+    QCOMPARE(m_lines[2].remaining, 1);
+    QVERIFY(u->running());
+
+    const QStringList sent = m_pending;
+    u->acknowledge(ackOf(0));
+    QVERIFY(!u->running());
+    QVERIFY(!u->Timer1->isActive());
+    QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：上传完成！"));
+    QVERIFY(m_pending.isEmpty());
+    QCOMPARE(readTextLines(path("up.upd")), QStringList{});
+    QCOMPARE(readTextLines(path("update.upd")), sent);
+    const QStringList backups = QDir(path("bf")).entryList({"up_*.upd"});
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(readTextLines(path("bf/") + backups[0]), sent);
+    QVERIFY(u->transferToken() != QStringLiteral("ABCD1234"));
+    QCOMPARE(u->transferToken().size(), 8);
+}
+
+void TestSyncClient::uploadResendAndGiveUp() {
+    m_pending = {"5K1111111", "5K2222222"};
+    SyncUpload *u = m_sync->upload();
+    u->Button8Click();
+    u->grant(QByteArray(1, 3));
+    u->acknowledge(ackOf(1));
+    QCOMPARE(m_lines.size(), 2);
+    for (int tick = 1; tick <= 3; ++tick)
+        u->Timer1Timer();
+    QCOMPARE(m_lines.size(), 2);
+    for (int tick = 4; tick <= 9; ++tick) {
+        u->Timer1Timer();
+        QCOMPARE(m_lines.size(), tick - 1);
+        QCOMPARE(m_lines.last().remaining, 1);
+        QCOMPARE(m_lines.last().text, m_lines[1].text);
+    }
+    u->Timer1Timer();
+    QCOMPARE(m_lines.size(), 8);
+    QVERIFY(!u->running());
+    QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：请求失败，请检查网络连接！"));
+    QCOMPARE(m_pending, QStringList({"5K1111111", "5K2222222"}));
+    // A late acknowledgement after the give-up changes nothing.
+    u->acknowledge(ackOf(0));
+    QCOMPARE(m_pending.size(), 2);
+}
+
+void TestSyncClient::uploadRefusedOrNothingToSend() {
+    QSignalSpy messages(m_sync.get(), &SyncController::message);
+    SyncUpload *u = m_sync->upload();
+    m_pending = {"5K1111111"};
+    u->Button8Click();
+    u->grant(QByteArray(1, 0));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0][0].toString(), QStringLiteral("服务器繁忙，请稍候重试或与客服联系！"));
+    QVERIFY(!u->running());
+
+    // An old stock line of a user without stock right: nothing is left to send.
+    m_session.rights = {3, 3, 3, 0};
+    m_pending = {"9AAAAAAAA1|"};
+    m_starts.clear();
+    u->Button8Click();
+    QVERIFY(m_pending.isEmpty());
+    QVERIFY(m_starts.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestSyncClient)
+#include "tst_syncclient.moc"

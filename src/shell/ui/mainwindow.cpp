@@ -18,6 +18,7 @@
 #include "shop/ui/imageexportpanel.h"
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/printsettingspanel.h"
+#include "shop/ui/shopwiring.h"
 #include "shop/ui/productpanel.h"
 #include "shop/ui/supplierpanel.h"
 #include "shop/ui/tidypanel.h"
@@ -59,6 +60,7 @@ TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent
     setFont(ui::designFont());
     buildControls();
     FormCreate();
+    shop = new ShopWiring(this);
 }
 
 TForm1::~TForm1() {

@@ -25,6 +25,7 @@ class ImageExportPanel;
 class SellerCirclePanel;
 class PrintSettingsPanel;
 class PublishPanel;
+class ShopWiring;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -105,6 +106,8 @@ public:
     QStringList imageSettings{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
     bool localDbDamaged = false;
     QString bannerCrc = QStringLiteral("00000000");
+    // Behaviour of the product panel, the supplier panel and the product grid.
+    ShopWiring *shop = nullptr;
     Session session;
     platform::HostSettings hosts;
     ServiceChannel *channel = nullptr;

@@ -1,0 +1,452 @@
+// The product panel, the supplier panel and the product grid in the real main window, in local mode.
+
+#include "pages/ui/copybar.h"
+#include "pages/ui/floatingreference.h"
+#include "pages/ui/pageeditor.h"
+#include "pages/ui/quickbrowse.h"
+#include "shell/ui/controls.h"
+#include "shell/ui/loginpanel.h"
+#include "shell/ui/mainwindow.h"
+#include "shop/catalogue.h"
+#include "shop/stockfile.h"
+#include "shop/ui/orderpanel.h"
+#include "shop/ui/productgrid.h"
+#include "shop/ui/productpanel.h"
+#include "shop/ui/shopwiring.h"
+#include "shop/ui/supplierpanel.h"
+#include "storage/ansi.h"
+#include "storage/codecs.h"
+#include "support/fakeplatform.h"
+#include "support/workspace.h"
+#include "templates/ui/editmanager.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    explicit Run(TestWorkspace &ws) : fake(makeFakePlatform()) {
+        form2 = std::make_unique<TForm2>(fake.bundle);
+        form3 = std::make_unique<TForm3>(fake.bundle);
+        form4 = std::make_unique<TForm4>(fake.bundle);
+        form6 = std::make_unique<TForm6>(fake.bundle);
+        form7 = std::make_unique<TForm7>(fake.bundle);
+        form1 = std::make_unique<TForm1>(fake.bundle, ws.path());
+        form1->setToolWindows(form2.get(), form3.get(), form4.get(), form6.get(), form7.get());
+        // Local mode, as the login code leaves it.
+        Session &s = form1->session;
+        s.localMode = true;
+        s.workAccount = QStringLiteral("0");
+        s.rights = {3, 3, 3, 1};
+        for (const QString &entry : {QStringLiteral("3|文具"), QStringLiteral("12|数码")}) {
+            form1->ListBox1->addItem(entry);
+            form1->Panel1->ComboBox3->addItem(entry);
+        }
+        form1->resize(1280, 800);
+        form1->Panel3->hide();
+    }
+    TForm1 &w() { return *form1; }
+    ProductPanel &p1() { return *form1->Panel1; }
+    SupplierPanel &p4() { return *form1->Panel4; }
+    StringGrid &grid() { return *form1->StringGrid1; }
+
+    FakePlatform fake;
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm4> form4;
+    std::unique_ptr<TForm6> form6;
+    std::unique_ptr<TForm7> form7;
+    std::unique_ptr<TForm1> form1;
+};
+
+QStringList upd(const TestWorkspace &ws) {
+    const QString text = ansi::toUnicode(ws.read("up.upd"));
+    return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+QStringList rowCells(const StringGrid &grid, int row) {
+    QStringList out;
+    for (int c = 0; c < grid.colCount(); ++c)
+        out << grid.cell(c, row);
+    return out;
+}
+
+QPoint cellCentre(StringGrid &grid, int row, int column) {
+    return grid.visualRect(grid.model()->index(row, column)).center();
+}
+
+// The press carries the Ctrl state; the view's own double-click signal follows (a hidden window gets
+// no synthesized double-click from the platform).
+void dblClickCell(StringGrid &grid, int row, int column, Qt::KeyboardModifiers mods = {}) {
+    grid.setCurrentCell(row, column);
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, mods, cellCentre(grid, row, column));
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, mods, cellCentre(grid, row, column));
+    emit grid.cellDoubleClicked(row, column);
+}
+
+void clickCell(StringGrid &grid, int row, int column, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, mods, cellCentre(grid, row, column));
+}
+
+void dblClickCategory(QListWidget *list, int row, Qt::KeyboardModifiers mods = {}) {
+    list->setCurrentRow(row);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, mods,
+                       list->visualItemRect(list->item(row)).center());
+}
+
+// Fills the product panel the way a user types.
+void typeProduct(ProductPanel &p, const QString &name, const QString &purchase, const QString &sale) {
+    p.Edit3->clear();
+    p.Edit3->insert(name);
+    QTest::keyClicks(p.Edit4, purchase);
+    p.Edit6->clear();
+    QTest::keyClicks(p.Edit6, sale);
+    QTest::keyClicks(p.Edit5, QStringLiteral("http://shop.example/") + QString::number(name.size()));
+    p.ComboBox5->setCurrentText(QStringLiteral("老王"));
+}
+
+} // namespace
+
+class TestShopWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void addFindModifyDeleteProduct();
+    void productPanelFields();
+    void refusalsAndReservedCharacters_data();
+    void refusalsAndReservedCharacters();
+    void supplierDirectory();
+    void gridListingsAndMarks();
+    void gridKeysAndClicks();
+    void packedListTakeOver();
+};
+
+void TestShopWindows::addFindModifyDeleteProduct() {
+    TestWorkspace ws;
+    Run run(ws);
+    ProductPanel &p = run.p1();
+
+    run.w().ListBox1->setCurrentRow(1); // 3|文具
+    run.w().Button3->click();
+    QVERIFY(!p.isHidden());
+    QCOMPARE(p.ComboBox3->currentText(), QString("3|文具"));
+    typeProduct(p, QStringLiteral("笔记本"), "12", "18.5");
+    const QString item = ItemNumber(QStringLiteral("笔记本"), QStringLiteral("3|文具"));
+    QCOMPARE(p.Label7->text(), item);
+    p.Button5->click();
+    const QString record = "3|" + item + "}笔记本}12/18.5}http://shop.example/3}0/老王}正常";
+    QCOMPARE(upd(ws), QStringList{"0" + item + "0&" + record});
+    QCOMPARE(run.w().productList, QStringList{record});
+    // The panel stays open for the next product, with the entry cleared.
+    QVERIFY(!p.isHidden());
+    QVERIFY(p.Edit3->text().isEmpty() && p.Edit6->text().isEmpty());
+    QCOMPARE(p.ComboBox4->currentText(), QString("正常"));
+    // The same name again is refused.
+    typeProduct(p, QStringLiteral("笔记本"), "1", "2");
+    p.Button5->click();
+    QCOMPARE(run.fake.dialogs->lastText(), QString("同名商品已存在！"));
+    p.Button6->click();
+    QVERIFY(p.isHidden());
+
+    // Found by pinyin initials, by item number and by text.
+    for (const QString &query : {QStringLiteral("bjb"), item.toLower(), QStringLiteral("老王")}) {
+        run.w().Edit1->setText(query);
+        run.w().Button1->click();
+        QCOMPARE(run.grid().rowCount(), 3);
+        QCOMPARE(rowCells(run.grid(), 1),
+                 (QStringList{item, "笔记本", "18.5", "http://shop.example/3", "0", "正常", "1"}));
+        QCOMPARE(run.grid().cell(1, 2), QString("1"));
+    }
+
+    // Modify through the grid: a pending add stays an add, the row follows.
+    dblClickCell(run.grid(), 1, 1);
+    QVERIFY(!p.isHidden());
+    QVERIFY(!p.Button5->isEnabled());
+    QCOMPARE(p.Edit4->text(), QString("12"));
+    QCOMPARE(p.Edit25->text(), QString("0"));
+    QCOMPARE(p.ComboBox5->currentText(), QString("老王"));
+    p.Edit6->setText("20");
+    QTest::keyClick(p.Edit6, Qt::Key_Return); // Enter modifies while the add button is disabled
+    QVERIFY(p.isHidden());
+    const QString changed = "3|" + item + "}笔记本}12/20}http://shop.example/3}0/老王}正常";
+    QCOMPARE(upd(ws), QStringList{"0" + item + "0&" + changed});
+    QCOMPARE(run.grid().cell(2, 1), QString("20"));
+
+    // Delete asks first; a pending add then leaves nothing to upload.
+    dblClickCell(run.grid(), 1, 1);
+    run.fake.dialogs->answers.enqueue(false);
+    p.Button7->click();
+    QCOMPARE(run.w().productList.size(), 1);
+    run.fake.dialogs->answers.enqueue(true);
+    p.Button7->click();
+    QCOMPARE(run.fake.dialogs->lastText(), QString("确定要删除商品 笔记本 吗？"));
+    QVERIFY(run.w().productList.isEmpty());
+    QVERIFY(upd(ws).isEmpty());
+    QVERIFY(p.isHidden());
+}
+
+void TestShopWindows::productPanelFields() {
+    TestWorkspace ws;
+    ws.write("default/calc.txt", "*1.5\r\n+0.9\r\n");
+    Run run(ws);
+    run.w().calcList = QStringList{"*1.5", "+0.9"};
+    ProductPanel &p = run.p1();
+    run.w().Button3->click();
+    p.Edit3->insert(QStringLiteral("ab"));
+    QCOMPARE(p.nameCaption->text(), QString("名称(02)："));
+    p.Edit3->insert(QStringLiteral("中文字"));
+    QCOMPARE(p.nameCaption->text(), QString("名称(08)："));
+    QTest::keyClicks(p.Edit4, QStringLiteral("1x0"));
+    QCOMPARE(p.Edit4->text(), QString("10"));
+    QCOMPARE(p.Edit6->text(), QString("15"));
+    QTest::keyClicks(p.Edit4, QStringLiteral(".5"));
+    QCOMPARE(p.Edit6->text(), QString("15")); // a decimal purchase price is not priced
+    // Changing only the category does not renumber.
+    const QString number = p.Label7->text();
+    p.ComboBox3->setCurrentIndex(1);
+    QCOMPARE(p.Label7->text(), number);
+    // Scan code: Enter turns a typed barcode into its CRC text; an upper-case code stays.
+    QTest::keyClicks(p.Edit45, QStringLiteral("690123abc"));
+    QTest::keyClick(p.Edit45, Qt::Key_Return);
+    QCOMPARE(p.Edit45->text(), CrcText("690123abc"));
+    p.Edit45->setText("1234ABCD");
+    QTest::keyClick(p.Edit45, Qt::Key_Return);
+    QCOMPARE(p.Edit45->text(), QString("1234ABCD"));
+    QVERIFY(upd(ws).isEmpty()); // Enter while adding does not modify
+    // Centred, 100 pixels above the middle.
+    QCOMPARE(p.pos(), QPoint((run.w().width() - p.width()) / 2, (run.w().height() - p.height()) / 2 - 100));
+
+    // A category entry with "+" takes no new products.
+    p.Button6->click();
+    run.w().ListBox1->addItem(QStringLiteral("5+|组合"));
+    run.w().ListBox1->setCurrentRow(run.w().ListBox1->count() - 1);
+    run.w().Button3->click();
+    QVERIFY(p.isHidden());
+}
+
+void TestShopWindows::refusalsAndReservedCharacters_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("product name") << "Edit3"
+                                  << "a|b"
+                                  << "a|b"
+                                  << "表单填写中含有保留字符！";
+    QTest::newRow("order panel field") << "Edit12"
+                                       << "x}"
+                                       << "好"
+                                       << "表单填写中含有保留字符！";
+    QTest::newRow("supplier panel field") << "Edit7"
+                                          << "a/b"
+                                          << "好"
+                                          << "表单填写中含有保留字符！";
+    QTest::newRow("61 bytes") << ""
+                              << "" << QString(30, QChar(0x4E2D)) + "a"
+                              << "标题过长！";
+}
+
+void TestShopWindows::refusalsAndReservedCharacters() {
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    TestWorkspace ws;
+    Run run(ws);
+    run.w().Button3->click();
+    typeProduct(run.p1(), name, "1", "2");
+    if (!control.isEmpty())
+        run.w().findChild<QLineEdit *>(control)->setText(text);
+    run.p1().Button5->click();
+    QCOMPARE(run.fake.dialogs->lastText(), message);
+    QVERIFY(run.w().productList.isEmpty());
+    QVERIFY(upd(ws).isEmpty());
+}
+
+void TestShopWindows::supplierDirectory() {
+    TestWorkspace ws;
+    Run run(ws);
+    SupplierPanel &p = run.p4();
+    run.w().Button20->click();
+    QVERIFY(!p.isHidden());
+    QCOMPARE(p.Button21->text(), QString("增 加"));
+    p.Edit7->insert(QStringLiteral("甲商行"));
+    QTest::keyClicks(p.Edit10, QStringLiteral("0a7"));
+    QTest::keyClicks(p.Edit11, QStringLiteral("3 x12"));
+    p.Edit22->insert(QStringLiteral("王"));
+    QCOMPARE(p.Edit10->text(), QString("07"));
+    QCOMPARE(p.Edit11->text(), QString("3 12"));
+    p.Button21->click();
+    QVERIFY(p.isHidden());
+    const QString id = CrcText(ansi::fromUnicode(QStringLiteral("甲商行")));
+    const QString record = id + "}0}甲商行}07}3 12}}王}";
+    QCOMPARE(run.w().supplierList, QStringList{record});
+    QCOMPARE(upd(ws), QStringList{"6" + id + record});
+
+    // The product panel offers it for categories 3 and 12, after the shop name.
+    run.w().ListBox1->setCurrentRow(1);
+    run.w().Button3->click();
+    QStringList choices;
+    for (int i = 0; i < run.p1().ComboBox5->count(); ++i)
+        choices << run.p1().ComboBox5->itemText(i);
+    QCOMPARE(choices, (QStringList{"供货商", "甲商行"}));
+    run.p1().ComboBox3->setCurrentIndex(0);
+    QCOMPARE(run.p1().ComboBox5->count(), 1);
+    run.p1().Button6->click();
+
+    // Modify: the entry loads, the caption changes, the pending add stays an add.
+    run.w().Button20->click();
+    p.ListBox3->setCurrentRow(1);
+    QCOMPARE(p.Button21->text(), QString("修 改"));
+    QCOMPARE(p.Edit7->text(), QString("甲商行"));
+    p.Edit23->setText("备注");
+    p.Button21->click();
+    QCOMPARE(upd(ws), QStringList{"6" + id + id + "}0}甲商行}07}3 12}}王}备注"});
+
+    // Delete asks, then the pending add goes and nothing is left to send.
+    run.w().Button20->click();
+    p.ListBox3->setCurrentRow(1);
+    run.fake.dialogs->answers.enqueue(true);
+    p.Button23->click();
+    QCOMPARE(run.fake.dialogs->lastText(), QString("确定要删除商户 甲商行 吗？"));
+    QVERIFY(run.w().supplierList.isEmpty());
+    QVERIFY(upd(ws).isEmpty());
+    QCOMPARE(p.ListBox3->count(), 1);
+}
+
+void TestShopWindows::gridListingsAndMarks() {
+    TestWorkspace ws;
+    ws.write("default/f_1.txt", ansi::fromUnicode(QStringLiteral("正常\r\n缺货-#FF0000\r\n")));
+    ws.write("stock.data", "000000000000000000\r\nAAAA00025\r\n");
+    ws.mkdir("data/AAAA0001");
+    ws.mkdir("data/AAAA0003");
+    Run run(ws);
+    StockFile(run.w().stockList).load(ws.file("stock.data"));
+    run.w().shop->grid->reloadRemarkColours();
+    run.w().productList = {"3|AAAA0001}甲}1/2}w}0/s}正常", "3|AAAA0002}乙}1/3}w}0/s}缺货",
+                           "12|AAAA0003}丙}1/4}w}0/s}正常", "7|AAAA0004}丁}1/5}w}0/s}正常"};
+    StringGrid &g = run.grid();
+
+    dblClickCategory(run.w().ListBox1, 1); // 3|文具
+    QCOMPARE(g.rowCount(), 4);
+    QCOMPARE(rowCells(g, 2), (QStringList{"AAAA0002", "乙", "3", "w", "5", "缺货", "2"}));
+    QCOMPARE(g.cell(1, 3), QString("2"));
+    dblClickCategory(run.w().ListBox1, 0); // unknown category 7 shows under the first entry
+    QCOMPARE(g.cell(0, 1), QString("AAAA0004"));
+    QCOMPARE(g.cell(1, 2), QString("1"));
+
+    // Colours: selected row yellow, remark colour from f_1.txt.
+    dblClickCategory(run.w().ListBox1, 1);
+    ProductGrid &pg = *run.w().shop->grid;
+    g.setCurrentCell(1, 1);
+    QCOMPARE(pg.cellColour(1, 1), QColor(Qt::yellow));
+    QCOMPARE(pg.cellColour(1, 2), QColor(Qt::white));
+    QCOMPARE(pg.cellColour(5, 2), QColor(255, 0, 0));
+
+    // Marking: only products with a data folder; Ctrl+click marks a range below a marked anchor.
+    clickCell(g, 2, 6);
+    QCOMPARE(g.cell(6, 2), QString("2"));
+    run.w().productList.append("3|AAAA0005}戊}1/6}w}0/s}正常");
+    run.w().productList.insert(2, "3|AAAA0003}丙}1/4}w}0/s}正常");
+    dblClickCategory(run.w().ListBox1, 1); // rows: 0001, 0002, 0003, 0005
+    clickCell(g, 1, 6);
+    QCOMPARE(g.cell(6, 1), QString("1√"));
+    clickCell(g, 4, 6, Qt::ControlModifier);
+    QCOMPARE((QStringList{g.cell(6, 2), g.cell(6, 3), g.cell(6, 4)}), (QStringList{"2", "3√", "4"}));
+    clickCell(g, 1, 6);
+    QCOMPARE(g.cell(6, 1), QString("1"));
+    clickCell(g, 3, 6, Qt::ControlModifier); // unmarked anchor unmarks the range
+    QCOMPARE(g.cell(6, 3), QString("3"));
+    QCOMPARE(pg.anchorRow(), 1);
+}
+
+void TestShopWindows::gridKeysAndClicks() {
+    TestWorkspace ws;
+    Run run(ws);
+    run.w().productList = {"3|AAAA0001}甲}1/2}http://a.example/1}0/s}↑热卖", "3|AAAA0002}乙}1/3}w}0/s}正常"};
+    StringGrid &g = run.grid();
+    QLineEdit *search = run.w().Edit1;
+
+    QTest::keyClick(search, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(search->text(), QString("↑"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(g.rowCount(), 3);
+    QCOMPARE(g.cell(0, 1), QString("AAAA0001"));
+    search->clear();
+    run.w().Button1->click();
+    QCOMPARE(rowCells(g, 1), (QStringList{"", "0", "", "", "", "", ""}));
+
+    // Typing in the grid types into the search field; Enter searches.
+    g.setFocus();
+    QTest::keyClicks(&g, QStringLiteral("aaaa"));
+    QCOMPARE(search->text(), QString("aaaa"));
+    QTest::keyClick(&g, Qt::Key_Return);
+    QCOMPARE(g.cell(1, 3), QString("2"));
+    QTest::keyClick(&g, Qt::Key_Backspace);
+    QVERIFY(search->text().isEmpty());
+
+    // Ctrl+C in column 0 copies the item number.
+    g.setCurrentCell(2, 0);
+    QTest::keyClick(&g, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(run.fake.clipboard->textValue, QString("AAAA0002"));
+
+    // A web address opens after confirmation.
+    clickCell(g, 1, 3);
+    QVERIFY(run.fake.shell->openedUrls.isEmpty());
+    run.fake.dialogs->answers.enqueue(true);
+    clickCell(g, 1, 3);
+    QCOMPARE(run.fake.shell->openedUrls, QStringList{"http://a.example/1"});
+
+    // Double-clicks: item column opens the page editor; Ctrl feeds the order panel.
+    dblClickCell(g, 2, 0);
+    QCOMPARE(run.form2->windowTitle(), QString("AAAA0002|3|乙"));
+    QVERIFY(!run.form2->isHidden());
+    dblClickCell(g, 1, 2, Qt::ControlModifier);
+    QCOMPARE(run.w().Panel2->Edit8->text(), QString("AAAA0001"));
+    QCOMPARE(run.w().Panel2->Edit30->text(), QString("2"));
+    QVERIFY(run.p1().isHidden());
+}
+
+void TestShopWindows::packedListTakeOver() {
+    TestWorkspace ws;
+    ws.write("data/list.txt",
+             ansi::fromUnicode(QStringLiteral("AAAA0001}甲}1/2}w}0/s}正常\r\n"
+                                              "BBBB0002}新品}5/9}http://b}[1234ABCD]9/张}缺货\r\n")));
+    Run run(ws);
+    run.w().productList = {"3|AAAA0001}甲}1/2}w}0/s}正常"};
+    StringGrid &g = run.grid();
+    ProductGrid &pg = *run.w().shop->grid;
+
+    dblClickCategory(run.w().ListBox1, 0, Qt::ControlModifier);
+    QVERIFY(pg.listView());
+    QCOMPARE(g.rowCount(), 4);
+    QCOMPARE(rowCells(g, 2), (QStringList{"BBBB0002", "新品", "9", "http://b", "0", "缺货", "2"}));
+    QCOMPARE(pg.cellColour(0, 1), QColor(Qt::yellow)); // in the catalogue
+    QCOMPARE(pg.cellColour(0, 2), QColor(Qt::white));
+    clickCell(g, 1, 6); // no marking in the list view
+    QCOMPARE(g.cell(6, 1), QString("1"));
+
+    dblClickCell(g, 2, 1);
+    ProductPanel &p = run.p1();
+    QVERIFY(!p.isHidden());
+    QVERIFY(p.listImport());
+    QCOMPARE(p.Label7->text(), QString("BBBB0002"));
+    QCOMPARE(p.Edit3->text(), QString("新品"));
+    QCOMPARE(p.ComboBox5->currentText(), QString("张"));
+    QVERIFY(p.Edit45->text().isEmpty());
+    QCOMPARE(p.Edit25->text(), QString("0"));
+    p.Button5->click();
+    QVERIFY(p.isHidden()); // closes after the add
+    QCOMPARE(run.w().productList.at(1), QString("0|BBBB0002}新品}5/9}http://b}0/张}缺货"));
+
+    // The category listing turns the list view off.
+    dblClickCategory(run.w().ListBox1, 0);
+    QVERIFY(!pg.listView());
+}
+
+QTEST_MAIN(TestShopWindows)
+#include "tst_shopwindows.moc"

@@ -42,8 +42,8 @@ private:
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
+    // The application title only: a display name would be appended to every window caption.
     QApplication::setApplicationName(QStringLiteral("Quillmart"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillmart"));
 
     platform::Platform services = platform::makeRealPlatform();
     auto *form1 = new TForm1(services, platform::programFolder());

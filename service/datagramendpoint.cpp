@@ -3,6 +3,7 @@
 #include "shell/settings.h"
 
 #include <QNetworkDatagram>
+#include <QRandomGenerator>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -52,6 +53,8 @@ QByteArray DatagramEndpoint::buildReply(const DatagramReply &reply) {
 void DatagramEndpoint::readPending() {
     while (m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram d = m_socket->receiveDatagram();
+        if (m_dropShare > 0 && QRandomGenerator::global()->generateDouble() < m_dropShare)
+            continue;
         auto request = parseRequest(d.data());
         if (!request)
             continue;
@@ -64,6 +67,8 @@ void DatagramEndpoint::readPending() {
         QByteArray frame;
         if (reply)
             frame = buildReply(*reply);
+        if (m_dropShare > 0 && QRandomGenerator::global()->generateDouble() < m_dropShare)
+            frame.clear();
         if (!frame.isEmpty())
             m_socket->writeDatagram(frame, request->from, request->fromPort);
         emit requestHandled(request->type, !frame.isEmpty());

@@ -34,6 +34,8 @@ public:
     bool bind(const QHostAddress &address, quint16 port, QString *error);
     quint16 localPort() const;
     void setHandler(int type, Handler handler);
+    // Loss tests: drops this share (0..1) of the datagrams received and of the replies sent.
+    void setDropShare(double share) { m_dropShare = share; }
 
     // Length field equal to the datagram size and room for the header; nullopt otherwise.
     static std::optional<DatagramRequest> parseRequest(const QByteArray &datagram);
@@ -49,4 +51,5 @@ private:
 
     QUdpSocket *m_socket = nullptr;
     QHash<int, Handler> m_handlers;
+    double m_dropShare = 0;
 };

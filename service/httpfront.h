@@ -16,6 +16,8 @@ public:
 
     // Returns the port listened on, 0 on failure.
     quint16 listen(const QHostAddress &address, quint16 port);
+    // For the parts of the service that add their own routes before listen.
+    QHttpServer &server() { return *m_server; }
 
 private:
     Store &m_store;

@@ -12,7 +12,8 @@ namespace {
 QString usage() {
     return QStringLiteral(
                "shopservice serve [--config FILE] [--db FILE] [--driver QSQLITE|QPSQL] [--key-file FILE]\n"
-               "                  [--listen ADDRESS] [--udp-port N] [--http-port N] [--public-base URL]\n") +
+               "                  [--listen ADDRESS] [--udp-port N] [--http-port N] [--upload-port N]\n"
+               "                  [--public-base URL] [--drop-percent N (tests: upload datagrams lost)]\n") +
            adminUsage();
 }
 
@@ -44,6 +45,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     out << "shopservice: UDP " << settings.listen.toString() << ':' << service.serviceEndpoint().localPort()
-        << ", HTTP port " << service.httpPort() << Qt::endl;
+        << ", upload " << service.uploadEndpoint().localPort() << ", HTTP port " << service.httpPort()
+        << Qt::endl;
     return app.exec();
 }

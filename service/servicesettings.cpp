@@ -11,6 +11,12 @@ QString ServiceSettings::effectiveKeyFile() const {
     return QStringLiteral("shopservice.key");
 }
 
+quint16 ServiceSettings::effectiveUploadPort() const {
+    if (uploadPort != 0 || udpPort == 0 || udpPort == 65535)
+        return uploadPort;
+    return static_cast<quint16>(udpPort + 1);
+}
+
 QString ServiceSettings::effectivePublicBase() const {
     if (!publicBase.isEmpty())
         return publicBase.endsWith(QLatin1Char('/')) ? publicBase.chopped(1) : publicBase;
@@ -53,6 +59,7 @@ bool ServiceSettings::parse(const QStringList &args, QStringList *rest, QString 
         listen = QHostAddress(ini.value(QStringLiteral("service/listen"), listen.toString()).toString());
         toPort(ini.value(QStringLiteral("service/udp_port")).toString(), &udpPort);
         toPort(ini.value(QStringLiteral("service/http_port")).toString(), &httpPort);
+        toPort(ini.value(QStringLiteral("service/upload_port")).toString(), &uploadPort);
         publicBase = ini.value(QStringLiteral("service/public_base"), publicBase).toString();
     }
     if (dbPassword.isEmpty())
@@ -81,6 +88,19 @@ bool ServiceSettings::parse(const QStringList &args, QStringList *rest, QString 
                 *error = QStringLiteral("%1 needs a port number").arg(a);
                 return false;
             }
+        } else if (a == QLatin1String("--upload-port") && hasValue) {
+            if (!toPort(value(), &uploadPort)) {
+                *error = QStringLiteral("--upload-port needs a port number");
+                return false;
+            }
+        } else if (a == QLatin1String("--drop-percent") && hasValue) {
+            bool ok = false;
+            const int percent = value().toInt(&ok);
+            if (!ok || percent < 0 || percent > 90) {
+                *error = QStringLiteral("--drop-percent needs a number from 0 to 90");
+                return false;
+            }
+            uploadDropShare = percent / 100.0;
         } else if (a == QLatin1String("--public-base") && hasValue) {
             publicBase = value();
         } else if (rest) {

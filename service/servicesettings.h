@@ -24,10 +24,15 @@ struct ServiceSettings {
     QHostAddress listen = QHostAddress(QStringLiteral("127.0.0.1"));
     quint16 udpPort = settings::kServicePort;
     quint16 httpPort = settings::kServiceHttpPort;
+    // 0: the port after udpPort (10089 beside 10088), or one the system picks when udpPort is 0 too.
+    quint16 uploadPort = 0;
+    // For loss tests only: the share (0..1) of datagrams the upload port drops, each way.
+    double uploadDropShare = 0;
     // Start of the addresses handed to clients; defaults to http://<listen>:<httpPort>.
     QString publicBase;
 
     QString effectiveKeyFile() const;
+    quint16 effectiveUploadPort() const;
     QString effectivePublicBase() const;
 
     // Applies "--config FILE" first, then the other options of args; unknown options stay in rest.

@@ -26,5 +26,14 @@ bool ShopService::start(QString *error) {
         return false;
     m_login = std::make_unique<LoginService>(m_store, effective.effectivePublicBase());
     m_login->install(*m_service);
+
+    m_upload = std::make_unique<DatagramEndpoint>();
+    if (!m_upload->bind(m_settings.listen, m_settings.effectiveUploadPort(), error))
+        return false;
+    m_upload->setDropShare(m_settings.uploadDropShare);
+    m_sync = std::make_unique<SyncService>(m_store, effective.effectivePublicBase());
+    if (!m_sync->prepare(error))
+        return false;
+    m_sync->install(*m_service, *m_upload, m_http->server());
     return true;
 }

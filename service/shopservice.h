@@ -7,6 +7,7 @@
 #include "loginservice.h"
 #include "servicesettings.h"
 #include "store.h"
+#include "syncservice.h"
 
 #include <memory>
 
@@ -18,6 +19,8 @@ public:
     bool start(QString *error);
     Store &store() { return m_store; }
     DatagramEndpoint &serviceEndpoint() { return *m_service; }
+    DatagramEndpoint &uploadEndpoint() { return *m_upload; }
+    SyncService &sync() { return *m_sync; }
     quint16 httpPort() const { return m_httpPort; }
 
 private:
@@ -26,5 +29,7 @@ private:
     std::unique_ptr<DatagramEndpoint> m_service;
     std::unique_ptr<LoginService> m_login;
     std::unique_ptr<HttpFront> m_http;
+    std::unique_ptr<DatagramEndpoint> m_upload;
+    std::unique_ptr<SyncService> m_sync;
     quint16 m_httpPort = 0;
 };

@@ -53,6 +53,9 @@ public:
     bool createSchema(QString *error);
     bool hasSchema() const;
     QString lastError() const { return m_error; }
+    // The Qt SQL connection, for the parts of the service that keep their own tables in it.
+    QString connectionName() const { return m_connection; }
+    QString driver() const { return m_driver; }
 
     QString meta(const QString &key, const QString &fallback = {}) const;
     bool setMeta(const QString &key, const QString &value);

@@ -1,0 +1,252 @@
+#include "syncservice.h"
+
+#include "loginservice.h"
+#include "store.h"
+
+#include "storage/ansi.h"
+#include "storage/codecs.h"
+#include "storage/textfile.h"
+
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QtEndian>
+
+namespace {
+
+bool isDigits(QStringView t) {
+    if (t.isEmpty())
+        return false;
+    for (QChar c : t)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+bool isHex(QStringView t) {
+    for (QChar c : t)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
+            return false;
+    return true;
+}
+
+int leadingDigits(const QString &t) {
+    int n = 0;
+    while (n < t.size() && n < 12 && t.at(n) >= u'0' && t.at(n) <= u'9')
+        ++n;
+    return n;
+}
+
+QStringList productSetsOf(const Merchant &m) {
+    QStringList out;
+    for (const QString &n : m.cloudSets.split(u','))
+        if (!n.isEmpty() && n != u"a" && n != u"b" && n != u"c")
+            out << n;
+    return out;
+}
+
+} // namespace
+
+SyncService::SyncService(Store &store, const QString &publicBase)
+    : m_store(store), m_sets(store), m_base(publicBase) {}
+
+void SyncService::install(DatagramEndpoint &service, DatagramEndpoint &upload, QHttpServer &http) {
+    service.setHandler(4, [this](const DatagramRequest &r) { return check(r); });
+    upload.setHandler(2, [this](const DatagramRequest &r) { return start(r); });
+    upload.setHandler(3, [this](const DatagramRequest &r) { return line(r); });
+    http.route(QStringLiteral("/cloud/<arg>"), [this](const QString &fileName) {
+        const auto body = snapshot(fileName);
+        if (!body)
+            return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+        return QHttpServerResponse(QByteArrayLiteral("text/plain; charset=GBK"), *body);
+    });
+}
+
+std::optional<DatagramReply> SyncService::check(const DatagramRequest &request) {
+    // merchant + "a,b,c,d,": the names are the shop's own, so the reply lists the shop's sets.
+    const QString text = QString::fromLatin1(request.payload);
+    const int digits = leadingDigits(text);
+    std::optional<Merchant> merchant;
+    for (int n = digits; n > 0 && !merchant; --n)
+        merchant = m_store.merchant(text.left(n).toLongLong());
+    if (!merchant)
+        return std::nullopt;
+    QString reply = prefix() + u'|';
+    for (const QString &name : merchant->cloudSets.split(u','))
+        if (!name.isEmpty())
+            reply += name + u'-' + m_sets.stamp(merchant->number, name) + u',';
+    return DatagramReply{4, ansi::fromUnicode(reply)};
+}
+
+void SyncService::expireIdle() {
+    const qint64 now = Store::now();
+    for (auto it = m_uploads.begin(); it != m_uploads.end();) {
+        if (now - it->lastSeen > kSlotIdleSeconds)
+            it = m_uploads.erase(it);
+        else
+            ++it;
+    }
+}
+
+std::optional<DatagramReply> SyncService::start(const DatagramRequest &request) {
+    // merchant + session secret (8) + transfer token (8) + line total; nothing marks where the merchant
+    // number ends, so each length is tried against the merchant's live session secrets.
+    expireIdle();
+    const QString text = QString::fromLatin1(request.payload);
+    const DatagramReply refused{2, QByteArray(1, '\0')};
+    if (text.size() > 64)
+        return std::nullopt;
+    Upload u;
+    for (int n = leadingDigits(text); n > 0 && u.merchant == 0; --n) {
+        const QString secret = text.mid(n, 8), token = text.mid(n + 8, 8), total = text.mid(n + 16);
+        if (secret.size() != 8 || token.size() != 8 || !isHex(token) || !isDigits(total) || total.size() > 5)
+            continue;
+        const qint64 merchant = text.left(n).toLongLong();
+        if (!m_store.sessionSecrets(merchant, LoginService::kSessionLifetime).contains(secret))
+            continue;
+        u.merchant = merchant;
+        u.merchantText = text.left(n);
+        u.secret = secret;
+        u.token = token;
+        u.total = total.toInt();
+    }
+    if (u.merchant == 0 || u.total <= 0 || u.total > 0xFFFF)
+        return refused;
+    u.expected = u.total;
+    u.peer = request.from;
+    u.peerPort = request.fromPort;
+    u.lastSeen = Store::now();
+    // A resent start (its grant was lost) gets the slot it already has.
+    for (auto it = m_uploads.begin(); it != m_uploads.end(); ++it) {
+        const Upload &o = *it;
+        if (!o.applied && o.changes.isEmpty() && o.expected == o.total && o.merchant == u.merchant &&
+            o.token == u.token && o.peer == u.peer && o.peerPort == u.peerPort) {
+            *it = u;
+            return DatagramReply{2, QByteArray(1, static_cast<char>(it.key()))};
+        }
+    }
+    for (int tries = 0; tries < 255; ++tries) {
+        const quint8 slot = m_nextSlot;
+        m_nextSlot = m_nextSlot == 255 ? 1 : m_nextSlot + 1;
+        if (!m_uploads.contains(slot)) {
+            m_uploads.insert(slot, u);
+            return DatagramReply{2, QByteArray(1, static_cast<char>(slot))};
+        }
+    }
+    return refused;
+}
+
+DatagramReply SyncService::ack(int remaining) {
+    QByteArray p(2, '\0');
+    qToLittleEndian<quint16>(static_cast<quint16>(remaining), p.data());
+    return {3, p};
+}
+
+bool SyncService::parseChange(const QString &line, const QByteArray &dataKey, CloudChange *out) const {
+    if (line.isEmpty())
+        return false;
+    out->code = line.at(0);
+    const char16_t code = out->code.unicode();
+    try {
+        if (code == u'9') {
+            out->record = line.mid(1);
+            return true;
+        }
+        if (line.size() < 9 || code < u'0' || code > u'8')
+            return false;
+        out->key = line.mid(1, 8);
+        QString tail;
+        if (code <= u'2') {
+            const qsizetype amp = line.indexOf(u'&', 9);
+            if (amp < 0)
+                return false;
+            tail = line.mid(amp + 1);
+        } else {
+            tail = line.mid(9);
+        }
+        const bool needsRecord = code != u'2' && code != u'5' && code != u'8';
+        if (needsRecord) {
+            if (tail.isEmpty())
+                return false;
+            out->record = ansi::toUnicode(OpenData(dataKey, tail.toLatin1()));
+            // A record is one line; a line break would split the snapshot.
+            if (out->record.contains(u'\r') || out->record.contains(u'\n'))
+                return false;
+        }
+        return true;
+    } catch (const ConversionError &) {
+        return false;
+    }
+}
+
+std::optional<DatagramReply> SyncService::line(const DatagramRequest &request) {
+    // Slot, remaining count (2), then merchant + token [+ secret on the last line] + the line.
+    if (request.payload.size() < 3)
+        return std::nullopt;
+    const auto slot = static_cast<quint8>(request.payload.at(0));
+    const int r = qFromLittleEndian<quint16>(request.payload.constData() + 1);
+    const auto it = m_uploads.find(slot);
+    if (it == m_uploads.end())
+        return std::nullopt;
+    Upload &u = *it;
+    if (request.from != u.peer || request.fromPort != u.peerPort)
+        return std::nullopt;
+    // A line already taken whose acknowledgement was lost: acknowledge it again.
+    if (r == u.expected + 1 && r <= u.total)
+        return ack(r - 1);
+    if (r != u.expected || r < 1)
+        return std::nullopt;
+
+    const QString text = ansi::toUnicode(request.payload.mid(3));
+    QString head = u.merchantText + u.token;
+    if (r == 1)
+        head += u.secret;
+    if (!text.startsWith(head))
+        return std::nullopt;
+    u.lastSeen = Store::now();
+    const auto merchant = m_store.merchant(u.merchant);
+    if (!merchant)
+        return std::nullopt;
+    CloudChange change;
+    // A line that does not parse or open is acknowledged and left out, so that one damaged line
+    // cannot hold back every later upload of the workstation.
+    if (parseChange(text.mid(head.size()), merchant->dataKey.toLatin1(), &change))
+        u.changes.append(change);
+    if (r == 1) {
+        QString error;
+        if (!m_sets.apply(u.merchant, productSetsOf(*merchant), u.changes, &error)) {
+            // Not acknowledged: the client times out and keeps its lines for the next upload.
+            if (!u.changes.isEmpty())
+                u.changes.removeLast();
+            qWarning("shopservice: upload of merchant %lld not applied: %s", u.merchant, qPrintable(error));
+            return std::nullopt;
+        }
+        u.applied = true;
+        u.changes.clear();
+    }
+    u.expected = r - 1;
+    return ack(r - 1);
+}
+
+std::optional<QByteArray> SyncService::snapshot(const QString &fileName) const {
+    // <merchant>_<name>.txt
+    const qsizetype under = fileName.indexOf(u'_');
+    if (under <= 0 || !fileName.endsWith(QLatin1String(".txt")))
+        return std::nullopt;
+    const QString merchantText = fileName.left(under);
+    const QString name = fileName.mid(under + 1, fileName.size() - under - 5);
+    if (!isDigits(merchantText) || merchantText.size() > 12 || name.isEmpty())
+        return std::nullopt;
+    const auto merchant = m_store.merchant(merchantText.toLongLong());
+    if (!merchant || !merchant->cloudSets.split(u',').contains(name))
+        return std::nullopt;
+    QStringList lines{m_sets.stamp(merchant->number, name)};
+    if (name == u"c") {
+        for (const QString &entry : m_sets.stockText(merchant->number).split(u'|', Qt::SkipEmptyParts))
+            lines << entry + u'|';
+        return encodeLines(lines.mid(1));
+    }
+    const QByteArray key = merchant->dataKey.toLatin1();
+    for (const auto &[recKey, record] : m_sets.records(merchant->number, name))
+        lines << recKey + QString::fromLatin1(SealData(key, ansi::fromUnicode(record)));
+    return encodeLines(lines);
+}

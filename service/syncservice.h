@@ -1,0 +1,65 @@
+#pragma once
+// Cloud sync on the service side: the upload port (upload start, one acknowledged line at a time,
+// resends tolerated, the lines of a finished upload applied in one transaction), the cloud check of
+// the service port (type 4) and the snapshot downloads over HTTP.
+
+#include "datagramendpoint.h"
+#include "syncstore.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QString>
+#include <optional>
+
+class QHttpServer;
+class Store;
+
+class SyncService {
+public:
+    // An upload nobody has sent a line for in this long gives its slot back.
+    static constexpr qint64 kSlotIdleSeconds = 60;
+
+    SyncService(Store &store, const QString &publicBase);
+
+    bool prepare(QString *error) { return m_sets.ensureSchema(error); }
+    // Type 4 on the service port; types 2 and 3 on the upload port; the snapshot route.
+    void install(DatagramEndpoint &service, DatagramEndpoint &upload, QHttpServer &http);
+
+    std::optional<DatagramReply> check(const DatagramRequest &request);
+    std::optional<DatagramReply> start(const DatagramRequest &request);
+    std::optional<DatagramReply> line(const DatagramRequest &request);
+    // The body of <prefix><merchant>_<name>.txt, or nullopt for an unknown merchant or set.
+    std::optional<QByteArray> snapshot(const QString &fileName) const;
+
+    // The address prefix of the check reply.
+    QString prefix() const { return m_base + QStringLiteral("/cloud/"); }
+    SyncStore &sets() { return m_sets; }
+    int activeUploads() const { return static_cast<int>(m_uploads.size()); }
+
+private:
+    struct Upload {
+        qint64 merchant = 0;
+        QString merchantText;
+        QString secret;
+        QString token;
+        int total = 0;
+        // The remaining count the next new line carries.
+        int expected = 0;
+        QList<CloudChange> changes;
+        QHostAddress peer;
+        quint16 peerPort = 0;
+        qint64 lastSeen = 0;
+        bool applied = false;
+    };
+
+    void expireIdle();
+    bool parseChange(const QString &line, const QByteArray &dataKey, CloudChange *out) const;
+    static DatagramReply ack(int remaining);
+
+    Store &m_store;
+    SyncStore m_sets;
+    QString m_base;
+    QHash<quint8, Upload> m_uploads;
+    quint8 m_nextSlot = 1;
+};

@@ -1,0 +1,240 @@
+#include "syncstore.h"
+
+#include "store.h"
+
+#include "storage/stamps.h"
+
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+const QString kNoStamp = QStringLiteral("0000000000");
+
+// A new stamp differs from the one it replaces even when two uploads land in the same second.
+QString nextStamp(const QString &previous) {
+    QString stamp = shortStamp();
+    if (stamp == previous)
+        stamp =
+            QStringLiteral("%1").arg((previous.toLongLong() + 1) % 10000000000LL, 10, 10, QLatin1Char('0'));
+    return stamp;
+}
+
+class Query {
+public:
+    Query(const QSqlDatabase &db, const QString &sql) : m_q(db) { m_ok = m_q.prepare(sql); }
+    Query &bind(const QVariantList &values) {
+        for (const QVariant &v : values)
+            m_q.addBindValue(v);
+        return *this;
+    }
+    bool exec() { return m_ok && m_q.exec(); }
+    QSqlQuery &q() { return m_q; }
+    QString error() const { return m_q.lastError().text(); }
+
+private:
+    QSqlQuery m_q;
+    bool m_ok = false;
+};
+
+} // namespace
+
+SyncStore::SyncStore(Store &store) : m_store(store) {}
+
+bool SyncStore::ensureSchema(QString *error) {
+    const QSqlDatabase db = QSqlDatabase::database(m_store.connectionName());
+    const QStringList ddl = {
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS cloud_records (merchant BIGINT NOT NULL, set_name TEXT NOT NULL,"
+            " rec_key TEXT NOT NULL, ordinal BIGINT NOT NULL, record TEXT NOT NULL,"
+            " PRIMARY KEY (merchant, set_name, rec_key))"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS cloud_stamps (merchant BIGINT NOT NULL, set_name TEXT NOT NULL,"
+            " stamp TEXT NOT NULL, PRIMARY KEY (merchant, set_name))"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS cloud_stock (merchant BIGINT PRIMARY KEY, stock TEXT NOT NULL)"),
+    };
+    for (const QString &sql : ddl) {
+        Query q(db, sql);
+        if (!q.exec()) {
+            *error = q.error();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString SyncStore::stamp(qint64 merchant, const QString &name) const {
+    Query q(QSqlDatabase::database(m_store.connectionName()),
+            QStringLiteral("SELECT stamp FROM cloud_stamps WHERE merchant = ? AND set_name = ?"));
+    q.bind({merchant, name});
+    return q.exec() && q.q().next() ? q.q().value(0).toString() : kNoStamp;
+}
+
+QList<QPair<QString, QString>> SyncStore::records(qint64 merchant, const QString &name) const {
+    const bool byKey = name != u"a" && name != u"b";
+    Query q(QSqlDatabase::database(m_store.connectionName()),
+            QStringLiteral("SELECT rec_key, record FROM cloud_records WHERE merchant = ? AND set_name = ?"
+                           " ORDER BY ") +
+                (byKey ? QStringLiteral("rec_key") : QStringLiteral("ordinal")));
+    q.bind({merchant, name});
+    QList<QPair<QString, QString>> out;
+    if (q.exec()) {
+        while (q.q().next())
+            out.append({q.q().value(0).toString(), q.q().value(1).toString()});
+    }
+    return out;
+}
+
+QString SyncStore::stockText(qint64 merchant) const {
+    Query q(QSqlDatabase::database(m_store.connectionName()),
+            QStringLiteral("SELECT stock FROM cloud_stock WHERE merchant = ?"));
+    q.bind({merchant});
+    return q.exec() && q.q().next() ? q.q().value(0).toString() : QString();
+}
+
+QString SyncStore::placeProduct(const QStringList &productSets, const QHash<QString, qint64> &counts) {
+    QString best;
+    qint64 fewest = 0;
+    for (const QString &set : productSets) {
+        const qint64 n = counts.value(set);
+        if (best.isEmpty() || n < fewest) {
+            best = set;
+            fewest = n;
+        }
+    }
+    return best;
+}
+
+bool SyncStore::apply(qint64 merchant, const QStringList &productSets, const QList<CloudChange> &changes,
+                      QString *error) {
+    QSqlDatabase db = QSqlDatabase::database(m_store.connectionName());
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    auto fail = [&](const QString &text) {
+        db.rollback();
+        *error = text;
+        return false;
+    };
+
+    // Where each product lives, and how full each product set is.
+    QHash<QString, QString> productSet;
+    QHash<QString, qint64> counts;
+    {
+        Query q(db, QStringLiteral("SELECT set_name, rec_key FROM cloud_records WHERE merchant = ?"));
+        q.bind({merchant});
+        if (!q.exec())
+            return fail(q.error());
+        while (q.q().next()) {
+            const QString set = q.q().value(0).toString();
+            if (!productSets.contains(set))
+                continue;
+            productSet.insert(q.q().value(1).toString(), set);
+            ++counts[set];
+        }
+    }
+    qint64 ordinal = 0;
+    {
+        Query q(db, QStringLiteral("SELECT MAX(ordinal) FROM cloud_records WHERE merchant = ?"));
+        q.bind({merchant});
+        if (!q.exec())
+            return fail(q.error());
+        if (q.q().next())
+            ordinal = q.q().value(0).toLongLong();
+    }
+
+    auto run = [&](const QString &sql, const QVariantList &values, int *affected = nullptr) {
+        Query q(db, sql);
+        q.bind(values);
+        if (!q.exec()) {
+            *error = q.error();
+            return false;
+        }
+        if (affected)
+            *affected = q.q().numRowsAffected();
+        return true;
+    };
+    const QString update = QStringLiteral(
+        "UPDATE cloud_records SET record = ? WHERE merchant = ? AND set_name = ? AND rec_key = ?");
+    const QString insert = QStringLiteral(
+        "INSERT INTO cloud_records (merchant, set_name, rec_key, ordinal, record) VALUES (?, ?, ?, ?, ?)");
+    const QString remove =
+        QStringLiteral("DELETE FROM cloud_records WHERE merchant = ? AND set_name = ? AND rec_key = ?");
+
+    QSet<QString> changed;
+    QString stock;
+    bool stockSeen = false;
+    for (const CloudChange &c : changes) {
+        const char16_t code = c.code.unicode();
+        if (code == u'9') {
+            stock += c.record;
+            stockSeen = true;
+            continue;
+        }
+        if (code >= u'0' && code <= u'2') {
+            const QString set = productSet.value(c.key);
+            if (code == u'0' && set.isEmpty()) {
+                const QString target = placeProduct(productSets, counts);
+                if (target.isEmpty())
+                    continue; // the shop has no product set to hold it
+                if (!run(insert, {merchant, target, c.key, ++ordinal, c.record}))
+                    return fail(*error);
+                productSet.insert(c.key, target);
+                ++counts[target];
+                changed.insert(target);
+            } else if (!set.isEmpty() && code != u'2') {
+                if (!run(update, {c.record, merchant, set, c.key}))
+                    return fail(*error);
+                changed.insert(set);
+            } else if (!set.isEmpty()) {
+                if (!run(remove, {merchant, set, c.key}))
+                    return fail(*error);
+                productSet.remove(c.key);
+                --counts[set];
+                changed.insert(set);
+            }
+            continue;
+        }
+        const QString set = code <= u'5' ? QStringLiteral("a") : QStringLiteral("b");
+        const int op = (code - u'3') % 3; // 0 add, 1 change, 2 delete
+        int affected = 0;
+        if (op == 2) {
+            if (!run(remove, {merchant, set, c.key}, &affected))
+                return fail(*error);
+        } else {
+            if (!run(update, {c.record, merchant, set, c.key}, &affected))
+                return fail(*error);
+            // An add for a key the set already holds replaces it, so a list never holds one twice.
+            if (affected == 0 && op == 0) {
+                if (!run(insert, {merchant, set, c.key, ++ordinal, c.record}))
+                    return fail(*error);
+                affected = 1;
+            }
+        }
+        if (affected > 0)
+            changed.insert(set);
+    }
+    if (stockSeen) {
+        if (!run(QStringLiteral("DELETE FROM cloud_stock WHERE merchant = ?"), {merchant}) ||
+            !run(QStringLiteral("INSERT INTO cloud_stock (merchant, stock) VALUES (?, ?)"),
+                 {merchant, stock}))
+            return fail(*error);
+        changed.insert(QStringLiteral("c"));
+    }
+    for (const QString &set : changed) {
+        const QString next = nextStamp(stamp(merchant, set));
+        if (!run(QStringLiteral("DELETE FROM cloud_stamps WHERE merchant = ? AND set_name = ?"),
+                 {merchant, set}) ||
+            !run(QStringLiteral("INSERT INTO cloud_stamps (merchant, set_name, stamp) VALUES (?, ?, ?)"),
+                 {merchant, set, next}))
+            return fail(*error);
+    }
+    if (!db.commit())
+        return fail(db.lastError().text());
+    return true;
+}

@@ -1,0 +1,274 @@
+// The service's side of sync in process, driven by the real client code over loopback: two
+// workstations of one merchant upload and download through the upload port, the cloud check and the
+// HTTP snapshots; with datagrams lost every line is applied once and in order.
+
+#include "admin.h"
+#include "shell/channel.h"
+#include "shell/httpclient.h"
+#include "shell/login.h"
+#include "shell/synccontroller.h"
+#include "shopservice.h"
+
+#include "storage/ansi.h"
+#include "storage/codecs.h"
+#include "storage/textfile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtEndian>
+
+namespace {
+
+QString product(const QString &item, const QString &name) {
+    return QStringLiteral("0|") + item + QStringLiteral("|") + name + QStringLiteral("|1|2|||alice||");
+}
+
+QString key8(int i, char prefix) {
+    return QStringLiteral("%1%2").arg(QLatin1Char(prefix)).arg(i, 7, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+struct Workstation {
+    QTemporaryDir dir;
+    Session session;
+    QStringList products, orders, suppliers, stock{"000000000000000000"}, pending, queue;
+    ServiceChannel channel;
+    HttpClient http;
+    std::unique_ptr<SyncController> sync;
+
+    QString folder() const { return dir.path() + u'/'; }
+};
+
+class TestSyncService : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void changesPropagate();
+    void checkReplyAndSnapshotRoute();
+    void refusedStarts_data();
+    void refusedStarts();
+    void lossAppliesEachLineOnce();
+
+private:
+    std::unique_ptr<Workstation> station(const QString &account, const QString &password);
+    void upload(Workstation *w);
+    void update(Workstation *w);
+    QByteArray ask(quint16 port, int type, const QByteArray &payload);
+
+    QTemporaryDir m_dir;
+    ServiceSettings m_settings;
+    std::unique_ptr<ShopService> m_service;
+    QString m_merchant;
+};
+
+void TestSyncService::initTestCase() {
+    m_settings.database = m_dir.filePath(QStringLiteral("s.db"));
+    m_settings.udpPort = 0;
+    m_settings.httpPort = 0;
+    QString o, e, i;
+    QTextStream os(&o), es(&e), is(&i);
+    auto admin = [&](const QStringList &args) {
+        o.clear();
+        const int rc = runAdmin(m_settings, args, os, es, is);
+        os.flush();
+        return rc;
+    };
+    QCOMPARE(admin({"init"}), 0);
+    QCOMPARE(admin({"add-merchant", "--name", "小店"}), 0);
+    m_merchant = o.trimmed();
+    QCOMPARE(admin({"set-cloud-sets", "--merchant", m_merchant, "--sets", "a,b,c,d,e"}), 0);
+    QCOMPARE(admin({"add-account", "--merchant", m_merchant, "--account", "alice", "--password", "pw1"}), 0);
+    QCOMPARE(admin({"add-account", "--merchant", m_merchant, "--account", "bob", "--password", "pw2",
+                    "--rights", "3331"}),
+             0);
+    m_service = std::make_unique<ShopService>(m_settings);
+    QString error;
+    QVERIFY2(m_service->start(&error), qPrintable(error));
+}
+
+QByteArray TestSyncService::ask(quint16 port, int type, const QByteArray &payload) {
+    QUdpSocket s;
+    s.bind(QHostAddress::LocalHost, 0);
+    s.writeDatagram(frames::buildRequest(1, type, payload), QHostAddress::LocalHost, port);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (s.hasPendingDatagrams())
+            return s.receiveDatagram().data();
+    }
+    return {};
+}
+
+std::unique_ptr<Workstation> TestSyncService::station(const QString &account, const QString &password) {
+    auto w = std::make_unique<Workstation>();
+    for (const char *d : {"cloud", "bf"})
+        QDir(w->dir.path()).mkpath(QString::fromLatin1(d));
+    saveTextFile(w->folder() + "stock.data", w->stock);
+    const QByteArray reply =
+        ask(m_service->serviceEndpoint().localPort(), 1,
+            ansi::fromUnicode(login::requestText(m_merchant, account, password, "0000000000")));
+    const auto ok = login::parseSuccess(ansi::toUnicode(reply.mid(3)));
+    if (!ok)
+        return nullptr;
+    const QString p = login::passwordKey(password);
+    w->session.merchant = m_merchant;
+    w->session.workAccount = ok->workAccount();
+    w->session.rights = ok->rights();
+    w->session.dataKey = ShiftDecode(p, ok->f3.left(32));
+    w->session.sessionSecret = ShiftDecode(p, ok->f3.mid(32, 8));
+    w->session.cloudFileNames = ok->f4 + u',';
+    w->channel.setPorts(
+        {0, m_service->serviceEndpoint().localPort(), m_service->uploadEndpoint().localPort(), 0});
+    w->channel.setServerAddress("127.0.0.1");
+    if (!w->channel.open())
+        return nullptr;
+    w->sync = std::make_unique<SyncController>(
+        w->folder(), &w->session,
+        SyncLists{&w->products, &w->orders, &w->suppliers, &w->stock, &w->pending, &w->queue});
+    w->sync->attach(&w->channel, &w->http);
+    w->sync->upload()->setTransferToken("0A0B0C0D");
+    // The resend rule counts ticks; short ticks keep the loss test quick.
+    w->sync->upload()->Timer1->setInterval(40);
+    w->sync->Button16Click();
+    return w;
+}
+
+void TestSyncService::upload(Workstation *w) {
+    QSignalSpy done(w->sync->upload(), &SyncUpload::finished);
+    QSignalSpy refused(w->sync.get(), &SyncController::message);
+    // A lost start or an upload given up is simply started again, as the user would.
+    for (int attempt = 0; attempt < 20 && done.isEmpty(); ++attempt) {
+        w->sync->upload()->Button8Click();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1000 && done.isEmpty() && !w->sync->upload()->running())
+            QTest::qWait(5);
+        while (t.elapsed() < 15000 && done.isEmpty() && w->sync->upload()->running())
+            QTest::qWait(5);
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.value(0).value(0).toString()));
+    }
+    QCOMPARE(done.size(), 1);
+    QVERIFY(w->pending.isEmpty());
+}
+
+void TestSyncService::update(Workstation *w) {
+    QSignalSpy status(w->sync.get(), &SyncController::statusChanged);
+    w->sync->Button9Click();
+    QTRY_VERIFY(!status.isEmpty() && (status.last().value(0).toString().contains("下载完成") ||
+                                      status.last().value(0).toString().contains("一致")));
+}
+
+void TestSyncService::changesPropagate() {
+    auto a = station("alice", "pw1");
+    auto b = station("bob", "pw2");
+    QVERIFY(a && b);
+    a->pending = {"0AAAAAAAAalice&" + product("AAAAAAAA", "棉衣"),
+                  "0BBBBBBBBalice&" + product("BBBBBBBB", "帽子"),
+                  "0CCCCCCCCalice&" + product("CCCCCCCC", "鞋"),
+                  "3K1111111K1111111}订单一",
+                  "3K2222222K2222222}订单二",
+                  "6S1111111S1111111}供货商",
+                  "9"};
+    a->stock = {"000000000000000000", "AAAAAAAA5", "BBBBBBBB7"};
+    upload(a.get());
+    QCOMPARE(readTextLines(a->folder() + "update.upd").size(), 7);
+
+    update(b.get());
+    QCOMPARE(b->products, QStringList({product("AAAAAAAA", "棉衣"), product("BBBBBBBB", "帽子"),
+                                       product("CCCCCCCC", "鞋")}));
+    QCOMPARE(b->orders, QStringList({"K1111111}订单一", "K2222222}订单二"}));
+    QCOMPARE(b->suppliers, QStringList{"S1111111}供货商"});
+    QCOMPARE(b->stock.mid(1), QStringList({"AAAAAAAA5", "BBBBBBBB7"}));
+    QCOMPARE(readTextLines(b->folder() + "stock.data").mid(1), QStringList({"AAAAAAAA5", "BBBBBBBB7"}));
+    // New products are spread over the product sets d and e.
+    QVERIFY(QFile::exists(b->folder() + "cloud/" + m_merchant + "_d.dt"));
+    QVERIFY(QFile::exists(b->folder() + "cloud/" + m_merchant + "_e.dt"));
+
+    // Changes and deletes go the other way.
+    b->pending = {"1BBBBBBBBalice&" + product("BBBBBBBB", "草帽"), "2AAAAAAAAalice&",
+                  "4K2222222K2222222}改了", "5K1111111", "8S1111111"};
+    upload(b.get());
+    update(a.get());
+    QCOMPARE(a->products, QStringList({product("BBBBBBBB", "草帽"), product("CCCCCCCC", "鞋")}));
+    QCOMPARE(a->orders, QStringList{"K2222222}改了"});
+    QCOMPARE(a->suppliers, QStringList{});
+    QVERIFY(readTextLines(a->folder() + "update.upd").isEmpty());
+
+    // Nothing new: the next check fetches nothing.
+    QSignalSpy status(a->sync.get(), &SyncController::statusChanged);
+    a->sync->Button9Click();
+    QTRY_COMPARE(status.size(), 1);
+    QCOMPARE(status[0][0].toString(), QStringLiteral("同步状态：本地数据与云数据一致！"));
+}
+
+void TestSyncService::checkReplyAndSnapshotRoute() {
+    SyncService &s = m_service->sync();
+    QCOMPARE(s.snapshot("99999_d.txt"), std::nullopt);
+    QCOMPARE(s.snapshot(m_merchant + "_z.txt"), std::nullopt);
+    QCOMPARE(s.snapshot(m_merchant + "_../d.txt"), std::nullopt);
+    const QByteArray reply =
+        ask(m_service->serviceEndpoint().localPort(), 4, (m_merchant + "a,b,c,d,e,").toLatin1());
+    const QString text = QString::fromLatin1(reply.mid(3));
+    QVERIFY2(text.startsWith(s.prefix() + "|a-"), qPrintable(text));
+    QCOMPARE(text.count(u','), 5);
+    QVERIFY(ask(m_service->serviceEndpoint().localPort(), 4, "99999a,b,").isEmpty());
+}
+
+void TestSyncService::refusedStarts_data() {
+    QTest::addColumn<QString>("tail"); // after the merchant number
+    QTest::newRow("wrong secret") << "FFFFFFFF0A0B0C0D3";
+    QTest::newRow("no total") << "SECRET0A0B0C0D";
+    QTest::newRow("token not hex") << "SECRETxxxxxxxx3";
+}
+
+void TestSyncService::refusedStarts() {
+    QFETCH(QString, tail);
+    auto a = station("alice", "pw1");
+    QVERIFY(a);
+    tail.replace("SECRET", a->session.sessionSecret.left(6));
+    const QByteArray reply = ask(m_service->uploadEndpoint().localPort(), 2, (m_merchant + tail).toLatin1());
+    QCOMPARE(reply.mid(2), QByteArray("\x02\x00", 2));
+}
+
+void TestSyncService::lossAppliesEachLineOnce() {
+    auto a = station("alice", "pw1");
+    auto b = station("bob", "pw2");
+    QVERIFY(a && b);
+    update(b.get());
+    // Adds, changes and deletes of the same keys: a line applied twice or out of turn shows.
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        const QString k = key8(i, 'L');
+        a->pending << "3" + k + k + "}v1";
+        if (i % 3 == 0)
+            a->pending << "4" + k + k + "}v2";
+        if (i % 5 == 0)
+            a->pending << "5" + k;
+    }
+    for (int i = 0; i < 40; ++i) {
+        if (i % 5 != 0)
+            expected << key8(i, 'L') + key8(i, 'L').mid(0, 0) + "}" + (i % 3 == 0 ? "v2" : "v1");
+    }
+    for (QString &e : expected)
+        e = e.left(8) + e.mid(8);
+    m_service->uploadEndpoint().setDropShare(0.3);
+    upload(a.get());
+    m_service->uploadEndpoint().setDropShare(0);
+    update(b.get());
+    QStringList withKeys;
+    for (const QString &o : b->orders)
+        if (o.startsWith(u'L'))
+            withKeys << o;
+    QCOMPARE(withKeys, expected);
+}
+
+QTEST_GUILESS_MAIN(TestSyncService)
+#include "tst_syncservice.moc"

@@ -28,6 +28,9 @@ TABLES = [
     ("kTable5", (0xB0, 0xFD), [(0x40, 0x7E), (0x80, 0xA0)], 96),
 ]
 FURTHER_FIELDS = ("kHanyuPinlu", "kXHC1983", "kTGHZ2013")
+# Characters whose everyday reading in product names is not the one kMandarin lists first
+# (长袖, 长款 are searched as "c").
+CELL_OVERRIDES = {"长": "cz "}
 
 
 def read_unihan_readings(folder):
@@ -73,6 +76,8 @@ def initial(syllable):
 
 
 def cell_for(ch, readings):
+    if ch in CELL_OVERRIDES:
+        return CELL_OVERRIDES[ch]
     info = readings.get(ord(ch))
     if not info or "kMandarin" not in info:
         return "   "

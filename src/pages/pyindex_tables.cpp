@@ -14,7 +14,7 @@ const char kTable1[11281] =
     "bp b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  "
     "b  b  b  b  b  b  b  b  b  b  b  b  b  b  b  pb b  b  b  b  b  b  b  b  b  b  b  b  c  c  c  c  "
     "c  c  c  c  c  c  c  c  c  cs c  c  c  c  c  c  c  c  c  cz c  c  c  c  c  cs c  cz c  c  c  c  "
-    "c  c  c  c  cz c  c  c  c  c  c  c  c  c  c  cs c  c  c  c  c  c  c  cz c  c  c  c  c  zc c  c  "
+    "c  c  c  c  cz c  c  c  c  c  c  c  c  c  c  cs c  c  c  c  c  c  c  cz c  c  c  c  c  cz c  c  "
     "ca c  c  c  c  c  c  c  cz cz c  c  c  c  cj c  c  c  c  c  c  c  c  c  c  c  c  c  c  c  c  c  "
     "c  c  c  c  cs c  c  cd c  c  c  c  c  c  c  c  sc c  c  c  c  c  c  c  c  c  c  c  c  c  c  c  "
     "c  c  c  c  c  c  c  c  c  cq c  c  c  cx c  c  c  c  c  c  c  c  c  c  c  c  c  c  c  c  c  c  "

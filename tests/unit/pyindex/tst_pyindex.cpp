@@ -50,6 +50,9 @@ void TestPyIndex::cells_data() {
     QTest::newRow("hao") << 0xBAC3 << "好" << QByteArray("h  ");
     QTest::newRow("zhong") << 0xD6D0 << "中" << QByteArray("z  ");
     QTest::newRow("zhong chong") << 0xD6D8 << "重" << QByteArray("zc ");
+    QTest::newRow("chang zhang") << 0xB3A4 << "长" << QByteArray("cz ");
+    QTest::newRow("xing hang") << 0xD0D0 << "行" << QByteArray("xh ");
+    QTest::newRow("le yue") << 0xC0D6 << "乐" << QByteArray("ly ");
     QTest::newRow("first cell of T4") << 0x8140 << "丂" << QByteArray("k  ");
     QTest::newRow("after skipped 7F") << 0x8180 << "亐" << QByteArray("y  ");
     QTest::newRow("last cell of T2") << 0xF7FE << "齄" << QByteArray("z  ");

@@ -56,7 +56,11 @@ LoginController *TForm1::loginFlow() {
     connect(flow, &LoginController::captionChanged, this, &QWidget::setWindowTitle);
     connect(flow, &LoginController::firstImageSettingCleared, this,
             [this] { imageSettings[0] = QStringLiteral("0"); });
-    connect(flow, &LoginController::refreshRequested, Button16, &QPushButton::click);
+    // "刷 新 信 息" rebuilds the lists from the snapshots, "刷新订单" refills the order grid.
+    connect(flow, &LoginController::refreshRequested, this, [this] {
+        Button16->click();
+        Panel2->Button12Click();
+    });
     connect(flow, &LoginController::syncButtonsEnabled, this, [this](bool on) {
         Panel2->Button8->setEnabled(on);
         Panel2->Button9->setEnabled(on);

@@ -103,6 +103,7 @@ std::optional<DatagramReply> LoginService::login(const DatagramRequest &request)
 
     const QString secret = randomHex(4);
     const QString token = randomHex(16);
+    m_store.purgeSessions(kSessionLifetime);
     if (!m_store.addSession(merchant->number, account->name, secret, token))
         return std::nullopt;
 

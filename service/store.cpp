@@ -267,6 +267,10 @@ bool Store::setFrozen(qint64 merchant, const QString &name, bool frozen) {
                 {frozen ? 1 : 0, merchant, name.toUpper()});
 }
 
+bool Store::purgeSessions(qint64 maxAgeSeconds) {
+    return exec(QStringLiteral("DELETE FROM sessions WHERE created < ?"), {now() - maxAgeSeconds});
+}
+
 bool Store::addSession(qint64 merchant, const QString &account, const QString &secret, const QString &token) {
     return exec(QStringLiteral("INSERT INTO sessions (token, merchant, account, secret, created)"
                                " VALUES (?, ?, ?, ?, ?)"),

@@ -79,6 +79,8 @@ public:
     bool setFrozen(qint64 merchant, const QString &name, bool frozen);
 
     bool addSession(qint64 merchant, const QString &account, const QString &secret, const QString &token);
+    // Drops sessions older than this; their secrets are no longer honoured anyway.
+    bool purgeSessions(qint64 maxAgeSeconds);
     bool sessionTokenValid(qint64 merchant, const QString &token, qint64 maxAgeSeconds) const;
     QStringList sessionSecrets(qint64 merchant, qint64 maxAgeSeconds) const;
 

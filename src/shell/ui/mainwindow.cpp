@@ -61,6 +61,7 @@ TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent
     buildControls();
     FormCreate();
     shop = new ShopWiring(this);
+    syncFlow();
 }
 
 TForm1::~TForm1() {

@@ -33,6 +33,7 @@ class TForm6;
 class TForm7;
 class ServiceChannel;
 class LoginController;
+class SyncController;
 namespace platform {
 class BrowserView;
 }
@@ -82,6 +83,8 @@ public:
     void CheckBox2Click();
     // The login flow bound to the login panel (loginflow.cpp); made on first use.
     LoginController *loginFlow();
+    // Cloud sync bound to the sync row of the order panel (syncflow.cpp); made by the constructor.
+    SyncController *syncFlow();
 
     // ---- Shared state. ----
     platform::Platform platform;
@@ -164,4 +167,5 @@ private:
     bool m_shown = false;
     bool m_closed = false;
     LoginController *m_login = nullptr;
+    SyncController *m_sync = nullptr;
 };

@@ -57,6 +57,14 @@ bool Store::open(const ServiceSettings &settings, bool create, QString *error) {
 
 bool Store::exec(const QString &sql, const QVariantList &values) {
     QSqlQuery q(QSqlDatabase::database(m_connection));
+    // PostgreSQL cannot prepare DDL, so statements without values run directly.
+    if (values.isEmpty()) {
+        if (!q.exec(sql)) {
+            m_error = q.lastError().text();
+            return false;
+        }
+        return true;
+    }
     if (!q.prepare(sql)) {
         m_error = q.lastError().text();
         return false;

@@ -1,13 +1,15 @@
 #include "templates/engine.h"
 
 #include "storage/textfile.h"
+#include "templates/filereads.h"
 #include "templates/pcre.h"
 #include "templates/replacement.h"
 #include "templates/textlimit.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QtEndian>
+#include <cstdio>
 
 namespace {
 
@@ -58,6 +60,22 @@ QByteArray utf16LE(const QString &text) {
     return bytes;
 }
 
+// Listing files are rebuilt from the page at every save and by batch updates over the whole catalogue,
+// so they are replaced in one step (written beside, then renamed over) without forcing each to disk.
+bool replaceFile(const QString &path, const QByteArray &bytes) {
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (written &&
+        ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
+        return true;
+    QFile::remove(temporary);
+    return false;
+}
+
 } // namespace
 
 ImageAddressSettings ImageAddressSettings::load(const QString &workspace) {
@@ -83,8 +101,8 @@ TemplateEngine::TemplateEngine(const QString &workspace, ImageAddressSettings se
 }
 
 bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &page,
-                                    const QStringList &imageLines, RenderMode mode,
-                                    QStringList &output) const {
+                                    const QStringList &imageLines, RenderMode mode, QStringList &output,
+                                    FileReads &reads) const {
     qsizetype outputTotal = totalLength(output);
     QStringList current;
     qsizetype i = page.first().contains(u'{') ? 0 : 1;
@@ -115,11 +133,16 @@ bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &pa
         }
         const qsizetype dash = line.indexOf(u'-');
         const QString name = dash < 0 ? QString() : line.mid(1, dash - 1);
-        const QStringList tmpl = readTextLines(path(QStringLiteral("mb/") + name + QStringLiteral(".ini")));
+        const QStringList tmpl = reads.lines(path(QStringLiteral("mb/") + name + QStringLiteral(".ini")));
         if (tmpl.isEmpty())
             return false;
-        current = ExpandTemplate(tmpl, mode);
+        current = expandTemplate(tmpl, mode, reads);
         qsizetype total = totalLength(current);
+        // Every key's marker begins "<!--"; lines without one are skipped until a value brings one in.
+        const QString opening = QStringLiteral("<!--");
+        QList<bool> hasMarker(current.size());
+        for (qsizetype l = 0; l < current.size(); ++l)
+            hasMarker[l] = current.at(l).contains(opening);
         for (qsizetype j = i + 1; j < end; ++j) {
             const QString &itemLine = page.at(j);
             const qsizetype close = itemLine.indexOf(u']');
@@ -128,29 +151,33 @@ bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &pa
             const QString key = close == 0 ? QString() : itemLine.mid(1, close - 1);
             QString value = itemLine.mid(close + 1);
             if (value.startsWith(QStringLiteral("i=")))
-                value = ResolveImageReference(itemNo, value.mid(2), mode, imageLines);
+                value = resolveImageReference(itemNo, value.mid(2), mode, imageLines, reads);
             const QString marker = QStringLiteral("<!--") + key + QStringLiteral("-->");
-            for (QString &sectionLine : current)
-                replaceAllBounded(sectionLine, marker, value, total);
+            for (qsizetype l = 0; l < current.size(); ++l) {
+                if (hasMarker.at(l) && replaceAllBounded(current[l], marker, value, total))
+                    hasMarker[l] = current.at(l).contains(opening);
+            }
         }
         i = end;
     }
     return true;
 }
 
-QString TemplateEngine::pageImagePass(const QString &text, RenderMode mode) const {
-    thread_local const Regex pageImage("<@--.*?-->");
+QString TemplateEngine::pageImagePass(const QString &text, RenderMode mode, FileReads &reads) const {
+    thread_local const Regex pageImage("<@--.*?-->", "<@--");
     return replaceMatches(
-        text, pageImage, [&](const QString &m) { return ResolvePageImage(markerName(m), mode); },
+        text, pageImage, [&](const QString &m) { return resolvePageImage(markerName(m), mode, reads); },
         kMaxTextLength);
 }
 
 QString TemplateEngine::imageReferencePass(const QString &text, const QString &itemNo, RenderMode mode,
-                                           const QStringList &imageLines) const {
-    thread_local const Regex imageReference("<i--.*?-->");
+                                           const QStringList &imageLines, FileReads &reads) const {
+    thread_local const Regex imageReference("<i--.*?-->", "<i--");
     return replaceMatches(
         text, imageReference,
-        [&](const QString &m) { return ResolveImageReference(itemNo, markerName(m), mode, imageLines); },
+        [&](const QString &m) {
+            return resolveImageReference(itemNo, markerName(m), mode, imageLines, reads);
+        },
         kMaxTextLength);
 }
 
@@ -164,12 +191,13 @@ QString TemplateEngine::RenderDescription(const QString &itemNo, const QStringLi
                                           const QStringList &imageLines, bool doubleQuotes) const {
     if (pageLines.isEmpty())
         return {};
+    FileReads reads;
     QStringList output;
-    if (!renderSections(itemNo, pageLines, imageLines, RenderMode::Export, output))
+    if (!renderSections(itemNo, pageLines, imageLines, RenderMode::Export, output, reads))
         return {};
-    QString text = pageImagePass(output.join(kCrLf), RenderMode::Export);
+    QString text = pageImagePass(output.join(kCrLf), RenderMode::Export, reads);
     text = RewriteItemLinks(text);
-    text = imageReferencePass(text, itemNo, RenderMode::Export, imageLines);
+    text = imageReferencePass(text, itemNo, RenderMode::Export, imageLines, reads);
     text.remove(u'\r');
     text.remove(u'\n');
     if (doubleQuotes)
@@ -183,20 +211,22 @@ std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &item
                                                              RenderMode mode) const {
     if (pageLines.size() < 2)
         return std::nullopt;
+    FileReads reads;
     QStringList output;
     if (mode == RenderMode::Preview)
-        output = readTextLines(path(QStringLiteral("mb/head.txt")));
-    if (!renderSections(itemNo, pageLines, imageLines, mode, output))
+        output = reads.lines(path(QStringLiteral("mb/head.txt")));
+    if (!renderSections(itemNo, pageLines, imageLines, mode, output, reads))
         return std::nullopt;
     QStringList lines = joinedLines(output, [&](const QString &text) {
-        QString t = pageImagePass(text, mode);
+        QString t = pageImagePass(text, mode, reads);
         t = RewriteItemLinks(t);
-        return imageReferencePass(t, itemNo, mode, imageLines);
+        return imageReferencePass(t, itemNo, mode, imageLines, reads);
     });
     if (mode == RenderMode::Export)
         return lines;
-    lines += joinedLines(readTextLines(path(QStringLiteral("mb/bot.txt"))),
-                         [&](const QString &text) { return RewriteItemLinks(pageImagePass(text, mode)); });
+    lines += joinedLines(reads.lines(path(QStringLiteral("mb/bot.txt"))), [&](const QString &text) {
+        return RewriteItemLinks(pageImagePass(text, mode, reads));
+    });
     if (lines.isEmpty())
         return std::nullopt;
     return lines;
@@ -204,21 +234,27 @@ std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &item
 
 QStringList TemplateEngine::RenderTemplatePreview(const QStringList &editorLines, SourceKind kind,
                                                   RenderMode view) const {
+    FileReads reads;
     QStringList lines = editorLines;
     if (kind == SourceKind::Template || kind == SourceKind::Page)
-        lines = ExpandTemplate(lines, view);
+        lines = expandTemplate(lines, view, reads);
     // No product here: item markers and image references stay as they are.
-    return joinedLines(lines,
-                       [&](const QString &text) { return RewriteItemLinks(pageImagePass(text, view)); });
+    return joinedLines(
+        lines, [&](const QString &text) { return RewriteItemLinks(pageImagePass(text, view, reads)); });
 }
 
 QString TemplateEngine::ResolvePageImage(const QString &name, RenderMode mode) const {
+    FileReads reads;
+    return resolvePageImage(name, mode, reads);
+}
+
+QString TemplateEngine::resolvePageImage(const QString &name, RenderMode mode, FileReads &reads) const {
     if (mode == RenderMode::Preview)
         return forwardSlashes(path(QStringLiteral("images/") + name));
     QString address = forwardSlashes(ImageAddressSettings::isSet(settings_.pageFolder)
                                          ? settings_.pageFolder + name
                                          : path(QStringLiteral("images/") + name));
-    const QStringList lines = readTextLines(path(QStringLiteral("images/images.ini")));
+    const QStringList lines = reads.lines(path(QStringLiteral("images/images.ini")));
     if (!lines.isEmpty()) {
         for (qsizetype i = lines.size() - 1; i >= 0; --i) {
             if (lines.at(i).startsWith(name)) {
@@ -233,18 +269,19 @@ QString TemplateEngine::ResolvePageImage(const QString &name, RenderMode mode) c
 
 QString TemplateEngine::ResolveImageReference(const QString &itemNo, const QString &reference,
                                               RenderMode mode, const QStringList &imageLines) const {
+    FileReads reads;
+    return resolveImageReference(itemNo, reference, mode, imageLines, reads);
+}
+
+QString TemplateEngine::resolveImageReference(const QString &itemNo, const QString &reference,
+                                              RenderMode mode, const QStringList &imageLines,
+                                              FileReads &reads) const {
     const QString productFolder = path(QStringLiteral("data/") + itemNo + u'/');
     if (reference.startsWith(QStringLiteral("p:"))) {
         const QString rest = reference.mid(2);
         const QString file =
             rest.startsWith(u'@') ? path(QStringLiteral("image/") + rest.mid(1)) : productFolder + rest;
-        if (!QFileInfo(file).isFile())
-            return file;
-        // Only the header is read; an undecodable file measures 0 by 0.
-        QImageReader reader(file);
-        reader.setDecideFormatFromContent(true);
-        const QSize size = reader.size().isValid() ? reader.size() : QSize(0, 0);
-        return QStringLiteral("width:%1px;height:%2px;").arg(size.width()).arg(size.height());
+        return reads.exists(file) ? reads.sizeStyle(file) : file;
     }
     const bool common = reference.startsWith(u'@');
     const QString file = common ? reference.mid(1) : reference;
@@ -257,7 +294,7 @@ QString TemplateEngine::ResolveImageReference(const QString &itemNo, const QStri
         address = ImageAddressSettings::isSet(settings_.commonFolder) ? settings_.commonFolder + file
                                                                       : path(QStringLiteral("image/") + file);
         address = forwardSlashes(address);
-        lines = readTextLines(path(QStringLiteral("image/image.ini")));
+        lines = reads.lines(path(QStringLiteral("image/image.ini")));
     } else if (ImageAddressSettings::isSet(settings_.productPattern)) {
         address = QString(settings_.productPattern)
                       .replace(QStringLiteral("[#]"), itemNo)
@@ -274,7 +311,7 @@ QString TemplateEngine::ResolveImageReference(const QString &itemNo, const QStri
 }
 
 QString TemplateEngine::RewriteItemLinks(const QString &text) const {
-    thread_local const Regex link("href=\".*?\"");
+    thread_local const Regex link("href=\".*?\"", "href=\"");
     return replaceMatches(
         text, link,
         [&](const QString &m) -> std::optional<QString> {
@@ -322,6 +359,6 @@ bool TemplateEngine::WriteListingFile(const QString &itemNo, const QString &grou
     }
     QByteArray bytes("\xFF\xFE", 2);
     bytes += utf16LE(lines.join(u'\n') + kCrLf);
-    return saveBytesFile(path(QStringLiteral("data/") + itemNo + u'/' + itemNo + QStringLiteral(".csv")),
-                         bytes);
+    return replaceFile(path(QStringLiteral("data/") + itemNo + u'/' + itemNo + QStringLiteral(".csv")),
+                       bytes);
 }

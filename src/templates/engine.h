@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <optional>
 
+class FileReads;
+
 // Export: published addresses, modules' export part. Preview: local files, modules' preview part.
 enum class RenderMode { Export, Preview };
 
@@ -69,13 +71,18 @@ public:
 
 private:
     QString path(const QString &relative) const { return workspace_ + relative; }
+    // The public operations below each read a file once per call through a FileReads.
+    QStringList expandTemplate(const QStringList &lines, RenderMode part, FileReads &reads) const;
     bool renderSections(const QString &itemNo, const QStringList &pageLines, const QStringList &imageLines,
-                        RenderMode mode, QStringList &output) const;
-    QString pageImagePass(const QString &text, RenderMode mode) const;
+                        RenderMode mode, QStringList &output, FileReads &reads) const;
+    QString pageImagePass(const QString &text, RenderMode mode, FileReads &reads) const;
     QString imageReferencePass(const QString &text, const QString &itemNo, RenderMode mode,
-                               const QStringList &imageLines) const;
+                               const QStringList &imageLines, FileReads &reads) const;
     QString moduleBlockText(const QString &name, const QStringList &kept, const QString &closing,
-                            RenderMode part) const;
+                            RenderMode part, FileReads &reads) const;
+    QString resolveImageReference(const QString &itemNo, const QString &reference, RenderMode mode,
+                                  const QStringList &imageLines, FileReads &reads) const;
+    QString resolvePageImage(const QString &name, RenderMode mode, FileReads &reads) const;
 
     QString workspace_;
     ImageAddressSettings settings_;

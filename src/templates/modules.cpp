@@ -1,12 +1,10 @@
 // Modules: parameter defaults, export/preview parts, module blocks and module markers.
 
-#include "storage/textfile.h"
 #include "templates/engine.h"
+#include "templates/filereads.h"
 #include "templates/pcre.h"
 #include "templates/replacement.h"
 #include "templates/textlimit.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -69,12 +67,12 @@ QStringList ApplyModuleParameters(const QStringList &lines, RenderMode part) {
 }
 
 QString TemplateEngine::moduleBlockText(const QString &name, const QStringList &kept, const QString &closing,
-                                        RenderMode part) const {
+                                        RenderMode part, FileReads &reads) const {
     const QString file = path(QStringLiteral("html/") + name + QStringLiteral(".txt"));
-    if (!QFileInfo(file).isFile())
+    if (!reads.exists(file))
         return {};
     QStringList list = kept;
-    const QStringList module = readTextLines(file);
+    const QStringList module = reads.lines(file);
     if (!kept.isEmpty() && !module.isEmpty()) {
         // The block brings its own parameters; the module's defaults go. A module made only of
         // defaults adds no body.
@@ -95,7 +93,13 @@ QString TemplateEngine::moduleBlockText(const QString &name, const QStringList &
     return expandReplacement(text, context, kMaxTextLength).value_or(QString());
 }
 
-QStringList TemplateEngine::ExpandTemplate(const QStringList &input, RenderMode part) const {
+QStringList TemplateEngine::ExpandTemplate(const QStringList &lines, RenderMode part) const {
+    FileReads reads;
+    return expandTemplate(lines, part, reads);
+}
+
+QStringList TemplateEngine::expandTemplate(const QStringList &input, RenderMode part,
+                                           FileReads &reads) const {
     QStringList lines = input;
     qsizetype total = totalLength(lines);
 
@@ -115,7 +119,7 @@ QStringList TemplateEngine::ExpandTemplate(const QStringList &input, RenderMode 
         const qsizetype nameEnd = lines.at(i).indexOf(u']', 2);
         const QString name = nameEnd < 0 ? QString() : lines.at(i).mid(2, nameEnd - 2);
         const QStringList kept = lines.mid(i + 1, close - i - 1);
-        const QString text = moduleBlockText(name, kept, lines.at(close), part);
+        const QString text = moduleBlockText(name, kept, lines.at(close), part, reads);
         qsizetype removed = 0;
         for (qsizetype j = i; j <= close; ++j)
             removed += lines.at(j).size();
@@ -128,7 +132,7 @@ QStringList TemplateEngine::ExpandTemplate(const QStringList &input, RenderMode 
         lines.remove(i, close - i);
     }
 
-    thread_local const Regex marker("<#--.*?-->");
+    thread_local const Regex marker("<#--.*?-->", "<#--");
     for (QString &line : lines) {
         const qsizetype before = line.size();
         line = replaceMatches(
@@ -136,9 +140,9 @@ QStringList TemplateEngine::ExpandTemplate(const QStringList &input, RenderMode 
             [&](const QString &m) -> std::optional<QString> {
                 const QString file =
                     path(QStringLiteral("html/") + m.mid(4, m.size() - 7) + QStringLiteral(".txt"));
-                if (!QFileInfo(file).isFile())
+                if (!reads.exists(file))
                     return std::nullopt;
-                return ApplyModuleParameters(readTextLines(file), part).join(QStringLiteral("\r\n"));
+                return ApplyModuleParameters(reads.lines(file), part).join(QStringLiteral("\r\n"));
             },
             kMaxTextLength - (total - before));
         total += line.size() - before;

@@ -9,7 +9,7 @@ constexpr uint32_t kMatchLimit = 10'000'000;
 constexpr uint32_t kDepthLimit = 10'000;
 } // namespace
 
-Regex::Regex(const char *pattern) {
+Regex::Regex(const char *pattern, const char *literal) : literal_(QString::fromUtf8(literal)) {
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
     pcre2_compile_context *compile = pcre2_compile_context_create(nullptr);
@@ -32,6 +32,9 @@ Regex::Regex(const char *pattern) {
         code_ = nullptr;
         return;
     }
+    // The marker passes run over every description of a batch; JIT compiling makes them several times
+    // faster. Without JIT support matching falls back to the interpreter.
+    pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
     pcre2_set_match_limit(context_, kMatchLimit);
     pcre2_set_depth_limit(context_, kDepthLimit);
 }
@@ -42,12 +45,13 @@ Regex::~Regex() {
     pcre2_code_free(code_);
 }
 
-std::optional<Regex::Match> Regex::match(const QByteArray &subject, qsizetype offset) const {
+std::optional<Regex::Match> Regex::match(const QByteArray &subject, qsizetype offset,
+                                         bool checkedSubject) const {
     if (!code_ || offset < 0 || offset > subject.size())
         return std::nullopt;
     const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.constData()),
-                               static_cast<PCRE2_SIZE>(subject.size()), static_cast<PCRE2_SIZE>(offset), 0,
-                               data_, context_);
+                               static_cast<PCRE2_SIZE>(subject.size()), static_cast<PCRE2_SIZE>(offset),
+                               checkedSubject ? PCRE2_NO_UTF_CHECK : 0, data_, context_);
     if (rc < 0)
         return std::nullopt;
     const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data_);

@@ -142,11 +142,13 @@ std::optional<QString> expandReplacement(const QString &t, const MatchContext &c
 QString replaceMatches(const QString &text, const Regex &regex,
                        const std::function<std::optional<QString>(const QString &marker)> &compute,
                        qsizetype maxLength) {
+    if (!text.contains(regex.literal()))
+        return text;
     const QByteArray subject = text.toUtf8();
     QByteArray done; // the text in front of the search position, replacements included
     qsizetype pos = 0;
     while (pos <= subject.size()) {
-        const std::optional<Regex::Match> m = regex.match(subject, pos);
+        const std::optional<Regex::Match> m = regex.match(subject, pos, pos > 0);
         if (!m)
             break;
         done += subject.mid(pos, m->start - pos);

@@ -7,15 +7,16 @@ qsizetype totalLength(const QStringList &lines) {
     return total;
 }
 
-void replaceAllBounded(QString &line, const QString &key, const QString &value, qsizetype &total) {
+bool replaceAllBounded(QString &line, const QString &key, const QString &value, qsizetype &total) {
     if (key.isEmpty())
-        return;
+        return false;
     const qsizetype count = line.count(key);
     if (count == 0)
-        return;
+        return false;
     const qsizetype growth = count * (value.size() - key.size());
     if (total + growth > kMaxTextLength)
-        return;
+        return false;
     line.replace(key, value);
     total += growth;
+    return true;
 }

@@ -13,4 +13,5 @@ qsizetype totalLength(const QStringList &lines);
 
 // Replaces every occurrence of key in line by value when the list's total length (kept in total)
 // stays within kMaxTextLength; otherwise leaves the line as it is. Values are inserted as they stand.
-void replaceAllBounded(QString &line, const QString &key, const QString &value, qsizetype &total);
+// True when the line changed.
+bool replaceAllBounded(QString &line, const QString &key, const QString &value, qsizetype &total);

@@ -4,7 +4,9 @@
 #include "templates/engine.h"
 #include "templates/textlimit.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -37,6 +39,7 @@ private slots:
     void templatePreviewByKind();
     void linksNeedACatalogue();
     void listingWithoutGroupLeavesFileAlone();
+    void listingReplacesOldFile();
     void expansionGrowthIsBounded();
 };
 
@@ -245,6 +248,27 @@ void TestEngine::listingWithoutGroupLeavesFileAlone() {
     QVERIFY(engine.WriteListingFile(QStringLiteral("AAAA0001"), QStringLiteral("nogroup"),
                                     QStringLiteral("n"), QStringLiteral("1"), {}, {}));
     QCOMPARE(ws.read(QStringLiteral("data/AAAA0001/AAAA0001.csv")), QByteArray("old"));
+}
+
+void TestEngine::listingReplacesOldFile() {
+    TestWorkspace ws;
+    QVERIFY(ws.write(QStringLiteral("mb/g.csv"), "<#>\r\n"));
+    QVERIFY(ws.write(QStringLiteral("data/AAAA0001/AAAA0001.csv"), "old"));
+    const TemplateEngine engine(ws.path());
+    QVERIFY(engine.WriteListingFile(QStringLiteral("AAAA0001"), QStringLiteral("g"), {}, {}, {}, {}));
+    QCOMPARE(ws.read(QStringLiteral("data/AAAA0001/AAAA0001.csv")), QByteArray("\xFF\xFE"
+                                                                               "A\0A\0A\0A\0"
+                                                                               "0\0"
+                                                                               "0\0"
+                                                                               "0\0"
+                                                                               "1\0\r\0\n\0",
+                                                                               22));
+    QCOMPARE(QDir(ws.file(QStringLiteral("data/AAAA0001"))).entryList(QDir::Files),
+             QStringList{"AAAA0001.csv"});
+    QVERIFY(QFileInfo(ws.file(QStringLiteral("data/AAAA0001/AAAA0001.csv"))).permissions() &
+            QFileDevice::ReadOther);
+    // No product folder: the failure is reported.
+    QVERIFY(!engine.WriteListingFile(QStringLiteral("BBBB0002"), QStringLiteral("g"), {}, {}, {}, {}));
 }
 
 void TestEngine::expansionGrowthIsBounded() {

@@ -41,6 +41,8 @@ private:
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // The web engine is loaded later, with the first page; its views need this before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // The application title only: a display name would be appended to every window caption.
     QApplication::setApplicationName(QStringLiteral("Quillmart"));

@@ -1,110 +1,156 @@
 #include "platform/ui/browserview.h"
 
+#include "platform/webengine/browserengine.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLibrary>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
-#include <memory>
 
 namespace platform {
 
 namespace {
 
-// Stands in for a window a page asked for: it reports where the window would go and then goes away.
-class PopupCatcher : public QWebEnginePage {
-public:
-    explicit PopupCatcher(BrowserView *owner) : QWebEnginePage(owner), m_owner(owner) {
-        // A page that never navigates must not linger.
-        QTimer::singleShot(30000, this, &QObject::deleteLater);
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override {
-        if (m_reported || !isMainFrame || url.isEmpty() || url.toString() == QLatin1String("about:blank"))
-            return false;
-        m_reported = true;
-        QTimer::singleShot(0, this, &QObject::deleteLater);
-        if (m_owner)
-            m_owner->offerNewWindow(url);
-        return false;
-    }
-
-private:
-    QPointer<BrowserView> m_owner;
-    bool m_reported = false;
+// The module is looked for once per process; a failure is kept so each view can say why.
+struct EngineModule {
+    QmCreateBrowserEngineFn create = nullptr;
+    QString error;
 };
 
-class InterceptingPage : public QWebEnginePage {
-public:
-    InterceptingPage(BrowserView *owner, QObject *parent) : QWebEnginePage(parent), m_owner(owner) {}
+QStringList engineModuleCandidates() {
+    const QString forced = qEnvironmentVariable("QUILLMART_WEBENGINE_MODULE");
+    if (!forced.isEmpty())
+        return {forced};
+    // Beside the program first; a build tree's test programs live elsewhere and fall back to the build.
+    QStringList paths{
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(QM_WEBENGINE_MODULE_NAME))};
+#ifdef QM_WEBENGINE_MODULE_BUILD_PATH
+    paths << QStringLiteral(QM_WEBENGINE_MODULE_BUILD_PATH);
+#endif
+    return paths;
+}
 
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override {
-        return !m_owner || m_owner->offerNavigation(url, isMainFrame);
-    }
-    QWebEnginePage *createWindow(WebWindowType) override {
-        return m_owner ? new PopupCatcher(m_owner) : nullptr;
-    }
-
-private:
-    QPointer<BrowserView> m_owner;
-};
+const EngineModule &engineModule() {
+    static const EngineModule module = [] {
+        EngineModule m;
+        const QStringList candidates = engineModuleCandidates();
+        QString path;
+        for (const QString &c : candidates) {
+            if (QFileInfo::exists(c)) {
+                path = c;
+                break;
+            }
+        }
+        if (path.isEmpty()) {
+            m.error = QStringLiteral("找不到 %1").arg(candidates.join(QStringLiteral("、")));
+            return m;
+        }
+        QLibrary library(path); // never unloaded: its pages may outlive any one view
+        if (!library.load()) {
+            m.error = library.errorString();
+            return m;
+        }
+        m.create = reinterpret_cast<QmCreateBrowserEngineFn>(library.resolve(QM_BROWSER_ENGINE_ENTRY));
+        if (!m.create)
+            m.error = QStringLiteral("%1 不是网页组件模块").arg(path);
+        return m;
+    }();
+    return module;
+}
 
 } // namespace
 
-BrowserView::BrowserView(QWidget *parent) : QWidget(parent) {
+class BrowserView::Host final : public BrowserEngineHost {
+public:
+    explicit Host(BrowserView *view) : m_owner(view) {}
+    bool offerNavigation(const QUrl &url, bool isMainFrame) override {
+        return m_owner->offerNavigation(url, isMainFrame);
+    }
+    void offerNewWindow(const QUrl &url) override { m_owner->offerNewWindow(url); }
+    void engineLoadStarted() override { m_owner->m_loading = true; }
+    void engineLoadFinished(bool ok) override {
+        m_owner->m_loading = false;
+        emit m_owner->loadFinished(ok);
+    }
+
+private:
+    BrowserView *m_owner;
+};
+
+BrowserView::BrowserView(QWidget *parent) : QWidget(parent), m_host(std::make_unique<Host>(this)) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 }
 
-BrowserView::~BrowserView() = default;
+// The engine goes first, while this view can still take its last calls.
+BrowserView::~BrowserView() {
+    m_engine.reset();
+}
 
-void BrowserView::ensureEngine() {
-    if (m_view)
-        return;
-    m_view = new QWebEngineView(this);
-    m_view->setObjectName(QStringLiteral("engineView"));
-    auto *page = new InterceptingPage(this, m_view);
-    // Our own schemes (copy:, img:, page:) must reach the navigation hook instead of being dropped.
-    page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
-    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    m_view->setPage(page);
-    connect(page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_loading = false;
-        emit loadFinished(ok);
-    });
-    layout()->addWidget(m_view);
+bool BrowserView::ensureEngine() {
+    if (m_engine)
+        return true;
+    const EngineModule &module = engineModule();
+    if (!module.create) {
+        showEngineFailure(module.error);
+        return false;
+    }
+    m_engine.reset(module.create(kBrowserEngineAbi, this, m_host.get()));
+    if (!m_engine) {
+        showEngineFailure(QStringLiteral("网页组件模块的版本与程序不符"));
+        return false;
+    }
+    m_view = m_engine->view();
+    layout()->addWidget(m_engine->widget());
+    return true;
+}
+
+void BrowserView::showEngineFailure(const QString &why) {
+    if (!m_message) {
+        qWarning("BrowserView: no web engine: %s", qPrintable(why));
+        m_message = new QLabel(this);
+        m_message->setObjectName(QStringLiteral("engineMessage"));
+        m_message->setAlignment(Qt::AlignCenter);
+        m_message->setWordWrap(true);
+        m_message->setTextFormat(Qt::PlainText);
+        m_message->setText(QStringLiteral("网页浏览组件无法加载，页面不能显示。\n%1").arg(why));
+        layout()->addWidget(m_message);
+    }
+    // Whoever waits for the page learns that it will not come.
+    QTimer::singleShot(0, this, [this] { emit loadFinished(false); });
 }
 
 void BrowserView::setHtml(const QString &html, const QString &baseFolder) {
-    ensureEngine();
     m_html = html;
+    if (!ensureEngine())
+        return;
     m_writing = true;
     m_loading = true;
     QUrl base;
     if (!baseFolder.isEmpty())
         base = QUrl::fromLocalFile(baseFolder.endsWith(QLatin1Char('/')) ? baseFolder
                                                                          : baseFolder + QLatin1Char('/'));
-    m_view->setHtml(html, base);
+    m_engine->setHtml(html, base);
 }
 
 void BrowserView::navigate(const QUrl &url) {
-    if (!m_view && url.toString() == QLatin1String("about:blank")) {
+    if (!m_engine && url.toString() == QLatin1String("about:blank")) {
         m_pendingUrl = url;
         return;
     }
-    ensureEngine();
+    if (!ensureEngine())
+        return;
     m_loading = true;
-    m_view->load(url);
+    m_engine->load(url);
 }
 
 QUrl BrowserView::currentUrl() const {
-    return m_view ? m_view->url() : m_pendingUrl;
+    return m_engine ? m_engine->url() : m_pendingUrl;
 }
 
 bool BrowserView::offerNavigation(const QUrl &url, bool isMainFrame) {
@@ -123,19 +169,16 @@ void BrowserView::offerNewWindow(const QUrl &url) {
 }
 
 void BrowserView::runJavaScript(const QString &script, std::function<void(const QVariant &)> done) {
-    if (!m_view) {
+    if (!m_engine) {
         if (done)
             done(QVariant());
         return;
     }
-    if (done)
-        m_view->page()->runJavaScript(script, [done](const QVariant &v) { done(v); });
-    else
-        m_view->page()->runJavaScript(script);
+    m_engine->runJavaScript(script, std::move(done));
 }
 
 QVariant BrowserView::evaluate(const QString &script, int timeoutMs) {
-    if (!m_view)
+    if (!m_engine)
         return {};
     QEventLoop loop;
     QTimer timer;
@@ -147,13 +190,13 @@ QVariant BrowserView::evaluate(const QString &script, int timeoutMs) {
         auto c = connect(this, &BrowserView::loadFinished, &loop, &QEventLoop::quit);
         loop.exec();
         disconnect(c);
-        if (!timer.isActive() || !m_view)
+        if (!timer.isActive() || !m_engine)
             return {};
     }
     // The result may arrive after we gave up waiting; it then lands in the shared state only.
     auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
     QPointer<QEventLoop> loopGuard(&loop);
-    m_view->page()->runJavaScript(script, [state, loopGuard](const QVariant &v) {
+    m_engine->runJavaScript(script, [state, loopGuard](const QVariant &v) {
         state->first = true;
         state->second = v;
         if (loopGuard)

@@ -1,6 +1,8 @@
 #pragma once
 // An embedded browser. The web engine behind it is expensive to start, so it is created only when a
 // page is first written or a real address is navigated to; until then the view is an empty widget.
+// The engine comes from a module loaded at that moment (programs start without the web engine
+// libraries); when it cannot be loaded the view says so in place of the page.
 
 #include "platform/platform.h"
 
@@ -9,11 +11,14 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
+class QLabel;
 class QWebEngineView;
-class QWebEnginePage;
 
 namespace platform {
+
+class BrowserEngine;
 
 class BrowserView : public QWidget {
     Q_OBJECT
@@ -53,9 +58,15 @@ signals:
     void loadFinished(bool ok);
 
 private:
-    void ensureEngine();
+    class Host;
+    // False when the engine module could not be loaded; the view then shows why.
+    bool ensureEngine();
+    void showEngineFailure(const QString &why);
 
-    QWebEngineView *m_view = nullptr; // a child, lives as long as this view
+    std::unique_ptr<Host> m_host;
+    std::unique_ptr<BrowserEngine> m_engine;
+    QWebEngineView *m_view = nullptr; // the engine's widget, a child of this view
+    QLabel *m_message = nullptr;      // shown when there is no engine to be had
     QUrl m_pendingUrl;                // the address before the engine exists
     QString m_html;
     // The next data: navigation is our own setHtml (the engine loads only the last of quick rewrites).

@@ -1,0 +1,51 @@
+#pragma once
+// The seam between BrowserView and the web engine. The engine lives in its own module, loaded on the
+// first page write, so that programs start without mapping the web engine libraries. Nothing here may
+// include a web engine header: both sides compile this file.
+
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+
+class QWidget;
+class QWebEngineView;
+
+namespace platform {
+
+// What the engine reports back to its view.
+class BrowserEngineHost {
+public:
+    virtual bool offerNavigation(const QUrl &url, bool isMainFrame) = 0;
+    virtual void offerNewWindow(const QUrl &url) = 0;
+    virtual void engineLoadStarted() = 0;
+    virtual void engineLoadFinished(bool ok) = 0;
+
+protected:
+    ~BrowserEngineHost() = default;
+};
+
+// One page in one web view. Deleting it deletes the view, and no host call follows.
+class BrowserEngine {
+public:
+    virtual ~BrowserEngine() = default;
+    virtual QWebEngineView *view() const = 0; // a child of the parent given at creation
+    virtual QWidget *widget() const = 0;      // the same object, for layouts
+    virtual void setHtml(const QString &html, const QUrl &base) = 0;
+    virtual void load(const QUrl &url) = 0;
+    virtual QUrl url() const = 0;
+    // done may be empty; when given it runs on this thread, only while the engine lives.
+    virtual void runJavaScript(const QString &script, std::function<void(const QVariant &)> done) = 0;
+};
+
+// Raised whenever the interface above changes, so a stale module is refused instead of misused.
+inline constexpr int kBrowserEngineAbi = 1;
+
+} // namespace platform
+
+// The module's one entry point. Returns null when abi is not the module's own.
+extern "C" {
+using QmCreateBrowserEngineFn = platform::BrowserEngine *(*)(int abi, QWidget *parent,
+                                                             platform::BrowserEngineHost *host);
+}
+#define QM_BROWSER_ENGINE_ENTRY "qm_create_browser_engine"

@@ -29,8 +29,7 @@ ProductFields parseProduct(const QString &record, bool withCategory) {
         f.categoryId = takeField(rest, u'|');
     f.itemNo = takeField(rest, u'}');
     f.name = takeField(rest, u'}');
-    QStringView prices(takeField(rest, u'}'));
-    const QString priceText = prices.toString();
+    const QString priceText = takeField(rest, u'}');
     QStringView priceRest(priceText);
     f.purchasePrice = takeField(priceRest, u'/');
     f.salePrice = priceRest.toString();

@@ -103,14 +103,15 @@ TemplateEngine::TemplateEngine(const QString &workspace, ImageAddressSettings se
 bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &page,
                                     const QStringList &imageLines, RenderMode mode, QStringList &output,
                                     FileReads &reads) const {
-    qsizetype outputTotal = totalLength(output);
+    // Lines count too (each is joined by a line break), so that repeated empty sections stay bounded.
+    qsizetype outputTotal = totalLength(output) + output.size();
     QStringList current;
     qsizetype i = page.first().contains(u'{') ? 0 : 1;
     while (i < page.size()) {
         const QString &line = page.at(i);
         if (line.startsWith(QStringLiteral("{/"))) {
             // The section list is not cleared, so a repeated closing line repeats the section.
-            const qsizetype size = totalLength(current);
+            const qsizetype size = totalLength(current) + current.size();
             if (outputTotal + size <= kMaxTextLength) {
                 output += current;
                 outputTotal += size;

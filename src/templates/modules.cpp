@@ -100,36 +100,41 @@ QStringList TemplateEngine::ExpandTemplate(const QStringList &lines, RenderMode 
 
 QStringList TemplateEngine::expandTemplate(const QStringList &input, RenderMode part,
                                            FileReads &reads) const {
-    QStringList lines = input;
-    qsizetype total = totalLength(lines);
-
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!lines.at(i).startsWith(QStringLiteral("[#")))
-            continue;
+    QStringList lines;
+    lines.reserve(input.size());
+    qsizetype total = totalLength(input);
+    bool closingsLeft = true; // once a search fails, no later block can close either
+    qsizetype i = 0;
+    while (i < input.size()) {
+        const QString &line = input.at(i);
         qsizetype close = -1;
-        for (qsizetype j = i + 1; j < lines.size(); ++j) {
-            if (lines.at(j).contains(QStringLiteral("[/]"))) {
-                close = j;
-                break;
-            }
+        if (closingsLeft && line.startsWith(QStringLiteral("[#"))) {
+            for (qsizetype j = i + 1; j < input.size() && close < 0; ++j)
+                if (input.at(j).contains(QStringLiteral("[/]")))
+                    close = j;
+            closingsLeft = close >= 0;
         }
         // An unclosed block stays as plain text rather than swallowing the rest of the template.
-        if (close < 0)
-            break;
-        const qsizetype nameEnd = lines.at(i).indexOf(u']', 2);
-        const QString name = nameEnd < 0 ? QString() : lines.at(i).mid(2, nameEnd - 2);
-        const QStringList kept = lines.mid(i + 1, close - i - 1);
-        const QString text = moduleBlockText(name, kept, lines.at(close), part, reads);
-        qsizetype removed = 0;
-        for (qsizetype j = i; j <= close; ++j)
-            removed += lines.at(j).size();
-        if (total - removed + text.size() > kMaxTextLength) {
-            i = close;
+        if (close < 0) {
+            lines.append(line);
+            ++i;
             continue;
         }
-        total += text.size() - removed;
-        lines[close] = text;
-        lines.remove(i, close - i);
+        const qsizetype nameEnd = line.indexOf(u']', 2);
+        const QString name = nameEnd < 0 ? QString() : line.mid(2, nameEnd - 2);
+        const QString text =
+            moduleBlockText(name, input.mid(i + 1, close - i - 1), input.at(close), part, reads);
+        qsizetype removed = 0;
+        for (qsizetype j = i; j <= close; ++j)
+            removed += input.at(j).size();
+        if (total - removed + text.size() > kMaxTextLength) {
+            lines += input.mid(i, close - i + 1);
+        } else {
+            total += text.size() - removed;
+            lines.append(text);
+        }
+        // The search goes on after the block; its text is not searched for blocks again.
+        i = close + 1;
     }
 
     thread_local const Regex marker("<#--.*?-->", "<#--");

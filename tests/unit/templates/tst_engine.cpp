@@ -289,6 +289,17 @@ void TestEngine::expansionGrowthIsBounded() {
     const QString out = engine.RenderDescription(QStringLiteral("AAAA0001"), page, {}, false);
     QVERIFY(!out.isEmpty());
     QVERIFY(out.size() <= 2 * kMaxTextLength);
+
+    // A free-code section of empty lines closed ten thousand times.
+    QStringList empties{QStringLiteral("{*1")};
+    for (int i = 0; i < 1000; ++i)
+        empties << QString();
+    for (int i = 0; i < 10000; ++i)
+        empties << QStringLiteral("{/*1");
+    const std::optional<QStringList> lines =
+        engine.RenderPagePreview(QStringLiteral("AAAA0001"), empties, {}, RenderMode::Export);
+    QVERIFY(lines.has_value());
+    QVERIFY(lines->size() <= kMaxTextLength);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

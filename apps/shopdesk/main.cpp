@@ -41,8 +41,8 @@ private:
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // The web engine is loaded later, with the first page; its views need this before the application.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts: it would create a GL context at start. BrowserView creates the shared
+    // context the web engine needs when it loads the engine, with the first page.
     QApplication app(argc, argv);
     // The application title only: a display name would be appended to every window caption.
     QApplication::setApplicationName(QStringLiteral("Quillmart"));

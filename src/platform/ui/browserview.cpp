@@ -8,8 +8,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QTimer>
 #include <QVBoxLayout>
+
+QT_BEGIN_NAMESPACE
+// Exported by Qt GUI without a header; the web engine reads the same context.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
 
 namespace platform {
 
@@ -34,6 +40,21 @@ QStringList engineModuleCandidates() {
     return paths;
 }
 
+// The web engine needs a context that every GL context shares with. Qt::AA_ShareOpenGLContexts makes
+// the application create it at start, which costs as much as starting a bare program; we create the
+// same context here instead, before the engine loads and before any window uses GL. The attribute
+// itself is left unset: set late, Qt warns, and without it views only rebuild their GL state when
+// moved to another window.
+void ensureGlobalShareContext() {
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto *context = new QOpenGLContext(qApp);
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+    QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
+}
+
 const EngineModule &engineModule() {
     static const EngineModule module = [] {
         EngineModule m;
@@ -49,6 +70,7 @@ const EngineModule &engineModule() {
             m.error = QStringLiteral("找不到 %1").arg(candidates.join(QStringLiteral("、")));
             return m;
         }
+        ensureGlobalShareContext();
         QLibrary library(path); // never unloaded: its pages may outlive any one view
         if (!library.load()) {
             m.error = library.errorString();

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QOpenGLContext>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -31,17 +33,21 @@ private slots:
 void TestBrowserEngine::engineIsMappedOnFirstWrite() {
     if (qEnvironmentVariableIsSet("QUILLMART_WEBENGINE_MODULE"))
         QSKIP("the module is replaced in this run");
+    // Loaded late, the engine warns unless the shared GL context is already there.
+    QTest::failOnWarning(QRegularExpression("initialized from a plugin|must be set before"));
     QVERIFY(!mapped("libQt6WebEngineCore"));
     platform::BrowserView view;
     view.navigate("about:blank");
     view.runJavaScript("1");
     QVERIFY(!mapped("libQt6WebEngineCore"));
     QVERIFY(!mapped("quillmart_webengine"));
+    QVERIFY(!QOpenGLContext::globalShareContext());
 
     view.setHtml("<p id=x>在</p>");
     QVERIFY(view.hasEngine());
     QVERIFY(mapped("quillmart_webengine"));
     QVERIFY(mapped("libQt6WebEngineCore"));
+    QVERIFY(QOpenGLContext::globalShareContext());
     QCOMPARE(view.evaluate("document.getElementById('x').textContent").toString(), QString("在"));
     QVERIFY(!view.findChild<QLabel *>("engineMessage"));
 }
@@ -71,8 +77,8 @@ void TestBrowserEngine::missingModuleIsExplained() {
     QVERIFY(!mapped("libQt6WebEngineCore"));
 }
 
+// Without Qt::AA_ShareOpenGLContexts, as in shopdesk: the view sets up the shared context itself.
 int main(int argc, char **argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestBrowserEngine test;
     return QTest::qExec(&test, argc, argv);

@@ -28,6 +28,7 @@ struct EngineModule {
 };
 
 QStringList engineModuleCandidates() {
+    // Lets a run use another build of the module (tests give missing and broken ones).
     const QString forced = qEnvironmentVariable("QUILLMART_WEBENGINE_MODULE");
     if (!forced.isEmpty())
         return {forced};

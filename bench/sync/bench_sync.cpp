@@ -60,9 +60,9 @@ Bench &bench() {
 
         QUdpSocket s;
         s.bind(QHostAddress::LocalHost, 0);
-        s.writeDatagram(
-            frames::buildRequest(1, 1, ansi::fromUnicode(login::requestText(merchant, "a", "p", "0"))),
-            QHostAddress::LocalHost, b->service->serviceEndpoint().localPort());
+        s.writeDatagram(frames::buildRequest(
+                            1, 1, ansi::fromUnicode(login::requestText(merchant, "a", "p", "0000000000"))),
+                        QHostAddress::LocalHost, b->service->serviceEndpoint().localPort());
         while (!s.hasPendingDatagrams())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const auto reply = login::parseSuccess(ansi::toUnicode(s.receiveDatagram().data().mid(3)));
@@ -166,6 +166,8 @@ void BM_Rebuild100kProducts(benchmark::State &state) {
     Bench &b = bench();
     writeSnapshot(b);
     b.pending.clear();
+    // The upload benchmark leaves its lines in update.upd, which a rebuild would apply on top.
+    saveTextFile(b.folder() + "update.upd", {});
     for (auto _ : state) {
         b.sync->Button16Click();
         benchmark::DoNotOptimize(b.products.size());

@@ -1,12 +1,12 @@
 #pragma once
 // Growth bound for expansions. Parameters, items and replacement templates can multiply text
 // ("$_", a value holding the next key); past this size an expansion is left undone instead of
-// exhausting memory.
+// exhausting memory. A million characters is far beyond any shop platform's description limit.
 
 #include <QString>
 #include <QStringList>
 
-inline constexpr qsizetype kMaxTextLength = qsizetype(1) << 22;
+inline constexpr qsizetype kMaxTextLength = qsizetype(1) << 20;
 
 // Total length of the lines.
 qsizetype totalLength(const QStringList &lines);

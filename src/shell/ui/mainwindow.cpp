@@ -14,6 +14,7 @@
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/publishpanel.h"
 #include "shell/ui/sellercirclepanel.h"
+#include "shop/ui/appkeys.h"
 #include "shop/ui/documentpanel.h"
 #include "shop/ui/imageexportpanel.h"
 #include "shop/ui/orderpanel.h"
@@ -62,6 +63,9 @@ TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent
     FormCreate();
     shop = new ShopWiring(this);
     syncFlow();
+    Panel2->attach(this);
+    Panel6->attach(this);
+    new AppKeyFilter(this);
 }
 
 TForm1::~TForm1() {

@@ -55,7 +55,13 @@ QLineEdit *captionedEdit(QWidget *parent, const QString &name, const QString &ca
 
 QComboBox *combo(QWidget *parent, const QString &name, const QRect &geometry, bool editable) {
     auto *c = place(new QComboBox(parent), name, geometry);
-    c->setEditable(editable);
+    if (editable) {
+        // What setEditable(true) does, minus building the drop-down list up front: most of these boxes
+        // sit in panels that are hidden at start, and the list is made anyway when it first drops down.
+        auto *edit = new QLineEdit(c);
+        edit->setPalette(c->palette());
+        c->setLineEdit(edit);
+    }
     return c;
 }
 

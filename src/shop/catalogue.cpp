@@ -1,26 +1,10 @@
 #include "shop/catalogue.h"
 
+#include "shop/recordfields.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 
 #include <algorithm>
-
-namespace {
-
-// Takes the text up to the next separator and moves past it; the rest of the text when there is none.
-QString takeField(QStringView &rest, QChar separator) {
-    const qsizetype at = rest.indexOf(separator);
-    if (at < 0) {
-        const QString field = rest.toString();
-        rest = QStringView();
-        return field;
-    }
-    const QString field = rest.left(at).toString();
-    rest = rest.mid(at + 1);
-    return field;
-}
-
-} // namespace
 
 ProductFields parseProduct(const QString &record, bool withCategory) {
     ProductFields f;

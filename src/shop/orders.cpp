@@ -1,6 +1,7 @@
 #include "shop/orders.h"
 
 #include "shop/changelines.h"
+#include "shop/recordfields.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 
@@ -9,18 +10,6 @@ namespace {
 // Order lines can collide with nothing else in up.upd, but an order key may equal an item number or
 // a supplier key, so only order codes are matched.
 constexpr char16_t kOrderCodes[] = u"345";
-
-QString takeField(QStringView &rest, QChar separator) {
-    const qsizetype at = rest.indexOf(separator);
-    if (at < 0) {
-        const QString field = rest.toString();
-        rest = QStringView();
-        return field;
-    }
-    const QString field = rest.left(at).toString();
-    rest = rest.mid(at + 1);
-    return field;
-}
 
 double number(const QString &text) {
     bool ok = false;

@@ -121,8 +121,8 @@ def mapping_digest():
     return zlib.crc32("".join(lines).encode("ascii")), len(lines)
 
 
-def build_table(spec, readings):
-    _, (lo, hi), trails, per_row = spec
+def build_table(layout, readings):
+    _, (lo, hi), trails, per_row = layout
     cells = []
     for lead in range(lo, hi + 1):
         row = []
@@ -178,7 +178,7 @@ def main():
     args = parser.parse_args()
 
     readings = read_unihan_readings(args.unihan)
-    tables = [(spec, build_table(spec, readings)) for spec in TABLES]
+    tables = [(layout, build_table(layout, readings)) for layout in TABLES]
     pages = os.path.join(args.root, "src", "pages")
     with open(os.path.join(pages, "pyindex_tables.cpp"), "w", encoding="ascii", newline="\n") as f:
         f.write(emit_cpp(tables))

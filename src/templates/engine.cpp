@@ -95,7 +95,8 @@ ImageAddressSettings ImageAddressSettings::load(const QString &workspace) {
 
 TemplateEngine::TemplateEngine(const QString &workspace, ImageAddressSettings settings,
                                const ProductLookup *products)
-    : workspace_(workspace), settings_(std::move(settings)), products_(products) {
+    : workspace_(workspace), settings_(std::move(settings)), products_(products),
+      fileCache_(std::make_shared<FileCache>()) {
     if (!workspace_.endsWith(u'/'))
         workspace_ += u'/';
 }
@@ -192,7 +193,7 @@ QString TemplateEngine::RenderDescription(const QString &itemNo, const QStringLi
                                           const QStringList &imageLines, bool doubleQuotes) const {
     if (pageLines.isEmpty())
         return {};
-    FileReads reads;
+    FileReads reads(fileCache_.get());
     QStringList output;
     if (!renderSections(itemNo, pageLines, imageLines, RenderMode::Export, output, reads))
         return {};
@@ -212,7 +213,7 @@ std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &item
                                                              RenderMode mode) const {
     if (pageLines.size() < 2)
         return std::nullopt;
-    FileReads reads;
+    FileReads reads(fileCache_.get());
     QStringList output;
     if (mode == RenderMode::Preview)
         output = reads.lines(path(QStringLiteral("mb/head.txt")));
@@ -235,7 +236,7 @@ std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &item
 
 QStringList TemplateEngine::RenderTemplatePreview(const QStringList &editorLines, SourceKind kind,
                                                   RenderMode view) const {
-    FileReads reads;
+    FileReads reads(fileCache_.get());
     QStringList lines = editorLines;
     if (kind == SourceKind::Template || kind == SourceKind::Page)
         lines = expandTemplate(lines, view, reads);
@@ -245,7 +246,7 @@ QStringList TemplateEngine::RenderTemplatePreview(const QStringList &editorLines
 }
 
 QString TemplateEngine::ResolvePageImage(const QString &name, RenderMode mode) const {
-    FileReads reads;
+    FileReads reads(fileCache_.get());
     return resolvePageImage(name, mode, reads);
 }
 
@@ -270,7 +271,7 @@ QString TemplateEngine::resolvePageImage(const QString &name, RenderMode mode, F
 
 QString TemplateEngine::ResolveImageReference(const QString &itemNo, const QString &reference,
                                               RenderMode mode, const QStringList &imageLines) const {
-    FileReads reads;
+    FileReads reads(fileCache_.get());
     return resolveImageReference(itemNo, reference, mode, imageLines, reads);
 }
 

@@ -7,9 +7,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class FileReads;
+class FileCache;
 
 // Export: published addresses, modules' export part. Preview: local files, modules' preview part.
 enum class RenderMode { Export, Preview };
@@ -87,4 +89,6 @@ private:
     QString workspace_;
     ImageAddressSettings settings_;
     const ProductLookup *products_;
+    // Decoded workspace files kept between renders while unchanged on disk.
+    std::shared_ptr<FileCache> fileCache_;
 };

@@ -2,16 +2,48 @@
 
 #include "storage/textfile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <sys/stat.h>
+
+bool FileCache::Stamp::operator==(const Stamp &o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+}
+
+bool FileCache::read(const QString &path, QStringList &lines) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        entries_.remove(path);
+        lines.clear();
+        return false;
+    }
+    const Stamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    auto it = entries_.find(path);
+    if (it != entries_.end() && it->stamp == stamp) {
+        lines = it->lines;
+        return true;
+    }
+    Entry e{stamp, {}};
+    loadTextFile(path, e.lines);
+    lines = e.lines;
+    entries_.insert(path, std::move(e));
+    return true;
+}
 
 FileReads::Entry FileReads::entry(const QString &path) {
     auto it = files_.find(path);
     if (it == files_.end()) {
         Entry e;
-        e.exists = QFileInfo(path).isFile();
-        if (e.exists)
-            loadTextFile(path, e.lines);
+        if (cache_) {
+            e.exists = cache_->read(path, e.lines);
+        } else {
+            e.exists = QFileInfo(path).isFile();
+            if (e.exists)
+                loadTextFile(path, e.lines);
+        }
         it = files_.insert(path, std::move(e));
     }
     return *it;

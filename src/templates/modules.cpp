@@ -94,7 +94,7 @@ QString TemplateEngine::moduleBlockText(const QString &name, const QStringList &
 }
 
 QStringList TemplateEngine::ExpandTemplate(const QStringList &lines, RenderMode part) const {
-    FileReads reads;
+    FileReads reads(fileCache_.get());
     return expandTemplate(lines, part, reads);
 }
 

@@ -41,6 +41,7 @@ private slots:
     void listingWithoutGroupLeavesFileAlone();
     void listingReplacesOldFile();
     void expansionGrowthIsBounded();
+    void editedFilesTakeEffectAtNextRender();
 };
 
 // Each row renders one product (or template) of a workspace under tests/fixtures/templates/<case>/ws
@@ -303,4 +304,29 @@ void TestEngine::expansionGrowthIsBounded() {
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
+void TestEngine::editedFilesTakeEffectAtNextRender() {
+    TestWorkspace ws;
+    const QString module = QStringLiteral("html/n.txt");
+    QVERIFY(ws.write(module, "AB\r\n"));
+    const TemplateEngine engine(ws.path());
+    const QStringList page = bar("x<#--n-->");
+    QCOMPARE(engine.ExpandTemplate(page, RenderMode::Export), QStringList{"xAB"});
+
+    // Saved anew (a new file replaces the old one).
+    QVERIFY(ws.write(module, "CD\r\n"));
+    QCOMPARE(engine.ExpandTemplate(page, RenderMode::Export), QStringList{"xCD"});
+
+    // Rewritten in place with the same size, later.
+    QFile f(ws.path() + module);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QCOMPARE(f.write("EF\r\n"), qint64(4));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    f.close();
+    QCOMPARE(engine.ExpandTemplate(page, RenderMode::Export), QStringList{"xEF"});
+
+    // Removed: the marker stays as it is.
+    QVERIFY(QFile::remove(ws.path() + module));
+    QCOMPARE(engine.ExpandTemplate(page, RenderMode::Export), page);
+}
+
 #include "tst_engine.moc"

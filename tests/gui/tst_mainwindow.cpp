@@ -16,6 +16,7 @@
 #include "storage/blockdb.h"
 #include "storage/stamps.h"
 #include "support/fakeplatform.h"
+#include "support/programrun.h"
 #include "support/workspace.h"
 #include "templates/ui/editmanager.h"
 
@@ -31,26 +32,7 @@
 
 namespace {
 
-// One run of the program on a workspace: the main window, then the tool windows.
-struct Run {
-    explicit Run(TestWorkspace &ws, FakePlatform f = makeFakePlatform()) : fake(std::move(f)) {
-        form2 = std::make_unique<TForm2>(fake.bundle);
-        form3 = std::make_unique<TForm3>(fake.bundle);
-        form4 = std::make_unique<TForm4>(fake.bundle);
-        form6 = std::make_unique<TForm6>(fake.bundle);
-        form7 = std::make_unique<TForm7>(fake.bundle);
-        form1 = std::make_unique<TForm1>(fake.bundle, ws.path());
-        form1->setToolWindows(form2.get(), form3.get(), form4.get(), form6.get(), form7.get());
-    }
-    FakePlatform fake;
-    // Tool windows outlive the main window, as in the program.
-    std::unique_ptr<TForm2> form2;
-    std::unique_ptr<TForm3> form3;
-    std::unique_ptr<TForm4> form4;
-    std::unique_ptr<TForm6> form6;
-    std::unique_ptr<TForm7> form7;
-    std::unique_ptr<TForm1> form1;
-};
+using Run = ProgramRun;
 
 QMap<QString, QByteArray> snapshot(const QString &folder) {
     QMap<QString, QByteArray> out;

@@ -17,6 +17,7 @@
 #include "storage/codecs.h"
 #include "storage/stamps.h"
 #include "support/fakeplatform.h"
+#include "support/programrun.h"
 #include "support/workspace.h"
 #include "templates/ui/editmanager.h"
 
@@ -40,20 +41,9 @@ QString book() {
     return ItemNumber(QStringLiteral("本子"), kCategory);
 }
 
-struct Run {
-    explicit Run(TestWorkspace &ws) : fake(makeFakePlatform()) {
-        form2 = std::make_unique<TForm2>(fake.bundle);
-        form3 = std::make_unique<TForm3>(fake.bundle);
-        form4 = std::make_unique<TForm4>(fake.bundle);
-        form6 = std::make_unique<TForm6>(fake.bundle);
-        form7 = std::make_unique<TForm7>(fake.bundle);
-        form1 = std::make_unique<TForm1>(fake.bundle, ws.path());
-        form1->setToolWindows(form2.get(), form3.get(), form4.get(), form6.get(), form7.get());
-        Session &s = form1->session;
-        s.localMode = true;
-        s.workAccount = QStringLiteral("0");
-        s.workerName = QStringLiteral("guest");
-        s.rights = {3, 3, 3, 1};
+struct Run : ProgramRun {
+    explicit Run(TestWorkspace &ws) : ProgramRun(ws) {
+        enterLocalSession();
         Catalogue catalogue(form1->productList);
         catalogue.insert("0|" + pen() + "}钢笔}5/12.5}http://a}0/供货商}正常");
         catalogue.insert("0|" + book() + "}本子}2/3}http://b}[" + CrcText(ansi::fromUnicode(kBarcode)) +
@@ -62,18 +52,9 @@ struct Run {
         form1->Panel3->hide();
         form1->show();
     }
-    TForm1 &w() { return *form1; }
     OrderPanel &p2() { return *form1->Panel2; }
     DocumentPanel &p6() { return *form1->Panel6; }
     FakeDialogs &dialogs() { return *fake.dialogs; }
-
-    FakePlatform fake;
-    std::unique_ptr<TForm2> form2;
-    std::unique_ptr<TForm3> form3;
-    std::unique_ptr<TForm4> form4;
-    std::unique_ptr<TForm6> form6;
-    std::unique_ptr<TForm7> form7;
-    std::unique_ptr<TForm1> form1;
 };
 
 QStringList fileLines(const TestWorkspace &ws, const QString &name) {

@@ -17,6 +17,7 @@
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 #include "support/fakeplatform.h"
+#include "support/programrun.h"
 #include "support/workspace.h"
 #include "templates/ui/editmanager.h"
 
@@ -29,20 +30,9 @@
 
 namespace {
 
-struct Run {
-    explicit Run(TestWorkspace &ws) : fake(makeFakePlatform()) {
-        form2 = std::make_unique<TForm2>(fake.bundle);
-        form3 = std::make_unique<TForm3>(fake.bundle);
-        form4 = std::make_unique<TForm4>(fake.bundle);
-        form6 = std::make_unique<TForm6>(fake.bundle);
-        form7 = std::make_unique<TForm7>(fake.bundle);
-        form1 = std::make_unique<TForm1>(fake.bundle, ws.path());
-        form1->setToolWindows(form2.get(), form3.get(), form4.get(), form6.get(), form7.get());
-        // Local mode, as the login code leaves it.
-        Session &s = form1->session;
-        s.localMode = true;
-        s.workAccount = QStringLiteral("0");
-        s.rights = {3, 3, 3, 1};
+struct Run : ProgramRun {
+    explicit Run(TestWorkspace &ws) : ProgramRun(ws) {
+        enterLocalSession();
         for (const QString &entry : {QStringLiteral("3|文具"), QStringLiteral("12|数码")}) {
             form1->ListBox1->addItem(entry);
             form1->Panel1->ComboBox3->addItem(entry);
@@ -50,18 +40,9 @@ struct Run {
         form1->resize(1280, 800);
         form1->Panel3->hide();
     }
-    TForm1 &w() { return *form1; }
     ProductPanel &p1() { return *form1->Panel1; }
     SupplierPanel &p4() { return *form1->Panel4; }
     StringGrid &grid() { return *form1->StringGrid1; }
-
-    FakePlatform fake;
-    std::unique_ptr<TForm2> form2;
-    std::unique_ptr<TForm3> form3;
-    std::unique_ptr<TForm4> form4;
-    std::unique_ptr<TForm6> form6;
-    std::unique_ptr<TForm7> form7;
-    std::unique_ptr<TForm1> form1;
 };
 
 QStringList upd(const TestWorkspace &ws) {

@@ -1,0 +1,46 @@
+#pragma once
+// One run of the program on a test workspace: the tool windows and the main window, with fake platform
+// services, created as the program entry creates them.
+
+#include "pages/ui/copybar.h"
+#include "pages/ui/floatingreference.h"
+#include "pages/ui/pageeditor.h"
+#include "pages/ui/quickbrowse.h"
+#include "shell/ui/mainwindow.h"
+#include "support/fakeplatform.h"
+#include "support/workspace.h"
+#include "templates/ui/editmanager.h"
+
+#include <memory>
+
+struct ProgramRun {
+    explicit ProgramRun(TestWorkspace &ws, FakePlatform f = makeFakePlatform()) : fake(std::move(f)) {
+        form2 = std::make_unique<TForm2>(fake.bundle);
+        form3 = std::make_unique<TForm3>(fake.bundle);
+        form4 = std::make_unique<TForm4>(fake.bundle);
+        form6 = std::make_unique<TForm6>(fake.bundle);
+        form7 = std::make_unique<TForm7>(fake.bundle);
+        form1 = std::make_unique<TForm1>(fake.bundle, ws.path());
+        form1->setToolWindows(form2.get(), form3.get(), form4.get(), form6.get(), form7.get());
+    }
+
+    // The session values local mode leaves behind, without going through the login view.
+    void enterLocalSession() {
+        Session &s = form1->session;
+        s.localMode = true;
+        s.workAccount = QStringLiteral("0");
+        s.workerName = QStringLiteral("guest");
+        s.rights = {3, 3, 3, 1};
+    }
+
+    TForm1 &w() { return *form1; }
+
+    FakePlatform fake;
+    // Tool windows outlive the main window, as in the program.
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm4> form4;
+    std::unique_ptr<TForm6> form6;
+    std::unique_ptr<TForm7> form7;
+    std::unique_ptr<TForm1> form1;
+};

@@ -17,6 +17,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include "support/ports.h"
+
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -27,18 +29,6 @@
 #include <QtEndian>
 
 namespace {
-
-quint16 freePort(QAbstractSocket::SocketType type) {
-    // Bound and released at once: good enough for ports nothing else on the machine asks for by number.
-    if (type == QAbstractSocket::UdpSocket) {
-        QUdpSocket s;
-        s.bind(QHostAddress::LocalHost, 0);
-        return s.localPort();
-    }
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
 
 QStringList items(const QListWidget *list) {
     QStringList out;

@@ -12,6 +12,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include "support/ports.h"
+
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
@@ -21,17 +23,6 @@
 #include <QUdpSocket>
 
 namespace {
-
-quint16 freePort(QAbstractSocket::SocketType type) {
-    if (type == QAbstractSocket::UdpSocket) {
-        QUdpSocket s;
-        s.bind(QHostAddress::LocalHost, 0);
-        return s.localPort();
-    }
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
 
 QString product(const QString &item, const QString &name) {
     return QStringLiteral("1|") + item + u'|' + name + QStringLiteral("|10|25|||alice||");

@@ -4,6 +4,7 @@
 #include "pages/ui/floatingreference.h"
 #include "pages/ui/pageeditor.h"
 #include "pages/ui/quickbrowse.h"
+#include "platform/ui/fontwarmup.h"
 #include "platform/ui/realplatform.h"
 #include "platform/workspace.h"
 #include "shell/ui/mainwindow.h"
@@ -41,6 +42,8 @@ private:
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Before anything else, so it overlaps connecting to the display.
+    platform::FontConfigWarmUp fontConfig;
     // No Qt::AA_ShareOpenGLContexts: it would create a GL context at start. BrowserView creates the shared
     // context the web engine needs when it loads the engine, with the first page.
     QApplication app(argc, argv);
@@ -48,7 +51,9 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("Quillmart"));
 
     platform::Platform services = platform::makeRealPlatform();
-    auto *form1 = new TForm1(services, platform::programFolder());
+    // The login view is painted first; the working view under it is built right after.
+    auto *form1 =
+        new TForm1(services, platform::programFolder(), nullptr, TForm1::StartMode::LoginViewFirst);
     form1->setAttribute(Qt::WA_DeleteOnClose);
     if (!form1->startupError().isEmpty()) {
         services.dialogs->error(nullptr, form1->startupError(), QStringLiteral("Quillmart"));

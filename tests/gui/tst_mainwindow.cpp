@@ -61,6 +61,60 @@ QStringList row0(const StringGrid *grid) {
     return out;
 }
 
+// Files that give every start-up list and box something to show; two documents in the store.
+void fillWorkspace(TestWorkspace &ws) {
+    QVERIFY(ws.write(QStringLiteral("update/vs.ini"), "105\r\n2405011200\r\n"));
+    QVERIFY(ws.write(QStringLiteral("default/f_1.txt"),
+                     "\xb0\xfc\xd3\xca-#3\r\n\xba\xec-\xb4\xf3-#1\r\nA-B\r\n"));
+    QVERIFY(ws.write(QStringLiteral("default/f_2.txt"), "EMS\r\nSF\r\n"));
+    QVERIFY(ws.write(QStringLiteral("default/f_3.txt"), "r1\r\n"));
+    QVERIFY(ws.write(QStringLiteral("default/f_4.txt"), "h1\r\nh2\r\n"));
+    QVERIFY(ws.write(QStringLiteral("default/calc.txt"), "*1.5\r\n"));
+    QVERIFY(ws.write(QStringLiteral("default/img.txt"), "http://img/\r\n"));
+    QVERIFY(ws.write(QStringLiteral("ads.txt"), "3\r\n1\r\nT\r\nhttp://p\r\nhttp://l\r\n5\r\n9\r\n"));
+    QVERIFY(ws.write(QStringLiteral("up.upd"), "0a\r\n1b\r\n"));
+    QVERIFY(ws.write(QStringLiteral("stock.db"), ""));
+    BlockDatabase db;
+    db.SetDbFile(ws.file(QStringLiteral("stock.db")));
+    const QDateTime now = QDateTime::currentDateTime();
+    QVERIFY(db.AppendRecord(1, "10/guest", "older", {QStringLiteral("x")},
+                            longStamp(now.addDays(-1)).toLongLong()));
+    QVERIFY(db.AppendRecord(2, "20/guest", "newer", {QStringLiteral("y")}, longStamp(now).toLongLong()));
+}
+
+// Every named control of a window (the toolkit's own parts of views have no name or a "qt_" one):
+// class, name, geometry, visibility and what it shows, in a fixed order.
+QStringList describe(const QWidget *form) {
+    QStringList out;
+    for (const QWidget *w : form->findChildren<QWidget *>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        QString line = QStringLiteral("%1 %2 %3,%4 %5x%6 %7")
+                           .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                           .arg(w->x())
+                           .arg(w->y())
+                           .arg(w->width())
+                           .arg(w->height())
+                           .arg(w->isVisibleTo(form) ? QStringLiteral("shown") : QStringLiteral("hidden"));
+        if (auto *b = qobject_cast<const QAbstractButton *>(w))
+            line += QStringLiteral(" [%1 %2 %3]").arg(b->text()).arg(b->isChecked()).arg(b->isEnabled());
+        if (auto *l = qobject_cast<const QLabel *>(w))
+            line += QStringLiteral(" [%1]").arg(l->text());
+        if (auto *e = qobject_cast<const QLineEdit *>(w))
+            line += QStringLiteral(" [%1 %2]").arg(e->text()).arg(e->isReadOnly());
+        if (auto *c = qobject_cast<const QComboBox *>(w))
+            line += QStringLiteral(" [%1 @%2]").arg(items(c).join(u'|')).arg(c->currentIndex());
+        if (auto *list = qobject_cast<const QListWidget *>(w))
+            for (int i = 0; i < list->count(); ++i)
+                line += QStringLiteral(" [%1]").arg(list->item(i)->text());
+        if (auto *g = qobject_cast<const StringGrid *>(w))
+            line += QStringLiteral(" [%1]").arg(row0(g).join(u'|'));
+        out << line;
+    }
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -80,6 +134,8 @@ private slots:
     void editorHotKeys();
     void referenceWindowHotKey();
     void withoutX11();
+    void loginViewFirstEndsAsTheWholeWindow();
+    void loginViewFirstAnswersAnEarlyClick();
     void layout_data();
     void layout();
     void narrowScreenRefused();
@@ -113,23 +169,9 @@ void TestMainWindow::firstStartThenSecondChangesNothing() {
 
 void TestMainWindow::startupValuesFromWorkspace() {
     TestWorkspace ws;
-    QVERIFY(ws.write(QStringLiteral("update/vs.ini"), "105\r\n2405011200\r\n"));
-    QVERIFY(ws.write(QStringLiteral("default/f_1.txt"),
-                     "\xb0\xfc\xd3\xca-#3\r\n\xba\xec-\xb4\xf3-#1\r\nA-B\r\n"));
-    QVERIFY(ws.write(QStringLiteral("default/f_2.txt"), "EMS\r\nSF\r\n"));
-    QVERIFY(ws.write(QStringLiteral("default/f_3.txt"), "r1\r\n"));
-    QVERIFY(ws.write(QStringLiteral("default/f_4.txt"), "h1\r\nh2\r\n"));
-    QVERIFY(ws.write(QStringLiteral("default/calc.txt"), "*1.5\r\n"));
-    QVERIFY(ws.write(QStringLiteral("default/img.txt"), "http://img/\r\n"));
-    QVERIFY(ws.write(QStringLiteral("ads.txt"), "3\r\n1\r\nT\r\nhttp://p\r\nhttp://l\r\n5\r\n9\r\n"));
-    QVERIFY(ws.write(QStringLiteral("up.upd"), "0a\r\n1b\r\n"));
-    QVERIFY(ws.write(QStringLiteral("stock.db"), ""));
-    BlockDatabase db;
-    db.SetDbFile(ws.file(QStringLiteral("stock.db")));
-    const QDateTime now = QDateTime::currentDateTime();
-    QVERIFY(db.AppendRecord(1, "10/guest", "older", {QStringLiteral("x")},
-                            longStamp(now.addDays(-1)).toLongLong()));
-    QVERIFY(db.AppendRecord(2, "20/guest", "newer", {QStringLiteral("y")}, longStamp(now).toLongLong()));
+    fillWorkspace(ws);
+    if (QTest::currentTestFailed())
+        return;
 
     Run run(ws);
     TForm1 &w = *run.form1;
@@ -385,6 +427,73 @@ void TestMainWindow::withoutX11() {
     QCOMPARE(run.form1->startupError(), QString());
     QVERIFY(run.fake.hotKeys->registered.isEmpty());
     QVERIFY(run.form1->Panel2->Label11->text().contains(QStringLiteral("热键")));
+}
+
+// The program builds the working view only after the login view's first paint; the window it ends up
+// with is the one built whole.
+void TestMainWindow::loginViewFirstEndsAsTheWholeWindow() {
+    TestWorkspace wholeWs, firstWs;
+    fillWorkspace(wholeWs);
+    fillWorkspace(firstWs);
+    if (QTest::currentTestFailed())
+        return;
+    // One at a time: a shown window holds the client port.
+    QStringList wholeLogin, wholeWorking;
+    {
+        Run whole(wholeWs);
+        whole.form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(whole.form1.get()));
+        wholeLogin = describe(whole.form1.get());
+        whole.form1->enterWorkingView();
+        whole.form1->setWindowState(Qt::WindowNoState);
+        whole.form1->resize(1280, 720);
+        wholeWorking = describe(whole.form1.get());
+    }
+
+    Run first(firstWs, makeFakePlatform(), TForm1::StartMode::LoginViewFirst);
+    TForm1 &w = *first.form1;
+    QCOMPARE(w.startupError(), QString());
+    // The create phase has run: files, lists and hot keys; only the working view's controls wait.
+    QVERIFY(!w.workingPartsBuilt());
+    QVERIFY(!w.ListBox1 && !w.Panel1 && !w.Panel2 && !w.StringGrid1);
+    QCOMPARE(w.programVersion, 105);
+    QCOMPARE(w.documentIndex.size(), 2);
+    QCOMPARE(firstWs.read(QStringLiteral("default/img.txt")), QByteArray("http://img/\r\n0\r\n0\r\n"));
+    QCOMPARE(first.fake.hotKeys->registered.size(), 5);
+    QCOMPARE(first.fake.browsers->created.size(), 0);
+
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(w.workingPartsBuilt());
+    QCOMPARE(first.fake.browsers->created.size(), 2);
+    QCOMPARE(describe(&w), wholeLogin);
+    // The login panel still lies over everything.
+    QCOMPARE(w.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).last(), static_cast<QWidget *>(w.Panel3));
+
+    // And it behaves as one: the working view, its layout and its buttons.
+    w.enterWorkingView();
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1280, 720);
+    QCOMPARE(describe(&w), wholeWorking);
+    w.Button31->click();
+    QVERIFY(w.Panel6->isVisibleTo(&w) && !w.Panel10->isVisibleTo(&w));
+}
+
+// A click on the login view before the working view exists builds it first.
+void TestMainWindow::loginViewFirstAnswersAnEarlyClick() {
+    TestWorkspace ws;
+    Run run(ws, makeFakePlatform(), TForm1::StartMode::LoginViewFirst);
+    TForm1 &w = *run.form1;
+    w.show();
+    QVERIFY(!w.workingPartsBuilt());
+    w.Panel3->CheckBox2->click();
+    QVERIFY(w.workingPartsBuilt());
+    w.Panel3->Button13->click(); // local mode goes straight to the working view
+    QVERIFY(!w.loginViewShowing());
+    QCOMPARE(w.ListBox1->item(0)->text(), QStringLiteral("0|未分类商品"));
+    QVERIFY(w.StringGrid1->isVisibleTo(&w));
+    QVERIFY(w.Panel2->isVisibleTo(&w));
+    QVERIFY(!w.Panel1->isVisibleTo(&w));
 }
 
 void TestMainWindow::layout_data() {

@@ -14,13 +14,15 @@
 #include <memory>
 
 struct ProgramRun {
-    explicit ProgramRun(TestWorkspace &ws, FakePlatform f = makeFakePlatform()) : fake(std::move(f)) {
+    explicit ProgramRun(TestWorkspace &ws, FakePlatform f = makeFakePlatform(),
+                        TForm1::StartMode mode = TForm1::StartMode::Whole)
+        : fake(std::move(f)) {
         form2 = std::make_unique<TForm2>(fake.bundle);
         form3 = std::make_unique<TForm3>(fake.bundle);
         form4 = std::make_unique<TForm4>(fake.bundle);
         form6 = std::make_unique<TForm6>(fake.bundle);
         form7 = std::make_unique<TForm7>(fake.bundle);
-        form1 = std::make_unique<TForm1>(fake.bundle, ws.path());
+        form1 = std::make_unique<TForm1>(fake.bundle, ws.path(), nullptr, mode);
         form1->setToolWindows(form2.get(), form3.get(), form4.get(), form6.get(), form7.get());
     }
 

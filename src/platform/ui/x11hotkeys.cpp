@@ -57,6 +57,7 @@ X11HotKeys::X11HotKeys() {
 
 X11HotKeys::~X11HotKeys() {
     unregisterAll();
+    dropKeyboardMap();
     if (qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
 }
@@ -89,36 +90,54 @@ unsigned long X11HotKeys::keysymFor(int qtKey) {
     return 0;
 }
 
+// The keyboard map and the Num Lock bit are asked for once and kept until the server says the
+// mapping changed: each question is a round trip.
+bool X11HotKeys::loadKeyboardMap(xcb_connection_t *c) {
+    if (m_symbols)
+        return true;
+    m_symbols = xcb_key_symbols_alloc(c);
+    if (!m_symbols)
+        return false;
+    m_numLock = numLockMask(c, m_symbols);
+    return true;
+}
+
+void X11HotKeys::dropKeyboardMap() {
+    if (m_symbols)
+        xcb_key_symbols_free(m_symbols);
+    m_symbols = nullptr;
+}
+
 bool X11HotKeys::registerShiftKey(int id, int qtKey) {
     auto *native = x11();
     const unsigned long keysym = keysymFor(qtKey);
     if (!native || !keysym)
         return false;
     xcb_connection_t *c = native->connection();
-    std::unique_ptr<xcb_key_symbols_t, void (*)(xcb_key_symbols_t *)> symbols(xcb_key_symbols_alloc(c),
-                                                                              xcb_key_symbols_free);
-    if (!symbols)
+    if (!loadKeyboardMap(c))
         return false;
-    const quint16 numLock = numLockMask(c, symbols.get());
+    const quint16 numLock = m_numLock;
     std::unique_ptr<xcb_keycode_t, void (*)(void *)> codes(
-        xcb_key_symbols_get_keycode(symbols.get(), xcb_keysym_t(keysym)), free);
+        xcb_key_symbols_get_keycode(m_symbols, xcb_keysym_t(keysym)), free);
     if (!codes)
         return false;
 
+    // Every grab is sent before any answer is awaited; the checks then cost one round trip.
     QList<Grab> made;
-    bool ok = true;
-    for (const xcb_keycode_t *k = codes.get(); ok && *k != XCB_NO_SYMBOL; ++k) {
-        for (quint16 variant : lockVariants(numLock)) {
-            xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 1, rootWindow(c), XCB_MOD_MASK_SHIFT | variant,
-                                                            *k, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-            // Another program holding the same key makes the grab fail with BadAccess.
-            if (xcb_generic_error_t *error = xcb_request_check(c, cookie)) {
-                free(error);
-                ok = false;
-                break;
-            }
-        }
+    QList<xcb_void_cookie_t> cookies;
+    for (const xcb_keycode_t *k = codes.get(); *k != XCB_NO_SYMBOL; ++k) {
+        for (quint16 variant : lockVariants(numLock))
+            cookies.append(xcb_grab_key_checked(c, 1, rootWindow(c), XCB_MOD_MASK_SHIFT | variant, *k,
+                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         made.append({id, *k, numLock});
+    }
+    bool ok = true;
+    for (const xcb_void_cookie_t &cookie : std::as_const(cookies)) {
+        // Another program holding the same key makes the grab fail with BadAccess.
+        if (xcb_generic_error_t *error = xcb_request_check(c, cookie)) {
+            free(error);
+            ok = false;
+        }
     }
     if (!ok || made.isEmpty()) {
         for (const Grab &g : made)
@@ -150,10 +169,14 @@ void X11HotKeys::unregisterAll() {
 }
 
 bool X11HotKeys::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
-    if (eventType != "xcb_generic_event_t" || m_grabs.isEmpty())
+    if (eventType != "xcb_generic_event_t")
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
-    if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
+    if ((event->response_type & ~0x80) == XCB_MAPPING_NOTIFY) {
+        dropKeyboardMap();
+        return false;
+    }
+    if (m_grabs.isEmpty() || (event->response_type & ~0x80) != XCB_KEY_PRESS)
         return false;
     auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
     for (const Grab &g : std::as_const(m_grabs)) {

@@ -2,11 +2,12 @@
 // Global names for the hot keys: on X11 the atoms are interned on the display, so every program asking
 // for the same name gets the same number.
 
-#include <QString>
+#include <QList>
 
 namespace hotkeyatoms {
 
-// The atom's number, or fallback when there is no X11 display.
-int intern(const char *name, int fallback);
+// The atoms' numbers in the order of names; without an X11 display, or for a name the server refuses,
+// 1 + the name's index.
+QList<int> intern(const QList<const char *> &names);
 
 } // namespace hotkeyatoms

@@ -49,7 +49,9 @@ LoginController *TForm1::loginFlow() {
         p->Edit9->setText(QStringLiteral("0"));
     });
     connect(flow, &LoginController::workAccountChanged, p->Edit9, &QLineEdit::setText);
+    // The working view's controls may still be waiting for the login view's first paint.
     connect(flow, &LoginController::categoryAdded, this, [this](const QString &entry) {
+        ensureWorkingParts();
         ListBox1->addItem(entry);
         Panel1->ComboBox3->addItem(entry);
     });
@@ -58,10 +60,12 @@ LoginController *TForm1::loginFlow() {
             [this] { imageSettings[0] = QStringLiteral("0"); });
     // "刷 新 信 息" rebuilds the lists from the snapshots, "刷新订单" refills the order grid.
     connect(flow, &LoginController::refreshRequested, this, [this] {
+        ensureWorkingParts();
         Button16->click();
         Panel2->Button12Click();
     });
     connect(flow, &LoginController::syncButtonsEnabled, this, [this](bool on) {
+        ensureWorkingParts();
         Panel2->Button8->setEnabled(on);
         Panel2->Button9->setEnabled(on);
     });
@@ -108,12 +112,14 @@ void TForm1::restoreCredentials() {
 }
 
 void TForm1::Button13Click() {
+    ensureWorkingParts(); // a login fills the working view's lists
     LoginPanel *p = Panel3;
     loginFlow()->Button13Click({p->Edit18->text(), p->Edit9->text(), p->Edit20->text()},
                                p->CheckBox1->isChecked());
 }
 
 void TForm1::CheckBox2Click() {
+    ensureWorkingParts();
     LoginPanel *p = Panel3;
     const bool local = p->CheckBox2->isChecked();
     for (QLineEdit *e : {p->Edit18, p->Edit9, p->Edit20}) {

@@ -53,19 +53,57 @@ static const Qt::WindowFlags kWorkingViewFlags = Qt::Window | Qt::CustomizeWindo
                                                  Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                                                  Qt::WindowCloseButtonHint;
 
-TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent)
+TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent, StartMode mode)
     : QWidget(parent), platform(std::move(bundle)), programFolder(folder) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quillmart"));
     setWindowFlags(kLoginViewFlags);
     setFont(ui::designFont());
-    buildControls();
-    FormCreate();
+    // The design-time size (1165×592); FormResize moves what depends on the client size.
+    resize(1165, 592);
+    Panel3 = new LoginPanel(this);
+    connect(Panel3->Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+    connect(Panel3->CheckBox2, &QAbstractButton::clicked, this, &TForm1::CheckBox2Click);
+    const bool created = FormCreate();
+    if (mode == StartMode::Whole) {
+        ensureWorkingParts();
+    } else if (created) {
+        // Everything else lies under the login panel: build it once the panel has been painted.
+        Panel3->installEventFilter(this);
+    }
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Panel3 && event->type() == QEvent::Paint && !m_workingBuilt) {
+        Panel3->removeEventFilter(this);
+        // Queued: the first frame is finished and on screen before the rest is made.
+        QTimer::singleShot(0, this, &TForm1::ensureWorkingParts);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::ensureWorkingParts() {
+    if (m_workingBuilt || m_closed)
+        return;
+    m_workingBuilt = true;
+    const bool late = isVisible();
+    buildWorkingControls();
+    Panel3->raise(); // it lies over everything
+    fillWorkingControls();
     shop = new ShopWiring(this);
     syncFlow();
     Panel2->attach(this);
     Panel6->attach(this);
     new AppKeyFilter(this);
+    if (late) {
+        // Children added to a shown window stay hidden until shown; the ones meant hidden say so.
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide) && !child->isWindow())
+                child->show();
+    }
+    if (m_shown)
+        createBlankBrowsers();
+    FormResize();
 }
 
 TForm1::~TForm1() {
@@ -75,9 +113,8 @@ TForm1::~TForm1() {
     }
 }
 
-// The design-time layout (1165×592); FormResize moves what depends on the client size.
-void TForm1::buildControls() {
-    resize(1165, 592);
+// The working view in its design-time layout.
+void TForm1::buildWorkingControls() {
     const int lx = 2, lw = 176;
     Edit1 = ui::edit(this, QStringLiteral("Edit1"), QRect(lx, 3, lw, 24));
     Button1 = ui::button(this, QStringLiteral("Button1"), QStringLiteral("全类搜索"), QRect(lx, 30, 86, 26));
@@ -116,10 +153,7 @@ void TForm1::buildControls() {
     Panel9 = new ImageExportPanel(this);
     Panel11 = new PrintSettingsPanel(this);
     Panel12 = new PublishPanel(this);
-    Panel3 = new LoginPanel(this); // last, so it lies over everything
 
-    connect(Panel3->Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
-    connect(Panel3->CheckBox2, &QAbstractButton::clicked, this, &TForm1::CheckBox2Click);
     // The document area and the seller circle take turns in one rectangle.
     connect(Button31, &QPushButton::clicked, this, [this] {
         Panel10->hide();
@@ -168,7 +202,7 @@ bool TForm1::FormCreate() {
     // 6: the document index and the history list.
     if (db.ReadAllRecords(documentIndex) == 1)
         localDbDamaged = true;
-    Panel6->ComboBox6->insertItems(1, history::items(documentIndex));
+    m_historyItems = history::items(documentIndex);
 
     // 7-10: backups, files and folders.
     startup::pruneBackups(programFolder + QStringLiteral("bf/"));
@@ -188,18 +222,30 @@ bool TForm1::FormCreate() {
     const QString calc = programFolder + QStringLiteral("default/calc.txt");
     if (QFileInfo::exists(calc))
         calcList = readTextLines(calc);
+    adSettings = readTextLines(programFolder + QStringLiteral("ads.txt"));
+    pendingChanges = readTextLines(programFolder + QStringLiteral("up.upd"));
+
+    // 18: remembered credentials.
+    restoreCredentials();
+    return true;
+}
+
+// The create phase's steps that fill the working view's controls (4, 6, 13-16).
+void TForm1::fillWorkingControls() {
+    if (m_hotKeysMissing)
+        Panel2->Label11->setText(QStringLiteral("提示：当前桌面会话不支持全局热键（需要X11），热键未启用"));
+    Panel6->ComboBox6->insertItems(1, m_historyItems);
+    m_historyItems.clear();
+
     loadChoices();
     const QString uncategorised = QStringLiteral("0|未分类商品");
-    ListBox1->addItem(uncategorised);
-    Panel1->ComboBox3->addItem(uncategorised);
-    adSettings = readTextLines(programFolder + QStringLiteral("ads.txt"));
+    ListBox1->insertItem(0, uncategorised);
+    Panel1->ComboBox3->insertItem(0, uncategorised);
     const int category = startup::followedCategory(adSettings);
     Panel10->ComboBox10->setCurrentIndex(category);
     Panel10->setHeader(category);
     Panel12->fillFrom(adSettings);
-    pendingChanges = readTextLines(programFolder + QStringLiteral("up.upd"));
 
-    // 16: grid headers and the sync bar.
     StringGrid1->setHeaders({QStringLiteral("货号"), QStringLiteral("商品名称"), QStringLiteral("价格"),
                              QStringLiteral("网址"), QStringLiteral("库存"), QStringLiteral("备注"),
                              QStringLiteral("序号")});
@@ -209,10 +255,6 @@ bool TForm1::FormCreate() {
                                      QStringLiteral("价格"), QStringLiteral("前库存"),
                                      QStringLiteral("操作数量"), QStringLiteral("现库存")});
     setSyncBar();
-
-    // 18: remembered credentials.
-    restoreCredentials();
-    return true;
 }
 
 void TForm1::loadChoices() {
@@ -239,10 +281,14 @@ void TForm1::setSyncBar() {
 }
 
 void TForm1::registerHotKeys() {
+    QList<const char *> names;
+    for (const HotKeyDef &k : kHotKeys)
+        names.append(k.atom);
+    const QList<int> atoms = hotkeyatoms::intern(names);
     for (int i = 0; i < 5; ++i)
-        m_hotKeyIds[i] = hotkeyatoms::intern(kHotKeys[i].atom, i + 1);
+        m_hotKeyIds[i] = atoms[i];
     if (!platform.hotKeys || !platform.hotKeys->available()) {
-        Panel2->Label11->setText(QStringLiteral("提示：当前桌面会话不支持全局热键（需要X11），热键未启用"));
+        m_hotKeysMissing = true; // said on the status line once it exists
         return;
     }
     platform.hotKeys->setHandler([this](int id) { HotKey(id); });
@@ -263,6 +309,9 @@ void TForm1::showEvent(QShowEvent *event) {
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        // A window shown minimised or on another desktop is not painted: build the rest anyway.
+        if (!m_workingBuilt)
+            QTimer::singleShot(1000, this, &TForm1::ensureWorkingParts);
     }
 }
 
@@ -282,19 +331,9 @@ void TForm1::FormShow() {
     // 3: the datagram channel.
     openChannel();
 
-    // 4: blank pages in the two browsers; the engine itself starts only with the first real page.
-    if (platform.browsers) {
-        if (Form3 && !quickBrowser) {
-            quickBrowser = platform.browsers->create(Form3->browserHost());
-            quickBrowser->setGeometry(Form3->browserHost()->rect());
-            quickBrowser->navigate(QStringLiteral("about:blank"));
-        }
-        if (!sellerBrowser) {
-            sellerBrowser = platform.browsers->create(Panel10->Panel13);
-            sellerBrowser->setGeometry(Panel10->Panel13->rect());
-            sellerBrowser->navigate(QStringLiteral("about:blank"));
-        }
-    }
+    // 4: blank pages in the two browsers (with the working view when that comes later).
+    if (m_workingBuilt)
+        createBlankBrowsers();
 
     // 5: banner and update notice.
     requestBanner(bannerCrc);
@@ -315,11 +354,28 @@ void TForm1::FormShow() {
     }
 }
 
+// The engine itself starts only with the first real page.
+void TForm1::createBlankBrowsers() {
+    if (!platform.browsers)
+        return;
+    if (Form3 && !quickBrowser) {
+        quickBrowser = platform.browsers->create(Form3->browserHost());
+        quickBrowser->setGeometry(Form3->browserHost()->rect());
+        quickBrowser->navigate(QStringLiteral("about:blank"));
+    }
+    if (!sellerBrowser) {
+        sellerBrowser = platform.browsers->create(Panel10->Panel13);
+        sellerBrowser->setGeometry(Panel10->Panel13->rect());
+        sellerBrowser->navigate(QStringLiteral("about:blank"));
+    }
+}
+
 bool TForm1::loginViewShowing() const {
     return !Panel3->isHidden();
 }
 
 void TForm1::enterWorkingView() {
+    ensureWorkingParts();
     Panel3->hide();
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -336,7 +392,8 @@ void TForm1::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (!Panel3->isHidden())
         Panel3->setGeometry(rect());
-    FormResize();
+    if (m_workingBuilt)
+        FormResize();
 }
 
 void TForm1::FormResize() {
@@ -364,6 +421,7 @@ void TForm1::HotKey(int id) {
             index = i;
     if (index < 0)
         return;
+    ensureWorkingParts();
     const int key = kHotKeys[index].qtKey;
     const bool editorVisible = Form2 && Form2->isVisible();
 

@@ -43,8 +43,14 @@ class TForm1 : public QWidget {
 public:
     static constexpr int kMinScreenWidth = 1280;
 
+    // Whole builds every control in the constructor. LoginViewFirst builds the login panel only and
+    // the controls of the working view, which the login panel covers, right after the first paint
+    // (or on first use), so the login view appears sooner.
+    enum class StartMode { Whole, LoginViewFirst };
+
     // Runs the create phase on programFolder (ending in "/"). Check startupError() afterwards.
-    TForm1(platform::Platform platform, const QString &programFolder, QWidget *parent = nullptr);
+    TForm1(platform::Platform platform, const QString &programFolder, QWidget *parent = nullptr,
+           StartMode mode = StartMode::Whole);
     ~TForm1() override;
 
     // The message that ended the create phase, or "" when start-up may go on.
@@ -52,6 +58,10 @@ public:
 
     // The tool windows, created after the main window by the program entry.
     void setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 *form6, TForm7 *form7);
+
+    // Builds the working view's controls and fills them from the create phase, once.
+    void ensureWorkingParts();
+    bool workingPartsBuilt() const { return m_workingBuilt; }
 
     bool loginViewShowing() const;
     // Leaves the login view for good: sizeable 900×600 centred, then maximised.
@@ -116,30 +126,31 @@ public:
     ServiceChannel *channel = nullptr;
 
     // ---- Controls of the form itself. ----
-    QLineEdit *Edit1;               // search field
-    QPushButton *Button1;           // "全类搜索"
-    QPushButton *Button26;          // "分类搜索"
-    QListWidget *ListBox1;          // categories
-    QPushButton *upgradeButton;     // "软 件 升 级"
-    QPushButton *quickBrowseButton; // "快 捷 浏 览"
-    QPushButton *Button3;           // "添 加 商 品"
-    QPushButton *Button31;          // "库 存 管 理"
-    QPushButton *Button20;          // "商 家 目 录"
-    QPushButton *editManageButton;  // "编 辑 管 理"
-    QPushButton *Button16;          // "刷 新 信 息", hidden
-    StringGrid *StringGrid1;        // products
-    StringGrid *StringGrid2;        // orders
+    LoginPanel *Panel3 = nullptr;
+    // The working view's controls: null until ensureWorkingParts() has run.
+    QLineEdit *Edit1 = nullptr;               // search field
+    QPushButton *Button1 = nullptr;           // "全类搜索"
+    QPushButton *Button26 = nullptr;          // "分类搜索"
+    QListWidget *ListBox1 = nullptr;          // categories
+    QPushButton *upgradeButton = nullptr;     // "软 件 升 级"
+    QPushButton *quickBrowseButton = nullptr; // "快 捷 浏 览"
+    QPushButton *Button3 = nullptr;           // "添 加 商 品"
+    QPushButton *Button31 = nullptr;          // "库 存 管 理"
+    QPushButton *Button20 = nullptr;          // "商 家 目 录"
+    QPushButton *editManageButton = nullptr;  // "编 辑 管 理"
+    QPushButton *Button16 = nullptr;          // "刷 新 信 息", hidden
+    StringGrid *StringGrid1 = nullptr;        // products
+    StringGrid *StringGrid2 = nullptr;        // orders
 
-    LoginPanel *Panel3;
-    ProductPanel *Panel1;
-    OrderPanel *Panel2;
-    SupplierPanel *Panel4;
-    TidyPanel *Panel5;
-    DocumentPanel *Panel6;
-    ImageExportPanel *Panel9;
-    SellerCirclePanel *Panel10;
-    PrintSettingsPanel *Panel11;
-    PublishPanel *Panel12;
+    ProductPanel *Panel1 = nullptr;
+    OrderPanel *Panel2 = nullptr;
+    SupplierPanel *Panel4 = nullptr;
+    TidyPanel *Panel5 = nullptr;
+    DocumentPanel *Panel6 = nullptr;
+    ImageExportPanel *Panel9 = nullptr;
+    SellerCirclePanel *Panel10 = nullptr;
+    PrintSettingsPanel *Panel11 = nullptr;
+    PublishPanel *Panel12 = nullptr;
     platform::BrowserView *sellerBrowser = nullptr; // in Panel10's Panel13
     platform::BrowserView *quickBrowser = nullptr;  // in TForm3
 
@@ -155,14 +166,22 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void buildControls();
+    void buildWorkingControls();
+    void fillWorkingControls();
+    void createBlankBrowsers();
     bool FormCreate();
     void FormShow();
     void registerHotKeys();
     void loadChoices();
     void setSyncBar();
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     QString m_startupError;
+    // Create-phase results kept for the working view's controls until they exist.
+    QStringList m_historyItems;
+    bool m_hotKeysMissing = false;
+    bool m_workingBuilt = false;
     int m_hotKeyIds[5] = {0, 0, 0, 0, 0};
     bool m_shown = false;
     bool m_closed = false;

@@ -1,13 +1,11 @@
 #include "platform/ui/browserview.h"
 
+#include "platform/ui/modules.h"
 #include "platform/webengine/browserengine.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QLabel>
-#include <QLibrary>
 #include <QOpenGLContext>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,17 +26,13 @@ struct EngineModule {
 };
 
 QStringList engineModuleCandidates() {
-    // Lets a run use another build of the module (tests give missing and broken ones).
-    const QString forced = qEnvironmentVariable("QUILLMART_WEBENGINE_MODULE");
-    if (!forced.isEmpty())
-        return {forced};
-    // Beside the program first; a build tree's test programs live elsewhere and fall back to the build.
-    QStringList paths{
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(QM_WEBENGINE_MODULE_NAME))};
+    return modules::candidates("QUILLMART_WEBENGINE_MODULE", QStringLiteral(QM_WEBENGINE_MODULE_NAME),
 #ifdef QM_WEBENGINE_MODULE_BUILD_PATH
-    paths << QStringLiteral(QM_WEBENGINE_MODULE_BUILD_PATH);
+                               QStringLiteral(QM_WEBENGINE_MODULE_BUILD_PATH)
+#else
+                               QString()
 #endif
-    return paths;
+    );
 }
 
 // The web engine needs a context that every GL context shares with. Qt::AA_ShareOpenGLContexts makes
@@ -59,27 +53,12 @@ void ensureGlobalShareContext() {
 const EngineModule &engineModule() {
     static const EngineModule module = [] {
         EngineModule m;
-        const QStringList candidates = engineModuleCandidates();
-        QString path;
-        for (const QString &c : candidates) {
-            if (QFileInfo::exists(c)) {
-                path = c;
-                break;
-            }
-        }
-        if (path.isEmpty()) {
-            m.error = QStringLiteral("找不到 %1").arg(candidates.join(QStringLiteral("、")));
+        const QString path = modules::find(engineModuleCandidates(), &m.error);
+        if (path.isEmpty())
             return m;
-        }
         ensureGlobalShareContext();
-        QLibrary library(path); // never unloaded: its pages may outlive any one view
-        if (!library.load()) {
-            m.error = library.errorString();
-            return m;
-        }
-        m.create = reinterpret_cast<QmCreateBrowserEngineFn>(library.resolve(QM_BROWSER_ENGINE_ENTRY));
-        if (!m.create)
-            m.error = QStringLiteral("%1 不是网页组件模块").arg(path);
+        m.create =
+            reinterpret_cast<QmCreateBrowserEngineFn>(modules::resolve(path, QM_BROWSER_ENGINE_ENTRY, &m.error));
         return m;
     }();
     return module;

@@ -1,5 +1,6 @@
 #include "platform/ui/desktopshell.h"
 #include "platform/ui/messagedialogs.h"
+#include "platform/ui/qtprinters.h"
 #include "platform/ui/x11hotkeys.h"
 
 #include <QAbstractButton>
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +25,8 @@ private slots:
     void fileFilter_data();
     void fileFilter();
     void hotKeysNeedX11();
+    void printersLoadPrintSupportOnFirstUse();
+    void missingPrintModuleMeansNoPrinters();
 };
 
 void TestPlatformUi::startProgram_data() {
@@ -165,6 +170,50 @@ void TestPlatformUi::hotKeysNeedX11() {
     QVERIFY(!keys.registerShiftKey(1, Qt::Key_A));
     keys.synthesize({{Qt::Key_A, true}, {Qt::Key_A, false}}); // harmless without a display
     keys.unregisterAll();
+}
+
+namespace {
+
+bool mapped(const char *library) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/maps");
+    return maps.readAll().contains(library);
+}
+
+} // namespace
+
+// Programs start without the print support library; the first question for printers loads it.
+void TestPlatformUi::printersLoadPrintSupportOnFirstUse() {
+    if (qEnvironmentVariableIsSet("QUILLMART_PRINTSUPPORT_MODULE"))
+        QSKIP("the module is replaced in this run");
+    QVERIFY(!mapped("libQt6PrintSupport"));
+    QVERIFY(!mapped("quillmart_printsupport"));
+    const QStringList names = platform::QtPrinters().names();
+    QVERIFY(mapped("quillmart_printsupport"));
+    QVERIFY(mapped("libQt6PrintSupport"));
+
+    // The same printers the print system's own client lists; none when no print server answers.
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-e")});
+    QStringList expected;
+    if (lpstat.waitForFinished(10000) && lpstat.exitStatus() == QProcess::NormalExit && lpstat.exitCode() == 0)
+        expected = QString::fromLocal8Bit(lpstat.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QStringList got = names;
+    got.sort();
+    expected.sort();
+    QCOMPARE(got, expected);
+}
+
+// Run with QUILLMART_PRINTSUPPORT_MODULE naming a missing file: no printers, and a warning says why.
+void TestPlatformUi::missingPrintModuleMeansNoPrinters() {
+    const QString module = qEnvironmentVariable("QUILLMART_PRINTSUPPORT_MODULE");
+    if (module.isEmpty())
+        QSKIP("needs QUILLMART_PRINTSUPPORT_MODULE");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("printer list unavailable: .*") +
+                                                          QRegularExpression::escape(module)));
+    QCOMPARE(platform::QtPrinters().names(), QStringList());
+    QVERIFY(!mapped("libQt6PrintSupport"));
 }
 
 QTEST_MAIN(TestPlatformUi)

@@ -1,7 +1,10 @@
-// Start to first paint: shopdesk's login view against a bare QWidget program. Each iteration spawns
-// the program and stops the clock when it prints "first-paint". Both run on the same X server: the one
-// in DISPLAY, or an Xvfb (1920×1080×24) this benchmark starts on a free display. shopdesk runs on a
-// temporary workspace prepared by a first, untimed start.
+// Start to first paint: shopdesk's login view against a bare QWidget program. A sample spawns the
+// program and stops the clock when it prints "first-paint". shopdesk and the bare program are spawned
+// in turn, round after round, so that a machine getting busier or quieter weighs on both alike; the
+// bare program linked with the web engine, a reference only, is sampled after them (mapping its
+// libraries between the other two would disturb their caches). The benchmarks then report the samples. All run on the same X server: the one in DISPLAY, or an Xvfb (1920×1080×24)
+// this benchmark starts on a free display. shopdesk runs on a temporary workspace prepared by a first,
+// untimed start.
 
 #include <benchmark/benchmark.h>
 
@@ -14,11 +17,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
 QProcessEnvironment g_env;
 QString g_home;
+constexpr int kRounds = 15;
+// Seconds per program, in the order taken; each benchmark repetition reports the next one.
+std::map<std::string, std::vector<double>> g_samples;
+std::map<std::string, size_t> g_next;
 
 // Seconds from spawn to "first-paint", or a negative number when the program failed.
 double timeToFirstPaint(const QString &program) {
@@ -44,25 +53,44 @@ double timeToFirstPaint(const QString &program) {
     return out.contains("first-paint") ? seconds : -1;
 }
 
-void run(benchmark::State &state, const QString &program) {
+using Program = std::pair<const char *, const char *>; // benchmark name, executable
+const Program kPair[] = {{"BM_BareWidget", QM_BARE_WIDGET}, {"BM_ShopdeskLoginView", QM_SHOPDESK}};
+const Program kReference[] = {{"BM_BareWidgetWithWebEngine", QM_BARE_WIDGET_WEBENGINE}};
+
+template <size_t N> bool takeSamples(const Program (&programs)[N]) {
+    for (int round = 0; round < kRounds; ++round) {
+        for (const auto &[name, program] : programs) {
+            const double s = timeToFirstPaint(QString::fromUtf8(program));
+            if (s < 0) {
+                std::fprintf(stderr, "bench_startup: %s did not paint\n", program);
+                return false;
+            }
+            g_samples[name].push_back(s);
+        }
+    }
+    return true;
+}
+
+void report(benchmark::State &state, const char *name) {
     for (auto _ : state) {
-        const double s = timeToFirstPaint(program);
-        if (s < 0) {
-            state.SkipWithError("the program did not paint");
+        const std::vector<double> &samples = g_samples[name];
+        size_t &next = g_next[name];
+        if (next >= samples.size()) {
+            state.SkipWithError("more repetitions than samples");
             return;
         }
-        state.SetIterationTime(s);
+        state.SetIterationTime(samples[next++]);
     }
 }
 
 void BM_BareWidget(benchmark::State &state) {
-    run(state, QStringLiteral(QM_BARE_WIDGET));
+    report(state, "BM_BareWidget");
 }
 void BM_BareWidgetWithWebEngine(benchmark::State &state) {
-    run(state, QStringLiteral(QM_BARE_WIDGET_WEBENGINE));
+    report(state, "BM_BareWidgetWithWebEngine");
 }
 void BM_ShopdeskLoginView(benchmark::State &state) {
-    run(state, QStringLiteral(QM_SHOPDESK));
+    report(state, "BM_ShopdeskLoginView");
 }
 
 #define QM_STARTUP_BENCH(fn)                                                                                 \
@@ -70,7 +98,7 @@ void BM_ShopdeskLoginView(benchmark::State &state) {
         ->UseManualTime()                                                                                    \
         ->Unit(benchmark::kMillisecond)                                                                      \
         ->Iterations(1)                                                                                      \
-        ->Repetitions(15)                                                                                    \
+        ->Repetitions(kRounds)                                                                               \
         ->ReportAggregatesOnly(true)
 QM_STARTUP_BENCH(BM_BareWidget);
 QM_STARTUP_BENCH(BM_BareWidgetWithWebEngine);
@@ -121,6 +149,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "bench_startup: a program did not paint\n");
         return 1;
     }
+
+    if (!takeSamples(kPair) || !takeSamples(kReference))
+        return 1;
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -57,6 +57,17 @@ public:
     virtual bool available() const = 0;
     // Registers key (a Qt::Key) with the Shift modifier alone.
     virtual bool registerShiftKey(int id, int qtKey) = 0;
+    struct ShiftKey {
+        int id;
+        int qtKey;
+    };
+    // Registers several keys, one result each; a display may take them in one exchange.
+    virtual QList<bool> registerShiftKeys(const QList<ShiftKey> &keys) {
+        QList<bool> results;
+        for (const ShiftKey &k : keys)
+            results.append(registerShiftKey(k.id, k.qtKey));
+        return results;
+    }
     virtual void unregisterAll() = 0;
     virtual void setHandler(std::function<void(int id)> handler) = 0;
     // Synthesizes key events in order; each step is a Qt::Key and whether it is pressed or released.

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -74,7 +75,10 @@ ServiceChannel::~ServiceChannel() {
 
 bool ServiceChannel::open(QString *error) {
     close();
+    // Datagrams go straight to the service: asking the system's proxy settings would load the proxy
+    // machinery at every start for nothing (a proxy cannot carry these datagrams).
     auto *service = new QUdpSocket(this);
+    service->setProxy(QNetworkProxy::NoProxy);
     if (!service->bind(QHostAddress::AnyIPv4, m_ports.local)) {
         if (error)
             *error = service->errorString();
@@ -84,6 +88,7 @@ bool ServiceChannel::open(QString *error) {
     // Bound now rather than at the first send so replies can be read at once; the system still picks
     // the port.
     auto *upload = new QUdpSocket(this);
+    upload->setProxy(QNetworkProxy::NoProxy);
     if (!upload->bind(QHostAddress::AnyIPv4, 0)) {
         if (error)
             *error = upload->errorString();

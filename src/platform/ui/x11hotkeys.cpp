@@ -27,10 +27,12 @@ xcb_window_t rootWindow(xcb_connection_t *c) {
 // The modifier bit Num Lock is mapped to (Mod2 on nearly every keyboard map).
 quint16 numLockMask(xcb_connection_t *c, xcb_key_symbols_t *symbols) {
     quint16 mask = XCB_MOD_MASK_2;
+    // Asked before the keyboard map's answer is awaited, so both come back in one round trip.
+    const xcb_get_modifier_mapping_cookie_t cookie = xcb_get_modifier_mapping(c);
     std::unique_ptr<xcb_keycode_t, void (*)(void *)> numLock(
         xcb_key_symbols_get_keycode(symbols, XK_Num_Lock), free);
     std::unique_ptr<xcb_get_modifier_mapping_reply_t, void (*)(void *)> map(
-        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr), free);
+        xcb_get_modifier_mapping_reply(c, cookie, nullptr), free);
     if (!numLock || *numLock == XCB_NO_SYMBOL || !map)
         return mask;
     const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(map.get());
@@ -109,45 +111,60 @@ void X11HotKeys::dropKeyboardMap() {
 }
 
 bool X11HotKeys::registerShiftKey(int id, int qtKey) {
+    return registerShiftKeys({{id, qtKey}}).value(0, false);
+}
+
+QList<bool> X11HotKeys::registerShiftKeys(const QList<ShiftKey> &keys) {
+    QList<bool> results(keys.size(), false);
     auto *native = x11();
-    const unsigned long keysym = keysymFor(qtKey);
-    if (!native || !keysym)
-        return false;
+    if (!native)
+        return results;
     xcb_connection_t *c = native->connection();
     if (!loadKeyboardMap(c))
-        return false;
-    const quint16 numLock = m_numLock;
-    std::unique_ptr<xcb_keycode_t, void (*)(void *)> codes(
-        xcb_key_symbols_get_keycode(m_symbols, xcb_keysym_t(keysym)), free);
-    if (!codes)
-        return false;
+        return results;
 
-    // Every grab is sent before any answer is awaited; the checks then cost one round trip.
-    QList<Grab> made;
-    QList<xcb_void_cookie_t> cookies;
-    for (const xcb_keycode_t *k = codes.get(); *k != XCB_NO_SYMBOL; ++k) {
-        for (quint16 variant : lockVariants(numLock))
-            cookies.append(xcb_grab_key_checked(c, 1, rootWindow(c), XCB_MOD_MASK_SHIFT | variant, *k,
-                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        made.append({id, *k, numLock});
-    }
-    bool ok = true;
-    for (const xcb_void_cookie_t &cookie : std::as_const(cookies)) {
-        // Another program holding the same key makes the grab fail with BadAccess.
-        if (xcb_generic_error_t *error = xcb_request_check(c, cookie)) {
-            free(error);
-            ok = false;
+    // Every grab of every key is sent before any answer is awaited: the checks then cost one round
+    // trip in all, not one per grab.
+    struct Pending {
+        QList<Grab> grabs;
+        QList<xcb_void_cookie_t> cookies;
+    };
+    QList<Pending> pending(keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const unsigned long keysym = keysymFor(keys[i].qtKey);
+        if (!keysym)
+            continue;
+        std::unique_ptr<xcb_keycode_t, void (*)(void *)> codes(
+            xcb_key_symbols_get_keycode(m_symbols, xcb_keysym_t(keysym)), free);
+        if (!codes)
+            continue;
+        for (const xcb_keycode_t *k = codes.get(); *k != XCB_NO_SYMBOL; ++k) {
+            for (quint16 variant : lockVariants(m_numLock))
+                pending[i].cookies.append(xcb_grab_key_checked(c, 1, rootWindow(c),
+                                                               XCB_MOD_MASK_SHIFT | variant, *k,
+                                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            pending[i].grabs.append({keys[i].id, *k, m_numLock});
         }
     }
-    if (!ok || made.isEmpty()) {
-        for (const Grab &g : made)
-            ungrab(g);
-        xcb_flush(c);
-        return false;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        bool ok = !pending[i].grabs.isEmpty();
+        for (const xcb_void_cookie_t &cookie : std::as_const(pending[i].cookies)) {
+            // Another program holding the same key makes the grab fail with BadAccess.
+            if (xcb_generic_error_t *error = xcb_request_check(c, cookie)) {
+                free(error);
+                ok = false;
+            }
+        }
+        // A key that could not be had whole is not kept half-grabbed.
+        if (ok)
+            m_grabs += pending[i].grabs;
+        else
+            for (const Grab &g : std::as_const(pending[i].grabs))
+                ungrab(g);
+        results[i] = ok;
     }
-    m_grabs += made;
     xcb_flush(c);
-    return true;
+    return results;
 }
 
 void X11HotKeys::ungrab(const Grab &grab) {

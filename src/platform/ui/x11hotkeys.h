@@ -20,6 +20,7 @@ public:
 
     bool available() const override;
     bool registerShiftKey(int id, int qtKey) override;
+    QList<bool> registerShiftKeys(const QList<ShiftKey> &keys) override;
     void unregisterAll() override;
     void setHandler(std::function<void(int id)> handler) override { m_handler = std::move(handler); }
     void synthesize(const QList<KeyStep> &steps) override;

@@ -292,8 +292,10 @@ void TForm1::registerHotKeys() {
         return;
     }
     platform.hotKeys->setHandler([this](int id) { HotKey(id); });
+    QList<platform::HotKeys::ShiftKey> keys;
     for (int i = 0; i < 5; ++i)
-        platform.hotKeys->registerShiftKey(m_hotKeyIds[i], kHotKeys[i].qtKey);
+        keys.append({m_hotKeyIds[i], kHotKeys[i].qtKey});
+    platform.hotKeys->registerShiftKeys(keys);
 }
 
 void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 *form6, TForm7 *form7) {

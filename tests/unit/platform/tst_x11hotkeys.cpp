@@ -158,11 +158,16 @@ void TestX11HotKeys::keyHeldByAnotherProgram() {
 
     QVERIFY(!m_keys->registerShiftKey(1, Qt::Key_Q));
     QVERIFY(!m_keys->registerShiftKey(2, Qt::Key_unknown));
+    // Taken together, the keys that are free are had and the others are not.
+    QCOMPARE(m_keys->registerShiftKeys({{3, Qt::Key_A}, {4, Qt::Key_Q}, {5, Qt::Key_unknown}, {6, Qt::Key_Z}}),
+             (QList<bool>{true, false, false, true}));
     xcb_disconnect(other);
-    // The failed attempt left nothing half-grabbed behind.
+    // The failed attempts left nothing half-grabbed behind.
     QVERIFY(m_keys->registerShiftKey(1, Qt::Key_Q));
     key({"shift+q"});
-    QTRY_COMPARE(m_fired, QList<int>{1});
+    key({"shift+z"});
+    key({"shift+a"});
+    QTRY_COMPARE(m_fired, (QList<int>{1, 6, 3}));
 }
 
 void TestX11HotKeys::synthesizedKeysPasteIntoFocusedEdit() {

@@ -2,6 +2,7 @@
 // says why instead of failing.
 
 #include "platform/ui/browserview.h"
+#include "support/mapped.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,17 +12,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-
-namespace {
-
-bool mapped(const char *library) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        qFatal("cannot read /proc/self/maps");
-    return maps.readAll().contains(library);
-}
-
-} // namespace
 
 class TestBrowserEngine : public QObject {
     Q_OBJECT

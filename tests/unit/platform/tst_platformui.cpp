@@ -2,6 +2,7 @@
 #include "platform/ui/messagedialogs.h"
 #include "platform/ui/qtprinters.h"
 #include "platform/ui/x11hotkeys.h"
+#include "support/mapped.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -171,17 +172,6 @@ void TestPlatformUi::hotKeysNeedX11() {
     keys.synthesize({{Qt::Key_A, true}, {Qt::Key_A, false}}); // harmless without a display
     keys.unregisterAll();
 }
-
-namespace {
-
-bool mapped(const char *library) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        qFatal("cannot read /proc/self/maps");
-    return maps.readAll().contains(library);
-}
-
-} // namespace
 
 // Programs start without the print support library; the first question for printers loads it.
 void TestPlatformUi::printersLoadPrintSupportOnFirstUse() {

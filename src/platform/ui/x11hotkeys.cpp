@@ -59,7 +59,6 @@ X11HotKeys::X11HotKeys() {
 
 X11HotKeys::~X11HotKeys() {
     unregisterAll();
-    dropKeyboardMap();
     if (qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
 }
@@ -92,24 +91,6 @@ unsigned long X11HotKeys::keysymFor(int qtKey) {
     return 0;
 }
 
-// The keyboard map and the Num Lock bit are asked for once and kept until the server says the
-// mapping changed: each question is a round trip.
-bool X11HotKeys::loadKeyboardMap(xcb_connection_t *c) {
-    if (m_symbols)
-        return true;
-    m_symbols = xcb_key_symbols_alloc(c);
-    if (!m_symbols)
-        return false;
-    m_numLock = numLockMask(c, m_symbols);
-    return true;
-}
-
-void X11HotKeys::dropKeyboardMap() {
-    if (m_symbols)
-        xcb_key_symbols_free(m_symbols);
-    m_symbols = nullptr;
-}
-
 bool X11HotKeys::registerShiftKey(int id, int qtKey) {
     return registerShiftKeys({{id, qtKey}}).value(0, false);
 }
@@ -120,8 +101,13 @@ QList<bool> X11HotKeys::registerShiftKeys(const QList<ShiftKey> &keys) {
     if (!native)
         return results;
     xcb_connection_t *c = native->connection();
-    if (!loadKeyboardMap(c))
+    // The keyboard map and the Num Lock bit are asked for once per call, not once per key: each
+    // question is a round trip. They are not kept: the map may change before the next call.
+    std::unique_ptr<xcb_key_symbols_t, void (*)(xcb_key_symbols_t *)> symbols(xcb_key_symbols_alloc(c),
+                                                                              xcb_key_symbols_free);
+    if (!symbols)
         return results;
+    const quint16 numLock = numLockMask(c, symbols.get());
 
     // Every grab of every key is sent before any answer is awaited: the checks then cost one round
     // trip in all, not one per grab.
@@ -135,15 +121,15 @@ QList<bool> X11HotKeys::registerShiftKeys(const QList<ShiftKey> &keys) {
         if (!keysym)
             continue;
         std::unique_ptr<xcb_keycode_t, void (*)(void *)> codes(
-            xcb_key_symbols_get_keycode(m_symbols, xcb_keysym_t(keysym)), free);
+            xcb_key_symbols_get_keycode(symbols.get(), xcb_keysym_t(keysym)), free);
         if (!codes)
             continue;
         for (const xcb_keycode_t *k = codes.get(); *k != XCB_NO_SYMBOL; ++k) {
-            for (quint16 variant : lockVariants(m_numLock))
+            for (quint16 variant : lockVariants(numLock))
                 pending[i].cookies.append(xcb_grab_key_checked(c, 1, rootWindow(c),
                                                                XCB_MOD_MASK_SHIFT | variant, *k,
                                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-            pending[i].grabs.append({keys[i].id, *k, m_numLock});
+            pending[i].grabs.append({keys[i].id, *k, numLock});
         }
     }
     for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -189,10 +175,6 @@ bool X11HotKeys::nativeEventFilter(const QByteArray &eventType, void *message, q
     if (eventType != "xcb_generic_event_t")
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
-    if ((event->response_type & ~0x80) == XCB_MAPPING_NOTIFY) {
-        dropKeyboardMap();
-        return false;
-    }
     if (m_grabs.isEmpty() || (event->response_type & ~0x80) != XCB_KEY_PRESS)
         return false;
     auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);

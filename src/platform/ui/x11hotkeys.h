@@ -8,9 +8,6 @@
 #include <QList>
 #include <QObject>
 
-struct xcb_connection_t;
-struct _XCBKeySymbols;
-
 namespace platform {
 
 class X11HotKeys : public QObject, public HotKeys, public QAbstractNativeEventFilter {
@@ -37,13 +34,9 @@ private:
         quint16 numLock; // as it was when grabbed, so the ungrab matches
     };
     void ungrab(const Grab &grab);
-    bool loadKeyboardMap(xcb_connection_t *c);
-    void dropKeyboardMap();
 
     QList<Grab> m_grabs;
     std::function<void(int)> m_handler;
-    _XCBKeySymbols *m_symbols = nullptr;
-    quint16 m_numLock = 0;
 };
 
 } // namespace platform

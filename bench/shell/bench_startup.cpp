@@ -2,9 +2,11 @@
 // program and stops the clock when it prints "first-paint". shopdesk and the bare program are spawned
 // in turn, round after round, so that a machine getting busier or quieter weighs on both alike; the
 // bare program linked with the web engine, a reference only, is sampled after them (mapping its
-// libraries between the other two would disturb their caches). The benchmarks then report the samples. All run on the same X server: the one in DISPLAY, or an Xvfb (1920×1080×24)
-// this benchmark starts on a free display. shopdesk runs on a temporary workspace prepared by a first,
-// untimed start.
+// libraries between the other two would disturb their caches). The benchmarks then report the samples.
+// All run on the same X server: the one in DISPLAY, or an Xvfb (1920×1080×24) this benchmark starts on
+// a free display with -noreset. Without it the server resets whenever its last client leaves, as no
+// desktop server does, and every spawn would first wait ≈ 9 ms for that reset, flattering the ratio.
+// shopdesk runs on a temporary workspace prepared by a first, untimed start.
 
 #include <benchmark/benchmark.h>
 
@@ -133,7 +135,7 @@ int main(int argc, char **argv) {
         const QString display = QStringLiteral(":%1").arg(93 + QCoreApplication::applicationPid() % 100);
         xvfb.start(QStringLiteral("Xvfb"),
                    {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!xvfb.waitForStarted(5000)) {
             std::fprintf(stderr, "bench_startup: Xvfb could not be started\n");
             return 1;

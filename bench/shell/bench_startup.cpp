@@ -58,6 +58,9 @@ double timeToFirstPaint(const QString &program) {
 using Program = std::pair<const char *, const char *>; // benchmark name, executable
 const Program kPair[] = {{"BM_BareWidget", QM_BARE_WIDGET}, {"BM_ShopdeskLoginView", QM_SHOPDESK}};
 const Program kReference[] = {{"BM_BareWidgetWithWebEngine", QM_BARE_WIDGET_WEBENGINE}};
+// What the first Chinese text alone costs, against bare samples of its own taken in turn with it.
+const Program kTextReference[] = {{"BM_BareWidgetBesideText", QM_BARE_WIDGET},
+                                  {"BM_BareWidgetWithLoginTexts", QM_BARE_WIDGET_TEXT}};
 
 template <size_t N> bool takeSamples(const Program (&programs)[N]) {
     for (int round = 0; round < kRounds; ++round) {
@@ -94,6 +97,12 @@ void BM_BareWidgetWithWebEngine(benchmark::State &state) {
 void BM_ShopdeskLoginView(benchmark::State &state) {
     report(state, "BM_ShopdeskLoginView");
 }
+void BM_BareWidgetBesideText(benchmark::State &state) {
+    report(state, "BM_BareWidgetBesideText");
+}
+void BM_BareWidgetWithLoginTexts(benchmark::State &state) {
+    report(state, "BM_BareWidgetWithLoginTexts");
+}
 
 #define QM_STARTUP_BENCH(fn)                                                                                 \
     BENCHMARK(fn)                                                                                            \
@@ -105,6 +114,8 @@ void BM_ShopdeskLoginView(benchmark::State &state) {
 QM_STARTUP_BENCH(BM_BareWidget);
 QM_STARTUP_BENCH(BM_BareWidgetWithWebEngine);
 QM_STARTUP_BENCH(BM_ShopdeskLoginView);
+QM_STARTUP_BENCH(BM_BareWidgetBesideText);
+QM_STARTUP_BENCH(BM_BareWidgetWithLoginTexts);
 
 // Collects the medians to print their ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -152,7 +163,7 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    if (!takeSamples(kPair) || !takeSamples(kReference))
+    if (!takeSamples(kPair) || !takeSamples(kReference) || !takeSamples(kTextReference))
         return 1;
 
     benchmark::Initialize(&argc, argv);
@@ -161,11 +172,14 @@ int main(int argc, char **argv) {
     const double bare = reporter.medians["BM_BareWidget"];
     const double web = reporter.medians["BM_BareWidgetWithWebEngine"];
     const double shop = reporter.medians["BM_ShopdeskLoginView"];
-    if (bare > 0 && web > 0 && shop > 0)
+    const double bareBeside = reporter.medians["BM_BareWidgetBesideText"];
+    const double text = reporter.medians["BM_BareWidgetWithLoginTexts"];
+    if (bare > 0 && web > 0 && shop > 0 && bareBeside > 0 && text > 0)
         std::printf(
             "median start to first paint: bare %.1f ms, bare with web engine %.1f ms, shopdesk %.1f ms; "
-            "shopdesk/bare %.2f, shopdesk/bare with web engine %.2f\n",
-            bare, web, shop, shop / bare, shop / web);
+            "shopdesk/bare %.2f, shopdesk/bare with web engine %.2f; "
+            "bare with the login texts %.1f ms vs bare %.1f ms: %.2f\n",
+            bare, web, shop, shop / bare, shop / web, text, bareBeside, text / bareBeside);
     benchmark::Shutdown();
     if (xvfb.state() != QProcess::NotRunning) {
         xvfb.terminate();

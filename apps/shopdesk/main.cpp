@@ -4,6 +4,7 @@
 #include "pages/ui/floatingreference.h"
 #include "pages/ui/pageeditor.h"
 #include "pages/ui/quickbrowse.h"
+#include "platform/ui/firstpaintprobe.h"
 #include "platform/ui/fontwarmup.h"
 #include "platform/ui/realplatform.h"
 #include "platform/workspace.h"
@@ -11,35 +12,6 @@
 #include "templates/ui/editmanager.h"
 
 #include <QApplication>
-#include <QTimer>
-#include <cstdio>
-
-namespace {
-
-// Developer aid for the start-up benchmark (QUILLMART_PROBE_FIRST_PAINT=1): prints "first-paint" once
-// anything in the main window has painted (the login panel covers the window itself), then ends.
-class FirstPaintProbe : public QObject {
-public:
-    explicit FirstPaintProbe(QWidget *window) : m_window(window) {}
-    bool eventFilter(QObject *object, QEvent *event) override {
-        if (event->type() == QEvent::Paint && !m_seen && object->isWidgetType() &&
-            static_cast<QWidget *>(object)->window() == m_window) {
-            m_seen = true;
-            QTimer::singleShot(0, qApp, [] {
-                std::puts("first-paint");
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-    bool m_seen = false;
-};
-
-} // namespace
 
 int main(int argc, char *argv[]) {
     // Before anything else, so it overlaps connecting to the display.
@@ -67,7 +39,7 @@ int main(int argc, char *argv[]) {
     TForm7 form7(services);
     form1->setToolWindows(&form2, &form3, &form4, &form6, &form7);
 
-    FirstPaintProbe probe(form1);
+    platform::FirstPaintProbe probe(form1);
     if (qEnvironmentVariableIsSet("QUILLMART_PROBE_FIRST_PAINT"))
         app.installEventFilter(&probe);
 

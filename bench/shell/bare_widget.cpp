@@ -3,6 +3,8 @@
 // with the web engine (QM_LINK_WEBENGINE) to show what loading those libraries alone costs; and with the
 // login view's texts in labels (QM_WITH_TEXT) to show what the first Chinese text on screen costs.
 
+#include "platform/ui/firstpaintprobe.h"
+
 #include <QApplication>
 #ifdef QM_WITH_TEXT
 #include <QLabel>
@@ -10,34 +12,7 @@
 #ifdef QM_LINK_WEBENGINE
 #include <QWebEngineProfile>
 #endif
-#include <QTimer>
 #include <QWidget>
-#include <cstdio>
-
-namespace {
-
-class Probe : public QObject {
-public:
-    explicit Probe(QWidget *window) : m_window(window) {}
-    bool eventFilter(QObject *object, QEvent *event) override {
-        if (event->type() == QEvent::Paint && !m_seen && object->isWidgetType() &&
-            static_cast<QWidget *>(object)->window() == m_window) {
-            m_seen = true;
-            QTimer::singleShot(0, qApp, [] {
-                std::puts("first-paint");
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-    bool m_seen = false;
-};
-
-} // namespace
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -66,7 +41,7 @@ int main(int argc, char *argv[]) {
     hint->setWordWrap(true);
     hint->setGeometry(6, 264, 388, 34);
 #endif
-    Probe probe(&window);
+    platform::FirstPaintProbe probe(&window);
     app.installEventFilter(&probe);
 #ifdef QM_LINK_WEBENGINE
     // Never true; keeps the web engine libraries loaded at start, as in shopdesk.

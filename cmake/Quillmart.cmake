@@ -11,6 +11,17 @@ set(QM_TEST_ENV
 
 add_custom_target(core_tests)
 
+# What the program folder is made of. scripts/run builds this target alone, not the tests and benchmarks,
+# and then installs: so a target is installed through qm_install only, which makes it part of `programs`
+# (tests/arch checks that the install step needs nothing else from the build).
+add_custom_target(programs)
+function(qm_install)
+  foreach(t ${ARGN})
+    install(TARGETS ${t} RUNTIME DESTINATION . LIBRARY DESTINATION .)
+    add_dependencies(programs ${t})
+  endforeach()
+endfunction()
+
 # qm_test(NAME n SOURCES ... [LIBS ...] [CORE] [LOCK res] [LABELS ...] [TIMEOUT s] [ENV ...])
 #   CORE  - a logic test: also built and run by the sanitizer pass (target core_tests).
 #   LOCK  - CTest RESOURCE_LOCK, for tests that bind fixed ports.

@@ -6,6 +6,7 @@
 #include "pages/ui/quickbrowse.h"
 #include "platform/ui/firstpaintprobe.h"
 #include "platform/ui/fontwarmup.h"
+#include "platform/ui/qttranslations.h"
 #include "platform/ui/realplatform.h"
 #include "platform/workspace.h"
 #include "shell/ui/mainwindow.h"
@@ -21,11 +22,13 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     // The application title only: a display name would be appended to every window caption.
     QApplication::setApplicationName(QStringLiteral("Quillmart"));
+    // Before the first window, which takes its standard texts when it is made. A mapped file: well under
+    // a millisecond, and without it the program runs on with English buttons.
+    platform::installQtTranslations();
 
     platform::Platform services = platform::makeRealPlatform();
     // The login view is painted first; the working view under it is built right after.
-    auto *form1 =
-        new TForm1(services, platform::programFolder(), nullptr, TForm1::StartMode::LoginViewFirst);
+    auto *form1 = new TForm1(services, platform::programFolder(), nullptr, TForm1::StartMode::LoginViewFirst);
     form1->setAttribute(Qt::WA_DeleteOnClose);
     if (!form1->startupError().isEmpty()) {
         services.dialogs->error(nullptr, form1->startupError(), QStringLiteral("Quillmart"));

@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "shell/channel.h"
 #include "shell/login.h"
-#include "shell/session.h"
+#include "shop/session.h"
 
 #include <QObject>
 #include <QString>

@@ -3,8 +3,8 @@
 // cloud check and its reply, the download queue, and the upload (SyncUpload). The main window binds
 // its buttons, status line and bar to the signals.
 
-#include "shell/session.h"
 #include "shell/syncupload.h"
+#include "shop/session.h"
 
 #include <QColor>
 #include <QObject>

@@ -2,7 +2,7 @@
 // The texts of cloud sync: snapshots, change lines and how they apply to the lists, the stock text,
 // the local version list, the cloud check reply and the upload payloads.
 
-#include "shell/session.h"
+#include "shop/session.h"
 
 #include <QByteArray>
 #include <QString>

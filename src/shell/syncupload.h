@@ -3,7 +3,7 @@
 // acknowledgement with the remaining count, Timer1's resend after 4 seconds and give-up at 10, and the
 // rotation of the change files when the last line is acknowledged.
 
-#include "shell/session.h"
+#include "shop/session.h"
 
 #include <QColor>
 #include <QObject>

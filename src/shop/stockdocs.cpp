@@ -179,7 +179,8 @@ bool typeIntoCell(QList<Row> &rows, int row, int column, QChar key) {
     switch (column) {
     case 4:
     case 5:
-        if (key == u'.')
+        // Kept as typed: a quantity of "8.5" must not silently become 85. Posting refuses it.
+        if (key == u'.' && (r[column].isEmpty() || r[column].contains(u'.')))
             return false;
         r[column == 4 ? 5 : 4].clear();
         break;
@@ -195,6 +196,23 @@ bool typeIntoCell(QList<Row> &rows, int row, int column, QChar key) {
     else
         r[column].append(key);
     return true;
+}
+
+bool isWholeCell(const QString &text) {
+    return text.isEmpty() || wholeNumber(text).has_value();
+}
+
+int firstNotWholeRow(const QList<Row> &rows) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row &row = rows.at(i);
+        if (isProductRow(row) && (!isWholeCell(row.value(4)) || !isWholeCell(row.value(5))))
+            return int(i);
+    }
+    return -1;
+}
+
+QString notWholeMessage(int row) {
+    return QStringLiteral("第%1行的数量或库存不是整数，请改正后再过账！").arg(row + 1);
 }
 
 QStringList exportLines(bool sale, const QString &amount, const QString &remark, const QList<Row> &rows) {

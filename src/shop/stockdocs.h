@@ -60,9 +60,16 @@ void appendOrder(QList<Row> &rows, const OrderFields &order, const StockFile &st
 
 // Whether typing into the cells is allowed at all: not posted and not made from orders.
 bool cellsEditable(const QList<Row> &rows, bool posted);
-// A key typed into a cell: a digit, '.' or backspace (QChar('\b')). Quantity and new stock hold whole
-// numbers, so '.' is refused there. Returns true when the rows changed (the caller then recomputes).
+// A key typed into a cell: a digit, '.' or backspace (QChar('\b')); one '.' per cell, never first.
+// Returns true when the rows changed (the caller then recomputes).
 bool typeIntoCell(QList<Row> &rows, int row, int column, QChar key);
+// An empty cell or a whole number.
+bool isWholeCell(const QString &text);
+// The first product row whose quantity or new stock is not a whole number (stock moves in whole
+// pieces), or -1.
+int firstNotWholeRow(const QList<Row> &rows);
+// What posting says of that row (counted from 0 among the rows).
+QString notWholeMessage(int row);
 
 // The lines of an .odr file.
 QStringList exportLines(bool sale, const QString &amount, const QString &remark, const QList<Row> &rows);

@@ -1,7 +1,7 @@
 // Login end to end: the real shopservice program on loopback with a fresh database, and a real main
 // window on a temporary workspace pointed at it through hosts.ini (every port moved off the fixed ones).
 
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
 #include "shop/ui/orderpanel.h"
@@ -10,6 +10,7 @@
 #include "support/fakeplatform.h"
 #include "support/workspace.h"
 
+#include "support/ports.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -17,7 +18,6 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include "support/ports.h"
 
 #include <QSettings>
 #include <QSqlDatabase>
@@ -238,7 +238,7 @@ void TestLoginEndToEnd::localMode() {
     QCOMPARE(f->windowTitle(), QStringLiteral("Quillmart 本地模式"));
     QCOMPARE(f->Panel3->Edit18->text(), QStringLiteral("0"));
     QCOMPARE(f->Panel3->Edit9->text(), QStringLiteral("0"));
-    QCOMPARE(f->imageSettings.value(0), QStringLiteral("0"));
+    QCOMPARE(f->startValues().imageSettings.value(0), QStringLiteral("0"));
     QVERIFY(!f->Panel2->Button8->isEnabled());
 }
 

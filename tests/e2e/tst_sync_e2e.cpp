@@ -5,14 +5,15 @@
 
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
+#include "shop/shopmodel.h"
 #include "shop/ui/orderpanel.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
 #include "support/workspace.h"
 
+#include "support/ports.h"
 #include <QLabel>
 #include <QLineEdit>
-#include "support/ports.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -148,7 +149,7 @@ bool TestSyncEndToEnd::uploadAll(Station *s) {
                !(status->text().isEmpty() && t.elapsed() > 1500))
             QTest::qWait(10);
         if (status->text() == done)
-            return s->form->pendingChanges.isEmpty();
+            return s->form->shopModel()->pending().isEmpty();
     }
     return false;
 }
@@ -178,37 +179,37 @@ void TestSyncEndToEnd::stayInStep() {
     saveTextFile(a.ws.file("up.upd"), lines);
     saveTextFile(a.ws.file("stock.data"), {"000000000000000000", "AAAAAAAA5", "BBBBBBBB12"});
     QVERIFY(start(&a, "alice", "a1"));
-    QCOMPARE(a.form->productList.size(), 2);
+    QCOMPARE(a.form->shopModel()->products().size(), 2);
     QVERIFY(a.form->Panel2->Button8->isEnabled());
     QVERIFY(uploadAll(&a));
     QCOMPARE(readTextLines(a.ws.file("update.upd")).size(), lines.size());
     QCOMPARE(readTextLines(a.ws.file("up.upd")), QStringList{});
-    const QStringList products = a.form->productList, orders = a.form->orderList,
-                      suppliers = a.form->supplierList;
+    const QStringList products = a.form->shopModel()->products(), orders = a.form->shopModel()->orders(),
+                      suppliers = a.form->shopModel()->suppliers();
     stop(&a);
 
     QVERIFY(start(&b, "bob", "b2"));
-    QVERIFY(b.form->productList.isEmpty());
+    QVERIFY(b.form->shopModel()->products().isEmpty());
     QVERIFY(update(&b));
     QCOMPARE(b.form->Panel2->Label11->text(), QStringLiteral("同步状态：下载完成，信息已更新！"));
-    QCOMPARE(b.form->productList, products);
-    QCOMPARE(b.form->orderList, orders);
-    QCOMPARE(b.form->supplierList, suppliers);
-    QCOMPARE(b.form->stockList.mid(1), QStringList({"AAAAAAAA5", "BBBBBBBB12"}));
+    QCOMPARE(b.form->shopModel()->products(), products);
+    QCOMPARE(b.form->shopModel()->orders(), orders);
+    QCOMPARE(b.form->shopModel()->suppliers(), suppliers);
+    QCOMPARE(b.form->shopModel()->stock().mid(1), QStringList({"AAAAAAAA5", "BBBBBBBB12"}));
     QCOMPARE(readTextLines(b.ws.file("stock.data")).mid(1), QStringList({"AAAAAAAA5", "BBBBBBBB12"}));
 
     // B changes one product, deletes the other and the order; A follows.
-    b.form->pendingChanges = {"1BBBBBBBBalice&" + product("BBBBBBBB", "草帽"), "2AAAAAAAAalice&",
-                              "5K1111111"};
-    saveTextFile(b.ws.file("up.upd"), b.form->pendingChanges);
+    b.form->shopModel()->setPending(
+        {"1BBBBBBBBalice&" + product("BBBBBBBB", "草帽"), "2AAAAAAAAalice&", "5K1111111"});
+    saveTextFile(b.ws.file("up.upd"), b.form->shopModel()->pending());
     QVERIFY(uploadAll(&b));
     stop(&b);
 
     QVERIFY(start(&a, "alice", "a1"));
     QVERIFY(update(&a));
-    QCOMPARE(a.form->productList, QStringList{product("BBBBBBBB", "草帽")});
-    QCOMPARE(a.form->orderList, QStringList{});
-    QCOMPARE(a.form->supplierList, suppliers);
+    QCOMPARE(a.form->shopModel()->products(), QStringList{product("BBBBBBBB", "草帽")});
+    QCOMPARE(a.form->shopModel()->orders(), QStringList{});
+    QCOMPARE(a.form->shopModel()->suppliers(), suppliers);
     QCOMPARE(readTextLines(a.ws.file("update.upd")), QStringList{});
     // In step: the next check finds nothing to fetch.
     QVERIFY(update(&a));
@@ -233,7 +234,7 @@ void TestSyncEndToEnd::stayInStepUnderLoss() {
     }
     saveTextFile(a.ws.file("up.upd"), lines);
     QVERIFY(start(&a, "alice", "a1"));
-    const QStringList products = a.form->productList;
+    const QStringList products = a.form->shopModel()->products();
     QVERIFY(uploadAll(&a));
     stop(&a);
 
@@ -243,7 +244,7 @@ void TestSyncEndToEnd::stayInStepUnderLoss() {
     QVERIFY(start(&b, "bob", "b2"));
     QVERIFY(update(&b));
     QStringList mine;
-    for (const QString &p : b.form->productList)
+    for (const QString &p : b.form->shopModel()->products())
         if (p.mid(2, 1) == u"E")
             mine << p;
     QCOMPARE(mine, products);

@@ -5,11 +5,13 @@
 #include "pages/ui/floatingreference.h"
 #include "pages/ui/pageeditor.h"
 #include "pages/ui/quickbrowse.h"
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
+#include "shared/ui/stringgrid.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/publishpanel.h"
 #include "shell/ui/sellercirclepanel.h"
+#include "shop/shopmodel.h"
 #include "shop/ui/documentpanel.h"
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/productpanel.h"
@@ -23,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -176,12 +179,12 @@ void TestMainWindow::startupValuesFromWorkspace() {
     Run run(ws);
     TForm1 &w = *run.form1;
     QCOMPARE(w.startupError(), QString());
-    QCOMPARE(w.programVersion, 105);
-    QCOMPARE(w.updateStamp, QStringLiteral("2405011200"));
-    QCOMPARE(w.imageSettings,
+    QCOMPARE(w.startValues().programVersion, 105);
+    QCOMPARE(w.startValues().updateStamp, QStringLiteral("2405011200"));
+    QCOMPARE(w.startValues().imageSettings,
              (QStringList{QStringLiteral("http://img/"), QStringLiteral("0"), QStringLiteral("0")}));
     QCOMPARE(ws.read(QStringLiteral("default/img.txt")), QByteArray("http://img/\r\n0\r\n0\r\n"));
-    QCOMPARE(w.calcList, QStringList{QStringLiteral("*1.5")});
+    QCOMPARE(w.shopModel()->calc(), QStringList{QStringLiteral("*1.5")});
     QCOMPARE(items(w.Panel1->ComboBox4),
              (QStringList{QStringLiteral("包邮"), QStringLiteral("红"), QStringLiteral("A-B")}));
     QCOMPARE(w.Panel1->ComboBox4->currentIndex(), 0);
@@ -197,13 +200,13 @@ void TestMainWindow::startupValuesFromWorkspace() {
     QVERIFY(w.Panel12->autoPublishBox->isChecked());
     QCOMPARE(w.Panel12->priceEdit->text(), QStringLiteral("9"));
 
-    QCOMPARE(w.pendingChanges.size(), 2);
+    QCOMPARE(w.shopModel()->pending().size(), 2);
     QCOMPARE(ui::tag(w.Panel2->Shape1), 2);
     QCOMPARE(w.Panel2->Shape2->width(), 0);
     QCOMPARE(w.Panel2->Label11->text(), QStringLiteral("同步状态：等待同步..."));
 
-    QCOMPARE(w.documentIndex.size(), 2);
-    QVERIFY(!w.localDbDamaged);
+    QCOMPARE(w.shopModel()->documentIndex().size(), 2);
+    QVERIFY(!w.shopModel()->localDbDamaged());
     const QStringList history = items(w.Panel6->ComboBox6);
     QCOMPARE(history.size(), 3);
     QCOMPARE(history[0], QStringLiteral("历史单据"));
@@ -232,7 +235,7 @@ void TestMainWindow::damagedDocumentStoreIsFlagged() {
     QVERIFY(ws.write(QStringLiteral("stock.db"), block));
     Run run(ws);
     QCOMPARE(run.form1->startupError(), QString());
-    QVERIFY(run.form1->localDbDamaged);
+    QVERIFY(run.form1->shopModel()->localDbDamaged());
 }
 
 void TestMainWindow::blockedFolderEndsStartup() {
@@ -315,7 +318,7 @@ void TestMainWindow::closeFromLoginViewAsksNothing() {
     QVERIFY(run.form1->close());
     QCOMPARE(run.fake.dialogs->shown.size(), 0);
     QVERIFY(run.fake.hotKeys->unregisterCalls >= 1);
-    QVERIFY(run.form1->documentIndex.isEmpty());
+    QVERIFY(run.form1->shopModel()->documentIndex().isEmpty());
 }
 
 void TestMainWindow::closeFromWorkingViewAsks() {
@@ -456,8 +459,8 @@ void TestMainWindow::loginViewFirstEndsAsTheWholeWindow() {
     // The create phase has run: files, lists and hot keys; only the working view's controls wait.
     QVERIFY(!w.workingPartsBuilt());
     QVERIFY(!w.ListBox1 && !w.Panel1 && !w.Panel2 && !w.StringGrid1);
-    QCOMPARE(w.programVersion, 105);
-    QCOMPARE(w.documentIndex.size(), 2);
+    QCOMPARE(w.startValues().programVersion, 105);
+    QCOMPARE(w.shopModel()->documentIndex().size(), 2);
     QCOMPARE(firstWs.read(QStringLiteral("default/img.txt")), QByteArray("http://img/\r\n0\r\n0\r\n"));
     QCOMPARE(first.fake.hotKeys->registered.size(), 5);
     QCOMPARE(first.fake.browsers->created.size(), 0);
@@ -526,7 +529,22 @@ void TestMainWindow::layout() {
     QCOMPARE(w.ListBox1->height(), ch - 247);
     const int gridW = cw - 635;
     QCOMPARE(w.StringGrid1->size(), QSize(gridW, ch - 335));
-    QCOMPARE(w.StringGrid1->colWidth(1), cw - 1005);
+    // The columns fill the grid as the design widths do; none is narrower than designed, and each
+    // caption and a whole item number fit in the font in use.
+    const int designed[] = {68, 0, 56, 100, 44, 60, 36};
+    int total = 0;
+    for (int c = 0; c < 7; ++c) {
+        const int width = w.StringGrid1->colWidth(c);
+        QVERIFY(width >= designed[c]);
+        if (c != 1)
+            QVERIFY2(width > w.StringGrid1->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                 w.StringGrid1->cell(c, 0)),
+                     qPrintable(w.StringGrid1->cell(c, 0)));
+        total += width;
+    }
+    QCOMPARE(total, 364 + cw - 1005);
+    QVERIFY(w.StringGrid1->colWidth(0) >
+            w.StringGrid1->fontMetrics().horizontalAdvance(QStringLiteral("4C1EFC10")));
     QCOMPARE(w.Panel2->x(), cw - 445);
     QCOMPARE(w.StringGrid2->x(), w.Panel2->x());
     QCOMPARE(w.StringGrid2->height(), ch - 381);

@@ -7,6 +7,7 @@
 #include "pages/ui/pageeditor.h"
 #include "pages/ui/quickbrowse.h"
 #include "shell/ui/mainwindow.h"
+#include "shop/shopmodel.h"
 #include "support/fakeplatform.h"
 #include "support/workspace.h"
 #include "templates/ui/editmanager.h"
@@ -28,7 +29,7 @@ struct ProgramRun {
 
     // The session values local mode leaves behind, without going through the login view.
     void enterLocalSession() {
-        Session &s = form1->session;
+        Session &s = form1->shopModel()->session();
         s.localMode = true;
         s.workAccount = QStringLiteral("0");
         s.workerName = QStringLiteral("guest");

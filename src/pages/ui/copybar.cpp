@@ -1,6 +1,6 @@
 #include "pages/ui/copybar.h"
 
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
 
 TForm7::TForm7(platform::Platform platform) : QWidget(nullptr), m_platform(std::move(platform)) {
     setObjectName(QStringLiteral("Form7"));

@@ -1,6 +1,6 @@
 #include "pages/ui/floatingreference.h"
 
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
 
 TForm6::TForm6(platform::Platform platform) : QWidget(nullptr), m_platform(std::move(platform)) {
     setObjectName(QStringLiteral("Form6"));

@@ -1,6 +1,6 @@
 #include "pages/ui/pageeditor.h"
 
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
 
 #include <QPushButton>
 

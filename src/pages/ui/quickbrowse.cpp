@@ -1,6 +1,6 @@
 #include "pages/ui/quickbrowse.h"
 
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
 
 TForm3::TForm3(platform::Platform platform) : QWidget(nullptr), m_platform(std::move(platform)) {
     setObjectName(QStringLiteral("Form3"));

@@ -1,11 +1,12 @@
 // The main window's login seams: the datagram channel, the banner request, remembered credentials and
 // the login panel's handlers, bound to the login controller.
 
+#include "shared/ui/controls.h"
 #include "shell/channel.h"
 #include "shell/logincontroller.h"
-#include "shell/ui/controls.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
+#include "shop/shopmodel.h"
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/productpanel.h"
 
@@ -18,17 +19,17 @@
 LoginController *TForm1::loginFlow() {
     if (m_login)
         return m_login;
-    hosts = platform::HostSettings::load(programFolder);
-    channel = new ServiceChannel(this);
-    channel->setPorts({hosts.clientPort, hosts.servicePort, hosts.uploadPort, hosts.adPort});
-    channel->setProgramVersion(programVersion);
+    m_hosts = platform::HostSettings::load(m_folder);
+    m_channel = new ServiceChannel(this);
+    m_channel->setPorts({m_hosts.clientPort, m_hosts.servicePort, m_hosts.uploadPort, m_hosts.adPort});
+    m_channel->setProgramVersion(m_start.programVersion);
 
-    auto *flow = new LoginController(programFolder, channel, &session, platform, this);
+    auto *flow = new LoginController(m_folder, m_channel, &m_shop->session(), m_platform, this);
     m_login = flow;
-    flow->setServiceHost(hosts.serviceHost);
-    flow->setUpdateHost(hosts.updateHost);
-    flow->setVendorPages([this](const QString &page) { return hosts.vendorPage(page); });
-    flow->setUpdateStamp(updateStamp);
+    flow->setServiceHost(m_hosts.serviceHost);
+    flow->setUpdateHost(m_hosts.updateHost);
+    flow->setVendorPages([this](const QString &page) { return m_hosts.vendorPage(page); });
+    flow->setUpdateStamp(m_start.updateStamp);
     flow->setDialogParent(this);
     flow->installHandlers();
 
@@ -57,7 +58,7 @@ LoginController *TForm1::loginFlow() {
     });
     connect(flow, &LoginController::captionChanged, this, &QWidget::setWindowTitle);
     connect(flow, &LoginController::firstImageSettingCleared, this,
-            [this] { imageSettings[0] = QStringLiteral("0"); });
+            [this] { m_start.imageSettings[0] = QStringLiteral("0"); });
     // "刷 新 信 息" rebuilds the lists from the snapshots, "刷新订单" refills the order grid.
     connect(flow, &LoginController::refreshRequested, this, [this] {
         ensureWorkingParts();
@@ -70,8 +71,9 @@ LoginController *TForm1::loginFlow() {
         Panel2->Button9->setEnabled(on);
     });
     connect(flow, &LoginController::workingViewRequested, this, [this] {
-        certified = session.certified;
-        houseAds = QStringList(session.houseAds.begin(), session.houseAds.end());
+        const Session &session = m_shop->session();
+        m_start.certified = session.certified;
+        m_start.houseAds = QStringList(session.houseAds.begin(), session.houseAds.end());
         enterWorkingView();
     });
     connect(flow, &LoginController::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
@@ -91,9 +93,9 @@ void TForm1::openChannel() {
     QString error;
     // The original reports nothing here; a busy port is shown on the status line so that a silent
     // login is not a mystery.
-    if (!channel->open(&error))
+    if (!m_channel->open(&error))
         Panel3->Label36->setText(
-            QStringLiteral("状态：网络端口 %1 无法打开（%2）").arg(hosts.clientPort).arg(error));
+            QStringLiteral("状态：网络端口 %1 无法打开（%2）").arg(m_hosts.clientPort).arg(error));
 }
 
 void TForm1::requestBanner(const QString &) {

@@ -1,6 +1,6 @@
 #include "shell/ui/loginpanel.h"
 
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -5,22 +5,26 @@
 #include "pages/ui/pageeditor.h"
 #include "pages/ui/quickbrowse.h"
 #include "platform/ui/browserview.h"
+#include "shared/ui/controls.h"
+#include "shared/ui/stringgrid.h"
 #include "shell/channel.h"
-#include "shell/history.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
-#include "shell/ui/controls.h"
 #include "shell/ui/hotkeyatoms.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/publishpanel.h"
 #include "shell/ui/sellercirclepanel.h"
+#include "shop/history.h"
+#include "shop/reservedchars.h"
+#include "shop/shopmodel.h"
 #include "shop/ui/appkeys.h"
 #include "shop/ui/documentpanel.h"
 #include "shop/ui/imageexportpanel.h"
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/printsettingspanel.h"
-#include "shop/ui/shopwiring.h"
+#include "shop/ui/productgrid.h"
 #include "shop/ui/productpanel.h"
+#include "shop/ui/shopcontext.h"
 #include "shop/ui/supplierpanel.h"
 #include "shop/ui/tidypanel.h"
 #include "storage/codecs.h"
@@ -54,7 +58,12 @@ static const Qt::WindowFlags kWorkingViewFlags = Qt::Window | Qt::CustomizeWindo
                                                  Qt::WindowCloseButtonHint;
 
 TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent, StartMode mode)
-    : QWidget(parent), platform(std::move(bundle)), programFolder(folder) {
+    : QWidget(parent), m_platform(std::move(bundle)), m_folder(folder), m_shop(new ShopModel(folder, this)),
+      m_context(std::make_unique<ShopContext>()) {
+    m_context->platform = m_platform;
+    m_context->model = m_shop;
+    m_context->reservedCheck = [this] { return reservedHit(); };
+    connect(m_shop, &ShopModel::saveFailed, this, &TForm1::showSaveFailure);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quillmart"));
     setWindowFlags(kLoginViewFlags);
@@ -74,6 +83,8 @@ TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Form2 && m_grid && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        m_grid->setPageEditorOpen(event->type() == QEvent::Show);
     if (watched == Panel3 && event->type() == QEvent::Paint && !m_workingBuilt) {
         Panel3->removeEventFilter(this);
         // Queued: the first frame is finished and on screen before the rest is made.
@@ -90,11 +101,8 @@ void TForm1::ensureWorkingParts() {
     buildWorkingControls();
     Panel3->raise(); // it lies over everything
     fillWorkingControls();
-    shop = new ShopWiring(this);
+    connectPanels();
     syncFlow();
-    Panel2->attach(this);
-    Panel6->attach(this);
-    new AppKeyFilter(this);
     if (late) {
         // Children added to a shown window stay hidden until shown; the ones meant hidden say so.
         for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -107,10 +115,95 @@ void TForm1::ensureWorkingParts() {
 }
 
 TForm1::~TForm1() {
-    if (!m_closed && platform.hotKeys) {
-        platform.hotKeys->unregisterAll();
-        platform.hotKeys->setHandler({});
+    if (!m_closed && m_platform.hotKeys) {
+        m_platform.hotKeys->unregisterAll();
+        m_platform.hotKeys->setHandler({});
     }
+}
+
+// Every panel gets the shop model and the services; what one panel asks of another goes through here.
+void TForm1::connectPanels() {
+    const ShopContext *context = m_context.get();
+    Panel1->setContext(context);
+    Panel4->setContext(context);
+    m_grid = new ProductGrid(StringGrid1, Edit1, Button1, Button26, ListBox1, m_shop, m_platform, this);
+    StringGrid2->setGridModel(Panel2->orderRows());
+    StringGrid2->setHeaders(
+        {QStringLiteral("订单编号"), QStringLiteral("买    家"), QStringLiteral("日期备注")});
+    Panel2->attach(context);
+    Panel6->attach(context);
+    fitGridColumns();
+
+    connect(Button3, &QPushButton::clicked, this, [this] {
+        if (ListBox1->count() == 0)
+            return;
+        if (!ListBox1->currentItem() || !ListBox1->currentItem()->isSelected())
+            ListBox1->setCurrentRow(0);
+        Panel1->Button3Click(ListBox1->currentItem()->text());
+    });
+    connect(Button20, &QPushButton::clicked, Panel4, &SupplierPanel::Button20Click);
+    connect(Panel1, &ProductPanel::closed, StringGrid1->viewport(), qOverload<>(&QWidget::update));
+    connect(StringGrid2, &StringGrid::cellClicked, Panel2,
+            [this](int row) { Panel2->StringGrid2Click(row); });
+
+    connect(m_grid, &ProductGrid::openPageEditorRequested, this, [this](const QString &handover) {
+        if (!Form2)
+            return;
+        Form2->setWindowTitle(handover);
+        Form2->show();
+    });
+    connect(m_grid, &ProductGrid::editProductRequested, Panel1, &ProductPanel::openForEditing);
+    connect(m_grid, &ProductGrid::listImportRequested, this, [this](const QString &line) {
+        if (ListBox1->count() == 0)
+            return;
+        ListBox1->setCurrentRow(0);
+        Panel1->takeOverFromList(line, ListBox1->item(0)->text());
+    });
+    connect(m_grid, &ProductGrid::addDocumentItemRequested, Panel6, &DocumentPanel::addItem);
+    connect(m_grid, &ProductGrid::orderItemRequested, Panel2, &OrderPanel::orderItem);
+    connect(m_grid, &ProductGrid::copyBarRequested, this, [this] {
+        if (Form7)
+            Form7->show();
+    });
+    connect(Panel6, &DocumentPanel::editingChanged, m_grid, &ProductGrid::setDocumentEditing);
+    connect(Panel2, &OrderPanel::searchRequested, this, [this](const QString &text) {
+        Edit1->setText(text);
+        m_grid->Button1Click();
+    });
+    connect(Panel2, &OrderPanel::saleDocumentRequested, Panel6, &DocumentPanel::convertOrder);
+    new AppKeyFilter(
+        Panel2, m_platform, [this] { return Form4 && Form4->isVisible(); }, this);
+    if (Form2)
+        m_grid->setPageEditorOpen(Form2->isVisible());
+}
+
+// Texts the columns must show whole in the font in use (the design widths assume a narrower one).
+void TForm1::fitGridColumns() {
+    const QString productSamples[] = {QStringLiteral("DDDDDDDD"), {}, QStringLiteral("0000.00"), {},
+                                      QStringLiteral("00000"),    {}, QStringLiteral("000√")};
+    m_gridExtraWidth = 0;
+    for (int c = 0; c < 7; ++c)
+        if (c != 1)
+            m_gridExtraWidth += StringGrid1->fitColumn(c, productSamples[c]);
+    StringGrid2->fitColumn(0, QStringLiteral("202601010000000"));
+    StringGrid2->fitColumn(1);
+    StringGrid2->fitColumn(2);
+}
+
+// The reserved-character check covers the typed fields of the product, order and supplier panels.
+bool TForm1::reservedHit() const {
+    return hasReservedChars([this](const QString &name) {
+        if (const auto *edit = findChild<QLineEdit *>(name))
+            return edit->text();
+        if (const auto *combo = findChild<QComboBox *>(name))
+            return combo->currentText();
+        return QString();
+    });
+}
+
+void TForm1::showSaveFailure(const QString &path) {
+    if (m_platform.dialogs)
+        m_platform.dialogs->error(this, QStringLiteral("数据保存失败：") + path, QStringLiteral("Quillmart"));
 }
 
 // The working view in its design-time layout.
@@ -158,14 +251,15 @@ void TForm1::buildWorkingControls() {
     connect(Button31, &QPushButton::clicked, this, [this] {
         Panel10->hide();
         Panel6->show();
+        Panel6->reopened();
     });
     connect(Panel6->Button38, &QPushButton::clicked, this, [this] {
         Panel6->hide();
         Panel10->show();
     });
     connect(upgradeButton, &QPushButton::clicked, this, [this] {
-        if (platform.shell)
-            platform.shell->startProgram(programFolder, QStringLiteral("update.exe"));
+        if (m_platform.shell)
+            m_platform.shell->startProgram(m_folder, QStringLiteral("update.exe"));
     });
     connect(quickBrowseButton, &QPushButton::clicked, this, [this] {
         if (Form3 && Form3->isHidden())
@@ -178,31 +272,30 @@ void TForm1::buildWorkingControls() {
 }
 
 bool TForm1::FormCreate() {
-    // 1-2: program folder; the block database lives in it.
-    db.SetDbFile(programFolder + QStringLiteral("stock.db"));
+    // 1-2: program folder; the block database lives in it (the shop model holds it).
+    const QString &programFolder = m_folder;
 
     // 3: keys and the transfer token.
-    credentialsKey = MD5Hex(QByteArray(settings::kCredentialsKeyConstant));
-    transferToken = startup::transferToken(QRandomGenerator::global()->bounded(100000000u), shortStamp());
+    m_start.credentialsKey = MD5Hex(QByteArray(settings::kCredentialsKeyConstant));
+    m_start.transferToken =
+        startup::transferToken(QRandomGenerator::global()->bounded(100000000u), shortStamp());
 
     // 4: certified flag, hot keys; the login panel fills the window.
-    certified = QStringLiteral("0");
+    m_start.certified = QStringLiteral("0");
     registerHotKeys();
     Panel3->setGeometry(rect());
 
     // 5: house ads, version.
-    houseAds = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-    updateStamp.clear();
+    m_start.houseAds = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
     const startup::VersionInfo version =
         startup::readVersion(programFolder + QStringLiteral("update/vs.ini"));
-    programVersion = version.number;
-    versionValid = version.valid;
-    updateStamp = version.updateStamp;
+    m_start.programVersion = version.number;
+    m_start.versionValid = version.valid;
+    m_start.updateStamp = version.updateStamp;
 
     // 6: the document index and the history list.
-    if (db.ReadAllRecords(documentIndex) == 1)
-        localDbDamaged = true;
-    m_historyItems = history::items(documentIndex);
+    m_shop->loadDocumentIndex();
+    m_historyItems = history::items(m_shop->documentIndex());
 
     // 7-10: backups, files and folders.
     startup::pruneBackups(programFolder + QStringLiteral("bf/"));
@@ -211,19 +304,15 @@ bool TForm1::FormCreate() {
         m_startupError = error;
         return false;
     }
-    imageSettings = startup::loadImageSettings(programFolder);
+    m_start.imageSettings = startup::loadImageSettings(programFolder);
     if (!startup::createPageFolders(programFolder, &error)) {
         m_startupError = error;
         return false;
     }
 
     // 11-15: lists and choices.
-    stockList = readTextLines(programFolder + QStringLiteral("stock.data"));
-    const QString calc = programFolder + QStringLiteral("default/calc.txt");
-    if (QFileInfo::exists(calc))
-        calcList = readTextLines(calc);
-    adSettings = readTextLines(programFolder + QStringLiteral("ads.txt"));
-    pendingChanges = readTextLines(programFolder + QStringLiteral("up.upd"));
+    m_shop->loadLists();
+    m_start.adSettings = readTextLines(programFolder + QStringLiteral("ads.txt"));
 
     // 18: remembered credentials.
     restoreCredentials();
@@ -234,31 +323,22 @@ bool TForm1::FormCreate() {
 void TForm1::fillWorkingControls() {
     if (m_hotKeysMissing)
         Panel2->Label11->setText(QStringLiteral("提示：当前桌面会话不支持全局热键（需要X11），热键未启用"));
-    Panel6->ComboBox6->insertItems(1, m_historyItems);
+    Panel6->setHistory(m_historyItems);
     m_historyItems.clear();
 
     loadChoices();
     const QString uncategorised = QStringLiteral("0|未分类商品");
     ListBox1->insertItem(0, uncategorised);
     Panel1->ComboBox3->insertItem(0, uncategorised);
-    const int category = startup::followedCategory(adSettings);
+    const int category = startup::followedCategory(m_start.adSettings);
     Panel10->ComboBox10->setCurrentIndex(category);
     Panel10->setHeader(category);
-    Panel12->fillFrom(adSettings);
-
-    StringGrid1->setHeaders({QStringLiteral("货号"), QStringLiteral("商品名称"), QStringLiteral("价格"),
-                             QStringLiteral("网址"), QStringLiteral("库存"), QStringLiteral("备注"),
-                             QStringLiteral("序号")});
-    StringGrid2->setHeaders(
-        {QStringLiteral("订单编号"), QStringLiteral("买    家"), QStringLiteral("日期备注")});
-    Panel6->StringGrid3->setHeaders({QStringLiteral("货号"), QStringLiteral("商品名称"),
-                                     QStringLiteral("价格"), QStringLiteral("前库存"),
-                                     QStringLiteral("操作数量"), QStringLiteral("现库存")});
+    Panel12->fillFrom(m_start.adSettings);
     setSyncBar();
 }
 
 void TForm1::loadChoices() {
-    const QString folder = programFolder + QStringLiteral("default/");
+    const QString folder = m_folder + QStringLiteral("default/");
     auto fill = [&](QComboBox *box, const QString &file, bool cut) {
         if (!QFileInfo::exists(folder + file))
             return;
@@ -274,7 +354,7 @@ void TForm1::loadChoices() {
 }
 
 void TForm1::setSyncBar() {
-    ui::setTag(Panel2->Shape1, static_cast<int>(pendingChanges.size()));
+    ui::setTag(Panel2->Shape1, static_cast<int>(m_shop->pending().size()));
     ui::setTag(Panel2->Shape2, 0);
     Panel2->Shape2->setBrushColor(QColor(255, 255, 0));
     Panel2->Shape2->resize(0, Panel2->Shape2->height());
@@ -287,15 +367,15 @@ void TForm1::registerHotKeys() {
     const QList<int> atoms = hotkeyatoms::intern(names);
     for (int i = 0; i < 5; ++i)
         m_hotKeyIds[i] = atoms[i];
-    if (!platform.hotKeys || !platform.hotKeys->available()) {
+    if (!m_platform.hotKeys || !m_platform.hotKeys->available()) {
         m_hotKeysMissing = true; // said on the status line once it exists
         return;
     }
-    platform.hotKeys->setHandler([this](int id) { HotKey(id); });
+    m_platform.hotKeys->setHandler([this](int id) { HotKey(id); });
     QList<platform::HotKeys::ShiftKey> keys;
     for (int i = 0; i < 5; ++i)
         keys.append({m_hotKeyIds[i], kHotKeys[i].qtKey});
-    platform.hotKeys->registerShiftKeys(keys);
+    m_platform.hotKeys->registerShiftKeys(keys);
 }
 
 void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 *form6, TForm7 *form7) {
@@ -304,6 +384,11 @@ void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 
     Form4 = form4;
     Form6 = form6;
     Form7 = form7;
+    // The product grid opens the page editor only while it is closed.
+    if (Form2)
+        Form2->installEventFilter(this);
+    if (m_grid && Form2)
+        m_grid->setPageEditorOpen(Form2->isVisible());
 }
 
 void TForm1::showEvent(QShowEvent *event) {
@@ -322,12 +407,12 @@ void TForm1::FormShow() {
     // native window in the middle of showing it.
 
     // 2: the banner.
-    const QString banner = programFolder + QStringLiteral("default/ad.png");
+    const QString banner = m_folder + QStringLiteral("default/ad.png");
     if (QFileInfo::exists(banner)) {
-        bannerCrc = CrcFile(banner);
+        m_start.bannerCrc = CrcFile(banner);
         Panel3->showBanner(banner);
     } else {
-        bannerCrc = QStringLiteral("00000000");
+        m_start.bannerCrc = QStringLiteral("00000000");
     }
 
     // 3: the datagram channel.
@@ -338,7 +423,7 @@ void TForm1::FormShow() {
         createBlankBrowsers();
 
     // 5: banner and update notice.
-    requestBanner(bannerCrc);
+    requestBanner(m_start.bannerCrc);
 
     // 6: the login view.
     setFixedSize(LoginPanel::kWidth, LoginPanel::kHeight);
@@ -347,9 +432,9 @@ void TForm1::FormShow() {
         move(s->availableGeometry().center() - QPoint(LoginPanel::kWidth / 2, LoginPanel::kHeight / 2));
 
     // 7: the layout needs a wide screen.
-    if (platform.screen && platform.screen->size().width() < kMinScreenWidth) {
-        if (platform.dialogs)
-            platform.dialogs->information(
+    if (m_platform.screen && m_platform.screen->size().width() < kMinScreenWidth) {
+        if (m_platform.dialogs)
+            m_platform.dialogs->information(
                 this, QStringLiteral("检测到当前屏幕横向分辨率低于1280，软件将不能正常显示！"),
                 QStringLiteral("Quillmart"));
         QTimer::singleShot(0, this, &QWidget::close);
@@ -358,15 +443,15 @@ void TForm1::FormShow() {
 
 // The engine itself starts only with the first real page.
 void TForm1::createBlankBrowsers() {
-    if (!platform.browsers)
+    if (!m_platform.browsers)
         return;
     if (Form3 && !quickBrowser) {
-        quickBrowser = platform.browsers->create(Form3->browserHost());
+        quickBrowser = m_platform.browsers->create(Form3->browserHost());
         quickBrowser->setGeometry(Form3->browserHost()->rect());
         quickBrowser->navigate(QStringLiteral("about:blank"));
     }
     if (!sellerBrowser) {
-        sellerBrowser = platform.browsers->create(Panel10->Panel13);
+        sellerBrowser = m_platform.browsers->create(Panel10->Panel13);
         sellerBrowser->setGeometry(Panel10->Panel13->rect());
         sellerBrowser->navigate(QStringLiteral("about:blank"));
     }
@@ -406,14 +491,15 @@ void TForm1::FormResize() {
         left[i]->move(left[i]->x(), ch - 31 * (i + 1));
     ListBox1->resize(ListBox1->width(), ch - 247);
     StringGrid1->resize(cw - 635, ch - 335);
-    const int nameWidth = qMax(0, cw - 1005);
+    // The name column takes what the other columns leave; they are widened where the font needs it.
+    const int nameWidth = qMax(0, cw - 1005 - m_gridExtraWidth);
     StringGrid1->setColWidth(1, nameWidth);
     Panel2->move(cw - OrderPanel::kWidth, Panel2->y());
     StringGrid2->setGeometry(Panel2->x(), StringGrid2->y(), StringGrid2->width(), ch - 381);
     Panel6->setGeometry(StringGrid1->x(), ch - 331, StringGrid1->width() - 1, DocumentPanel::kHeight);
     Panel10->setGeometry(Panel6->geometry());
     Panel10->arrange();
-    Panel6->arrange(StringGrid1->width(), nameWidth);
+    Panel6->arrange(StringGrid1->width(), qMax(0, cw - 1005));
 }
 
 void TForm1::HotKey(int id) {
@@ -440,21 +526,21 @@ void TForm1::HotKey(int id) {
         Form2->Button3->click();
     } else if (key == Qt::Key_S && editorVisible) {
         const QString item = Form2->itemNumber();
-        if (platform.clipboard)
-            platform.clipboard->setText(programFolder + QStringLiteral("data/") + item + QLatin1Char('/') +
-                                        item + shortStamp());
+        if (m_platform.clipboard)
+            m_platform.clipboard->setText(m_folder + QStringLiteral("data/") + item + QLatin1Char('/') +
+                                          item + shortStamp());
         // Release the keys the user holds, then select all and paste over a focused file-name box.
-        if (platform.hotKeys)
-            platform.hotKeys->synthesize({{Qt::Key_S, false},
-                                          {Qt::Key_Shift, false},
-                                          {Qt::Key_Control, true},
-                                          {Qt::Key_A, true},
-                                          {Qt::Key_V, true},
-                                          {Qt::Key_Control, false},
-                                          {Qt::Key_A, false},
-                                          {Qt::Key_V, false}});
+        if (m_platform.hotKeys)
+            m_platform.hotKeys->synthesize({{Qt::Key_S, false},
+                                            {Qt::Key_Shift, false},
+                                            {Qt::Key_Control, true},
+                                            {Qt::Key_A, true},
+                                            {Qt::Key_V, true},
+                                            {Qt::Key_Control, false},
+                                            {Qt::Key_A, false},
+                                            {Qt::Key_V, false}});
     } else if (Panel1->isVisible() && (key == Qt::Key_Z || key == Qt::Key_X)) {
-        const QString text = platform.clipboard ? platform.clipboard->text() : QString();
+        const QString text = m_platform.clipboard ? m_platform.clipboard->text() : QString();
         if (!text.isEmpty())
             (key == Qt::Key_Z ? Panel1->Edit3 : Panel1->Edit5)->setText(text);
     }
@@ -472,24 +558,21 @@ void TForm1::closeEvent(QCloseEvent *event) {
 bool TForm1::FormCloseQuery() {
     if (loginViewShowing())
         return true;
-    return platform.dialogs &&
-           platform.dialogs->question(this, QStringLiteral("确定要退出吗?"), QStringLiteral("提示"));
+    return m_platform.dialogs &&
+           m_platform.dialogs->question(this, QStringLiteral("确定要退出吗?"), QStringLiteral("提示"));
 }
 
 void TForm1::FormClose() {
     if (m_closed)
         return;
     m_closed = true;
-    if (platform.hotKeys) {
-        platform.hotKeys->unregisterAll();
-        platform.hotKeys->setHandler({});
+    if (m_platform.hotKeys) {
+        m_platform.hotKeys->unregisterAll();
+        m_platform.hotKeys->setHandler({});
     }
-    for (QStringList *list : {&documentIndex, &stockList, &pendingChanges, &calcList, &adSettings,
-                              &productList, &orderList, &supplierList, &downloadQueue})
-        list->clear();
     // Both datagram sockets are released now, not when the window object goes.
-    if (channel)
-        channel->close();
+    if (m_channel)
+        m_channel->close();
     for (QWidget *w :
          {static_cast<QWidget *>(Form2), static_cast<QWidget *>(Form3), static_cast<QWidget *>(Form4),
           static_cast<QWidget *>(Form6), static_cast<QWidget *>(Form7)})

@@ -1,15 +1,14 @@
 #pragma once
-// The main window. It owns the state shared by every window for the whole run (program folder, the
-// in-memory lists, start-up values) and is composed of panel classes that own their controls.
+// The main window. It holds the shop model (the state every window works on) and is composed of panel
+// classes that own their controls; it connects what the panels ask for to the panels that do it.
 // The create phase runs in the constructor, the show phase on the first show.
 
 #include "platform/platform.h"
 #include "platform/workspace.h"
-#include "shell/session.h"
-#include "storage/blockdb.h"
 
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 class QListWidget;
 class QLineEdit;
@@ -25,7 +24,9 @@ class ImageExportPanel;
 class SellerCirclePanel;
 class PrintSettingsPanel;
 class PublishPanel;
-class ShopWiring;
+class ProductGrid;
+class ShopModel;
+struct ShopContext;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -96,34 +97,28 @@ public:
     // Cloud sync bound to the sync row of the order panel (syncflow.cpp); made by the constructor.
     SyncController *syncFlow();
 
-    // ---- Shared state. ----
-    platform::Platform platform;
-    QString programFolder;
-    BlockDatabase db;
-    QStringList documentIndex;
-    QStringList stockList;
-    QStringList pendingChanges;
-    QStringList calcList;
-    QStringList adSettings;
-    QStringList productList;
-    QStringList orderList;
-    QStringList supplierList;
-    QStringList downloadQueue;
-    int programVersion = 0;
-    bool versionValid = false;
-    QString updateStamp;
-    QString credentialsKey;
-    QString transferToken;
-    QString certified = QStringLiteral("0");
-    QStringList houseAds{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-    QStringList imageSettings{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-    bool localDbDamaged = false;
-    QString bannerCrc = QStringLiteral("00000000");
-    // Behaviour of the product panel, the supplier panel and the product grid.
-    ShopWiring *shop = nullptr;
-    Session session;
-    platform::HostSettings hosts;
-    ServiceChannel *channel = nullptr;
+    // ---- What the window works on. ----
+    // The shop's state: lists, pending changes, documents, session, upload state.
+    ShopModel *shopModel() const { return m_shop; }
+    const platform::Platform &platformServices() const { return m_platform; }
+    QString programFolder() const { return m_folder; }
+    // Values of the create phase that are not shop data.
+    struct StartValues {
+        int programVersion = 0;
+        bool versionValid = false;
+        QString updateStamp;
+        QString credentialsKey;
+        QString transferToken;
+        QString certified = QStringLiteral("0");
+        QStringList houseAds{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+        QStringList imageSettings{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+        QStringList adSettings;
+        QString bannerCrc = QStringLiteral("00000000");
+    };
+    const StartValues &startValues() const { return m_start; }
+    ServiceChannel *serviceChannel() const { return m_channel; }
+    // The product grid's behaviour (search, listing, clicks); null until the working view is built.
+    ProductGrid *productGrid() const { return m_grid; }
 
     // ---- Controls of the form itself. ----
     LoginPanel *Panel3 = nullptr;
@@ -174,9 +169,22 @@ private:
     void registerHotKeys();
     void loadChoices();
     void setSyncBar();
+    void connectPanels();
+    void fitGridColumns();
+    bool reservedHit() const;
+    void showSaveFailure(const QString &path);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    platform::Platform m_platform;
+    QString m_folder;
+    ShopModel *m_shop;
+    std::unique_ptr<ShopContext> m_context;
+    StartValues m_start;
+    platform::HostSettings m_hosts;
+    ServiceChannel *m_channel = nullptr;
+    ProductGrid *m_grid = nullptr;
+    int m_gridExtraWidth = 0;
     QString m_startupError;
     // Create-phase results kept for the working view's controls until they exist.
     QStringList m_historyItems;

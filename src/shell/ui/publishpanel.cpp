@@ -1,6 +1,6 @@
 #include "shell/ui/publishpanel.h"
 
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
 #include "shell/ui/sellercirclepanel.h"
 
 #include <QCheckBox>

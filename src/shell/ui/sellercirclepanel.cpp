@@ -1,6 +1,7 @@
 #include "shell/ui/sellercirclepanel.h"
 
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
+#include "shared/ui/stringgrid.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,8 +1,6 @@
 #include "shop/ui/appkeys.h"
 
-#include "shell/ui/mainwindow.h"
 #include "shop/ui/orderpanel.h"
-#include "templates/ui/editmanager.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -10,7 +8,10 @@
 #include <QListWidget>
 #include <QPushButton>
 
-AppKeyFilter::AppKeyFilter(TForm1 *form) : QObject(form), m_form(form) {
+AppKeyFilter::AppKeyFilter(OrderPanel *orders, platform::Platform platform,
+                           std::function<bool()> editManagerShown, QObject *parent)
+    : QObject(parent), m_orders(orders), m_platform(std::move(platform)),
+      m_editManagerShown(std::move(editManagerShown)) {
     qApp->installEventFilter(this);
 }
 
@@ -24,11 +25,11 @@ bool AppKeyFilter::eventFilter(QObject *, QEvent *event) {
 }
 
 bool AppKeyFilter::editManagerHidden() const {
-    return !m_form->Form4 || !m_form->Form4->isVisible();
+    return !m_editManagerShown || !m_editManagerShown();
 }
 
 bool AppKeyFilter::handleKey(const QKeyEvent *event) {
-    OrderPanel *orders = m_form->Panel2;
+    OrderPanel *orders = m_orders;
     const int key = event->key();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (key == Qt::Key_F1 && editManagerHidden()) {
@@ -63,10 +64,11 @@ bool AppKeyFilter::handleKey(const QKeyEvent *event) {
 }
 
 void AppKeyFilter::escape() {
-    OrderPanel *orders = m_form->Panel2;
-    const auto &dialogs = m_form->platform.dialogs;
+    OrderPanel *orders = m_orders;
+    const auto &dialogs = m_platform.dialogs;
     if (!orders->Button15->isEnabled() && orders->ListBox2->count() > 0 && dialogs &&
-        dialogs->confirm(m_form, QStringLiteral("当前有未提交的订单，复位前是否先提交当前订单？"))) {
+        dialogs->confirm(orders->window(),
+                         QStringLiteral("当前有未提交的订单，复位前是否先提交当前订单？"))) {
         orders->Button11->click();
         orders->Button2->click();
         return;

@@ -3,16 +3,20 @@
 // Ctrl+digits and Ctrl+Backspace for the quantity, Esc to drop or submit the open order. One filter on
 // the application sees every key before the focused control does, in whichever window it is.
 
+#include "platform/platform.h"
+
 #include <QObject>
+#include <functional>
 
 class QKeyEvent;
-class TForm1;
+class OrderPanel;
 
 class AppKeyFilter : public QObject {
     Q_OBJECT
 public:
-    // Installs itself on the application; it goes when the main window goes.
-    explicit AppKeyFilter(TForm1 *form);
+    // Installs itself on the application; it goes with its parent (the main window).
+    AppKeyFilter(OrderPanel *orders, platform::Platform platform, std::function<bool()> editManagerShown,
+                 QObject *parent);
 
     // Acts on one key press; true when the key was taken.
     bool handleKey(const QKeyEvent *event);
@@ -24,5 +28,7 @@ private:
     bool editManagerHidden() const;
     void escape();
 
-    TForm1 *m_form;
+    OrderPanel *m_orders;
+    platform::Platform m_platform;
+    std::function<bool()> m_editManagerShown;
 };

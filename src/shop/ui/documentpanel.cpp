@@ -1,13 +1,13 @@
 #include "shop/ui/documentpanel.h"
 
-#include "shell/history.h"
-#include "shell/ui/controls.h"
-#include "shell/ui/mainwindow.h"
-#include "shell/ui/sellercirclepanel.h"
+#include "shared/ui/controls.h"
+#include "shared/ui/stringgrid.h"
+#include "shop/catalogue.h"
 #include "shop/docstore.h"
-#include "shop/ui/productgrid.h"
+#include "shop/history.h"
+#include "shop/shopmodel.h"
+#include "shop/stockfile.h"
 #include "shop/ui/shopcontext.h"
-#include "shop/ui/shopwiring.h"
 #include "storage/textfile.h"
 
 #include <QComboBox>
@@ -36,6 +36,8 @@ DocumentPanel::DocumentPanel(QWidget *parent) : QFrame(parent) {
         ui::button(this, QStringLiteral("Button34"), QStringLiteral("新建销售"), QRect(469, 2, 58, 26));
 
     StringGrid3 = new StringGrid(this, QStringLiteral("StringGrid3"), QRect(0, 30, 530, 225), 6, 2);
+    StringGrid3->setHeaders({QStringLiteral("货号"), QStringLiteral("商品名称"), QStringLiteral("价格"),
+                             QStringLiteral("前库存"), QStringLiteral("操作数量"), QStringLiteral("现库存")});
     const int widths[] = {68, 119, 67, 65, 64, 68};
     for (int c = 0; c < 6; ++c)
         StringGrid3->setColWidth(c, widths[c]);
@@ -87,8 +89,8 @@ const QString kOdrFilter = QStringLiteral("单据文件(*.odr)|*.odr");
 
 } // namespace
 
-void DocumentPanel::attach(TForm1 *form) {
-    m_form = form;
+void DocumentPanel::attach(const ShopContext *context) {
+    m_context = context;
     connect(Button33, &QPushButton::clicked, this, [this] { newDocument(stockdocs::Purchase); });
     connect(Button34, &QPushButton::clicked, this, [this] { newDocument(stockdocs::Sale); });
     connect(Button35, &QPushButton::clicked, this, &DocumentPanel::Button35Click);
@@ -97,38 +99,48 @@ void DocumentPanel::attach(TForm1 *form) {
     connect(Button40, &QPushButton::clicked, this, &DocumentPanel::Button40Click);
     connect(Button41, &QPushButton::clicked, this, &DocumentPanel::Button41Click);
     connect(ComboBox6, &QComboBox::activated, this, &DocumentPanel::ComboBox6Change);
-    connect(StringGrid3, &QTableWidget::cellDoubleClicked, this, &DocumentPanel::StringGrid3DblClick);
+    connect(StringGrid3, &StringGrid::cellDoubleClicked, this, &DocumentPanel::StringGrid3DblClick);
     connect(Edit33, &QLineEdit::textChanged, this, &DocumentPanel::colourAmount);
-    // The main window shows and hides the area; the kind being edited follows it.
-    connect(form->Button31, &QPushButton::clicked, this, [this] {
-        if (!Edit33->isReadOnly()) {
-            const QString header = StringGrid3->cell(1, 0);
-            m_kind = header.contains(QStringLiteral("进货"))   ? stockdocs::Purchase
-                     : header.contains(QStringLiteral("销售")) ? stockdocs::Sale
-                                                               : stockdocs::NoKind;
-        }
-    });
-    connect(Button38, &QPushButton::clicked, this, [this] { m_kind = stockdocs::NoKind; });
+    connect(Button38, &QPushButton::clicked, this, [this] { setKind(stockdocs::NoKind); });
     StringGrid3->installEventFilter(this);
     Edit32->installEventFilter(this);
     Edit33->installEventFilter(this);
-    if (form->shop && form->shop->grid) {
-        form->shop->grid->documentEditing = [this] { return m_kind != stockdocs::NoKind; };
-        form->shop->grid->addDocumentItem = [this](const QString &itemNo) {
-            Edit32->setText(itemNo);
-            Button35Click();
-        };
+}
+
+// The area is shown again: a document still being edited takes lines again.
+void DocumentPanel::reopened() {
+    if (!Edit33->isReadOnly()) {
+        const QString header = StringGrid3->cell(1, 0);
+        setKind(header.contains(QStringLiteral("进货"))   ? stockdocs::Purchase
+                : header.contains(QStringLiteral("销售")) ? stockdocs::Sale
+                                                          : stockdocs::NoKind);
     }
 }
 
+void DocumentPanel::setKind(int kind) {
+    m_kind = kind;
+    emit editingChanged(kind != stockdocs::NoKind);
+}
+
+void DocumentPanel::addItem(const QString &itemNo) {
+    Edit32->setText(itemNo);
+    Button35Click();
+}
+
+void DocumentPanel::setHistory(const QStringList &items) {
+    ComboBox6->insertItems(1, items);
+}
+
 const ShopContext &DocumentPanel::context() const {
-    return m_form->shop->context;
+    return *m_context;
+}
+
+ShopModel &DocumentPanel::shop() const {
+    return *m_context->model;
 }
 
 stockdocs::StoreAccess DocumentPanel::access() const {
-    const Session &s = m_form->session;
-    return {m_form->localDbDamaged, s.right(Session::Stock),
-            s.workerName.isEmpty() ? QStringLiteral("guest") : s.workerName, s.workAccount};
+    return shop().storeAccess();
 }
 
 QList<Row> DocumentPanel::rows() const {
@@ -142,14 +154,23 @@ QList<Row> DocumentPanel::rows() const {
     return out;
 }
 
+// The rows, then the empty entry row.
 void DocumentPanel::setRows(const QList<Row> &rows) {
-    StringGrid3->setRowCount(int(rows.size()) + 2);
-    for (int r = 0; r <= rows.size(); ++r) {
-        for (int c = 0; c < 6; ++c) {
-            StringGrid3->setCell(c, r + 1, r < rows.size() ? rows.at(r).value(c) : QString());
-            StringGrid3->item(r + 1, c)->setTextAlignment(Qt::AlignCenter);
-        }
+    QList<QStringList> cells;
+    cells.reserve(rows.size() + 1);
+    for (const Row &row : rows) {
+        QStringList six = row;
+        six.resize(6);
+        cells << six;
     }
+    cells << QStringList(6);
+    TextTableModel *model = StringGrid3->textModel();
+    model->setRows(cells);
+    // A quantity or stock that is not a whole number stays as typed, in red, until it is corrected.
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c : {4, 5})
+            if (stockdocs::isProductRow(rows.at(r)) && !stockdocs::isWholeCell(rows.at(r).value(c)))
+                model->setCellForeground(r, c, Qt::red);
 }
 
 bool DocumentPanel::purchaseHeader() const {
@@ -194,7 +215,7 @@ void DocumentPanel::newDocument(int kind) {
     Edit33->clear();
     Edit34->clear();
     setRed(false);
-    m_kind = kind;
+    setKind(kind);
     m_posted = false;
     setRows({});
     StringGrid3->setCurrentCell(-1, -1);
@@ -202,9 +223,9 @@ void DocumentPanel::newDocument(int kind) {
 }
 
 void DocumentPanel::Button35Click() {
-    QStringList &stockLines = *context().stock;
+    QStringList stockLines = shop().stock(), products = shop().products();
     const StockFile stock(stockLines);
-    const auto row = stockdocs::productRow(m_form->shop->catalogue, stock, Edit32->text(), m_kind, rows());
+    const auto row = stockdocs::productRow(Catalogue(products), stock, Edit32->text(), m_kind, rows());
     if (!row)
         return;
     QList<Row> all = rows();
@@ -217,8 +238,8 @@ void DocumentPanel::convertOrder(const OrderFields &order) {
     QList<Row> all = rows();
     if (order.lines.isEmpty() || m_kind != stockdocs::Sale || !stockdocs::acceptsOrders(all))
         return;
-    const StockFile stock(*context().stock);
-    stockdocs::appendOrder(all, order, stock);
+    QStringList stockLines = shop().stock();
+    stockdocs::appendOrder(all, order, StockFile(stockLines));
     setRows(all);
     recompute();
 }
@@ -296,10 +317,19 @@ void DocumentPanel::StringGrid3DblClick(int row, int column) {
 }
 
 void DocumentPanel::Button36Click() {
-    stockdocs::DocumentStore store(m_form->db, m_form->documentIndex);
     const stockdocs::StoreAccess rights = access();
     const QList<Row> all = rows();
-    const stockdocs::PostOutcome check = store.checkPost(rights, all, m_posted, Edit33->text());
+    const stockdocs::PostOutcome check =
+        stockdocs::DocumentStore::checkPost(rights, all, m_posted, Edit33->text());
+    if (check == stockdocs::PostOutcome::Damaged || check == stockdocs::PostOutcome::NoRight) {
+        context().message(this, stockdocs::postMessage(check));
+        return;
+    }
+    const int notWhole = m_posted ? -1 : stockdocs::firstNotWholeRow(all);
+    if (notWhole >= 0) {
+        context().message(this, stockdocs::notWholeMessage(notWhole));
+        return;
+    }
     if (check != stockdocs::PostOutcome::Done) {
         context().message(this, stockdocs::postMessage(check));
         return;
@@ -315,9 +345,7 @@ void DocumentPanel::Button36Click() {
     posting.amount = Edit33->text();
     posting.remark = Edit34->text();
     QString indexLine;
-    const stockdocs::PostOutcome outcome =
-        store.post(posting, rights, *context().stock, m_form->programFolder + QStringLiteral("stock.data"),
-                   m_form->pendingChanges, &indexLine);
+    const stockdocs::PostOutcome outcome = shop().postDocument(posting, &indexLine);
     if (outcome == stockdocs::PostOutcome::Ignored)
         return;
     if (outcome == stockdocs::PostOutcome::Refused) {
@@ -325,7 +353,7 @@ void DocumentPanel::Button36Click() {
         return;
     }
     m_posted = true;
-    m_kind = stockdocs::NoKind;
+    setKind(stockdocs::NoKind);
     ComboBox6->insertItem(1, history::item(indexLine));
     ComboBox6->setCurrentIndex(1);
     setFieldsReadOnly(true);
@@ -339,10 +367,9 @@ void DocumentPanel::ComboBox6Change(int index) {
         return;
     }
     const QString item = ComboBox6->itemText(index);
-    stockdocs::DocumentStore store(m_form->db, m_form->documentIndex);
     QList<Row> stored;
     QString indexLine;
-    if (!store.read(history::keyOf(item), &stored, &indexLine)) {
+    if (!shop().readDocument(history::keyOf(item), &stored, &indexLine)) {
         context().message(this, QStringLiteral("获取数据失败！"));
         return;
     }
@@ -351,7 +378,7 @@ void DocumentPanel::ComboBox6Change(int index) {
     setRed(false);
     setFieldsReadOnly(true);
     m_posted = true;
-    m_kind = stockdocs::NoKind;
+    setKind(stockdocs::NoKind);
     setRows(stored);
     Edit34->setText(stockdocs::indexField(indexLine, 5));
     Edit33->setText(stockdocs::indexField(indexLine, 3).section(u'/', 0, 0));
@@ -378,9 +405,8 @@ void DocumentPanel::Button41Click() {
                                                        QStringLiteral(" ,确定要进行红字反冲吗？")))
         return;
     QString item = ComboBox6->itemText(index);
-    stockdocs::DocumentStore store(m_form->db, m_form->documentIndex);
     const int kind = purchase ? stockdocs::PurchaseReversed : stockdocs::SaleReversed;
-    if (!store.reverse(history::keyOf(item), kind)) {
+    if (!shop().reverseDocument(history::keyOf(item), kind)) {
         context().message(this, QStringLiteral("反冲失败"));
         return;
     }
@@ -400,7 +426,7 @@ void DocumentPanel::Button39Click() {
     if (all.isEmpty() || !context().platform.dialogs)
         return;
     const QString chosen = context().platform.dialogs->saveFile(this, QStringLiteral("导出单据"),
-                                                                m_form->programFolder, kOdrFilter);
+                                                                shop().programFolder(), kOdrFilter);
     if (chosen.isEmpty())
         return;
     const QString path = stockdocs::odrFileName(chosen);
@@ -414,7 +440,7 @@ void DocumentPanel::Button40Click() {
     if (!context().platform.dialogs)
         return;
     const QString path = context().platform.dialogs->openFile(this, QStringLiteral("导入单据"),
-                                                              m_form->programFolder, kOdrFilter);
+                                                              shop().programFolder(), kOdrFilter);
     if (path.isEmpty())
         return;
     QStringList lines;
@@ -423,8 +449,8 @@ void DocumentPanel::Button40Click() {
                                           QStringLiteral("Quillmart"));
         return;
     }
-    const StockFile stock(*context().stock);
-    const stockdocs::Imported doc = stockdocs::importLines(lines, stock);
+    QStringList stockLines = shop().stock();
+    const stockdocs::Imported doc = stockdocs::importLines(lines, StockFile(stockLines));
     newDocument(doc.kind);
     Edit33->setText(doc.amount);
     Edit34->setText(doc.remark);

@@ -11,8 +11,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ShopModel;
 class StringGrid;
-class TForm1;
 struct ShopContext;
 namespace stockdocs {
 struct StoreAccess;
@@ -28,8 +28,14 @@ public:
     // Places the inner controls for the panel's current size; gridWidth is the product grid's width
     // and nameColumnWidth the width of the name column.
     void arrange(int gridWidth, int nameColumnWidth);
-    // Binds the commands to the main window's lists, store and session.
-    void attach(TForm1 *form);
+    // Binds the commands to the shop model and services.
+    void attach(const ShopContext *context);
+    // The area is shown again ("库 存 管 理").
+    void reopened();
+    // From the product grid: adds this item to the document being edited.
+    void addItem(const QString &itemNo);
+    // The history items of the start-up's document index, below "历史单据".
+    void setHistory(const QStringList &items);
 
     // The kind being edited: 0 none, 1 purchase, 2 sale. Lines are added only to 1 and 2.
     int kindEditing() const { return m_kind; }
@@ -72,6 +78,10 @@ public:
     QPushButton *Button37; // print settings
     QPushButton *Button38; // close
 
+signals:
+    // Whether a purchase or sale is being edited (lines may be added from the product grid).
+    void editingChanged(bool editing);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -86,8 +96,10 @@ private:
     void StringGrid3DblClick(int row, int column);
     stockdocs::StoreAccess access() const;
     const ShopContext &context() const;
+    ShopModel &shop() const;
+    void setKind(int kind);
 
-    TForm1 *m_form = nullptr;
+    const ShopContext *m_context = nullptr;
     int m_kind = 0;
     bool m_posted = false;
     bool m_reversed = false;

@@ -1,11 +1,11 @@
 #include "shop/ui/orderpanel.h"
 
-#include "shell/ui/controls.h"
-#include "shell/ui/mainwindow.h"
+#include "shared/ui/controls.h"
+#include "shared/ui/stringgrid.h"
+#include "shop/catalogue.h"
 #include "shop/reservedchars.h"
-#include "shop/ui/documentpanel.h"
+#include "shop/shopmodel.h"
 #include "shop/ui/shopcontext.h"
-#include "shop/ui/shopwiring.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -100,6 +100,7 @@ OrderPanel::OrderPanel(QWidget *parent) : QFrame(parent) {
         ui::button(this, QStringLiteral("Button30"), QStringLiteral("导出CSV"), QRect(326, 343, 58, 26));
     Button29 =
         ui::button(this, QStringLiteral("Button29"), QStringLiteral("导出图"), QRect(386, 343, 54, 26));
+    m_orderRows = new TextTableModel(3, 0, this);
 }
 
 namespace {
@@ -110,15 +111,10 @@ bool acceptsKey(KeyRule rule, QChar c) {
     return c.isDigit() || c == u'\b' || (rule == KeyRule::Decimal && c == u'.');
 }
 
-void setGridCell(StringGrid *grid, int column, int row, const QString &text) {
-    grid->setCell(column, row, text);
-    grid->item(row, column)->setTextAlignment(Qt::AlignCenter);
-}
-
 } // namespace
 
-void OrderPanel::attach(TForm1 *form) {
-    m_form = form;
+void OrderPanel::attach(const ShopContext *context) {
+    m_context = context;
     Label30->resize(110, Label30->height());
     Button14Click(false);
     connect(Button2, &QPushButton::clicked, this, &OrderPanel::Button2Click);
@@ -134,8 +130,6 @@ void OrderPanel::attach(TForm1 *form) {
             [this] { lineDoubleClicked(m_ctrlAtLinePress); });
     connect(Edit26, &QLineEdit::textChanged, this, &OrderPanel::colourTotal);
     connect(Edit31, &QLineEdit::textChanged, this, &OrderPanel::colourTotal);
-    connect(form->StringGrid2, &QTableWidget::cellClicked, this,
-            [this](int row, int) { StringGrid2Click(row); });
     for (QLineEdit *e : {Edit12, Edit8, Edit13, Edit14, Edit30, Edit26, Edit31})
         e->installEventFilter(this);
     ListBox2->viewport()->installEventFilter(this);
@@ -143,7 +137,17 @@ void OrderPanel::attach(TForm1 *form) {
 }
 
 const ShopContext &OrderPanel::context() const {
-    return m_form->shop->context;
+    return *m_context;
+}
+
+ShopModel &OrderPanel::shop() const {
+    return *m_context->model;
+}
+
+void OrderPanel::orderItem(const QString &itemNo, const QString &price) {
+    Edit8->setText(itemNo);
+    Edit8->setFocus();
+    Edit30->setText(price);
 }
 
 bool OrderPanel::eventFilter(QObject *watched, QEvent *event) {
@@ -248,9 +252,9 @@ void OrderPanel::Button2Click() {
     Button15->setEnabled(false);
 
     ListBox2->clear();
-    const qsizetype at = findOrder(m_form->orderList, number);
+    const qsizetype at = findOrder(shop().orders(), number);
     if (at >= 0) {
-        const OrderFields f = parseOrder(m_form->orderList.at(at));
+        const OrderFields f = parseOrder(shop().orders().at(at));
         setState(OrderBook::kChangeCode);
         Edit2->setText(f.key);
         Label30->setText(f.created);
@@ -281,14 +285,15 @@ void OrderPanel::Button2Click() {
     ComboBox8->setEditText(QStringLiteral("0"));
     Edit27->setText(QStringLiteral("-"));
     Edit31->setText(QStringLiteral("0"));
-    Edit29->setText(m_form->session.workAccount);
+    Edit29->setText(shop().session().workAccount);
     Edit8->setFocus();
 }
 
 void OrderPanel::Button10Click() {
     if (Edit8->text().isEmpty() || Edit13->text().isEmpty() || Edit30->text().isEmpty())
         return;
-    const auto product = productForLine(m_form->shop->catalogue, Edit8->text());
+    QStringList products = shop().products();
+    const auto product = productForLine(Catalogue(products), Edit8->text());
     if (!product)
         return;
     if (Edit30->text() == QLatin1String("0"))
@@ -307,13 +312,11 @@ void OrderPanel::Button11Click() {
         context().message(this, QString::fromUtf16(kReservedMessage));
         return;
     }
-    OrderBook book(m_form->orderList, m_form->pendingChanges);
-    const OrderOutcome outcome = book.submit(fields(), m_submitCode, context().currentRights());
+    const OrderOutcome outcome = shop().submitOrder(fields(), m_submitCode);
     if (outcome != OrderOutcome::Done) {
         context().message(this, orderMessage(outcome));
         return;
     }
-    context().savePending(this);
     Button14Click(false);
     Button12Click();
 }
@@ -343,7 +346,7 @@ void OrderPanel::Button14Click(bool byUser) {
 }
 
 void OrderPanel::Button15Click() {
-    const OrderOutcome check = OrderBook::checkDelete(context().currentRights());
+    const OrderOutcome check = OrderBook::checkDelete(shop().rights());
     if (check != OrderOutcome::Done) {
         context().message(this, orderMessage(check));
         return;
@@ -352,29 +355,23 @@ void OrderPanel::Button15Click() {
         !context().platform.dialogs->confirm(this, QStringLiteral("确定要删除编号为 ") + Edit12->text() +
                                                        QStringLiteral(" 的订单吗？")))
         return;
-    OrderBook book(m_form->orderList, m_form->pendingChanges);
-    const OrderOutcome outcome = book.remove(Edit2->text(), Edit29->text(), context().currentRights());
+    const OrderOutcome outcome = shop().removeOrder(Edit2->text(), Edit29->text());
     if (outcome != OrderOutcome::Done) {
         context().message(this, orderMessage(outcome));
         return;
     }
-    context().savePending(this);
     Button14Click(false);
     Button12Click();
     context().message(this, QStringLiteral("删除成功！"));
 }
 
 void OrderPanel::Button12Click() {
-    StringGrid *grid = m_form->StringGrid2;
-    const QList<QStringList> rows = OrderBook(m_form->orderList, m_form->pendingChanges).gridRows();
-    grid->setRowCount(1 + int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < 3; ++c)
-            setGridCell(grid, c, r + 1, rows.at(r).at(c));
+    QStringList orders = shop().orders(), pending = shop().pending();
+    m_orderRows->setRows(OrderBook(orders, pending).gridRows());
 }
 
 void OrderPanel::StringGrid2Click(int row) {
-    const QString number = m_form->StringGrid2->cell(0, row);
+    const QString number = m_orderRows->text(row - StringGrid::kFixedRows, 0);
     if (row < 1 || number.isEmpty())
         return;
     if (!Button15->isEnabled() && ListBox2->count() > 0 && context().platform.dialogs &&
@@ -401,12 +398,11 @@ void OrderPanel::lineDoubleClicked(bool ctrl) {
         Edit31->setText(computedTotal());
         return;
     }
-    m_form->Edit1->setText(item->text().left(8));
-    m_form->Button1->click();
+    emit searchRequested(item->text().left(8));
 }
 
 void OrderPanel::Button32Click() {
     if (ListBox2->count() == 0)
         return;
-    m_form->Panel6->convertOrder(fields());
+    emit saleDocumentRequested(fields());
 }

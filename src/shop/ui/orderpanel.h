@@ -12,7 +12,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class ShapeWidget;
-class TForm1;
+class ShopModel;
+class TextTableModel;
 struct ShopContext;
 
 class OrderPanel : public QFrame {
@@ -23,8 +24,12 @@ public:
     static constexpr int kTrackWidth = 262;
 
     explicit OrderPanel(QWidget *parent);
-    // Binds the commands to the main window's lists, session and the other panels.
-    void attach(TForm1 *form);
+    // Binds the commands to the shop model and services.
+    void attach(const ShopContext *context);
+    // The rows of the order list grid (StringGrid2 of the main window shows them).
+    TextTableModel *orderRows() const { return m_orderRows; }
+    // From the product grid: a product for the order line fields.
+    void orderItem(const QString &itemNo, const QString &price);
 
     // Submit code: 0 idle, 3 new order, 4 existing order.
     int submitCode() const { return m_submitCode; }
@@ -38,7 +43,7 @@ public:
     void Button15Click();            // delete
     void Button12Click();            // refresh the order list grid
     void Button32Click();            // into a sale document
-    void StringGrid2Click(int row);  // open a listed order
+    void StringGrid2Click(int row);  // open a listed order (grid row, the header is row 0)
     // The open order as the fields show it.
     OrderFields fields() const;
     QString computedTotal() const;
@@ -70,6 +75,12 @@ public:
     QComboBox *ComboBox7;
     QPushButton *Button17, *Button18, *Button19, *Button30, *Button29;
 
+signals:
+    // A line's item number typed into the search field and searched.
+    void searchRequested(const QString &text);
+    // "转为单据": the order for the sale document being edited.
+    void saleDocumentRequested(const OrderFields &order);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -79,8 +90,10 @@ private:
     void colourTotal();
     void selectFirst(QComboBox *box);
     const ShopContext &context() const;
+    ShopModel &shop() const;
 
-    TForm1 *m_form = nullptr;
+    const ShopContext *m_context = nullptr;
+    TextTableModel *m_orderRows = nullptr;
     int m_submitCode = 0;
     bool m_ctrlAtLinePress = false;
 };

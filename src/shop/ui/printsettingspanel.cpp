@@ -1,6 +1,6 @@
 #include "shop/ui/printsettingspanel.h"
 
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 #include "shop/ui/productgrid.h"
 
-#include "shell/ui/controls.h"
+#include "shared/ui/stringgrid.h"
 #include "shop/catalogue.h"
-#include "shop/stockfile.h"
-#include "shop/ui/productpanel.h"
-#include "shop/ui/shopcontext.h"
+#include "shop/producttablemodel.h"
+#include "shop/shopmodel.h"
 #include "storage/textfile.h"
+#include "templates/engine.h"
 
-#include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,12 +24,11 @@ public:
     CellPainter(const ProductGrid *grid, QObject *parent) : QStyledItemDelegate(parent), m_grid(grid) {}
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override {
-        painter->fillRect(option.rect, m_grid->cellColour(index.column(), index.row()));
+        painter->fillRect(option.rect,
+                          m_grid->cellColour(index.column(), index.row() + StringGrid::kFixedRows));
         painter->setPen(Qt::black);
         painter->setFont(option.font);
-        const QString text = index.data().toString();
-        painter->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine,
-                          option.fontMetrics.elidedText(text, Qt::ElideNone, option.rect.width()));
+        painter->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine, index.data().toString());
     }
 
 private:
@@ -41,9 +40,12 @@ const QString kMark = QStringLiteral("√");
 } // namespace
 
 ProductGrid::ProductGrid(StringGrid *grid, QLineEdit *search, QPushButton *fullSearch,
-                         QPushButton *categorySearch, QListWidget *categories, ProductPanel *panel,
-                         QObject *parent)
-    : QObject(parent), m_grid(grid), m_search(search), m_categories(categories), m_panel(panel) {
+                         QPushButton *categorySearch, QListWidget *categories, ShopModel *shop,
+                         platform::Platform platform, QObject *parent)
+    : QObject(parent), m_grid(grid), m_search(search), m_categories(categories), m_shop(shop),
+      m_platform(std::move(platform)), m_model(new ProductTableModel(shop, this)),
+      m_finder(std::make_unique<ProductSearch>(shop->products())) {
+    m_grid->setGridModel(m_model);
     m_grid->setItemDelegate(new CellPainter(this, m_grid));
     m_grid->installEventFilter(this);
     m_grid->viewport()->installEventFilter(this);
@@ -53,90 +55,65 @@ ProductGrid::ProductGrid(StringGrid *grid, QLineEdit *search, QPushButton *fullS
     connect(fullSearch, &QPushButton::clicked, this, &ProductGrid::Button1Click);
     connect(categorySearch, &QPushButton::clicked, this, &ProductGrid::Button26Click);
     connect(m_search, &QLineEdit::returnPressed, this, &ProductGrid::Button1Click);
-    connect(m_grid, &QTableWidget::cellClicked, this, &ProductGrid::StringGrid1Click);
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, &ProductGrid::StringGrid1DblClick);
-    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row) {
+    connect(m_grid, &StringGrid::cellClicked, this, &ProductGrid::StringGrid1Click);
+    connect(m_grid, &StringGrid::cellDoubleClicked, this, &ProductGrid::StringGrid1DblClick);
+    connect(m_grid, &StringGrid::currentCellChanged, this, [this](int row) {
         m_selectedRow = row;
         m_grid->viewport()->update();
     });
-    if (m_panel) {
-        connect(m_panel, &ProductPanel::productModified, this, &ProductGrid::updateProductRow);
-        connect(m_panel, &ProductPanel::closed, this, [this] { m_grid->viewport()->update(); });
-    }
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_selectedRow = -1;
+        m_anchor = -1;
+    });
+    reloadRemarkColours();
 }
 
 ProductGrid::~ProductGrid() = default;
 
-void ProductGrid::setContext(const ShopContext *context) {
-    m_context = context;
-    m_finder = context && context->products ? std::make_unique<ProductSearch>(*context->products) : nullptr;
-    reloadRemarkColours();
+void ProductGrid::reloadRemarkColours() {
+    m_model->setRemarkColours(
+        RemarkColours(readTextLines(m_shop->programFolder() + QStringLiteral("default/f_1.txt"))));
 }
 
-void ProductGrid::reloadRemarkColours() {
-    m_colours =
-        m_context ? RemarkColours(readTextLines(m_context->programFolder + QStringLiteral("default/f_1.txt")))
-                  : RemarkColours();
+bool ProductGrid::listView() const {
+    return m_model->listView();
+}
+
+QString ProductGrid::cell(int column, int row) const {
+    return m_model->text(row - StringGrid::kFixedRows, column);
 }
 
 QColor ProductGrid::cellColour(int column, int row) const {
-    if (row < m_grid->fixedRows())
+    if (row < StringGrid::kFixedRows)
         return m_grid->palette().button().color();
-    QColor colour = row == m_selectedRow ? QColor(Qt::yellow) : QColor(Qt::white);
-    if (column == 0 && m_listView)
-        colour = inCatalogue(m_grid->cell(0, row)) ? QColor(Qt::yellow) : QColor(Qt::white);
-    if (column == 5)
-        if (const auto remark = m_colours.colourFor(m_grid->cell(5, row)))
-            colour = *remark;
-    return colour;
-}
-
-bool ProductGrid::inCatalogue(const QString &itemNo) const {
-    return m_context && m_context->products && Catalogue(*m_context->products).find(itemNo).found;
+    const QVariant own = m_model->index(row - StringGrid::kFixedRows, column).data(Qt::BackgroundRole);
+    if (own.isValid())
+        return own.value<QColor>();
+    return row == m_selectedRow ? ProductTableModel::kSelected : QColor(Qt::white);
 }
 
 bool ProductGrid::hasDataFolder(const QString &itemNo) const {
-    return m_context && QFileInfo(m_context->programFolder + QStringLiteral("data/") + itemNo).isDir();
+    return QFileInfo(m_shop->programFolder() + QStringLiteral("data/") + itemNo).isDir();
+}
+
+QString ProductGrid::renderDescription(const QString &itemNo) const {
+    QStringList products = m_shop->products(); // shared, not copied
+    Catalogue catalogue(products);
+    const TemplateEngine engine(m_shop->programFolder(), ImageAddressSettings::load(m_shop->programFolder()),
+                                &catalogue);
+    return engine.RenderDescription(itemNo, false);
 }
 
 // ---- Filling ----
 
-void ProductGrid::reset() {
-    m_grid->clearSelection();
-    m_grid->setRowCount(m_grid->fixedRows());
-    m_rows = 0;
-    m_selectedRow = -1;
-    m_anchor = -1;
-}
-
-void ProductGrid::addRow(const QString &record, bool withCategory) {
-    QStringList none;
-    const StockFile stock(m_context && m_context->stock ? *m_context->stock : none);
-    const int row = m_grid->fixedRows() + m_rows;
-    ++m_rows;
-    const QString itemNo = parseProduct(record, withCategory).itemNo;
-    const QStringList cells = gridRow(record, stock.stock(itemNo), row, withCategory);
-    for (int c = 0; c < cells.size(); ++c)
-        m_grid->setCell(c, row, cells.at(c));
-}
-
-// The summary row: the number of product rows in column 1, every other cell empty.
-void ProductGrid::finish() {
-    const int row = m_grid->fixedRows() + m_rows;
-    for (int c = 0; c < m_grid->colCount(); ++c)
-        m_grid->setCell(c, row, c == 1 ? QString::number(m_rows) : QString());
-    m_grid->setRowCount(row + 1);
-    m_grid->viewport()->update();
-}
-
 void ProductGrid::fill(const QList<qsizetype> &indices) {
-    reset();
-    m_grid->setUpdatesEnabled(false);
-    m_grid->setRowCount(m_grid->fixedRows() + int(indices.size()) + 1);
-    for (qsizetype i : indices)
-        addRow(m_context->products->at(i), true);
-    finish();
-    m_grid->setUpdatesEnabled(true);
+    m_grid->clearSelection();
+    m_model->showProducts(indices);
+}
+
+void ProductGrid::showNothing() {
+    m_grid->clearSelection();
+    m_model->clear();
 }
 
 int ProductGrid::selectedCategory() const {
@@ -144,40 +121,34 @@ int ProductGrid::selectedCategory() const {
     return item && item->isSelected() ? m_categories->currentRow() : -1;
 }
 
-bool ProductGrid::productRow(int row) const {
-    return row >= m_grid->fixedRows() && row < m_grid->rowCount() && !m_grid->cell(0, row).isEmpty();
-}
-
-void ProductGrid::ListBox1DblClick(bool ctrl) {
-    if (!m_context || !m_context->products)
-        return;
-    const int category = selectedCategory();
-    if (ctrl && category == 0) {
-        // The packed product list, row r showing line r - 1 of the file.
-        const QStringList lines = readTextLines(m_context->programFolder + QStringLiteral("data/list.txt"));
-        if (lines.isEmpty())
-            return;
-        m_listLines = lines;
-        m_listView = true;
-        reset();
-        m_grid->setUpdatesEnabled(false);
-        for (const QString &line : lines)
-            addRow(line, false);
-        finish();
-        m_grid->setUpdatesEnabled(true);
-        return;
-    }
-    m_listView = false;
-    const QStringList &products = *m_context->products;
-    if (category < 0 || products.isEmpty()) {
-        reset();
-        finish();
-        return;
-    }
+QStringList ProductGrid::categoryEntries() const {
     QStringList entries;
     for (int i = 0; i < m_categories->count(); ++i)
         entries << m_categories->item(i)->text();
-    const CategoryFilter filter(entries, category);
+    return entries;
+}
+
+bool ProductGrid::productRow(int row) const {
+    return m_model->isProductRow(row - StringGrid::kFixedRows) && !cell(0, row).isEmpty();
+}
+
+void ProductGrid::ListBox1DblClick(bool ctrl) {
+    const int category = selectedCategory();
+    if (ctrl && category == 0) {
+        // The packed product list, row r showing line r - 1 of the file.
+        const QStringList lines = readTextLines(m_shop->programFolder() + QStringLiteral("data/list.txt"));
+        if (lines.isEmpty())
+            return;
+        m_grid->clearSelection();
+        m_model->showListLines(lines);
+        return;
+    }
+    const QStringList &products = m_shop->products();
+    if (category < 0 || products.isEmpty()) {
+        showNothing();
+        return;
+    }
+    const CategoryFilter filter(categoryEntries(), category);
     QList<qsizetype> indices;
     for (qsizetype i = 0; i < products.size(); ++i)
         if (filter.accepts(products.at(i)))
@@ -186,51 +157,27 @@ void ProductGrid::ListBox1DblClick(bool ctrl) {
 }
 
 void ProductGrid::Button1Click() {
-    if (!m_context || !m_finder)
-        return;
-    if (m_context->products->isEmpty()) {
-        reset();
-        finish();
+    if (m_shop->products().isEmpty()) {
+        showNothing();
         return;
     }
     fill(m_finder->search(m_search->text()));
 }
 
 void ProductGrid::Button26Click() {
-    if (!m_context || !m_finder)
-        return;
     const int category = selectedCategory();
-    if (category < 0 || m_context->products->isEmpty()) {
-        reset();
-        finish();
+    if (category < 0 || m_shop->products().isEmpty()) {
+        showNothing();
         return;
     }
-    QStringList entries;
-    for (int i = 0; i < m_categories->count(); ++i)
-        entries << m_categories->item(i)->text();
-    fill(m_finder->search(m_search->text(), CategoryFilter(entries, category)));
-}
-
-void ProductGrid::updateProductRow(const QString &itemNo, const QString &name, const QString &salePrice,
-                                   const QString &webAddress, const QString &stock, const QString &remark) {
-    for (int row = m_grid->fixedRows(); row < m_grid->rowCount(); ++row) {
-        if (m_grid->cell(0, row) != itemNo)
-            continue;
-        m_grid->setCell(1, row, name);
-        m_grid->setCell(2, row, salePrice);
-        m_grid->setCell(3, row, webAddress);
-        m_grid->setCell(4, row, stock);
-        m_grid->setCell(5, row, remark);
-        return;
-    }
+    fill(m_finder->search(m_search->text(), CategoryFilter(categoryEntries(), category)));
 }
 
 // ---- Input ----
 
 bool ProductGrid::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {
-        m_ctrlAtMouse = static_cast<QMouseEvent *>(event)->modifiers() & Qt::ControlModifier;
-    } else if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == m_grid->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         m_ctrlAtMouse = static_cast<QMouseEvent *>(event)->modifiers() & Qt::ControlModifier;
     } else if (watched == m_categories->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
@@ -243,11 +190,10 @@ bool ProductGrid::eventFilter(QObject *watched, QEvent *event) {
         }
     } else if (watched == m_search && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() & Qt::ControlModifier) {
-            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-                m_search->setText(key->key() == Qt::Key_Up ? QStringLiteral("↑") : QStringLiteral("↓"));
-                return true;
-            }
+        if ((key->modifiers() & Qt::ControlModifier) &&
+            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            m_search->setText(key->key() == Qt::Key_Up ? QStringLiteral("↑") : QStringLiteral("↓"));
+            return true;
         }
     } else if (watched == m_grid && event->type() == QEvent::KeyPress) {
         return StringGrid1KeyPress(static_cast<QKeyEvent *>(event));
@@ -264,18 +210,18 @@ bool ProductGrid::StringGrid1KeyPress(QKeyEvent *event) {
         return true;
     }
     if (ctrl && key == Qt::Key_C) {
-        if (productRow(row) && m_context && m_context->platform.clipboard) {
-            const QString itemNo = m_grid->cell(0, row);
+        if (productRow(row) && m_platform.clipboard) {
+            const QString itemNo = cell(0, row);
             if (column == 0)
-                m_context->platform.clipboard->setText(itemNo);
-            else if (column == 1 && renderDescription)
-                m_context->platform.clipboard->setText(renderDescription(itemNo));
+                m_platform.clipboard->setText(itemNo);
+            else if (column == 1)
+                m_platform.clipboard->setText(renderDescription(itemNo));
         }
         return true;
     }
     if (ctrl && key == Qt::Key_S) {
-        if (productRow(row) && showCopyBar)
-            showCopyBar(row);
+        if (productRow(row))
+            emit copyBarRequested(row);
         return true;
     }
     if (ctrl || key == Qt::Key_Escape)
@@ -294,64 +240,57 @@ bool ProductGrid::StringGrid1KeyPress(QKeyEvent *event) {
 }
 
 void ProductGrid::StringGrid1Click(int row, int column) {
-    if (!productRow(row) || !m_context)
+    if (!productRow(row))
         return;
-    const QString text = m_grid->cell(column, row);
-    if (column == 3 && text.startsWith(QStringLiteral("http"))) {
-        const auto &p = m_context->platform;
-        if (p.dialogs && p.dialogs->confirm(m_grid, QStringLiteral("确定要打开网址吗？")) && p.shell)
-            p.shell->openUrl(text);
+    const QString text = cell(column, row);
+    if (column == ProductTableModel::WebColumn && text.startsWith(QStringLiteral("http"))) {
+        if (m_platform.dialogs && m_platform.dialogs->confirm(m_grid, QStringLiteral("确定要打开网址吗？")) &&
+            m_platform.shell)
+            m_platform.shell->openUrl(text);
         return;
     }
-    if (column != 6 || m_listView)
+    if (column != ProductTableModel::NumberColumn || m_model->listView())
         return;
+    const int modelRow = row - StringGrid::kFixedRows;
     if (!m_ctrlAtMouse) {
         m_anchor = row;
-        if (text.endsWith(kMark))
-            m_grid->setCell(6, row, text.chopped(1));
-        else if (hasDataFolder(m_grid->cell(0, row)))
-            m_grid->setCell(6, row, text + kMark);
+        if (m_model->marked(modelRow))
+            m_model->setMarked(modelRow, false);
+        else if (hasDataFolder(cell(0, row)))
+            m_model->setMarked(modelRow, true);
         return;
     }
     if (!productRow(m_anchor) || m_anchor >= row)
         return;
-    const bool marking = m_grid->cell(6, m_anchor).endsWith(kMark);
+    const bool marking = m_model->marked(m_anchor - StringGrid::kFixedRows);
     for (int r = m_anchor + 1; r <= row; ++r) {
+        const int at = r - StringGrid::kFixedRows;
         if (!marking)
-            m_grid->setCell(6, r, QString::number(r));
-        else if (hasDataFolder(m_grid->cell(0, r)))
-            m_grid->setCell(6, r, QString::number(r) + kMark);
+            m_model->setMarked(at, false);
+        else if (hasDataFolder(cell(0, r)))
+            m_model->setMarked(at, true);
     }
 }
 
 void ProductGrid::StringGrid1DblClick(int row, int column) {
-    if (!productRow(row) || !m_context)
+    if (!productRow(row))
         return;
-    const QString itemNo = m_grid->cell(0, row);
-    if (column == 0 && !(pageEditorOpen && pageEditorOpen())) {
-        if (openPageEditor)
-            openPageEditor(itemNo + u'|' + m_grid->cell(2, row) + u'|' + m_grid->cell(1, row));
-        return;
-    }
-    if (m_listView && !inCatalogue(itemNo)) {
-        if (m_panel && row - 1 < m_listLines.size())
-            m_panel->takeOverFromList(m_listLines.at(row - 1));
+    const QString itemNo = cell(0, row);
+    if (column == ProductTableModel::ItemColumn && !m_pageEditorOpen) {
+        emit openPageEditorRequested(itemNo + u'|' + cell(2, row) + u'|' + cell(1, row));
         return;
     }
-    if (m_ctrlAtMouse && documentEditing && documentEditing()) {
-        if (addDocumentItem)
-            addDocumentItem(itemNo);
+    if (m_model->listView() && !m_model->inCatalogue(itemNo)) {
+        emit listImportRequested(m_model->listLineAt(row - StringGrid::kFixedRows));
+        return;
+    }
+    if (m_ctrlAtMouse && m_documentEditing) {
+        emit addDocumentItemRequested(itemNo);
         return;
     }
     if (!m_ctrlAtMouse) {
-        if (m_panel) {
-            QStringList cells;
-            for (int c = 0; c < m_grid->colCount(); ++c)
-                cells << m_grid->cell(c, row);
-            m_panel->openForEditing(cells);
-        }
+        emit editProductRequested(itemNo);
         return;
     }
-    if (orderItem)
-        orderItem(itemNo, m_grid->cell(2, row));
+    emit orderItemRequested(itemNo, cell(2, row));
 }

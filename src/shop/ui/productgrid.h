@@ -1,67 +1,72 @@
 #pragma once
 // The product grid of the main window (StringGrid1) with the search field, the two search buttons and
-// the category list: what it lists, how it draws, and what its keys, clicks and double-clicks do.
+// the category list: what it lists, how it draws, and what its keys, clicks and double-clicks ask for.
+// It changes no shop data itself: it announces what the user wants and the main window connects that.
 
+#include "platform/platform.h"
 #include "shop/productsearch.h"
-#include "shop/remarks.h"
 
 #include <QObject>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
 class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class ProductPanel;
+class ProductTableModel;
+class ShopModel;
 class StringGrid;
-struct ShopContext;
 
 class ProductGrid : public QObject {
     Q_OBJECT
 public:
     ProductGrid(StringGrid *grid, QLineEdit *search, QPushButton *fullSearch, QPushButton *categorySearch,
-                QListWidget *categories, ProductPanel *panel, QObject *parent = nullptr);
+                QListWidget *categories, ShopModel *shop, platform::Platform platform,
+                QObject *parent = nullptr);
     ~ProductGrid() override;
-    void setContext(const ShopContext *context);
 
-    // Hand-overs to the other windows; unset ones do nothing.
-    std::function<bool()> pageEditorOpen;
-    std::function<void(const QString &handover)> openPageEditor; // item + "|" + price + "|" + name
-    std::function<bool()> documentEditing;
-    std::function<void(const QString &itemNo)> addDocumentItem;
-    std::function<void(const QString &itemNo, const QString &price)> orderItem;
-    std::function<void(int row)> showCopyBar;
-    std::function<QString(const QString &itemNo)> renderDescription;
+    ProductTableModel *model() const { return m_model; }
+
+    // What the other windows are doing, told by the main window.
+    void setPageEditorOpen(bool open) { m_pageEditorOpen = open; }
+    void setDocumentEditing(bool editing) { m_documentEditing = editing; }
 
     void ListBox1DblClick(bool ctrl);
     void Button1Click();  // full search
     void Button26Click(); // category search
-    // After a modify: the first row of this item shows the new values.
-    void updateProductRow(const QString &itemNo, const QString &name, const QString &salePrice,
-                          const QString &webAddress, const QString &stock, const QString &remark);
     // Reads default/f_1.txt again (the colours of the remark column).
     void reloadRemarkColours();
 
-    bool listView() const { return m_listView; }
+    bool listView() const;
+    // Grid coordinates (row 0 is the header).
     int selectedRow() const { return m_selectedRow; }
     int anchorRow() const { return m_anchor; }
     // The colour a cell is drawn on.
     QColor cellColour(int column, int row) const;
+    // The search over the product list, kept current with it.
+    ProductSearch &search() { return *m_finder; }
+
+signals:
+    void openPageEditorRequested(const QString &handover); // item + "|" + price + "|" + name
+    void editProductRequested(const QString &itemNo);
+    void listImportRequested(const QString &listLine);
+    void addDocumentItemRequested(const QString &itemNo);
+    void orderItemRequested(const QString &itemNo, const QString &price);
+    void copyBarRequested(int row);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void reset();
-    void addRow(const QString &record, bool withCategory);
-    void finish();
     void fill(const QList<qsizetype> &indices);
+    void showNothing();
     int selectedCategory() const;
+    QStringList categoryEntries() const;
     bool productRow(int row) const;
+    QString cell(int column, int row) const;
     bool hasDataFolder(const QString &itemNo) const;
-    bool inCatalogue(const QString &itemNo) const;
+    QString renderDescription(const QString &itemNo) const;
     void StringGrid1Click(int row, int column);
     void StringGrid1DblClick(int row, int column);
     bool StringGrid1KeyPress(QKeyEvent *event);
@@ -69,14 +74,13 @@ private:
     StringGrid *m_grid;
     QLineEdit *m_search;
     QListWidget *m_categories;
-    ProductPanel *m_panel;
-    const ShopContext *m_context = nullptr;
+    ShopModel *m_shop;
+    platform::Platform m_platform;
+    ProductTableModel *m_model;
     std::unique_ptr<ProductSearch> m_finder;
-    RemarkColours m_colours;
-    QStringList m_listLines; // the packed product list while it is shown
-    bool m_listView = false;
+    bool m_pageEditorOpen = false;
+    bool m_documentEditing = false;
     int m_selectedRow = -1;
     int m_anchor = -1;
-    int m_rows = 0; // product rows filled so far
     bool m_ctrlAtMouse = false;
 };

@@ -1,10 +1,10 @@
 #include "shop/ui/productpanel.h"
 
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
 #include "shop/catalogue.h"
 #include "shop/pricing.h"
 #include "shop/reservedchars.h"
-#include "shop/stockfile.h"
+#include "shop/shopmodel.h"
 #include "shop/suppliers.h"
 #include "shop/ui/shopcontext.h"
 #include "storage/ansi.h"
@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
@@ -77,7 +76,7 @@ ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
 }
 
 bool ProductPanel::ready() const {
-    return m_context && m_context->products && m_context->pending;
+    return m_context && m_context->model;
 }
 
 void ProductPanel::centre() {
@@ -97,9 +96,9 @@ void ProductPanel::Edit3Change() {
 }
 
 void ProductPanel::Edit4Change() {
-    if (!m_context || !m_context->calc)
+    if (!ready())
         return;
-    const PricingRule rule = PricingRule::fromLines(*m_context->calc);
+    const PricingRule rule = PricingRule::fromLines(m_context->model->calc());
     QString sale = Edit6->text();
     if (rule.apply(Edit4->text(), &sale) != PricingRule::Result::NotApplied)
         Edit6->setText(sale);
@@ -111,27 +110,19 @@ void ProductPanel::ComboBox3Change() {
 }
 
 void ProductPanel::fillSupplierChoices() {
-    if (!m_context)
+    if (!ready())
         return;
-    const QString shop = m_context->shopName ? m_context->shopName() : QString();
-    QStringList none;
-    const SupplierList suppliers(m_context->suppliers ? *m_context->suppliers : none);
+    const QString shop = m_context->model->shopName();
+    QStringList records = m_context->model->suppliers();
+    const SupplierList suppliers(records);
     const QString kept = ComboBox5->currentText();
     ComboBox5->clear();
     ComboBox5->addItems(suppliers.choicesFor(categoryIdOf(ComboBox3->currentText()), shop));
     ComboBox5->setCurrentText(kept);
 }
 
-void ProductPanel::Button3Click() {
-    if (!m_context || !m_context->categories)
-        return;
-    QListWidget *categories = m_context->categories;
-    if (categories->count() == 0)
-        return;
-    if (!categories->currentItem() || !categories->currentItem()->isSelected())
-        categories->setCurrentRow(0);
-    const QString entry = categories->currentItem()->text();
-    if (entry.contains(u'+'))
+void ProductPanel::Button3Click(const QString &entry) {
+    if (!ready() || entry.isEmpty() || entry.contains(u'+'))
         return;
 
     m_mode = Mode::Adding;
@@ -141,7 +132,7 @@ void ProductPanel::Button3Click() {
     Button7->setEnabled(false);
     for (QLineEdit *field : {Edit3, Edit4, Edit5, Edit45, Edit6})
         field->clear();
-    Edit25->setText(m_context->currentRights().workAccount);
+    Edit25->setText(m_context->model->session().workAccount);
     ComboBox4->setCurrentText(QStringLiteral("正常"));
     Label6->setText(QStringLiteral("库存：0"));
     Label7->setText(QStringLiteral("--------"));
@@ -153,23 +144,22 @@ void ProductPanel::Button3Click() {
     fillSupplierChoices();
 }
 
-bool ProductPanel::openForEditing(const QStringList &row) {
-    if (!ready() || row.size() < 6)
+bool ProductPanel::openForEditing(const QString &itemNo) {
+    if (!ready())
         return false;
-    const Catalogue catalogue(*m_context->products);
-    const Catalogue::Position at = catalogue.find(row.at(0));
-    // A row left over from before a delete or a refresh: there is no record to show.
-    if (!at.found)
+    const ShopModel &shop = *m_context->model;
+    const qsizetype at = shop.productIndex(itemNo);
+    if (at < 0)
         return false;
-    const ProductFields f = parseProduct(catalogue.record(at.index));
+    const ProductFields f = parseProduct(shop.products().at(at));
 
     m_mode = Mode::Editing;
     m_listImport = false;
-    Label7->setText(row.at(0));
-    Edit3->setText(row.at(1));
-    Edit5->setText(row.at(3));
-    ComboBox4->setCurrentText(row.at(5));
-    Label6->setText(QStringLiteral("库存：") + row.at(4));
+    Label7->setText(f.itemNo);
+    Edit3->setText(f.name);
+    Edit5->setText(f.webAddress);
+    ComboBox4->setCurrentText(f.remark);
+    Label6->setText(QStringLiteral("库存：") + shop.stockOf(f.itemNo));
     Edit45->clear();
     Button5->setEnabled(false);
 
@@ -193,11 +183,8 @@ bool ProductPanel::openForEditing(const QStringList &row) {
     return true;
 }
 
-void ProductPanel::takeOverFromList(const QString &listLine) {
-    if (!m_context || !m_context->categories || m_context->categories->count() == 0)
-        return;
-    m_context->categories->setCurrentRow(0);
-    Button3Click();
+void ProductPanel::takeOverFromList(const QString &listLine, const QString &firstEntry) {
+    Button3Click(firstEntry);
     if (m_mode != Mode::Adding)
         return;
     const ProductFields f = parseProduct(listLine, false);
@@ -233,13 +220,10 @@ void ProductPanel::Button5Click() {
         m_context->message(this, QString::fromUtf16(kReservedMessage));
         return;
     }
-    Catalogue catalogue(*m_context->products);
-    const ProductOutcome outcome =
-        ProductEditor(catalogue, *m_context->pending).add(input(), m_context->currentRights());
+    const ProductOutcome outcome = m_context->model->addProduct(input());
     m_context->message(this, productMessage(outcome));
     if (outcome != ProductOutcome::Done)
         return;
-    m_context->savePending(this);
     for (QLineEdit *field : {Edit3, Edit4, Edit5, Edit6})
         field->clear();
     ComboBox4->setCurrentText(QStringLiteral("正常"));
@@ -254,36 +238,27 @@ void ProductPanel::Button4Click() {
         m_context->message(this, QString::fromUtf16(kReservedMessage));
         return;
     }
-    Catalogue catalogue(*m_context->products);
-    const ProductInput in = input();
-    const ProductOutcome outcome =
-        ProductEditor(catalogue, *m_context->pending).modify(in, m_context->currentRights());
+    const ProductOutcome outcome = m_context->model->modifyProduct(input());
     m_context->message(this, productMessage(outcome));
     if (outcome != ProductOutcome::Done)
         return;
-    m_context->savePending(this);
-    QStringList none;
-    const QString stock = StockFile(m_context->stock ? *m_context->stock : none).stock(in.itemNo);
-    emit productModified(in.itemNo, in.name, in.salePrice, in.webAddress, stock, in.remark);
     Button6Click();
 }
 
 void ProductPanel::Button7Click() {
     if (!ready())
         return;
-    const EditRights rights = m_context->currentRights();
+    const EditRights rights = m_context->model->rights();
     const ProductOutcome check = ProductEditor::checkDelete(rights);
     if (check != ProductOutcome::Done) {
         m_context->message(this, productMessage(check));
         return;
     }
     const QString question = QStringLiteral("确定要删除商品 ") + Edit3->text() + QStringLiteral(" 吗？");
-    if (!m_context->platform.dialogs || !m_context->platform.dialogs->confirm(this, question))
+    if (!m_context->confirm(this, question))
         return;
-    Catalogue catalogue(*m_context->products);
-    if (ProductEditor(catalogue, *m_context->pending).remove(input(), rights) != ProductOutcome::Done)
+    if (m_context->model->removeProduct(input()) != ProductOutcome::Done)
         return;
-    m_context->savePending(this);
     Button6Click();
 }
 

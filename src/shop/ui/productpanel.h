@@ -18,16 +18,17 @@ public:
     enum class Mode { Closed, Adding, Editing };
 
     explicit ProductPanel(QWidget *parent);
-    // The main window's lists and session; the panel does nothing before it has them.
+    // The shop model and services; the panel does nothing before it has them.
     void setContext(const ShopContext *context) { m_context = context; }
 
-    // "添 加 商 品" of the main window.
-    void Button3Click();
-    // From the product grid: a catalogue row (item, name, price, web address, stock, remark, number).
-    // Returns false (panel unchanged) when the product is no longer in the catalogue.
-    bool openForEditing(const QStringList &row);
-    // From the product grid: a line of the packed product list whose item is not in the catalogue.
-    void takeOverFromList(const QString &listLine);
+    // "添 加 商 品" of the main window, for the category entry selected there.
+    void Button3Click(const QString &entry);
+    // The product with this item number, as the catalogue holds it. Returns false (panel unchanged)
+    // when it is not in the catalogue.
+    bool openForEditing(const QString &itemNo);
+    // A line of the packed product list whose item is not in the catalogue, added under the first
+    // category entry.
+    void takeOverFromList(const QString &listLine, const QString &firstEntry);
 
     void Button5Click(); // add
     void Button4Click(); // modify
@@ -55,9 +56,6 @@ public:
     QPushButton *Button6; // close
 
 signals:
-    // A modify went through: the grid updates the product's row (name, price, web address, stock, remark).
-    void productModified(const QString &itemNo, const QString &name, const QString &salePrice,
-                         const QString &webAddress, const QString &stock, const QString &remark);
     void closed();
 
 private:

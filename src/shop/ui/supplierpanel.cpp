@@ -1,7 +1,8 @@
 #include "shop/ui/supplierpanel.h"
 
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
 #include "shop/reservedchars.h"
+#include "shop/shopmodel.h"
 #include "shop/suppliers.h"
 #include "shop/ui/shopcontext.h"
 
@@ -60,8 +61,8 @@ void SupplierPanel::clearFields() {
 }
 
 void SupplierPanel::rebuildSelection() {
-    QStringList none;
-    const SupplierList list(m_context && m_context->suppliers ? *m_context->suppliers : none);
+    QStringList records = m_context && m_context->model ? m_context->model->suppliers() : QStringList();
+    const SupplierList list(records);
     const QSignalBlocker block(ListBox3);
     ListBox3->clear();
     ListBox3->addItems(list.selectionEntries());
@@ -83,12 +84,12 @@ void SupplierPanel::Button20Click() {
 
 void SupplierPanel::ListBox3Click() {
     const int entry = ListBox3->currentRow();
-    if (entry <= 0 || !m_context || !m_context->suppliers || entry > m_context->suppliers->size()) {
+    if (entry <= 0 || !m_context || !m_context->model || entry > m_context->model->suppliers().size()) {
         clearFields();
         setAdding(true);
         return;
     }
-    const SupplierFields f = parseSupplier(m_context->suppliers->at(entry - 1));
+    const SupplierFields f = parseSupplier(m_context->model->suppliers().at(entry - 1));
     Edit24->setText(f.id);
     Edit28->setText(f.creator);
     Edit7->setText(f.name);
@@ -101,7 +102,7 @@ void SupplierPanel::ListBox3Click() {
 }
 
 void SupplierPanel::Button21Click() {
-    if (!m_context || !m_context->suppliers || !m_context->pending)
+    if (!m_context || !m_context->model)
         return;
     if (m_context->reservedHit()) {
         m_context->message(this, QString::fromUtf16(kReservedMessage));
@@ -114,33 +115,28 @@ void SupplierPanel::Button21Click() {
     typed.webAddress = Edit21->text();
     typed.contact = Edit22->text();
     typed.remark = Edit23->text();
-    SupplierList list(*m_context->suppliers);
-    const SupplierOutcome outcome =
-        list.save(ListBox3->currentRow(), typed, m_context->currentRights(), *m_context->pending);
+    const SupplierOutcome outcome = m_context->model->saveSupplier(ListBox3->currentRow(), typed);
     m_context->message(this, supplierMessage(outcome));
     if (outcome != SupplierOutcome::Done)
         return;
-    m_context->savePending(this);
     Button22Click();
 }
 
 void SupplierPanel::Button23Click() {
-    if (!m_context || !m_context->suppliers || !m_context->pending)
+    if (!m_context || !m_context->model)
         return;
-    SupplierList list(*m_context->suppliers);
+    QStringList records = m_context->model->suppliers();
     const int entry = ListBox3->currentRow();
-    const EditRights rights = m_context->currentRights();
-    const SupplierOutcome check = list.checkDelete(entry, rights);
+    const SupplierOutcome check = SupplierList(records).checkDelete(entry, m_context->model->rights());
     m_context->message(this, supplierMessage(check));
     if (check != SupplierOutcome::Done)
         return;
-    const QString name = parseSupplier(m_context->suppliers->at(entry - 1)).name;
+    const QString name = parseSupplier(records.at(entry - 1)).name;
     const QString question = QStringLiteral("确定要删除商户 ") + name + QStringLiteral(" 吗？");
-    if (!m_context->platform.dialogs || !m_context->platform.dialogs->confirm(this, question))
+    if (!m_context->confirm(this, question))
         return;
-    if (list.remove(entry, rights, *m_context->pending) != SupplierOutcome::Done)
+    if (m_context->model->removeSupplier(entry) != SupplierOutcome::Done)
         return;
-    m_context->savePending(this);
     Button22Click();
 }
 

@@ -1,6 +1,6 @@
 #include "shop/ui/tidypanel.h"
 
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "templates/ui/editmanager.h"
 
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
 
 TForm4::TForm4(platform::Platform platform) : QWidget(nullptr), m_platform(std::move(platform)) {
     setObjectName(QStringLiteral("Form4"));

@@ -4,14 +4,15 @@
 #include "pages/ui/floatingreference.h"
 #include "pages/ui/pageeditor.h"
 #include "pages/ui/quickbrowse.h"
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
+#include "shared/ui/stringgrid.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
 #include "shop/catalogue.h"
 #include "shop/orders.h"
+#include "shop/shopmodel.h"
 #include "shop/ui/documentpanel.h"
 #include "shop/ui/orderpanel.h"
-#include "shop/ui/shopwiring.h"
 #include "storage/ansi.h"
 #include "storage/blockdb.h"
 #include "storage/codecs.h"
@@ -44,10 +45,12 @@ QString book() {
 struct Run : ProgramRun {
     explicit Run(TestWorkspace &ws) : ProgramRun(ws) {
         enterLocalSession();
-        Catalogue catalogue(form1->productList);
+        QStringList products;
+        Catalogue catalogue(products);
         catalogue.insert("0|" + pen() + "}钢笔}5/12.5}http://a}0/供货商}正常");
         catalogue.insert("0|" + book() + "}本子}2/3}http://b}[" + CrcText(ansi::fromUnicode(kBarcode)) +
                          "]0/供货商}正常");
+        form1->shopModel()->setProducts(products);
         form1->resize(1280, 800);
         form1->Panel3->hide();
         form1->show();
@@ -150,8 +153,8 @@ void TestOrderWindows::createLookUpChangeDelete() {
     p.Edit27->setText("买家甲");
 
     p.Button11->click();
-    QCOMPARE(run.w().orderList.size(), 1);
-    const QString record = run.w().orderList.first();
+    QCOMPARE(run.w().shopModel()->orders().size(), 1);
+    const QString record = run.w().shopModel()->orders().first();
     QCOMPARE(fileLines(ws, "up.upd"), QStringList{"3" + orderKey(number) + record});
     QCOMPARE(p.Edit12->text(), QString("0"));
     QVERIFY(p.Button2->isEnabled());
@@ -173,25 +176,26 @@ void TestOrderWindows::createLookUpChangeDelete() {
     QCOMPARE(p.ListBox2->count(), 1);
     QCOMPARE(p.Edit31->text(), QString("17.5"));
     p.Button11->click();
-    QCOMPARE(run.w().orderList.size(), 1);
-    QCOMPARE(parseOrder(run.w().orderList.first()).number, number.left(8));
+    QCOMPARE(run.w().shopModel()->orders().size(), 1);
+    QCOMPARE(parseOrder(run.w().shopModel()->orders().first()).number, number.left(8));
     // Still a pending add, now under the same key with the shorter number.
-    QCOMPARE(fileLines(ws, "up.upd"), QStringList{"3" + orderKey(number) + run.w().orderList.first()});
+    QCOMPARE(fileLines(ws, "up.upd"),
+             QStringList{"3" + orderKey(number) + run.w().shopModel()->orders().first()});
 
     // Open it from the grid and delete it: the never-uploaded add leaves nothing pending.
     QTest::mouseClick(run.w().StringGrid2->viewport(), Qt::LeftButton, {},
-                      run.w().StringGrid2->visualRect(run.w().StringGrid2->model()->index(1, 0)).center());
+                      run.w().StringGrid2->cellRect(0, 1).center());
     QCOMPARE(p.Edit12->text(), number.left(8));
     QVERIFY(p.Button15->isEnabled());
     run.dialogs().answers.enqueue(false);
     p.Button15->click();
-    QCOMPARE(run.w().orderList.size(), 1);
+    QCOMPARE(run.w().shopModel()->orders().size(), 1);
     run.dialogs().answers.enqueue(true);
     p.Button15->click();
     QCOMPARE(run.dialogs().texts(FakeDialogs::Confirm).last(),
              "确定要删除编号为 " + number.left(8) + " 的订单吗？");
     QCOMPARE(run.dialogs().lastText(), QString("删除成功！"));
-    QVERIFY(run.w().orderList.isEmpty());
+    QVERIFY(run.w().shopModel()->orders().isEmpty());
     QVERIFY(fileLines(ws, "up.upd").isEmpty());
     QCOMPARE(run.w().StringGrid2->rowCount(), 2);
     QCOMPARE(run.w().StringGrid2->cell(1, 1), QString("0"));
@@ -245,29 +249,31 @@ void TestOrderWindows::refusals() {
     TestWorkspace ws;
     Run run(ws);
     OrderPanel &p = run.p2();
+    QStringList orders;
     for (int i = 0; i < 1000; ++i)
-        run.w().orderList << QString("K%1}x").arg(i, 7, 10, QChar('0'));
+        orders << QString("K%1}x").arg(i, 7, 10, QChar('0'));
+    run.w().shopModel()->setOrders(orders);
     p.Button2->click();
     typeItem(p, pen());
     p.Button11->click();
     QCOMPARE(run.dialogs().lastText(),
              QString("订单数量过多，导致服务器更新变慢，请入库后删除部份订单再进行操作！"));
-    QCOMPARE(run.w().orderList.size(), 1000);
+    QCOMPARE(run.w().shopModel()->orders().size(), 1000);
 
-    run.w().orderList.clear();
+    run.w().shopModel()->setOrders({});
     p.Edit27->setText("a}b");
     p.Button11->click();
     QCOMPARE(run.dialogs().lastText(), QString("表单填写中含有保留字符！"));
     p.Edit27->setText("-");
-    run.w().shop->uploadInProgress = [] { return true; };
+    run.w().shopModel()->setUploadInProgress(true);
     p.Button11->click();
     QCOMPARE(run.dialogs().lastText(), QString("数据上传中，请在数据上完成后再进行更新操作！"));
-    QVERIFY(run.w().orderList.isEmpty());
-    run.w().shop->uploadInProgress = {};
-    run.w().session.rights[0] = 1; // read-only: silently nothing
+    QVERIFY(run.w().shopModel()->orders().isEmpty());
+    run.w().shopModel()->setUploadInProgress(false);
+    run.w().shopModel()->session().rights[0] = 1; // read-only: silently nothing
     const int shown = run.dialogs().shown.size();
     p.Button11->click();
-    QVERIFY(run.w().orderList.isEmpty());
+    QVERIFY(run.w().shopModel()->orders().isEmpty());
     QCOMPARE(run.dialogs().shown.size(), shown);
 }
 
@@ -309,7 +315,7 @@ void TestOrderWindows::resetQuestionAndProgramKeys() {
     QVERIFY(p.Edit8->text().isEmpty());
     typeItem(p, pen());
     QTest::keyClick(anywhere, Qt::Key_F3);
-    QCOMPARE(run.w().orderList.size(), 1);
+    QCOMPARE(run.w().shopModel()->orders().size(), 1);
 
     // Esc with an unsubmitted order and OK: submitted, then a new order starts. (Numbers are typed:
     // two made within one second may share the random digit.)
@@ -318,7 +324,7 @@ void TestOrderWindows::resetQuestionAndProgramKeys() {
     typeItem(p, book());
     run.dialogs().answers.enqueue(true);
     QTest::keyClick(anywhere, Qt::Key_Escape);
-    QCOMPARE(run.w().orderList.size(), 2);
+    QCOMPARE(run.w().shopModel()->orders().size(), 2);
     QVERIFY(p.submitCode() != 0);
     QCOMPARE(p.Edit12->text().size(), 15);
 
@@ -331,7 +337,7 @@ void TestOrderWindows::resetQuestionAndProgramKeys() {
     typeItem(p, book());
     QTest::keyClick(anywhere, Qt::Key_F2);
     QCOMPARE(receipts, 1);
-    QCOMPARE(run.w().orderList.size(), 3);
+    QCOMPARE(run.w().shopModel()->orders().size(), 3);
 
     // While the editing-management window is shown, F1 and Ctrl+digits are left alone.
     run.form4->show();
@@ -362,8 +368,19 @@ void TestOrderWindows::purchaseSaleReversal() {
     typeIntoCell(d, 1, 4, "5");
     QCOMPARE(d.StringGrid3->cell(5, 1), QString("5"));
     QCOMPARE(d.Edit33->text(), QString("25"));
-    typeIntoCell(d, 1, 4, ".");
+    // A quantity that is not whole stays as typed, red, and posting names its row instead of
+    // storing something else.
+    typeIntoCell(d, 1, 4, ".5");
+    QCOMPARE(d.StringGrid3->cell(4, 1), QString("5.5"));
+    QCOMPARE(d.StringGrid3->textModel()->index(0, 4).data(Qt::ForegroundRole).value<QColor>(),
+             QColor(Qt::red));
+    d.Button36->click();
+    QCOMPARE(run.dialogs().lastText(), QString("第1行的数量或库存不是整数，请改正后再过账！"));
+    QCOMPARE(ws.read("stock.db").size(), 0);
+    typeIntoCell(d, 1, 4, "\b5");
     QCOMPARE(d.StringGrid3->cell(4, 1), QString("5"));
+    QVERIFY(!d.StringGrid3->textModel()->index(0, 4).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(d.Edit33->text(), QString("25"));
 
     run.dialogs().answers.enqueue(true);
     d.Button36->click();
@@ -399,8 +416,7 @@ void TestOrderWindows::purchaseSaleReversal() {
     QCOMPARE(d.ComboBox6->count(), 3);
 
     // Double-clicking a posted row shows the cell.
-    doubleClick(d.StringGrid3->viewport(), {},
-                d.StringGrid3->visualRect(d.StringGrid3->model()->index(1, 2)).center());
+    doubleClick(d.StringGrid3->viewport(), {}, d.StringGrid3->cellRect(2, 1).center());
     QCOMPARE(run.dialogs().lastText(), QString("12.5"));
 
     // Show the purchase again, then reverse the sale: only its kind changes.
@@ -427,8 +443,8 @@ void TestOrderWindows::purchaseSaleReversal() {
     d.Button41->click();
     QCOMPARE(run.dialogs().shown.size(), boxes);
     QStringList listed;
-    run.w().db.SetStartBlock(0);
-    QCOMPARE(run.w().db.ReadAllRecords(listed), 2);
+    run.w().shopModel()->db().SetStartBlock(0);
+    QCOMPARE(run.w().shopModel()->db().ReadAllRecords(listed), 2);
     QCOMPARE(listed.at(1).section('|', 4, 4), QString("4"));
 
     // Closing the area ends editing; the product grid then feeds the order panel instead.
@@ -440,7 +456,7 @@ void TestOrderWindows::ordersIntoSaleDocument() {
     TestWorkspace ws;
     ws.write("stock.data", ("000000000000000000\r\n" + pen() + "10\r\n").toLatin1());
     Run run(ws);
-    run.w().stockList = fileLines(ws, "stock.data");
+    run.w().shopModel()->setStock(fileLines(ws, "stock.data"));
     OrderPanel &p = run.p2();
     DocumentPanel &d = run.p6();
     run.w().Button31->click();
@@ -496,8 +512,7 @@ void TestOrderWindows::exportImportAndDamage() {
     d.Edit34->setText("月初");
     // Double-click removes a row of an editable document after asking.
     run.dialogs().answers.enqueue(true);
-    doubleClick(d.StringGrid3->viewport(), {},
-                d.StringGrid3->visualRect(d.StringGrid3->model()->index(2, 1)).center());
+    doubleClick(d.StringGrid3->viewport(), {}, d.StringGrid3->cellRect(1, 2).center());
     QCOMPARE(run.dialogs().lastText(), QString("确定要删除记录 本子 吗？"));
     QCOMPARE(d.StringGrid3->rowCount(), 3);
     QCOMPARE(d.Edit33->text(), QString("15"));
@@ -507,7 +522,7 @@ void TestOrderWindows::exportImportAndDamage() {
     QCOMPARE(fileLines(ws, "doc.odr"), (QStringList{"0}15}月初", pen() + "}钢笔}5}*}3}*"}));
 
     // Stock moved since: the import recomputes previous and new stock.
-    run.w().stockList = QStringList{"000000000000000000", pen() + "20"};
+    run.w().shopModel()->setStock(QStringList{"000000000000000000", pen() + "20"});
     d.Button34->click();
     run.dialogs().paths.enqueue(ws.file("doc.odr"));
     d.Button40->click();
@@ -518,13 +533,13 @@ void TestOrderWindows::exportImportAndDamage() {
     QCOMPARE(d.Edit34->text(), QString("月初"));
 
     // A damaged store refuses posting and reversal; no stock right refuses too.
-    run.w().localDbDamaged = true;
+    run.w().shopModel()->setLocalDbDamaged(true);
     d.Button36->click();
     QCOMPARE(run.dialogs().lastText(), QString("本地数据库错误，不能进行过帐！"));
     d.Button41->click();
     QCOMPARE(run.dialogs().lastText(), QString("本地数据库错误，不能进行过帐！"));
-    run.w().localDbDamaged = false;
-    run.w().session.rights[3] = 0;
+    run.w().shopModel()->setLocalDbDamaged(false);
+    run.w().shopModel()->session().rights[3] = 0;
     d.Button36->click();
     QCOMPARE(run.dialogs().lastText(), QString("无权限！"));
     QCOMPARE(ws.read("stock.db").size(), 0);

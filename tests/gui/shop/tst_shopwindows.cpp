@@ -4,18 +4,20 @@
 #include "pages/ui/floatingreference.h"
 #include "pages/ui/pageeditor.h"
 #include "pages/ui/quickbrowse.h"
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
+#include "shared/ui/stringgrid.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
 #include "shop/catalogue.h"
+#include "shop/shopmodel.h"
 #include "shop/stockfile.h"
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/productgrid.h"
 #include "shop/ui/productpanel.h"
-#include "shop/ui/shopwiring.h"
 #include "shop/ui/supplierpanel.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
+#include "storage/textfile.h"
 #include "support/fakeplatform.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
@@ -58,7 +60,7 @@ QStringList rowCells(const StringGrid &grid, int row) {
 }
 
 QPoint cellCentre(StringGrid &grid, int row, int column) {
-    return grid.visualRect(grid.model()->index(row, column)).center();
+    return grid.cellRect(column, row).center();
 }
 
 // The press carries the Ctrl state; the view's own double-click signal follows (a hidden window gets
@@ -121,7 +123,7 @@ void TestShopWindows::addFindModifyDeleteProduct() {
     p.Button5->click();
     const QString record = "3|" + item + "}笔记本}12/18.5}http://shop.example/3}0/老王}正常";
     QCOMPARE(upd(ws), QStringList{"0" + item + "0&" + record});
-    QCOMPARE(run.w().productList, QStringList{record});
+    QCOMPARE(run.w().shopModel()->products(), QStringList{record});
     // The panel stays open for the next product, with the entry cleared.
     QVERIFY(!p.isHidden());
     QVERIFY(p.Edit3->text().isEmpty() && p.Edit6->text().isEmpty());
@@ -161,11 +163,11 @@ void TestShopWindows::addFindModifyDeleteProduct() {
     dblClickCell(run.grid(), 1, 1);
     run.fake.dialogs->answers.enqueue(false);
     p.Button7->click();
-    QCOMPARE(run.w().productList.size(), 1);
+    QCOMPARE(run.w().shopModel()->products().size(), 1);
     run.fake.dialogs->answers.enqueue(true);
     p.Button7->click();
     QCOMPARE(run.fake.dialogs->lastText(), QString("确定要删除商品 笔记本 吗？"));
-    QVERIFY(run.w().productList.isEmpty());
+    QVERIFY(run.w().shopModel()->products().isEmpty());
     QVERIFY(upd(ws).isEmpty());
     QVERIFY(p.isHidden());
 }
@@ -174,7 +176,7 @@ void TestShopWindows::productPanelFields() {
     TestWorkspace ws;
     ws.write("default/calc.txt", "*1.5\r\n+0.9\r\n");
     Run run(ws);
-    run.w().calcList = QStringList{"*1.5", "+0.9"};
+    run.w().shopModel()->setCalc(QStringList{"*1.5", "+0.9"});
     ProductPanel &p = run.p1();
     run.w().Button3->click();
     p.Edit3->insert(QStringLiteral("ab"));
@@ -244,7 +246,7 @@ void TestShopWindows::refusalsAndReservedCharacters() {
         run.w().findChild<QLineEdit *>(control)->setText(text);
     run.p1().Button5->click();
     QCOMPARE(run.fake.dialogs->lastText(), message);
-    QVERIFY(run.w().productList.isEmpty());
+    QVERIFY(run.w().shopModel()->products().isEmpty());
     QVERIFY(upd(ws).isEmpty());
 }
 
@@ -265,7 +267,7 @@ void TestShopWindows::supplierDirectory() {
     QVERIFY(p.isHidden());
     const QString id = CrcText(ansi::fromUnicode(QStringLiteral("甲商行")));
     const QString record = id + "}0}甲商行}07}3 12}}王}";
-    QCOMPARE(run.w().supplierList, QStringList{record});
+    QCOMPARE(run.w().shopModel()->suppliers(), QStringList{record});
     QCOMPARE(upd(ws), QStringList{"6" + id + record});
 
     // The product panel offers it for categories 3 and 12, after the shop name.
@@ -294,7 +296,7 @@ void TestShopWindows::supplierDirectory() {
     run.fake.dialogs->answers.enqueue(true);
     p.Button23->click();
     QCOMPARE(run.fake.dialogs->lastText(), QString("确定要删除商户 甲商行 吗？"));
-    QVERIFY(run.w().supplierList.isEmpty());
+    QVERIFY(run.w().shopModel()->suppliers().isEmpty());
     QVERIFY(upd(ws).isEmpty());
     QCOMPARE(p.ListBox3->count(), 1);
 }
@@ -306,10 +308,10 @@ void TestShopWindows::gridListingsAndMarks() {
     ws.mkdir("data/AAAA0001");
     ws.mkdir("data/AAAA0003");
     Run run(ws);
-    StockFile(run.w().stockList).load(ws.file("stock.data"));
-    run.w().shop->grid->reloadRemarkColours();
-    run.w().productList = {"3|AAAA0001}甲}1/2}w}0/s}正常", "3|AAAA0002}乙}1/3}w}0/s}缺货",
-                           "12|AAAA0003}丙}1/4}w}0/s}正常", "7|AAAA0004}丁}1/5}w}0/s}正常"};
+    run.w().shopModel()->setStock(readTextLines(ws.file("stock.data")));
+    run.w().productGrid()->reloadRemarkColours();
+    run.w().shopModel()->setProducts({"3|AAAA0001}甲}1/2}w}0/s}正常", "3|AAAA0002}乙}1/3}w}0/s}缺货",
+                                      "12|AAAA0003}丙}1/4}w}0/s}正常", "7|AAAA0004}丁}1/5}w}0/s}正常"});
     StringGrid &g = run.grid();
 
     dblClickCategory(run.w().ListBox1, 1); // 3|文具
@@ -322,7 +324,7 @@ void TestShopWindows::gridListingsAndMarks() {
 
     // Colours: selected row yellow, remark colour from f_1.txt.
     dblClickCategory(run.w().ListBox1, 1);
-    ProductGrid &pg = *run.w().shop->grid;
+    ProductGrid &pg = *run.w().productGrid();
     g.setCurrentCell(1, 1);
     QCOMPARE(pg.cellColour(1, 1), QColor(Qt::yellow));
     QCOMPARE(pg.cellColour(1, 2), QColor(Qt::white));
@@ -331,8 +333,10 @@ void TestShopWindows::gridListingsAndMarks() {
     // Marking: only products with a data folder; Ctrl+click marks a range below a marked anchor.
     clickCell(g, 2, 6);
     QCOMPARE(g.cell(6, 2), QString("2"));
-    run.w().productList.append("3|AAAA0005}戊}1/6}w}0/s}正常");
-    run.w().productList.insert(2, "3|AAAA0003}丙}1/4}w}0/s}正常");
+    QStringList products = run.w().shopModel()->products();
+    products.append("3|AAAA0005}戊}1/6}w}0/s}正常");
+    products.insert(2, "3|AAAA0003}丙}1/4}w}0/s}正常");
+    run.w().shopModel()->setProducts(products);
     dblClickCategory(run.w().ListBox1, 1); // rows: 0001, 0002, 0003, 0005
     clickCell(g, 1, 6);
     QCOMPARE(g.cell(6, 1), QString("1√"));
@@ -348,7 +352,8 @@ void TestShopWindows::gridListingsAndMarks() {
 void TestShopWindows::gridKeysAndClicks() {
     TestWorkspace ws;
     Run run(ws);
-    run.w().productList = {"3|AAAA0001}甲}1/2}http://a.example/1}0/s}↑热卖", "3|AAAA0002}乙}1/3}w}0/s}正常"};
+    run.w().shopModel()->setProducts(
+        {"3|AAAA0001}甲}1/2}http://a.example/1}0/s}↑热卖", "3|AAAA0002}乙}1/3}w}0/s}正常"});
     StringGrid &g = run.grid();
     QLineEdit *search = run.w().Edit1;
 
@@ -398,9 +403,9 @@ void TestShopWindows::packedListTakeOver() {
              ansi::fromUnicode(QStringLiteral("AAAA0001}甲}1/2}w}0/s}正常\r\n"
                                               "BBBB0002}新品}5/9}http://b}[1234ABCD]9/张}缺货\r\n")));
     Run run(ws);
-    run.w().productList = {"3|AAAA0001}甲}1/2}w}0/s}正常"};
+    run.w().shopModel()->setProducts({"3|AAAA0001}甲}1/2}w}0/s}正常"});
     StringGrid &g = run.grid();
-    ProductGrid &pg = *run.w().shop->grid;
+    ProductGrid &pg = *run.w().productGrid();
 
     dblClickCategory(run.w().ListBox1, 0, Qt::ControlModifier);
     QVERIFY(pg.listView());
@@ -422,7 +427,7 @@ void TestShopWindows::packedListTakeOver() {
     QCOMPARE(p.Edit25->text(), QString("0"));
     p.Button5->click();
     QVERIFY(p.isHidden()); // closes after the add
-    QCOMPARE(run.w().productList.at(1), QString("0|BBBB0002}新品}5/9}http://b}0/张}缺货"));
+    QCOMPARE(run.w().shopModel()->products().at(1), QString("0|BBBB0002}新品}5/9}http://b}0/张}缺货"));
 
     // The category listing turns the list view off.
     dblClickCategory(run.w().ListBox1, 0);

@@ -13,6 +13,7 @@ private slots:
     void ordersIntoSale();
     void typing_data();
     void typing();
+    void notWholeRows();
     void addingRows_data();
     void addingRows();
     void odrRoundTrip();
@@ -158,8 +159,10 @@ void TestStockDocs::typing_data() {
     QTest::newRow("quantity clears new stock") << 4 << "12" << QStringList{"2", "312", ""};
     QTest::newRow("new stock clears quantity") << 5 << "9" << QStringList{"2", "", "79"};
     QTest::newRow("backspace empties the cell") << 4 << "<" << QStringList{"2", "", ""};
-    QTest::newRow("no dot in a quantity") << 4 << "." << QStringList{"2", "3", "7"};
-    QTest::newRow("no dot in a new stock") << 5 << "." << QStringList{"2", "3", "7"};
+    // Kept as typed (posting refuses it) rather than silently turned into another number.
+    QTest::newRow("dot kept in a quantity") << 4 << ".5" << QStringList{"2", "3.5", ""};
+    QTest::newRow("one dot in a new stock") << 5 << ".5." << QStringList{"2", "", "7.5"};
+    QTest::newRow("no leading dot in a quantity") << 4 << "<.5" << QStringList{"2", "5", ""};
     QTest::newRow("one dot in a price") << 2 << ".5.5" << QStringList{"2.55", "3", "7"};
     QTest::newRow("no leading dot in a price") << 2 << "<.5" << QStringList{"5", "3", "7"};
     QTest::newRow("letters refused") << 4 << "a" << QStringList{"2", "3", "7"};
@@ -175,6 +178,16 @@ void TestStockDocs::typing() {
         typeIntoCell(rows, 0, column, k == u'<' ? QChar(u'\b') : k);
     QCOMPARE((QStringList{rows[0][2], rows[0][4], rows[0][5]}), cells);
     QVERIFY(!typeIntoCell(rows, 1, 4, u'1')); // past the document rows
+}
+
+// Only product rows count; a freight row's text and empty cells never block posting.
+void TestStockDocs::notWholeRows() {
+    const Rows rows{{"0A1B2C3D", "钢笔", "2", "10", "3", ""},
+                    {"导入:", "", "运费:8.5", "", "", ""},
+                    {"1234ABCD", "本子", "3", "4", "", "7.5"}};
+    QCOMPARE(firstNotWholeRow(rows), 2);
+    QCOMPARE(firstNotWholeRow(rows.mid(0, 2)), -1);
+    QCOMPARE(notWholeMessage(2), QString("第3行的数量或库存不是整数，请改正后再过账！"));
 }
 
 void TestStockDocs::addingRows_data() {

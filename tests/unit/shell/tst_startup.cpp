@@ -1,8 +1,8 @@
 // Start-up of the workspace: seed files and folders, img.txt completion, backup pruning by day number,
 // remark choices, vs.ini and the history list items.
 
-#include "shell/history.h"
 #include "shell/startup.h"
+#include "shop/history.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "shell/ui/controls.h"
+#include "shared/ui/controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,44 +134,4 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
     QLabel::mouseReleaseEvent(event);
-}
-
-StringGrid::StringGrid(QWidget *parent, const QString &name, const QRect &geometry, int columns, int rows,
-                       int fixedRows)
-    : QTableWidget(rows, columns, parent), m_fixedRows(fixedRows) {
-    setObjectName(name);
-    setGeometry(geometry);
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(24);
-    horizontalHeader()->setDefaultSectionSize(64);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-}
-
-QString StringGrid::cell(int column, int row) const {
-    const QTableWidgetItem *it = item(row, column);
-    return it ? it->text() : QString();
-}
-
-void StringGrid::setCell(int column, int row, const QString &text) {
-    if (row >= rowCount())
-        setRowCount(row + 1);
-    if (column >= columnCount())
-        setColumnCount(column + 1);
-    QTableWidgetItem *it = item(row, column);
-    if (!it) {
-        it = new QTableWidgetItem;
-        if (row < m_fixedRows) {
-            it->setFlags(Qt::ItemIsEnabled);
-            it->setBackground(palette().button());
-        }
-        setItem(row, column, it);
-    }
-    it->setText(text);
-}
-
-void StringGrid::setHeaders(const QStringList &headers) {
-    for (int c = 0; c < headers.size(); ++c)
-        setCell(c, 0, headers[c]);
 }

@@ -1,4 +1,4 @@
-#include "shell/history.h"
+#include "shop/history.h"
 
 namespace history {
 

@@ -1,14 +1,13 @@
 #pragma once
 // Small builders and control classes shared by every window: absolute geometry, object names equal to
-// the control names, and the few control kinds the widgets toolkit lacks (shapes, string grids,
-// clickable labels).
+// the control names, and the few control kinds the widgets toolkit lacks (shapes, clickable labels).
+// The grids are in stringgrid.h.
 
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
 #include <QRect>
 #include <QString>
-#include <QTableWidget>
 
 class QCheckBox;
 class QComboBox;
@@ -72,23 +71,4 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
-};
-
-// A grid addressed like the original's string grids: cells by (column, row), the first fixedRows rows
-// being the header rows and part of the cell space.
-class StringGrid : public QTableWidget {
-    Q_OBJECT
-public:
-    StringGrid(QWidget *parent, const QString &name, const QRect &geometry, int columns, int rows,
-               int fixedRows = 1);
-    QString cell(int column, int row) const;
-    void setCell(int column, int row, const QString &text);
-    int colCount() const { return columnCount(); }
-    int fixedRows() const { return m_fixedRows; }
-    void setColWidth(int column, int width) { setColumnWidth(column, width); }
-    int colWidth(int column) const { return columnWidth(column); }
-    void setHeaders(const QStringList &headers);
-
-private:
-    int m_fixedRows;
 };

@@ -1,0 +1,226 @@
+#include "shared/ui/stringgrid.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStyle>
+
+TextTableModel::TextTableModel(int columns, int rows, QObject *parent)
+    : QAbstractTableModel(parent), m_columns(columns), m_captions(columns) {
+    setRowCount(rows);
+}
+
+int TextTableModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TextTableModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : m_columns;
+}
+
+QVariant TextTableModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole)
+        return text(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    if (role == Qt::ForegroundRole) {
+        const auto own = m_cellColours.constFind({index.row(), index.column()});
+        if (own != m_cellColours.constEnd())
+            return *own;
+        if (m_foreground.isValid())
+            return m_foreground;
+    }
+    return {};
+}
+
+QVariant TextTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_captions.value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool TextTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                                   int role) {
+    if (orientation != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    setCaption(section, value.toString());
+    return true;
+}
+
+void TextTableModel::setCellForeground(int row, int column, const QColor &colour) {
+    m_cellColours.insert({row, column}, colour);
+    emit dataChanged(index(row, column), index(row, column), {Qt::ForegroundRole});
+}
+
+QString TextTableModel::text(int row, int column) const {
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).value(column) : QString();
+}
+
+void TextTableModel::setText(int row, int column, const QString &text) {
+    if (column >= m_columns) {
+        beginInsertColumns({}, m_columns, column);
+        m_columns = column + 1;
+        m_captions.resize(m_columns);
+        endInsertColumns();
+    }
+    if (row >= m_rows.size())
+        setRowCount(row + 1);
+    QStringList &cells = m_rows[row];
+    if (cells.size() <= column)
+        cells.resize(m_columns);
+    cells[column] = text;
+    emit dataChanged(index(row, column), index(row, column));
+}
+
+void TextTableModel::setCaption(int column, const QString &caption) {
+    if (column >= m_columns)
+        setText(0, column, text(0, column));
+    m_captions[column] = caption;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void TextTableModel::setRowCount(int rows) {
+    rows = qMax(0, rows);
+    const int now = int(m_rows.size());
+    if (rows > now) {
+        beginInsertRows({}, now, rows - 1);
+        m_rows.resize(rows);
+        endInsertRows();
+    } else if (rows < now) {
+        beginRemoveRows({}, rows, now - 1);
+        m_rows.resize(rows);
+        endRemoveRows();
+    }
+}
+
+void TextTableModel::setRows(const QList<QStringList> &rows) {
+    beginResetModel();
+    m_rows = rows;
+    m_cellColours.clear();
+    endResetModel();
+}
+
+void TextTableModel::setForeground(const QColor &colour) {
+    m_foreground = colour;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, m_columns - 1), {Qt::ForegroundRole});
+}
+
+StringGrid::StringGrid(QWidget *parent, const QString &name, const QRect &geometry, int columns, int rows)
+    : QTableView(parent), m_text(new TextTableModel(columns, qMax(0, rows - kFixedRows), this)) {
+    setObjectName(name);
+    setGeometry(geometry);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(24);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setDefaultSectionSize(64);
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setFixedHeight(24);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    setModel(m_text);
+    connectCurrent();
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &i) { emit cellClicked(i.row() + kFixedRows, i.column()); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &i) { emit cellDoubleClicked(i.row() + kFixedRows, i.column()); });
+}
+
+void StringGrid::connectCurrent() {
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
+        emit currentCellChanged(i.isValid() ? i.row() + kFixedRows : -1, i.isValid() ? i.column() : -1);
+    });
+}
+
+void StringGrid::setGridModel(QAbstractItemModel *model) {
+    QList<int> widths;
+    for (int c = 0; c < colCount(); ++c)
+        widths << columnWidth(c);
+    setModel(model);
+    connectCurrent();
+    for (int c = 0; c < widths.size(); ++c)
+        setColumnWidth(c, widths.at(c));
+}
+
+QString StringGrid::cell(int column, int row) const {
+    const QAbstractItemModel *m = model();
+    if (row < kFixedRows)
+        return m->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    return m->index(row - kFixedRows, column).data().toString();
+}
+
+void StringGrid::setCell(int column, int row, const QString &text) {
+    if (row < kFixedRows) {
+        model()->setHeaderData(column, Qt::Horizontal, text);
+        return;
+    }
+    if (auto *texts = qobject_cast<TextTableModel *>(model()))
+        texts->setText(row - kFixedRows, column, text);
+}
+
+void StringGrid::setHeaders(const QStringList &headers) {
+    for (int c = 0; c < headers.size(); ++c)
+        setCell(c, 0, headers.at(c));
+}
+
+int StringGrid::rowCount() const {
+    return model()->rowCount() + kFixedRows;
+}
+
+void StringGrid::setRowCount(int rows) {
+    if (auto *texts = qobject_cast<TextTableModel *>(model()))
+        texts->setRowCount(rows - kFixedRows);
+}
+
+int StringGrid::colCount() const {
+    return model()->columnCount();
+}
+
+void StringGrid::setColWidth(int column, int width) {
+    setColumnWidth(column, width);
+}
+
+int StringGrid::fitColumn(int column, const QString &sample) {
+    // Cell and header margins of the style, both sides.
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+    const int caption = horizontalHeader()->fontMetrics().horizontalAdvance(cell(column, 0)) + padding;
+    const int text = sample.isEmpty() ? 0 : fontMetrics().horizontalAdvance(sample) + padding;
+    const int before = columnWidth(column);
+    const int needed = qMax(caption, text);
+    if (needed <= before)
+        return 0;
+    setColumnWidth(column, needed);
+    return needed - before;
+}
+
+int StringGrid::currentRow() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() + kFixedRows : -1;
+}
+
+int StringGrid::currentColumn() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+void StringGrid::setCurrentCell(int row, int column) {
+    if (row < kFixedRows || column < 0) {
+        selectionModel()->clearCurrentIndex();
+        clearSelection();
+        return;
+    }
+    setCurrentIndex(model()->index(row - kFixedRows, column));
+}
+
+QRect StringGrid::cellRect(int column, int row) const {
+    if (row < kFixedRows) {
+        const QHeaderView *h = horizontalHeader();
+        return QRect(h->sectionViewportPosition(column), 0, h->sectionSize(column), h->height());
+    }
+    return visualRect(model()->index(row - kFixedRows, column));
+}

@@ -1,0 +1,151 @@
+#include "shop/producttablemodel.h"
+
+#include "shop/catalogue.h"
+#include "shop/productsearch.h"
+#include "shop/shopmodel.h"
+
+const QColor ProductTableModel::kSelected = QColor(Qt::yellow);
+
+ProductTableModel::ProductTableModel(const ShopModel *shop, QObject *parent)
+    : QAbstractTableModel(parent), m_shop(shop) {
+    // The rows name products; a product's new values or stock show at the next paint.
+    connect(shop, &ShopModel::productChanged, this, &ProductTableModel::refreshAll);
+    connect(shop, &ShopModel::productInserted, this, &ProductTableModel::refreshAll);
+    connect(shop, &ShopModel::stockChanged, this, &ProductTableModel::refreshAll);
+    connect(shop, &ShopModel::productRemoved, this, [this] { dropMissing(); });
+    connect(shop, &ShopModel::productsReset, this, [this] { dropMissing(); });
+}
+
+int ProductTableModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : productRows() + 1;
+}
+
+int ProductTableModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant ProductTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    static const char16_t *const captions[kColumns] = {u"货号", u"商品名称", u"价格", u"网址",
+                                                       u"库存", u"备注",     u"序号"};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns)
+        return QString::fromUtf16(captions[section]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+QString ProductTableModel::itemAt(int row) const {
+    if (!isProductRow(row))
+        return {};
+    return m_listView ? parseProduct(m_lines.at(row), false).itemNo : m_items.at(row);
+}
+
+bool ProductTableModel::inCatalogue(const QString &itemNo) const {
+    return m_shop->productIndex(itemNo) >= 0;
+}
+
+QStringList ProductTableModel::rowCells(int row) const {
+    if (!isProductRow(row)) {
+        QStringList summary(kColumns);
+        summary[NameColumn] = QString::number(productRows());
+        return summary;
+    }
+    if (m_listView) {
+        const QString &line = m_lines.at(row);
+        return gridRow(line, m_shop->stockOf(parseProduct(line, false).itemNo), row + 1, false);
+    }
+    const QString &itemNo = m_items.at(row);
+    const qsizetype at = m_shop->productIndex(itemNo);
+    QStringList cells = at >= 0 ? gridRow(m_shop->products().at(at), m_shop->stockOf(itemNo), row + 1)
+                                : QStringList{itemNo, {}, {}, {}, {}, {}, QString::number(row + 1)};
+    if (marked(row))
+        cells[NumberColumn] += QStringLiteral("√");
+    return cells;
+}
+
+QString ProductTableModel::text(int row, int column) const {
+    return rowCells(row).value(column);
+}
+
+QVariant ProductTableModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    case Qt::BackgroundRole:
+        // Colours that win over the selected row's yellow.
+        if (index.column() == ItemColumn && m_listView)
+            return inCatalogue(itemAt(index.row())) ? kSelected : QColor(Qt::white);
+        if (index.column() == RemarkColumn)
+            if (const auto colour = m_colours.colourFor(text(index.row(), RemarkColumn)))
+                return *colour;
+        return {};
+    default:
+        return {};
+    }
+}
+
+void ProductTableModel::showProducts(const QList<qsizetype> &indices) {
+    beginResetModel();
+    m_listView = false;
+    m_lines.clear();
+    m_items.clear();
+    m_items.reserve(indices.size());
+    const QStringList &products = m_shop->products();
+    for (qsizetype i : indices)
+        m_items.append(Catalogue::itemNoOf(products.at(i)));
+    m_marks = QList<bool>(m_items.size(), false);
+    endResetModel();
+}
+
+void ProductTableModel::showListLines(const QStringList &lines) {
+    beginResetModel();
+    m_listView = true;
+    m_items.clear();
+    m_lines = lines;
+    m_marks.clear();
+    endResetModel();
+}
+
+void ProductTableModel::clear() {
+    beginResetModel();
+    m_listView = false;
+    m_items.clear();
+    m_lines.clear();
+    m_marks.clear();
+    endResetModel();
+}
+
+void ProductTableModel::setMarked(int row, bool marked) {
+    if (m_listView || !isProductRow(row))
+        return;
+    m_marks[row] = marked;
+    emit dataChanged(index(row, NumberColumn), index(row, NumberColumn));
+}
+
+void ProductTableModel::setRemarkColours(const RemarkColours &colours) {
+    m_colours = colours;
+    refreshAll();
+}
+
+void ProductTableModel::refreshAll() {
+    emit dataChanged(index(0, 0), index(rowCount() - 1, kColumns - 1));
+}
+
+// A deleted product's rows go; the rows after it, and the summary, follow.
+void ProductTableModel::dropMissing() {
+    if (m_listView) {
+        refreshAll();
+        return;
+    }
+    for (int row = productRows() - 1; row >= 0; --row) {
+        if (inCatalogue(m_items.at(row)))
+            continue;
+        beginRemoveRows({}, row, row);
+        m_items.removeAt(row);
+        m_marks.removeAt(row);
+        endRemoveRows();
+    }
+    refreshAll();
+}

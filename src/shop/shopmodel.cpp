@@ -1,0 +1,213 @@
+#include "shop/shopmodel.h"
+
+#include "shop/catalogue.h"
+#include "shop/stockfile.h"
+#include "storage/textfile.h"
+
+#include <QFileInfo>
+
+ShopModel::ShopModel(const QString &programFolder, QObject *parent)
+    : QObject(parent), m_folder(programFolder) {
+    m_db.SetDbFile(m_folder + QStringLiteral("stock.db"));
+}
+
+void ShopModel::loadDocumentIndex() {
+    m_documentIndex.clear();
+    if (m_db.ReadAllRecords(m_documentIndex) == 1)
+        m_damaged = true;
+}
+
+void ShopModel::loadLists() {
+    m_stock = readTextLines(m_folder + QStringLiteral("stock.data"));
+    const QString calc = m_folder + QStringLiteral("default/calc.txt");
+    m_calc = QFileInfo::exists(calc) ? readTextLines(calc) : QStringList();
+    m_pending = readTextLines(pendingPath());
+}
+
+void ShopModel::setProducts(const QStringList &records) {
+    m_products = records;
+    emit productsReset();
+}
+
+void ShopModel::setOrders(const QStringList &records) {
+    m_orders = records;
+    emit ordersChanged();
+}
+
+void ShopModel::setSuppliers(const QStringList &records) {
+    m_suppliers = records;
+    emit suppliersChanged();
+}
+
+void ShopModel::setStock(const QStringList &lines) {
+    m_stock = lines;
+    emit stockChanged();
+}
+
+void ShopModel::setPending(const QStringList &lines) {
+    m_pending = lines;
+    emit pendingChanged(m_pending.size());
+}
+
+void ShopModel::setCalc(const QStringList &lines) {
+    m_calc = lines;
+    emit calcChanged();
+}
+
+void ShopModel::setUploadInProgress(bool running) {
+    if (m_uploading == running)
+        return;
+    m_uploading = running;
+    emit uploadStateChanged(running);
+}
+
+EditRights ShopModel::rights() const {
+    return EditRights{m_session.right(Session::Products), m_session.right(Session::Suppliers),
+                      m_session.workAccount, uploadInProgress()};
+}
+
+QString ShopModel::shopName() const {
+    return m_session.localMode ? QStringLiteral("供货商") : m_session.shopName;
+}
+
+QString ShopModel::stockOf(const QString &itemNo) const {
+    QStringList &lines = const_cast<QStringList &>(m_stock); // StockFile reads only here
+    return StockFile(lines).stock(itemNo);
+}
+
+qsizetype ShopModel::productIndex(const QString &itemNo) const {
+    QStringList &records = const_cast<QStringList &>(m_products); // Catalogue reads only here
+    const Catalogue::Position at = Catalogue(records).find(itemNo);
+    return at.found ? at.index : -1;
+}
+
+bool ShopModel::savePending() {
+    emit pendingChanged(m_pending.size());
+    if (saveTextFile(pendingPath(), m_pending))
+        return true;
+    emit saveFailed(pendingPath());
+    return false;
+}
+
+ProductOutcome ShopModel::addProduct(const ProductInput &input) {
+    Catalogue catalogue(m_products);
+    const ProductOutcome outcome = ProductEditor(catalogue, m_pending).add(input, rights());
+    if (outcome != ProductOutcome::Done)
+        return outcome;
+    const qsizetype index = productIndex(input.itemNo);
+    if (index >= 0)
+        emit productInserted(index);
+    else
+        emit productsReset();
+    savePending();
+    return outcome;
+}
+
+ProductOutcome ShopModel::modifyProduct(const ProductInput &input) {
+    Catalogue catalogue(m_products);
+    const ProductOutcome outcome = ProductEditor(catalogue, m_pending).modify(input, rights());
+    if (outcome != ProductOutcome::Done)
+        return outcome;
+    const qsizetype index = productIndex(input.itemNo);
+    if (index >= 0)
+        emit productChanged(index);
+    savePending();
+    return outcome;
+}
+
+ProductOutcome ShopModel::removeProduct(const ProductInput &input) {
+    const qsizetype index = productIndex(input.itemNo);
+    Catalogue catalogue(m_products);
+    const ProductOutcome outcome = ProductEditor(catalogue, m_pending).remove(input, rights());
+    if (outcome != ProductOutcome::Done)
+        return outcome;
+    if (index >= 0 && productIndex(input.itemNo) < 0)
+        emit productRemoved(index);
+    else
+        emit productsReset();
+    savePending();
+    return outcome;
+}
+
+OrderOutcome ShopModel::submitOrder(const OrderFields &fields, int code) {
+    const OrderOutcome outcome = OrderBook(m_orders, m_pending).submit(fields, code, rights());
+    if (outcome != OrderOutcome::Done)
+        return outcome;
+    emit ordersChanged();
+    savePending();
+    return outcome;
+}
+
+OrderOutcome ShopModel::removeOrder(const QString &key, const QString &creator) {
+    const OrderOutcome outcome = OrderBook(m_orders, m_pending).remove(key, creator, rights());
+    if (outcome != OrderOutcome::Done)
+        return outcome;
+    emit ordersChanged();
+    savePending();
+    return outcome;
+}
+
+SupplierOutcome ShopModel::saveSupplier(qsizetype entry, const SupplierFields &typed) {
+    const SupplierOutcome outcome = SupplierList(m_suppliers).save(entry, typed, rights(), m_pending);
+    if (outcome != SupplierOutcome::Done)
+        return outcome;
+    emit suppliersChanged();
+    savePending();
+    return outcome;
+}
+
+SupplierOutcome ShopModel::removeSupplier(qsizetype entry) {
+    const SupplierOutcome outcome = SupplierList(m_suppliers).remove(entry, rights(), m_pending);
+    if (outcome != SupplierOutcome::Done)
+        return outcome;
+    emit suppliersChanged();
+    savePending();
+    return outcome;
+}
+
+stockdocs::StoreAccess ShopModel::storeAccess() const {
+    return {m_damaged, m_session.right(Session::Stock),
+            m_session.workerName.isEmpty() ? QStringLiteral("guest") : m_session.workerName,
+            m_session.workAccount};
+}
+
+stockdocs::PostOutcome ShopModel::postDocument(const stockdocs::DocumentStore::Posting &posting,
+                                               QString *indexLine) {
+    const qsizetype pendingBefore = m_pending.size();
+    stockdocs::DocumentStore store(m_db, m_documentIndex);
+    const stockdocs::PostOutcome outcome = store.post(
+        posting, storeAccess(), m_stock, m_folder + QStringLiteral("stock.data"), m_pending, indexLine);
+    if (outcome == stockdocs::PostOutcome::Ignored || outcome == stockdocs::PostOutcome::Refused)
+        return outcome;
+    emit documentIndexChanged();
+    emit stockChanged();
+    if (m_pending.size() != pendingBefore)
+        savePending();
+    return outcome;
+}
+
+bool ShopModel::readDocument(const QString &key, QList<stockdocs::Row> *rows, QString *indexLine) {
+    return stockdocs::DocumentStore(m_db, m_documentIndex).read(key, rows, indexLine);
+}
+
+bool ShopModel::reverseDocument(const QString &key, int newKind) {
+    if (!stockdocs::DocumentStore(m_db, m_documentIndex).reverse(key, newKind))
+        return false;
+    emit documentIndexChanged();
+    return true;
+}
+
+void ShopModel::listsReplaced() {
+    emit productsReset();
+    emit ordersChanged();
+    emit suppliersChanged();
+    emit stockChanged();
+}
+
+void ShopModel::stockReplaced() {
+    emit stockChanged();
+}
+
+void ShopModel::pendingReplaced() {
+    emit pendingChanged(m_pending.size());
+}

@@ -24,10 +24,12 @@
 #include "templates/ui/editmanager.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -106,6 +108,8 @@ private slots:
     void gridListingsAndMarks();
     void gridKeysAndClicks();
     void packedListTakeOver();
+    void rowOpensItsOwnProduct();
+    void headerStaysOnScroll();
 };
 
 void TestShopWindows::addFindModifyDeleteProduct() {
@@ -432,6 +436,53 @@ void TestShopWindows::packedListTakeOver() {
     // The category listing turns the list view off.
     dblClickCategory(run.w().ListBox1, 0);
     QVERIFY(!pg.listView());
+}
+
+// Products added after a listing sort in among the listed ones; a row still opens the product it shows.
+void TestShopWindows::rowOpensItsOwnProduct() {
+    TestWorkspace ws;
+    Run run(ws);
+    run.w().shopModel()->setProducts({"3|CCCC0003}丙}1/4}w}0/s}正常", "3|DDDD0004}丁}1/5}w}0/s}正常"});
+    StringGrid &g = run.grid();
+    dblClickCategory(run.w().ListBox1, 1);
+    QCOMPARE(g.cell(0, 2), QString("DDDD0004"));
+    QStringList products = run.w().shopModel()->products();
+    products.prepend("3|AAAA0001}甲}1/2}w}0/s}正常");
+    products.insert(2, "3|CCCC0009}戊}1/9}w}0/s}正常");
+    run.w().shopModel()->setProducts(products);
+    QCOMPARE(g.cell(0, 2), QString("DDDD0004"));
+    dblClickCell(g, 2, 1);
+    ProductPanel &p = run.p1();
+    QCOMPARE(p.Label7->text(), QString("DDDD0004"));
+    QCOMPARE(p.Edit3->text(), QString("丁"));
+    QCOMPARE(p.Edit6->text(), QString("5"));
+}
+
+// The captions are a real header: scrolled to the end of a long listing, they are still on top.
+void TestShopWindows::headerStaysOnScroll() {
+    TestWorkspace ws;
+    Run run(ws);
+    QStringList products;
+    for (int i = 0; i < 500; ++i)
+        products << QString("3|%1}品%2}1/2}w}0/s}正常").arg(i, 8, 16, QChar('0')).toUpper().arg(i);
+    run.w().shopModel()->setProducts(products);
+    run.w().enterWorkingView();
+    run.w().setWindowState(Qt::WindowNoState);
+    run.w().resize(1280, 800);
+    QVERIFY(QTest::qWaitForWindowExposed(&run.w()));
+    StringGrid &g = run.grid();
+    dblClickCategory(run.w().ListBox1, 1);
+    QCOMPARE(g.rowCount(), 502);
+    g.scrollToBottom();
+    QTRY_VERIFY(g.verticalScrollBar()->value() > 0);
+    QHeaderView *header = g.horizontalHeader();
+    QVERIFY(header->isVisible());
+    QCOMPARE(header->geometry().top(), g.contentsRect().top());
+    QCOMPARE(header->model()->headerData(0, Qt::Horizontal).toString(), QString("货号"));
+    // What is drawn right under the header is a product row, not the captions.
+    const QModelIndex top = g.indexAt(QPoint(2, 2));
+    QVERIFY(top.isValid() && top.row() > 0);
+    QCOMPARE(g.cell(0, top.row() + 1), top.data().toString());
 }
 
 QTEST_MAIN(TestShopWindows)

@@ -1,0 +1,171 @@
+// The shop model's change signals and the product grid's model following them.
+
+#include "shop/catalogue.h"
+#include "shop/producttablemodel.h"
+#include "shop/shopmodel.h"
+#include "storage/textfile.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestShopModel : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void editsSignalRows();
+    void gridRowsFollowEdits();
+    void gridFollowsStockAndResets();
+    void refusedEditChangesNothing();
+
+private:
+    ProductInput input(const QString &name, const QString &price = QStringLiteral("5")) const;
+    QStringList items(const ProductTableModel &grid) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ShopModel> m_shop;
+};
+
+static const QString kEntry = QStringLiteral("3|文具");
+
+void TestShopModel::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_shop = std::make_unique<ShopModel>(m_dir->path() + u'/');
+    m_shop->session().rights = {3, 3, 3, 1};
+    m_shop->session().workAccount = QStringLiteral("0");
+}
+
+static ProductInput productInput(const QString &name, const QString &price) {
+    ProductInput in;
+    in.categoryEntry = kEntry;
+    in.itemNo = ItemNumber(name, kEntry);
+    in.name = name;
+    in.purchasePrice = QStringLiteral("1");
+    in.salePrice = price;
+    in.webAddress = QStringLiteral("http://x");
+    in.supplier = QStringLiteral("s");
+    in.remark = QStringLiteral("正常");
+    return in;
+}
+
+ProductInput TestShopModel::input(const QString &name, const QString &price) const {
+    return productInput(name, price);
+}
+
+QStringList TestShopModel::items(const ProductTableModel &grid) const {
+    QStringList out;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        out << grid.text(r, ProductTableModel::ItemColumn);
+    return out;
+}
+
+void TestShopModel::editsSignalRows() {
+    QSignalSpy inserted(m_shop.get(), &ShopModel::productInserted);
+    QSignalSpy changed(m_shop.get(), &ShopModel::productChanged);
+    QSignalSpy removed(m_shop.get(), &ShopModel::productRemoved);
+    QSignalSpy pending(m_shop.get(), &ShopModel::pendingChanged);
+
+    for (const char *name : {"钢笔", "本子", "铅笔"})
+        QCOMPARE(m_shop->addProduct(input(QString::fromUtf8(name))), ProductOutcome::Done);
+    QCOMPARE(inserted.size(), 3);
+    // Each signal names where the new record landed in the sorted list.
+    for (const auto &args : inserted) {
+        const qsizetype at = args.at(0).value<qsizetype>();
+        QVERIFY(at >= 0 && at < m_shop->products().size());
+    }
+    const QString pen = ItemNumber(QStringLiteral("钢笔"), kEntry);
+    QCOMPARE(inserted.last().at(0).value<qsizetype>(),
+             m_shop->productIndex(ItemNumber(QStringLiteral("铅笔"), kEntry)));
+    QCOMPARE(pending.last().at(0).value<qsizetype>(), 3);
+    QCOMPARE(readTextLines(m_shop->pendingPath()).size(), 3);
+
+    ProductInput changedPen = input(QStringLiteral("钢笔"), QStringLiteral("9"));
+    QCOMPARE(m_shop->modifyProduct(changedPen), ProductOutcome::Done);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.last().at(0).value<qsizetype>(), m_shop->productIndex(pen));
+
+    const qsizetype before = m_shop->productIndex(pen);
+    QCOMPARE(m_shop->removeProduct(changedPen), ProductOutcome::Done);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.last().at(0).value<qsizetype>(), before);
+    QCOMPARE(m_shop->productIndex(pen), -1);
+    // The pen was never uploaded: its add, changed in place, goes with the delete.
+    QCOMPARE(readTextLines(m_shop->pendingPath()).size(), 2);
+}
+
+// A listed row keeps showing its product whatever is added, changed or deleted around it.
+void TestShopModel::gridRowsFollowEdits() {
+    for (const char *name : {"钢笔", "本子"})
+        m_shop->addProduct(input(QString::fromUtf8(name)));
+    ProductTableModel grid(m_shop.get());
+    grid.showProducts({0, 1});
+    const QStringList listed = items(grid).mid(0, 2);
+    QCOMPARE(grid.rowCount(), 3);
+    QCOMPARE(grid.text(2, ProductTableModel::NameColumn), QString("2")); // the summary row
+
+    // New products sort in before and between the listed ones; the rows do not move to them.
+    for (const char *name : {"橡皮", "尺子", "胶水", "墨水"})
+        m_shop->addProduct(input(QString::fromUtf8(name)));
+    QCOMPARE(items(grid).mid(0, 2), listed);
+    for (int r = 0; r < 2; ++r) {
+        const qsizetype at = m_shop->productIndex(listed.at(r));
+        QCOMPARE(grid.text(r, ProductTableModel::NameColumn), parseProduct(m_shop->products().at(at)).name);
+    }
+
+    // A modify shows at once, with a change notice for the view.
+    QSignalSpy dataChanged(&grid, &QAbstractItemModel::dataChanged);
+    const QString name0 = grid.text(0, ProductTableModel::NameColumn);
+    m_shop->modifyProduct(input(name0, QStringLiteral("42")));
+    QVERIFY(!dataChanged.isEmpty());
+    QCOMPARE(grid.text(0, ProductTableModel::PriceColumn), QString("42"));
+
+    // A delete takes its row away; the summary counts what is left.
+    QSignalSpy rowsRemoved(&grid, &QAbstractItemModel::rowsRemoved);
+    m_shop->removeProduct(input(name0));
+    QCOMPARE(rowsRemoved.size(), 1);
+    QCOMPARE(items(grid).first(), listed.at(1));
+    QCOMPARE(grid.rowCount(), 2);
+    QCOMPARE(grid.text(1, ProductTableModel::NameColumn), QString("1"));
+}
+
+void TestShopModel::gridFollowsStockAndResets() {
+    m_shop->addProduct(input(QStringLiteral("钢笔")));
+    const QString pen = ItemNumber(QStringLiteral("钢笔"), kEntry);
+    ProductTableModel grid(m_shop.get());
+    grid.showProducts({0});
+    QCOMPARE(grid.text(0, ProductTableModel::StockColumn), QString("0"));
+    m_shop->setStock({QStringLiteral("000000000000000000"), pen + QStringLiteral("12")});
+    QCOMPARE(grid.text(0, ProductTableModel::StockColumn), QString("12"));
+
+    // Marks stay with their row; a rebuild without the product drops the row.
+    grid.setMarked(0, true);
+    QCOMPARE(grid.text(0, ProductTableModel::NumberColumn), QString("1√"));
+    m_shop->setProducts({});
+    QCOMPARE(grid.rowCount(), 1);
+    QCOMPARE(grid.text(0, ProductTableModel::NameColumn), QString("0"));
+
+    // The packed list view: item column yellow only for items of the catalogue.
+    m_shop->addProduct(input(QStringLiteral("钢笔")));
+    grid.showListLines(
+        {pen + QStringLiteral("}钢笔}1/5}w}0/s}正常"), QStringLiteral("ABCDEF01}别的}1/2}w}0/s}正常")});
+    QVERIFY(grid.listView());
+    QCOMPARE(grid.index(0, 0).data(Qt::BackgroundRole).value<QColor>(), ProductTableModel::kSelected);
+    QCOMPARE(grid.index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+    QCOMPARE(grid.listLineAt(1).left(8), QString("ABCDEF01"));
+}
+
+void TestShopModel::refusedEditChangesNothing() {
+    QSignalSpy inserted(m_shop.get(), &ShopModel::productInserted);
+    m_shop->setUploadInProgress(true);
+    QCOMPARE(m_shop->addProduct(input(QStringLiteral("钢笔"))), ProductOutcome::Uploading);
+    m_shop->setUploadInProgress(false);
+    m_shop->session().rights[0] = 1; // read only
+    QCOMPARE(m_shop->addProduct(input(QStringLiteral("钢笔"))), ProductOutcome::Ignored);
+    QVERIFY(inserted.isEmpty());
+    QVERIFY(m_shop->products().isEmpty());
+    QVERIFY(!QFileInfo::exists(m_shop->pendingPath()));
+}
+
+QTEST_GUILESS_MAIN(TestShopModel)
+#include "tst_shopmodel.moc"

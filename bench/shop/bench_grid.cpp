@@ -1,0 +1,151 @@
+// Listing 100,000 products into the product grid: the model the grid shows, filled from a search that
+// hits every product and from a category listing, with the heap it takes beyond the lists themselves;
+// against the way the grid was filled before (one table item per cell) in the same run.
+
+#include "shop/catalogue.h"
+#include "shop/productsearch.h"
+#include "shop/producttablemodel.h"
+#include "shop/shopmodel.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+namespace {
+
+constexpr int kProducts = 100000;
+
+ShopModel &shop() {
+    static QTemporaryDir dir;
+    static ShopModel *model = [] {
+        auto *m = new ShopModel(dir.path() + u'/');
+        QRandomGenerator rng(7);
+        const QStringList categories{"0|未分类商品", "1|数码", "2|文具", "3|服饰", "4|家居", "5|食品"};
+        QStringList records;
+        QStringList stock{QStringLiteral("000000000000000000")};
+        for (int i = 0; i < kProducts; ++i) {
+            const QString category = categories.at(rng.bounded(categories.size()));
+            ProductFields f;
+            f.categoryId = categoryIdOf(category);
+            f.name = QStringLiteral("商品%1型号%2").arg(i).arg(rng.bounded(1000));
+            f.itemNo = ItemNumber(f.name, category);
+            f.purchasePrice = QString::number(rng.bounded(1000));
+            f.salePrice = QString::number(rng.bounded(2000));
+            f.webAddress =
+                QStringLiteral("http://item.shop.example/item.htm?id=%1").arg(rng.bounded(1 << 30));
+            f.creator = QStringLiteral("0");
+            f.supplier = QStringLiteral("商行");
+            f.remark = QStringLiteral("正常");
+            records.append(buildProduct(f));
+        }
+        QStringList products;
+        Catalogue(products).setRecords(records);
+        for (const QString &r : products)
+            stock << Catalogue::itemNoOf(r) + QString::number(rng.bounded(50));
+        m->setProducts(products);
+        m->setStock(stock);
+        return m;
+    }();
+    return *model;
+}
+
+QList<qsizetype> everyProduct() {
+    QList<qsizetype> all(shop().products().size());
+    for (qsizetype i = 0; i < all.size(); ++i)
+        all[i] = i;
+    return all;
+}
+
+size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
+
+// The search for "http" hits every product; the model then lists them.
+void BM_GridSearchHitsAll(benchmark::State &state) {
+    ProductTableModel grid(&shop());
+    ProductSearch search(shop().products());
+    search.search(QStringLiteral("http")); // its cache is built when the lists load
+    for (auto _ : state) {
+        grid.showProducts(search.search(QStringLiteral("http")));
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+    state.counters["rows"] = grid.rowCount() - 1;
+}
+
+void BM_GridListAll(benchmark::State &state) {
+    ProductTableModel grid(&shop());
+    const QList<qsizetype> all = everyProduct();
+    for (auto _ : state)
+        grid.showProducts(all);
+    state.counters["rows"] = grid.rowCount() - 1;
+}
+
+void BM_GridCategoryListing(benchmark::State &state) {
+    ProductTableModel grid(&shop());
+    const QStringList entries{"0|未分类商品", "1|数码", "2|文具", "3|服饰", "4|家居", "5|食品"};
+    for (auto _ : state) {
+        const CategoryFilter filter(entries, 2);
+        QList<qsizetype> indices;
+        const QStringList &products = shop().products();
+        for (qsizetype i = 0; i < products.size(); ++i)
+            if (filter.accepts(products.at(i)))
+                indices.append(i);
+        grid.showProducts(indices);
+    }
+    state.counters["rows"] = grid.rowCount() - 1;
+}
+
+// Heap the listing of every product takes beyond the lists (the rows' item numbers and marks).
+void BM_GridListAllMemory(benchmark::State &state) {
+    const QList<qsizetype> all = everyProduct();
+    double mb = 0;
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        auto *grid = new ProductTableModel(&shop());
+        grid->showProducts(all);
+        mb = double(heapInUse() - before) / (1024.0 * 1024.0);
+        delete grid;
+    }
+    state.counters["MB"] = mb;
+}
+
+// The way the grid was filled before: one table item per cell of every row.
+void BM_ItemPerCellListAll(benchmark::State &state) {
+    const QStringList &products = shop().products();
+    double mb = 0;
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        auto *table = new QTableWidget(int(products.size()) + 2, 7);
+        table->setUpdatesEnabled(false);
+        for (int row = 0; row < products.size(); ++row) {
+            const QString itemNo = Catalogue::itemNoOf(products.at(row));
+            const QStringList cells = gridRow(products.at(row), shop().stockOf(itemNo), row + 1);
+            for (int c = 0; c < cells.size(); ++c)
+                table->setItem(row + 1, c, new QTableWidgetItem(cells.at(c)));
+        }
+        mb = double(heapInUse() - before) / (1024.0 * 1024.0);
+        state.PauseTiming();
+        delete table;
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = mb;
+}
+
+} // namespace
+
+BENCHMARK(BM_GridSearchHitsAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridListAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridCategoryListing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridListAllMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ItemPerCellListAll)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -61,6 +61,18 @@ void ShopModel::setUploadInProgress(bool running) {
     emit uploadStateChanged(running);
 }
 
+void ShopModel::addCategory(const QString &entry) {
+    m_categories << entry;
+    emit categoryAdded(entry);
+}
+
+void ShopModel::setSyncAvailable(bool available) {
+    if (m_syncAvailable == available)
+        return;
+    m_syncAvailable = available;
+    emit syncAvailabilityChanged(available);
+}
+
 EditRights ShopModel::rights() const {
     return EditRights{m_session.right(Session::Products), m_session.right(Session::Suppliers),
                       m_session.workAccount, uploadInProgress()};

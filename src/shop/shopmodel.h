@@ -47,6 +47,13 @@ public:
     void setPending(const QStringList &lines);
     void setCalc(const QStringList &lines);
 
+    // Category entries from the shop's configuration ("id|name"), in the order they came.
+    const QStringList &categories() const { return m_categories; }
+    void addCategory(const QString &entry);
+    // Update and upload may be asked for (after an online login).
+    bool syncAvailable() const { return m_syncAvailable; }
+    void setSyncAvailable(bool available);
+
     Session &session() { return m_session; }
     const Session &session() const { return m_session; }
     // True while an upload runs: every change of products, orders and suppliers is refused.
@@ -104,6 +111,8 @@ signals:
     void pendingChanged(qsizetype count);
     void documentIndexChanged();
     void uploadStateChanged(bool running);
+    void categoryAdded(const QString &entry);
+    void syncAvailabilityChanged(bool available);
     // up.upd could not be written; the change is kept in memory.
     void saveFailed(const QString &path);
 
@@ -114,6 +123,8 @@ private:
     bool m_damaged = false;
     Session m_session;
     bool m_uploading = false;
+    QStringList m_categories;
+    bool m_syncAvailable = false;
     std::function<bool()> m_uploadProbe;
     QStringList m_downloadQueue;
 };

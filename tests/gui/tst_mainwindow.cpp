@@ -482,7 +482,8 @@ void TestMainWindow::loginViewFirstEndsAsTheWholeWindow() {
     QVERIFY(w.Panel6->isVisibleTo(&w) && !w.Panel10->isVisibleTo(&w));
 }
 
-// A click on the login view before the working view exists builds it first.
+// A click on the login view before the working view exists needs nothing of it; the login then shows
+// a working view filled from the shop model.
 void TestMainWindow::loginViewFirstAnswersAnEarlyClick() {
     TestWorkspace ws;
     Run run(ws, makeFakePlatform(), TForm1::StartMode::LoginViewFirst);
@@ -490,8 +491,12 @@ void TestMainWindow::loginViewFirstAnswersAnEarlyClick() {
     w.show();
     QVERIFY(!w.workingPartsBuilt());
     w.Panel3->CheckBox2->click();
-    QVERIFY(w.workingPartsBuilt());
+    QVERIFY(!w.workingPartsBuilt());
+    w.shopModel()->addCategory(QStringLiteral("3|文具"));
     w.Panel3->Button13->click(); // local mode goes straight to the working view
+    QVERIFY(w.workingPartsBuilt());
+    QCOMPARE(w.ListBox1->count(), 2);
+    QCOMPARE(w.Panel1->ComboBox3->itemText(1), QStringLiteral("3|文具"));
     QVERIFY(!w.loginViewShowing());
     QCOMPARE(w.ListBox1->item(0)->text(), QStringLiteral("0|未分类商品"));
     QVERIFY(w.StringGrid1->isVisibleTo(&w));

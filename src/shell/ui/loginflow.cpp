@@ -4,6 +4,7 @@
 #include "shared/ui/controls.h"
 #include "shell/channel.h"
 #include "shell/logincontroller.h"
+#include "shell/synccontroller.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
 #include "shop/shopmodel.h"
@@ -50,26 +51,13 @@ LoginController *TForm1::loginFlow() {
         p->Edit9->setText(QStringLiteral("0"));
     });
     connect(flow, &LoginController::workAccountChanged, p->Edit9, &QLineEdit::setText);
-    // The working view's controls may still be waiting for the login view's first paint.
-    connect(flow, &LoginController::categoryAdded, this, [this](const QString &entry) {
-        ensureWorkingParts();
-        ListBox1->addItem(entry);
-        Panel1->ComboBox3->addItem(entry);
-    });
+    connect(flow, &LoginController::categoryAdded, m_shop, &ShopModel::addCategory);
     connect(flow, &LoginController::captionChanged, this, &QWidget::setWindowTitle);
     connect(flow, &LoginController::firstImageSettingCleared, this,
             [this] { m_start.imageSettings[0] = QStringLiteral("0"); });
-    // "刷 新 信 息" rebuilds the lists from the snapshots, "刷新订单" refills the order grid.
-    connect(flow, &LoginController::refreshRequested, this, [this] {
-        ensureWorkingParts();
-        Button16->click();
-        Panel2->Button12Click();
-    });
-    connect(flow, &LoginController::syncButtonsEnabled, this, [this](bool on) {
-        ensureWorkingParts();
-        Panel2->Button8->setEnabled(on);
-        Panel2->Button9->setEnabled(on);
-    });
+    // "刷 新 信 息" rebuilds the lists from the snapshots; the order grid follows the order list.
+    connect(flow, &LoginController::refreshRequested, this, [this] { syncFlow()->Button16Click(); });
+    connect(flow, &LoginController::syncButtonsEnabled, m_shop, &ShopModel::setSyncAvailable);
     connect(flow, &LoginController::workingViewRequested, this, [this] {
         const Session &session = m_shop->session();
         m_start.certified = session.certified;
@@ -114,14 +102,12 @@ void TForm1::restoreCredentials() {
 }
 
 void TForm1::Button13Click() {
-    ensureWorkingParts(); // a login fills the working view's lists
     LoginPanel *p = Panel3;
     loginFlow()->Button13Click({p->Edit18->text(), p->Edit9->text(), p->Edit20->text()},
                                p->CheckBox1->isChecked());
 }
 
 void TForm1::CheckBox2Click() {
-    ensureWorkingParts();
     LoginPanel *p = Panel3;
     const bool local = p->CheckBox2->isChecked();
     for (QLineEdit *e : {p->Edit18, p->Edit9, p->Edit20}) {

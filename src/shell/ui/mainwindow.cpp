@@ -74,6 +74,8 @@ TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent
     connect(Panel3->Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
     connect(Panel3->CheckBox2, &QAbstractButton::clicked, this, &TForm1::CheckBox2Click);
     const bool created = FormCreate();
+    if (created)
+        syncFlow();
     if (mode == StartMode::Whole) {
         ensureWorkingParts();
     } else if (created) {
@@ -97,18 +99,17 @@ void TForm1::ensureWorkingParts() {
     if (m_workingBuilt || m_closed)
         return;
     m_workingBuilt = true;
-    const bool late = isVisible();
+    m_workingView = new QWidget(this);
+    m_workingView->setObjectName(QStringLiteral("WorkingView"));
+    m_workingView->setGeometry(rect());
     buildWorkingControls();
-    Panel3->raise(); // it lies over everything
+    Panel3->raise(); // it lies over the working view until the login is done
     fillWorkingControls();
     connectPanels();
-    syncFlow();
-    if (late) {
-        // Children added to a shown window stay hidden until shown; the ones meant hidden say so.
-        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide) && !child->isWindow())
-                child->show();
-    }
+    bindSyncRow();
+    // Made after the window was shown: a new child stays hidden until it is shown itself.
+    if (isVisible())
+        m_workingView->show();
     if (m_shown)
         createBlankBrowsers();
     FormResize();
@@ -208,15 +209,16 @@ void TForm1::showSaveFailure(const QString &path) {
 
 // The working view in its design-time layout.
 void TForm1::buildWorkingControls() {
+    QWidget *const view = m_workingView;
     const int lx = 2, lw = 176;
-    Edit1 = ui::edit(this, QStringLiteral("Edit1"), QRect(lx, 3, lw, 24));
-    Button1 = ui::button(this, QStringLiteral("Button1"), QStringLiteral("全类搜索"), QRect(lx, 30, 86, 26));
+    Edit1 = ui::edit(view, QStringLiteral("Edit1"), QRect(lx, 3, lw, 24));
+    Button1 = ui::button(view, QStringLiteral("Button1"), QStringLiteral("全类搜索"), QRect(lx, 30, 86, 26));
     Button26 =
-        ui::button(this, QStringLiteral("Button26"), QStringLiteral("分类搜索"), QRect(lx + 90, 30, 86, 26));
-    ListBox1 = ui::listBox(this, QStringLiteral("ListBox1"), QRect(lx, 58, lw, 345));
+        ui::button(view, QStringLiteral("Button26"), QStringLiteral("分类搜索"), QRect(lx + 90, 30, 86, 26));
+    ListBox1 = ui::listBox(view, QStringLiteral("ListBox1"), QRect(lx, 58, lw, 345));
 
     auto leftButton = [&](const QString &name, const QString &caption) {
-        return ui::button(this, name, caption, QRect(lx, 0, lw, 29));
+        return ui::button(view, name, caption, QRect(lx, 0, lw, 29));
     };
     upgradeButton = leftButton(QStringLiteral("upgradeButton"), QStringLiteral("软 件 升 级"));
     editManageButton = leftButton(QStringLiteral("editManageButton"), QStringLiteral("编 辑 管 理"));
@@ -227,25 +229,25 @@ void TForm1::buildWorkingControls() {
     Button16 = leftButton(QStringLiteral("Button16"), QStringLiteral("刷 新 信 息"));
     Button16->hide();
 
-    StringGrid1 = new StringGrid(this, QStringLiteral("StringGrid1"), QRect(182, 2, 530, 257), 7, 2);
+    StringGrid1 = new StringGrid(view, QStringLiteral("StringGrid1"), QRect(182, 2, 530, 257), 7, 2);
     const int productWidths[] = {68, 160, 56, 100, 44, 60, 36};
     for (int c = 0; c < 7; ++c)
         StringGrid1->setColWidth(c, productWidths[c]);
 
-    Panel2 = new OrderPanel(this);
-    StringGrid2 = new StringGrid(this, QStringLiteral("StringGrid2"), QRect(720, 375, 443, 211), 3, 2);
+    Panel2 = new OrderPanel(view);
+    StringGrid2 = new StringGrid(view, QStringLiteral("StringGrid2"), QRect(720, 375, 443, 211), 3, 2);
     const int orderWidths[] = {142, 127, 139};
     for (int c = 0; c < 3; ++c)
         StringGrid2->setColWidth(c, orderWidths[c]);
 
-    Panel10 = new SellerCirclePanel(this);
-    Panel6 = new DocumentPanel(this);
-    Panel1 = new ProductPanel(this);
-    Panel4 = new SupplierPanel(this);
-    Panel5 = new TidyPanel(this);
-    Panel9 = new ImageExportPanel(this);
-    Panel11 = new PrintSettingsPanel(this);
-    Panel12 = new PublishPanel(this);
+    Panel10 = new SellerCirclePanel(view);
+    Panel6 = new DocumentPanel(view);
+    Panel1 = new ProductPanel(view);
+    Panel4 = new SupplierPanel(view);
+    Panel5 = new TidyPanel(view);
+    Panel9 = new ImageExportPanel(view);
+    Panel11 = new PrintSettingsPanel(view);
+    Panel12 = new PublishPanel(view);
 
     // The document area and the seller circle take turns in one rectangle.
     connect(Button31, &QPushButton::clicked, this, [this] {
@@ -330,6 +332,14 @@ void TForm1::fillWorkingControls() {
     const QString uncategorised = QStringLiteral("0|未分类商品");
     ListBox1->insertItem(0, uncategorised);
     Panel1->ComboBox3->insertItem(0, uncategorised);
+    // The shop's categories arrive with the login, before or after this view is made.
+    auto addCategory = [this](const QString &entry) {
+        ListBox1->addItem(entry);
+        Panel1->ComboBox3->addItem(entry);
+    };
+    for (const QString &entry : m_shop->categories())
+        addCategory(entry);
+    connect(m_shop, &ShopModel::categoryAdded, this, addCategory);
     const int category = startup::followedCategory(m_start.adSettings);
     Panel10->ComboBox10->setCurrentIndex(category);
     Panel10->setHeader(category);
@@ -479,8 +489,10 @@ void TForm1::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (!Panel3->isHidden())
         Panel3->setGeometry(rect());
-    if (m_workingBuilt)
+    if (m_workingBuilt) {
+        m_workingView->setGeometry(rect());
         FormResize();
+    }
 }
 
 void TForm1::FormResize() {
@@ -509,7 +521,6 @@ void TForm1::HotKey(int id) {
             index = i;
     if (index < 0)
         return;
-    ensureWorkingParts();
     const int key = kHotKeys[index].qtKey;
     const bool editorVisible = Form2 && Form2->isVisible();
 
@@ -539,7 +550,7 @@ void TForm1::HotKey(int id) {
                                             {Qt::Key_Control, false},
                                             {Qt::Key_A, false},
                                             {Qt::Key_V, false}});
-    } else if (Panel1->isVisible() && (key == Qt::Key_Z || key == Qt::Key_X)) {
+    } else if (m_workingBuilt && Panel1->isVisible() && (key == Qt::Key_Z || key == Qt::Key_X)) {
         const QString text = m_platform.clipboard ? m_platform.clipboard->text() : QString();
         if (!text.isEmpty())
             (key == Qt::Key_Z ? Panel1->Edit3 : Panel1->Edit5)->setText(text);

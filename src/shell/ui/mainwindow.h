@@ -60,7 +60,7 @@ public:
     // The tool windows, created after the main window by the program entry.
     void setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 *form6, TForm7 *form7);
 
-    // Builds the working view's controls and fills them from the create phase, once.
+    // Builds the working view and fills it from the shop model, once; it follows the model from then on.
     void ensureWorkingParts();
     bool workingPartsBuilt() const { return m_workingBuilt; }
 
@@ -170,6 +170,7 @@ private:
     void loadChoices();
     void setSyncBar();
     void connectPanels();
+    void bindSyncRow();
     void fitGridColumns();
     bool reservedHit() const;
     void showSaveFailure(const QString &path);
@@ -184,6 +185,7 @@ private:
     platform::HostSettings m_hosts;
     ServiceChannel *m_channel = nullptr;
     ProductGrid *m_grid = nullptr;
+    QWidget *m_workingView = nullptr; // every control of the working view, under the login view
     int m_gridExtraWidth = 0;
     QString m_startupError;
     // Create-phase results kept for the working view's controls until they exist.

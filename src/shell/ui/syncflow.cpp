@@ -31,23 +31,34 @@ SyncController *TForm1::syncFlow() {
     connect(m_sync, &SyncController::downloadsFinished, shop, &ShopModel::listsReplaced);
     connect(m_sync->upload(), &SyncUpload::finished, shop, &ShopModel::pendingReplaced);
     shop->setUploadProbe([sync = m_sync] { return sync->upload()->running(); });
-
-    OrderPanel *p = Panel2;
-    connect(Button16, &QPushButton::clicked, m_sync, &SyncController::Button16Click);
-    connect(p->Button9, &QPushButton::clicked, m_sync, &SyncController::Button9Click);
-    connect(p->Button8, &QPushButton::clicked, m_sync->upload(), &SyncUpload::Button8Click);
-    connect(m_sync, &SyncController::statusChanged, p->Label11, &QLabel::setText);
-    connect(m_sync, &SyncController::barChanged, this, [p](int width, const QColor &colour) {
-        p->Shape2->setBrushColor(colour);
-        p->Shape2->resize(width, p->Shape2->height());
-    });
-    connect(m_sync, &SyncController::uploadButtonEnabled, p->Button8, &QWidget::setEnabled);
-    connect(m_sync, &SyncController::updateButtonEnabled, p->Button9, &QWidget::setEnabled);
     connect(m_sync, &SyncController::message, this, [this](const QString &text) {
         if (m_platform.dialogs)
             m_platform.dialogs->information(this, text, QStringLiteral("Quillmart"));
     });
-    // The supplier panel's cancel refills its list box from the rebuilt supplier list and hides it.
-    connect(m_sync, &SyncController::rebuilt, Panel4, &SupplierPanel::Button22Click);
     return m_sync;
+}
+
+// The sync row of the working view: its buttons, the status line and the bar.
+void TForm1::bindSyncRow() {
+    SyncController *sync = syncFlow();
+    OrderPanel *p = Panel2;
+    connect(Button16, &QPushButton::clicked, sync, &SyncController::Button16Click);
+    connect(p->Button9, &QPushButton::clicked, sync, &SyncController::Button9Click);
+    connect(p->Button8, &QPushButton::clicked, sync->upload(), &SyncUpload::Button8Click);
+    connect(sync, &SyncController::statusChanged, p->Label11, &QLabel::setText);
+    connect(sync, &SyncController::barChanged, this, [p](int width, const QColor &colour) {
+        p->Shape2->setBrushColor(colour);
+        p->Shape2->resize(width, p->Shape2->height());
+    });
+    connect(sync, &SyncController::uploadButtonEnabled, p->Button8, &QWidget::setEnabled);
+    connect(sync, &SyncController::updateButtonEnabled, p->Button9, &QWidget::setEnabled);
+    // The supplier panel's cancel refills its list box from the rebuilt supplier list and hides it.
+    connect(sync, &SyncController::rebuilt, Panel4, &SupplierPanel::Button22Click);
+    auto enable = [p](bool on) {
+        p->Button8->setEnabled(on);
+        p->Button9->setEnabled(on);
+    };
+    if (m_shop->syncAvailable())
+        enable(true);
+    connect(m_shop, &ShopModel::syncAvailabilityChanged, p, enable);
 }

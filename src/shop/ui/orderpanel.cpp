@@ -133,6 +133,8 @@ void OrderPanel::attach(const ShopContext *context) {
     for (QLineEdit *e : {Edit12, Edit8, Edit13, Edit14, Edit30, Edit26, Edit31})
         e->installEventFilter(this);
     ListBox2->viewport()->installEventFilter(this);
+    // The grid lists the orders as they are after a submit, a delete or a rebuild of the lists.
+    connect(context->model, &ShopModel::ordersChanged, this, &OrderPanel::Button12Click);
     Button12Click();
 }
 

@@ -69,7 +69,8 @@ void SupplierPanel::rebuildSelection() {
 }
 
 void SupplierPanel::Button20Click() {
-    if (QWidget *p = parentWidget())
+    // Centred in the window (the view holding the panel fills it, once it has been laid out).
+    if (QWidget *p = window())
         move((p->width() - width()) / 2, (p->height() - height()) / 2 - 100);
     clearFields();
     rebuildSelection();

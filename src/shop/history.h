@@ -1,14 +1,11 @@
 #pragma once
 // The history list of posted stock documents, built from the document index lines
-// (status|blocks|key|amount/worker|kind|remark|size).
+// (status|blocks|key|amount/worker|kind|remark|size; their fields are read by stockdocs::indexField).
 
 #include <QString>
 #include <QStringList>
 
 namespace history {
-
-// The caption of a document kind code; "" for an unknown kind.
-QString kindLabel(int kind);
 
 // The history item of one index line, or "" when the line is no longer live (status "0") or
 // too short to be an index line.

@@ -7,10 +7,12 @@
 #include "platform/ui/browserview.h"
 #include "shell/channel.h"
 #include "shell/history.h"
+#include "shell/hotkeysettings.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "shell/ui/controls.h"
 #include "shell/ui/hotkeyatoms.h"
+#include "shell/ui/hotkeybinder.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/publishpanel.h"
 #include "shell/ui/sellercirclepanel.h"
@@ -95,6 +97,8 @@ void TForm1::ensureWorkingParts() {
     Panel2->attach(this);
     Panel6->attach(this);
     new AppKeyFilter(this);
+    if (m_hotKeyBinder)
+        m_hotKeyBinder->watch(HotKeyBinder::Scope::ProductPanel, Panel1);
     if (late) {
         // Children added to a shown window stay hidden until shown; the ones meant hidden say so.
         for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -107,10 +111,8 @@ void TForm1::ensureWorkingParts() {
 }
 
 TForm1::~TForm1() {
-    if (!m_closed && platform.hotKeys) {
-        platform.hotKeys->unregisterAll();
-        platform.hotKeys->setHandler({});
-    }
+    if (m_hotKeyBinder)
+        m_hotKeyBinder->stop();
 }
 
 // The working view in its design-time layout.
@@ -234,6 +236,10 @@ bool TForm1::FormCreate() {
 void TForm1::fillWorkingControls() {
     if (m_hotKeysMissing)
         Panel2->Label11->setText(QStringLiteral("提示：当前桌面会话不支持全局热键（需要X11），热键未启用"));
+    else if (m_hotKeyBinder)
+        Panel2->Label11->setText(m_hotKeyBinder->statusText());
+    if (m_hotKeyBinder)
+        connect(m_hotKeyBinder, &HotKeyBinder::statusChanged, Panel2->Label11, &QLabel::setText);
     Panel6->ComboBox6->insertItems(1, m_historyItems);
     m_historyItems.clear();
 
@@ -287,15 +293,14 @@ void TForm1::registerHotKeys() {
     const QList<int> atoms = hotkeyatoms::intern(names);
     for (int i = 0; i < 5; ++i)
         m_hotKeyIds[i] = atoms[i];
-    if (!platform.hotKeys || !platform.hotKeys->available()) {
-        m_hotKeysMissing = true; // said on the status line once it exists
-        return;
-    }
-    platform.hotKeys->setHandler([this](int id) { HotKey(id); });
-    QList<platform::HotKeys::ShiftKey> keys;
+    QList<HotKeyBinder::Binding> keys;
     for (int i = 0; i < 5; ++i)
         keys.append({m_hotKeyIds[i], kHotKeys[i].qtKey});
-    platform.hotKeys->registerShiftKeys(keys);
+    m_hotKeyBinder = new HotKeyBinder(
+        platform.hotKeys, hotkeysettings::modifier(programFolder), keys, [this](int id) { HotKey(id); },
+        this);
+    // Said on the status line once it exists.
+    m_hotKeysMissing = !m_hotKeyBinder->start();
 }
 
 void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 *form6, TForm7 *form7) {
@@ -304,6 +309,8 @@ void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 
     Form4 = form4;
     Form6 = form6;
     Form7 = form7;
+    if (m_hotKeyBinder)
+        m_hotKeyBinder->watch(HotKeyBinder::Scope::PageEditor, form2);
 }
 
 void TForm1::showEvent(QShowEvent *event) {
@@ -445,14 +452,13 @@ void TForm1::HotKey(int id) {
                                         item + shortStamp());
         // Release the keys the user holds, then select all and paste over a focused file-name box.
         if (platform.hotKeys)
-            platform.hotKeys->synthesize({{Qt::Key_S, false},
-                                          {Qt::Key_Shift, false},
-                                          {Qt::Key_Control, true},
-                                          {Qt::Key_A, true},
-                                          {Qt::Key_V, true},
-                                          {Qt::Key_Control, false},
-                                          {Qt::Key_A, false},
-                                          {Qt::Key_V, false}});
+            platform.hotKeys->synthesize(m_hotKeyBinder->releaseSteps(Qt::Key_S) +
+                                         QList<platform::HotKeys::KeyStep>{{Qt::Key_Control, true},
+                                                                           {Qt::Key_A, true},
+                                                                           {Qt::Key_V, true},
+                                                                           {Qt::Key_Control, false},
+                                                                           {Qt::Key_A, false},
+                                                                           {Qt::Key_V, false}});
     } else if (Panel1->isVisible() && (key == Qt::Key_Z || key == Qt::Key_X)) {
         const QString text = platform.clipboard ? platform.clipboard->text() : QString();
         if (!text.isEmpty())
@@ -480,10 +486,8 @@ void TForm1::FormClose() {
     if (m_closed)
         return;
     m_closed = true;
-    if (platform.hotKeys) {
-        platform.hotKeys->unregisterAll();
-        platform.hotKeys->setHandler({});
-    }
+    if (m_hotKeyBinder)
+        m_hotKeyBinder->stop();
     for (QStringList *list : {&documentIndex, &stockList, &pendingChanges, &calcList, &adSettings,
                               &productList, &orderList, &supplierList, &downloadQueue})
         list->clear();

@@ -50,27 +50,32 @@ public:
                               const QStringList &arguments = {}) = 0;
 };
 
-// Global hot keys. Identifiers are the caller's; activation is reported through the callback.
+// Global hot keys. Identifiers are the caller's; activation is reported through the handler.
 class HotKeys {
 public:
     virtual ~HotKeys() = default;
     virtual bool available() const = 0;
-    // Registers key (a Qt::Key) with the Shift modifier alone.
-    virtual bool registerShiftKey(int id, int qtKey) = 0;
-    struct ShiftKey {
+    // A key (a Qt::Key) together with exactly these modifiers (Shift, Control, Alt, Meta).
+    struct Key {
         int id;
         int qtKey;
+        Qt::KeyboardModifiers modifiers;
     };
-    // Registers several keys, one result each; a display may take them in one exchange.
-    virtual QList<bool> registerShiftKeys(const QList<ShiftKey> &keys) {
-        QList<bool> results;
-        for (const ShiftKey &k : keys)
-            results.append(registerShiftKey(k.id, k.qtKey));
-        return results;
+    // Registers several keys, one result each; a display may take them in one exchange. A key another
+    // program holds is refused.
+    virtual QList<bool> registerKeys(const QList<Key> &keys) = 0;
+    bool registerKey(int id, int qtKey, Qt::KeyboardModifiers modifiers) {
+        return registerKeys({{id, qtKey, modifiers}}).value(0, false);
     }
+    // Releases one registered key; unknown ids are ignored.
+    virtual void unregisterKey(int id) = 0;
     virtual void unregisterAll() = 0;
-    virtual void setHandler(std::function<void(int id)> handler) = 0;
+    // Called with the id and the text the key would have typed had it not been registered ("A" for
+    // Shift+A, "a" with Caps Lock on, "" when it types nothing, as with Ctrl+Alt).
+    using Handler = std::function<void(int id, const QString &text)>;
+    virtual void setHandler(Handler handler) = 0;
     // Synthesizes key events in order; each step is a Qt::Key and whether it is pressed or released.
+    // Releasing a modifier releases it on either side of the keyboard.
     struct KeyStep {
         int qtKey;
         bool press;

@@ -134,6 +134,7 @@ private slots:
     void closeFromWorkingViewAsks();
     void nameAndAddressHotKeys_data();
     void nameAndAddressHotKeys();
+    void editorHotKeys_data();
     void editorHotKeys();
     void referenceWindowHotKey();
     void withoutX11();
@@ -203,7 +204,8 @@ void TestMainWindow::startupValuesFromWorkspace() {
     QCOMPARE(w.shopModel()->pending().size(), 2);
     QCOMPARE(ui::tag(w.Panel2->Shape1), 2);
     QCOMPARE(w.Panel2->Shape2->width(), 0);
-    QCOMPARE(w.Panel2->Label11->text(), QStringLiteral("同步状态：等待同步..."));
+    // Until the first sync the status line tells which hot keys are in force.
+    QCOMPARE(w.Panel2->Label11->text(), QStringLiteral("提示：热键 Ctrl+Alt+A/S/Z/X/C 已启用"));
 
     QCOMPARE(w.shopModel()->documentIndex().size(), 2);
     QVERIFY(!w.shopModel()->localDbDamaged());
@@ -282,8 +284,8 @@ void TestMainWindow::loginView() {
              (QStringList{QStringLiteral("当前关注：所有类目（按空格键修改）"), QStringLiteral("价格")}));
     QCOMPARE(w.ListBox1->item(0)->text(), QStringLiteral("0|未分类商品"));
     QCOMPARE(items(w.Panel1->ComboBox3), QStringList{QStringLiteral("0|未分类商品")});
-    QCOMPARE(QSet<int>(run.fake.hotKeys->registered.cbegin(), run.fake.hotKeys->registered.cend()),
-             (QSet<int>{Qt::Key_A, Qt::Key_Z, Qt::Key_X, Qt::Key_S, Qt::Key_C}));
+    // Only the floating reference's key: the page editor and the product panel are hidden.
+    QCOMPARE(run.fake.hotKeys->keys(), QSet<int>{Qt::Key_C});
 
     // Both browsers got their blank page without starting the engine.
     QCOMPARE(run.fake.browsers->created.size(), 2);
@@ -371,27 +373,41 @@ void TestMainWindow::nameAndAddressHotKeys() {
     w.Panel1->Edit5->setText(QStringLiteral("old"));
     w.Panel1->setVisible(panelShown);
     run.fake.clipboard->textValue = clipboard;
-    QVERIFY(run.fake.hotKeys->fireKey(key));
+    // A hidden panel's keys are not held at all.
+    QCOMPARE(run.fake.hotKeys->fireKey(key), panelShown);
     QCOMPARE(w.Panel1->Edit3->text(), name);
     QCOMPARE(w.Panel1->Edit5->text(), address);
 }
 
+void TestMainWindow::editorHotKeys_data() {
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<QList<int>>("released");
+    QTest::newRow("ctrl+alt") << QByteArray() << QList<int>{Qt::Key_S, Qt::Key_Control, Qt::Key_Alt};
+    QTest::newRow("shift") << QByteArray("[hotkeys]\r\nmodifier=shift\r\n")
+                           << QList<int>{Qt::Key_S, Qt::Key_Shift};
+}
+
 void TestMainWindow::editorHotKeys() {
+    QFETCH(QByteArray, setting);
+    QFETCH(QList<int>, released);
     TestWorkspace ws;
+    if (!setting.isEmpty())
+        QVERIFY(ws.write(QStringLiteral("hotkeys.ini"), setting));
     Run run(ws);
     run.form1->show();
     QSignalSpy capture(run.form2->Button3, &QPushButton::clicked);
     run.fake.clipboard->textValue = QStringLiteral("kept");
 
-    // With the editor hidden, Shift+A and Shift+S do nothing.
-    QVERIFY(run.fake.hotKeys->fireKey(Qt::Key_A));
-    QVERIFY(run.fake.hotKeys->fireKey(Qt::Key_S));
+    // With the editor hidden, its keys are not held and nothing happens.
+    QVERIFY(!run.fake.hotKeys->fireKey(Qt::Key_A));
+    QVERIFY(!run.fake.hotKeys->fireKey(Qt::Key_S));
     QCOMPARE(capture.count(), 0);
     QCOMPARE(run.fake.clipboard->textValue, QStringLiteral("kept"));
     QVERIFY(run.fake.hotKeys->steps.isEmpty());
 
     run.form2->setWindowTitle(QStringLiteral("1A2B3C4D 商品页面"));
     run.form2->show();
+    run.form2->Button3->setFocus(); // away from the editor's text fields, where a capital is typed
     QVERIFY(run.fake.hotKeys->fireKey(Qt::Key_A));
     QCOMPARE(capture.count(), 1);
 
@@ -400,10 +416,13 @@ void TestMainWindow::editorHotKeys() {
     const QString prefix = ws.path() + QStringLiteral("data/1A2B3C4D/1A2B3C4D");
     QVERIFY2(path.startsWith(prefix), qPrintable(path));
     QCOMPARE(path.size(), prefix.size() + 10); // the short stamp
+    // The keys the user holds are let go first, the modifiers as set.
     using Step = platform::HotKeys::KeyStep;
-    const QList<Step> expected{{Qt::Key_S, false}, {Qt::Key_Shift, false}, {Qt::Key_Control, true},
-                               {Qt::Key_A, true},  {Qt::Key_V, true},      {Qt::Key_Control, false},
-                               {Qt::Key_A, false}, {Qt::Key_V, false}};
+    QList<Step> expected;
+    for (int k : released)
+        expected.append({k, false});
+    expected += {{Qt::Key_Control, true},  {Qt::Key_A, true},  {Qt::Key_V, true},
+                 {Qt::Key_Control, false}, {Qt::Key_A, false}, {Qt::Key_V, false}};
     QCOMPARE(run.fake.hotKeys->steps.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(run.fake.hotKeys->steps[i].qtKey, expected[i].qtKey);
@@ -462,7 +481,7 @@ void TestMainWindow::loginViewFirstEndsAsTheWholeWindow() {
     QCOMPARE(w.startValues().programVersion, 105);
     QCOMPARE(w.shopModel()->documentIndex().size(), 2);
     QCOMPARE(firstWs.read(QStringLiteral("default/img.txt")), QByteArray("http://img/\r\n0\r\n0\r\n"));
-    QCOMPARE(first.fake.hotKeys->registered.size(), 5);
+    QCOMPARE(first.fake.hotKeys->keys(), QSet<int>{Qt::Key_C});
     QCOMPARE(first.fake.browsers->created.size(), 0);
 
     w.show();

@@ -96,11 +96,15 @@ QStringList FakeShell::startedNames() const {
 
 // --- FakeHotKeys
 
-bool FakeHotKeys::registerShiftKey(int id, int qtKey) {
-    if (!registerSucceeds)
-        return false;
-    registered.insert(id, qtKey);
-    return true;
+QList<bool> FakeHotKeys::registerKeys(const QList<Key> &keys) {
+    QList<bool> results;
+    for (const Key &k : keys) {
+        const bool ok = registerSucceeds && !refusedKeys.contains(k.qtKey);
+        if (ok)
+            registered.insert(k.id, k);
+        results.append(ok);
+    }
+    return results;
 }
 
 void FakeHotKeys::unregisterAll() {
@@ -111,15 +115,24 @@ void FakeHotKeys::unregisterAll() {
 bool FakeHotKeys::fire(int id) {
     if (!registered.contains(id) || !m_handler)
         return false;
-    m_handler(id);
+    const Key k = registered.value(id);
+    const bool letter = k.qtKey >= Qt::Key_A && k.qtKey <= Qt::Key_Z;
+    m_handler(id, letter && k.modifiers == Qt::ShiftModifier ? QString(QChar(k.qtKey)) : QString());
     return true;
 }
 
 bool FakeHotKeys::fireKey(int qtKey) {
     for (auto it = registered.cbegin(); it != registered.cend(); ++it)
-        if (it.value() == qtKey)
+        if (it.value().qtKey == qtKey)
             return fire(it.key());
     return false;
+}
+
+QSet<int> FakeHotKeys::keys() const {
+    QSet<int> out;
+    for (const Key &k : registered)
+        out.insert(k.qtKey);
+    return out;
 }
 
 // --- FakeScreen

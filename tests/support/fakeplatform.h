@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
+#include <QSet>
 
 class FakeDialogs : public platform::Dialogs {
 public:
@@ -79,23 +80,28 @@ class FakeHotKeys : public platform::HotKeys {
 public:
     bool isAvailable = true;
     bool registerSucceeds = true;
-    QMap<int, int> registered; // id -> Qt::Key
-    int unregisterCalls = 0;
-    QList<KeyStep> steps; // every synthesized step, in order
+    QSet<int> refusedKeys;     // Qt::Keys another program holds
+    QMap<int, Key> registered; // by id
+    int unregisterCalls = 0;   // of unregisterAll
+    QList<KeyStep> steps;      // every synthesized step, in order
 
-    // Delivers a hot key as the system would; false when the id is not registered or there is no handler.
+    // Delivers a hot key as the system would, with the text the key would have typed; false when the
+    // id is not registered or there is no handler.
     bool fire(int id);
-    // Fires the id registered for qtKey.
+    // Fires the id registered for qtKey; its text is the capital letter when Shift alone is held.
     bool fireKey(int qtKey);
+    // The registered Qt::Keys.
+    QSet<int> keys() const;
 
     bool available() const override { return isAvailable; }
-    bool registerShiftKey(int id, int qtKey) override;
+    QList<bool> registerKeys(const QList<Key> &keys) override;
+    void unregisterKey(int id) override { registered.remove(id); }
     void unregisterAll() override;
-    void setHandler(std::function<void(int id)> handler) override { m_handler = std::move(handler); }
+    void setHandler(Handler handler) override { m_handler = std::move(handler); }
     void synthesize(const QList<KeyStep> &keySteps) override { steps += keySteps; }
 
 private:
-    std::function<void(int)> m_handler;
+    Handler m_handler;
 };
 
 class FakeScreen : public platform::Screen {

@@ -50,6 +50,47 @@ QList<quint16> lockVariants(quint16 numLock) {
 }
 constexpr quint16 RelevantMods = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
+// Alt is Mod1 and the logo key Mod4 on every common keyboard map.
+quint16 xModifiers(Qt::KeyboardModifiers modifiers) {
+    quint16 mask = 0;
+    if (modifiers & Qt::ShiftModifier)
+        mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & Qt::AltModifier)
+        mask |= XCB_MOD_MASK_1;
+    if (modifiers & Qt::MetaModifier)
+        mask |= XCB_MOD_MASK_4;
+    return mask;
+}
+
+// What the key would have typed: a letter in the case Shift and Caps Lock give it; nothing when Ctrl,
+// Alt or the logo key is held, or for other keys.
+QString typedText(int qtKey, quint16 state) {
+    if (state & (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4))
+        return {};
+    if (qtKey < Qt::Key_A || qtKey > Qt::Key_Z)
+        return {};
+    const bool upper = bool(state & XCB_MOD_MASK_SHIFT) != bool(state & XCB_MOD_MASK_LOCK);
+    return QString(QChar((upper ? 'A' : 'a') + (qtKey - Qt::Key_A)));
+}
+
+// A released modifier is released on both sides: the user may hold either.
+QList<unsigned long> keysymsFor(int qtKey, bool press) {
+    static const std::pair<int, unsigned long> rightHand[] = {{Qt::Key_Shift, XK_Shift_R},
+                                                              {Qt::Key_Control, XK_Control_R},
+                                                              {Qt::Key_Alt, XK_Alt_R},
+                                                              {Qt::Key_Meta, XK_Super_R}};
+    QList<unsigned long> syms;
+    if (const unsigned long sym = X11HotKeys::keysymFor(qtKey))
+        syms.append(sym);
+    if (!press)
+        for (const auto &[key, sym] : rightHand)
+            if (key == qtKey)
+                syms.append(sym);
+    return syms;
+}
+
 } // namespace
 
 X11HotKeys::X11HotKeys() {
@@ -91,11 +132,7 @@ unsigned long X11HotKeys::keysymFor(int qtKey) {
     return 0;
 }
 
-bool X11HotKeys::registerShiftKey(int id, int qtKey) {
-    return registerShiftKeys({{id, qtKey}}).value(0, false);
-}
-
-QList<bool> X11HotKeys::registerShiftKeys(const QList<ShiftKey> &keys) {
+QList<bool> X11HotKeys::registerKeys(const QList<Key> &keys) {
     QList<bool> results(keys.size(), false);
     auto *native = x11();
     if (!native)
@@ -118,6 +155,7 @@ QList<bool> X11HotKeys::registerShiftKeys(const QList<ShiftKey> &keys) {
     QList<Pending> pending(keys.size());
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const unsigned long keysym = keysymFor(keys[i].qtKey);
+        const quint16 modifiers = xModifiers(keys[i].modifiers);
         if (!keysym)
             continue;
         std::unique_ptr<xcb_keycode_t, void (*)(void *)> codes(
@@ -126,10 +164,9 @@ QList<bool> X11HotKeys::registerShiftKeys(const QList<ShiftKey> &keys) {
             continue;
         for (const xcb_keycode_t *k = codes.get(); *k != XCB_NO_SYMBOL; ++k) {
             for (quint16 variant : lockVariants(numLock))
-                pending[i].cookies.append(xcb_grab_key_checked(c, 1, rootWindow(c),
-                                                               XCB_MOD_MASK_SHIFT | variant, *k,
+                pending[i].cookies.append(xcb_grab_key_checked(c, 1, rootWindow(c), modifiers | variant, *k,
                                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-            pending[i].grabs.append({keys[i].id, *k, numLock});
+            pending[i].grabs.append({keys[i].id, keys[i].qtKey, *k, modifiers, numLock});
         }
     }
     for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -159,7 +196,21 @@ void X11HotKeys::ungrab(const Grab &grab) {
         return;
     xcb_connection_t *c = native->connection();
     for (quint16 variant : lockVariants(grab.numLock))
-        xcb_ungrab_key(c, grab.keycode, rootWindow(c), XCB_MOD_MASK_SHIFT | variant);
+        xcb_ungrab_key(c, grab.keycode, rootWindow(c), grab.modifiers | variant);
+}
+
+void X11HotKeys::unregisterKey(int id) {
+    bool released = false;
+    for (qsizetype i = m_grabs.size() - 1; i >= 0; --i) {
+        if (m_grabs[i].id != id)
+            continue;
+        ungrab(m_grabs[i]);
+        m_grabs.removeAt(i);
+        released = true;
+    }
+    if (released)
+        if (auto *native = x11())
+            xcb_flush(native->connection());
 }
 
 void X11HotKeys::unregisterAll() {
@@ -179,15 +230,16 @@ bool X11HotKeys::nativeEventFilter(const QByteArray &eventType, void *message, q
         return false;
     auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
     for (const Grab &g : std::as_const(m_grabs)) {
-        if (g.keycode != press->detail || (press->state & RelevantMods & ~g.numLock) != XCB_MOD_MASK_SHIFT)
+        if (g.keycode != press->detail || (press->state & RelevantMods & ~g.numLock) != g.modifiers)
             continue;
         // Handlers show windows and boxes; they must not run inside the event dispatch.
         const int id = g.id;
+        const QString text = typedText(g.qtKey, press->state);
         QMetaObject::invokeMethod(
             this,
-            [this, id] {
+            [this, id, text] {
                 if (m_handler)
-                    m_handler(id);
+                    m_handler(id, text);
             },
             Qt::QueuedConnection);
         return true;
@@ -201,10 +253,10 @@ void X11HotKeys::synthesize(const QList<KeyStep> &steps) {
     if (!display)
         return;
     for (const KeyStep &step : steps) {
-        const unsigned long keysym = keysymFor(step.qtKey);
-        const KeyCode code = keysym ? XKeysymToKeycode(display, keysym) : 0;
-        if (code)
-            XTestFakeKeyEvent(display, code, step.press ? True : False, CurrentTime);
+        // The server drops the release of a key that is not down, so releasing both sides is safe.
+        for (const unsigned long keysym : keysymsFor(step.qtKey, step.press))
+            if (const KeyCode code = XKeysymToKeycode(display, keysym))
+                XTestFakeKeyEvent(display, code, step.press ? True : False, CurrentTime);
     }
     XFlush(display);
 }

@@ -16,10 +16,10 @@ public:
     ~X11HotKeys() override;
 
     bool available() const override;
-    bool registerShiftKey(int id, int qtKey) override;
-    QList<bool> registerShiftKeys(const QList<ShiftKey> &keys) override;
+    QList<bool> registerKeys(const QList<Key> &keys) override;
+    void unregisterKey(int id) override;
     void unregisterAll() override;
-    void setHandler(std::function<void(int id)> handler) override { m_handler = std::move(handler); }
+    void setHandler(Handler handler) override { m_handler = std::move(handler); }
     void synthesize(const QList<KeyStep> &steps) override;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -30,13 +30,15 @@ public:
 private:
     struct Grab {
         int id;
+        int qtKey;
         quint8 keycode;
-        quint16 numLock; // as it was when grabbed, so the ungrab matches
+        quint16 modifiers; // X modifier bits
+        quint16 numLock;   // as it was when grabbed, so the ungrab matches
     };
     void ungrab(const Grab &grab);
 
     QList<Grab> m_grabs;
-    std::function<void(int)> m_handler;
+    Handler m_handler;
 };
 
 } // namespace platform

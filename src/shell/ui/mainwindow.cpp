@@ -8,9 +8,11 @@
 #include "shared/ui/controls.h"
 #include "shared/ui/stringgrid.h"
 #include "shell/channel.h"
+#include "shell/hotkeysettings.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "shell/ui/hotkeyatoms.h"
+#include "shell/ui/hotkeybinder.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/publishpanel.h"
 #include "shell/ui/sellercirclepanel.h"
@@ -107,6 +109,8 @@ void TForm1::ensureWorkingParts() {
     fillWorkingControls();
     connectPanels();
     bindSyncRow();
+    if (m_hotKeyBinder)
+        m_hotKeyBinder->watch(HotKeyBinder::Scope::ProductPanel, Panel1);
     // Made after the window was shown: a new child stays hidden until it is shown itself.
     if (isVisible())
         m_workingView->show();
@@ -116,10 +120,8 @@ void TForm1::ensureWorkingParts() {
 }
 
 TForm1::~TForm1() {
-    if (!m_closed && m_platform.hotKeys) {
-        m_platform.hotKeys->unregisterAll();
-        m_platform.hotKeys->setHandler({});
-    }
+    if (m_hotKeyBinder)
+        m_hotKeyBinder->stop();
 }
 
 // Every panel gets the shop model and the services; what one panel asks of another goes through here.
@@ -325,6 +327,10 @@ bool TForm1::FormCreate() {
 void TForm1::fillWorkingControls() {
     if (m_hotKeysMissing)
         Panel2->Label11->setText(QStringLiteral("提示：当前桌面会话不支持全局热键（需要X11），热键未启用"));
+    else if (m_hotKeyBinder)
+        Panel2->Label11->setText(m_hotKeyBinder->statusText());
+    if (m_hotKeyBinder)
+        connect(m_hotKeyBinder, &HotKeyBinder::statusChanged, Panel2->Label11, &QLabel::setText);
     Panel6->setHistory(m_historyItems);
     m_historyItems.clear();
 
@@ -377,15 +383,14 @@ void TForm1::registerHotKeys() {
     const QList<int> atoms = hotkeyatoms::intern(names);
     for (int i = 0; i < 5; ++i)
         m_hotKeyIds[i] = atoms[i];
-    if (!m_platform.hotKeys || !m_platform.hotKeys->available()) {
-        m_hotKeysMissing = true; // said on the status line once it exists
-        return;
-    }
-    m_platform.hotKeys->setHandler([this](int id) { HotKey(id); });
-    QList<platform::HotKeys::ShiftKey> keys;
+    QList<HotKeyBinder::Binding> keys;
     for (int i = 0; i < 5; ++i)
         keys.append({m_hotKeyIds[i], kHotKeys[i].qtKey});
-    m_platform.hotKeys->registerShiftKeys(keys);
+    m_hotKeyBinder = new HotKeyBinder(
+        m_platform.hotKeys, hotkeysettings::modifier(m_folder), keys, [this](int id) { HotKey(id); },
+        this);
+    // Said on the status line once it exists.
+    m_hotKeysMissing = !m_hotKeyBinder->start();
 }
 
 void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 *form6, TForm7 *form7) {
@@ -399,6 +404,8 @@ void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 
         Form2->installEventFilter(this);
     if (m_grid && Form2)
         m_grid->setPageEditorOpen(Form2->isVisible());
+    if (m_hotKeyBinder)
+        m_hotKeyBinder->watch(HotKeyBinder::Scope::PageEditor, form2);
 }
 
 void TForm1::showEvent(QShowEvent *event) {
@@ -542,14 +549,13 @@ void TForm1::HotKey(int id) {
                                           item + shortStamp());
         // Release the keys the user holds, then select all and paste over a focused file-name box.
         if (m_platform.hotKeys)
-            m_platform.hotKeys->synthesize({{Qt::Key_S, false},
-                                            {Qt::Key_Shift, false},
-                                            {Qt::Key_Control, true},
-                                            {Qt::Key_A, true},
-                                            {Qt::Key_V, true},
-                                            {Qt::Key_Control, false},
-                                            {Qt::Key_A, false},
-                                            {Qt::Key_V, false}});
+            m_platform.hotKeys->synthesize(m_hotKeyBinder->releaseSteps(Qt::Key_S) +
+                                         QList<platform::HotKeys::KeyStep>{{Qt::Key_Control, true},
+                                                                           {Qt::Key_A, true},
+                                                                           {Qt::Key_V, true},
+                                                                           {Qt::Key_Control, false},
+                                                                           {Qt::Key_A, false},
+                                                                           {Qt::Key_V, false}});
     } else if (m_workingBuilt && Panel1->isVisible() && (key == Qt::Key_Z || key == Qt::Key_X)) {
         const QString text = m_platform.clipboard ? m_platform.clipboard->text() : QString();
         if (!text.isEmpty())
@@ -577,10 +583,8 @@ void TForm1::FormClose() {
     if (m_closed)
         return;
     m_closed = true;
-    if (m_platform.hotKeys) {
-        m_platform.hotKeys->unregisterAll();
-        m_platform.hotKeys->setHandler({});
-    }
+    if (m_hotKeyBinder)
+        m_hotKeyBinder->stop();
     // Both datagram sockets are released now, not when the window object goes.
     if (m_channel)
         m_channel->close();

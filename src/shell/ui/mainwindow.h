@@ -27,6 +27,7 @@ class PublishPanel;
 class ProductGrid;
 class ShopModel;
 struct ShopContext;
+class HotKeyBinder;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -191,6 +192,7 @@ private:
     // Create-phase results kept for the working view's controls until they exist.
     QStringList m_historyItems;
     bool m_hotKeysMissing = false;
+    HotKeyBinder *m_hotKeyBinder = nullptr;
     bool m_workingBuilt = false;
     int m_hotKeyIds[5] = {0, 0, 0, 0, 0};
     bool m_shown = false;

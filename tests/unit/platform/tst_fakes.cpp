@@ -101,13 +101,22 @@ void TestFakes::dialogsAnswerFromQueues() {
 void TestFakes::hotKeysFireRegisteredIds() {
     FakePlatform f = makeFakePlatform();
     QList<int> fired;
-    f.bundle.hotKeys->setHandler([&](int id) { fired << id; });
-    QVERIFY(f.bundle.hotKeys->registerShiftKey(3, Qt::Key_Z));
+    QStringList texts;
+    f.bundle.hotKeys->setHandler([&](int id, const QString &text) {
+        fired << id;
+        texts << text;
+    });
+    QVERIFY(f.bundle.hotKeys->registerKey(3, Qt::Key_Z, Qt::ShiftModifier));
+    QVERIFY(f.bundle.hotKeys->registerKey(4, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier));
+    QVERIFY(f.hotKeys->fireKey(Qt::Key_C));
+    f.bundle.hotKeys->unregisterKey(4);
+    QVERIFY(!f.hotKeys->fire(4));
     QVERIFY(f.hotKeys->fireKey(Qt::Key_Z));
     QVERIFY(!f.hotKeys->fire(9));
     f.bundle.hotKeys->unregisterAll();
     QVERIFY(!f.hotKeys->fire(3));
-    QCOMPARE(fired, QList<int>{3});
+    QCOMPARE(fired, (QList<int>{4, 3}));
+    QCOMPARE(texts, (QStringList{QString(), QStringLiteral("Z")}));
 }
 
 void TestFakes::workspaceIsTheProgramFolder() {

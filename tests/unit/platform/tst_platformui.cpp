@@ -168,7 +168,8 @@ void TestPlatformUi::fileFilter() {
 void TestPlatformUi::hotKeysNeedX11() {
     platform::X11HotKeys keys;
     QVERIFY(!keys.available());
-    QVERIFY(!keys.registerShiftKey(1, Qt::Key_A));
+    QVERIFY(!keys.registerKey(1, Qt::Key_A, Qt::ShiftModifier));
+    keys.unregisterKey(1);
     keys.synthesize({{Qt::Key_A, true}, {Qt::Key_A, false}}); // harmless without a display
     keys.unregisterAll();
 }
@@ -187,7 +188,8 @@ void TestPlatformUi::printersLoadPrintSupportOnFirstUse() {
     QProcess lpstat;
     lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-e")});
     QStringList expected;
-    if (lpstat.waitForFinished(10000) && lpstat.exitStatus() == QProcess::NormalExit && lpstat.exitCode() == 0)
+    if (lpstat.waitForFinished(10000) && lpstat.exitStatus() == QProcess::NormalExit &&
+        lpstat.exitCode() == 0)
         expected = QString::fromLocal8Bit(lpstat.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     QStringList got = names;
     got.sort();

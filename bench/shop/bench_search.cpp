@@ -1,5 +1,6 @@
 // Product search over a generated catalogue of 100,000 products, against a plain memmem over the same
-// record text in the same run.
+// record text in the same run; and its index: the build, one slice of it, and the first search after
+// the build and after an edit.
 
 #include "shop/productsearch.h"
 #include "storage/ansi.h"
@@ -7,6 +8,7 @@
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -108,8 +110,84 @@ void BM_MemmemPinyin(benchmark::State &state) {
     memmemBench(state, QStringLiteral("ZGS"));
 }
 
-// The first search after one record changed: the search text is rebuilt from the per-record cache.
-void BM_SearchAfterEdit(benchmark::State &state) {
+// The whole index built up front, in the slices a GUI owner runs between events.
+constexpr qsizetype kSlice = 1000;
+
+void buildIndex(ProductSearch &search) {
+    while (!search.buildSome(kSlice)) {
+    }
+}
+
+void BM_IndexBuild(benchmark::State &state) {
+    catalogue();
+    for (auto _ : state) {
+        ProductSearch search(catalogue());
+        buildIndex(search);
+        benchmark::DoNotOptimize(&search);
+    }
+}
+
+// One slice: the longest the event loop waits for the index.
+void BM_IndexSlice(benchmark::State &state) {
+    ProductSearch search(catalogue());
+    for (auto _ : state) {
+        if (search.buildSome(kSlice)) {
+            state.PauseTiming();
+            search.reset();
+            state.ResumeTiming();
+        }
+    }
+}
+
+// The first search once the index is built.
+void BM_FirstSearchAfterBuild(benchmark::State &state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto search = std::make_unique<ProductSearch>(catalogue());
+        buildIndex(*search);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(search->search(QStringLiteral("zgs")).size());
+        state.PauseTiming();
+        search.reset();
+        state.ResumeTiming();
+    }
+}
+
+// A record in the middle changed, inserted or removed and the index told, then a search.
+QString editedCopy(const QString &record) {
+    QString edited = record;
+    edited.replace(QStringLiteral("}"), QStringLiteral("} "));
+    return edited;
+}
+
+void BM_SearchAfterToldEdit(benchmark::State &state) {
+    QStringList products = catalogue();
+    ProductSearch search(products);
+    buildIndex(search);
+    const qsizetype middle = products.size() / 2;
+    const QString original = products.at(middle);
+    int round = 0;
+    for (auto _ : state) {
+        switch (round++ % 3) {
+        case 0:
+            products[middle] = editedCopy(original);
+            search.recordChanged(middle);
+            break;
+        case 1:
+            products.remove(middle);
+            search.recordRemoved(middle);
+            break;
+        default:
+            products.insert(middle, original);
+            search.recordInserted(middle);
+            break;
+        }
+        benchmark::DoNotOptimize(search.search(QStringLiteral("zgs")).size());
+    }
+}
+
+// The same after an edit nobody told the index of: the search finds the changed record itself.
+void BM_SearchAfterUntoldEdit(benchmark::State &state) {
     QStringList products = catalogue();
     const ProductSearch search(products);
     search.search(QStringLiteral("zgs"));
@@ -120,7 +198,7 @@ void BM_SearchAfterEdit(benchmark::State &state) {
     }
 }
 
-// Without any cache: every record converted, as the first search of a fresh list does.
+// Without an index built beforehand: the first search converts every record itself.
 void BM_PinyinSearchCold(benchmark::State &state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(ProductSearch(catalogue()).search(QStringLiteral("zgs")).size());
@@ -135,7 +213,11 @@ BENCHMARK(BM_FullSearchRare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemmemRare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinyinSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemmemPinyin)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchAfterEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IndexSlice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchAfterBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchAfterToldEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAfterUntoldEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinyinSearchCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -3,7 +3,6 @@
 #include "pages/pyindex.h"
 
 #include <algorithm>
-#include <cstring>
 
 CategoryFilter::CategoryFilter(const QStringList &entries, qsizetype selected) {
     const QString &entry = entries.at(selected);
@@ -41,93 +40,6 @@ bool ProductSearch::recordMatches(const QString &record, const QString &query) {
     return isPinyinable(upper) && pyindex::initialsText(record).toUpper().contains(upper);
 }
 
-bool ProductSearch::upToDate() const {
-    if (m_builtFrom.size() != size_t(m_records.size()))
-        return false;
-    for (qsizetype i = 0; i < m_records.size(); ++i)
-        if (m_builtFrom[size_t(i)] != m_records.at(i).constData())
-            return false;
-    return true;
-}
-
-void ProductSearch::refresh() const {
-    if (upToDate())
-        return;
-    ++m_generation;
-    const qsizetype n = m_records.size();
-    // Records not seen before (or no longer the same text) are converted together.
-    QStringList fresh;
-    for (const QString &record : m_records) {
-        Cached &c = m_cache[record.constData()];
-        // The same address with the same length is the same immutable text (the cache holds a reference).
-        if (c.source.constData() != record.constData() || c.source.size() != record.size()) {
-            c.source = record;
-            c.initials.clear();
-            fresh.append(record);
-        }
-        c.seen = m_generation;
-    }
-    const QStringList initials = pyindex::initialsTexts(fresh);
-    for (qsizetype i = 0; i < fresh.size(); ++i) {
-        Cached &c = m_cache[fresh.at(i).constData()];
-        const QString upper = fresh.at(i).toUpper();
-        c.upper = upper.toUtf8();
-        c.exact = upper.isValidUtf16();
-        c.initials = initials.at(i).toUpper().toUtf8();
-    }
-    // Forget records that left the list.
-    m_cache.removeIf([&](const auto &entry) { return entry.value().seen != m_generation; });
-
-    qsizetype plainSize = 0, initialsSize = 0;
-    for (const Cached &c : std::as_const(m_cache)) {
-        plainSize += c.upper.size() + 1;
-        initialsSize += c.initials.size() + 1;
-    }
-    for (Text *t : {&m_plain, &m_initials}) {
-        t->bytes.clear();
-        t->starts.clear();
-        t->starts.reserve(size_t(n) + 1);
-    }
-    m_plain.bytes.reserve(plainSize);
-    m_initials.bytes.reserve(initialsSize);
-    m_inexact.clear();
-    m_builtFrom.clear();
-    for (qsizetype i = 0; i < n; ++i) {
-        const Cached &c = *m_cache.constFind(m_records.at(i).constData());
-        m_builtFrom.push_back(m_records.at(i).constData());
-        m_plain.starts.push_back(m_plain.bytes.size());
-        m_initials.starts.push_back(m_initials.bytes.size());
-        // A record the byte text cannot carry exactly leaves an empty slot and is matched as text.
-        if (c.exact)
-            m_plain.bytes += c.upper;
-        else
-            m_inexact.push_back(i);
-        m_plain.bytes += '\n';
-        m_initials.bytes += c.initials;
-        m_initials.bytes += '\n';
-    }
-    m_plain.starts.push_back(m_plain.bytes.size());
-    m_initials.starts.push_back(m_initials.bytes.size());
-}
-
-// Marks every record whose slot holds needle. Records never contain a line break, so a hit never
-// spans two records.
-void ProductSearch::scan(const Text &text, const QByteArray &needle, std::vector<char> &hit) {
-    const char *base = text.bytes.constData();
-    const size_t total = size_t(text.bytes.size());
-    size_t from = 0;
-    while (from < total) {
-        const void *at = memmem(base + from, total - from, needle.constData(), size_t(needle.size()));
-        if (!at)
-            break;
-        const auto pos = qsizetype(static_cast<const char *>(at) - base);
-        const auto next = std::upper_bound(text.starts.begin(), text.starts.end(), pos);
-        const auto record = size_t(next - text.starts.begin()) - 1;
-        hit[record] = 1;
-        from = size_t(*next);
-    }
-}
-
 QList<qsizetype> ProductSearch::search(const QString &query) const {
     QList<qsizetype> found;
     const QString upper = query.toUpper();
@@ -141,13 +53,13 @@ QList<qsizetype> ProductSearch::search(const QString &query) const {
                 found.append(i);
         return found;
     }
-    refresh();
+    m_index.sync();
     std::vector<char> hit(size_t(n), 0);
     const QByteArray needle = upper.toUtf8();
-    scan(m_plain, needle, hit);
+    m_index.scan(needle, false, hit);
     if (isPinyinable(upper))
-        scan(m_initials, needle, hit);
-    for (qsizetype i : m_inexact)
+        m_index.scan(needle, true, hit);
+    for (qsizetype i : m_index.inexact())
         if (!hit[size_t(i)] && recordMatches(m_records.at(i), query))
             hit[size_t(i)] = 1;
     for (qsizetype i = 0; i < n; ++i)

@@ -3,12 +3,11 @@
 // grid rows made from records.
 
 #include "shop/catalogue.h"
+#include "shop/searchindex.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <vector>
 
 class CategoryFilter {
 public:
@@ -22,14 +21,14 @@ private:
     QString m_known;  // "|" + every other entry's id-and-bar part
 };
 
-// The search keeps, for every record, its upper-case text and upper-case initials text (as UTF-8), and
-// scans them joined into one text per kind. A record's cached texts are found again by the identity of
-// its string data, which cannot change while the cache holds a reference to it; so any edit of the list,
-// by whichever code, is noticed and only the records that changed are converted again.
+// The search scans an index of every record's upper-case text and initials text (see SearchIndex). The
+// index can be built up front in slices (buildSome) and kept current by telling it each edit; edits it
+// was not told of, by whichever code, are still noticed by the next search, which converts again only the
+// records that changed. A search never gives other results than recordMatches record by record.
 class ProductSearch {
 public:
-    explicit ProductSearch(const QStringList &records) : m_records(records) {}
-    explicit ProductSearch(const Catalogue &catalogue) : m_records(catalogue.records()) {}
+    explicit ProductSearch(const QStringList &records) : m_records(records), m_index(records) {}
+    explicit ProductSearch(const Catalogue &catalogue) : ProductSearch(catalogue.records()) {}
 
     // Plain letters, digits and spaces (after lower-casing), and not empty.
     static bool isPinyinable(const QString &upperQuery);
@@ -41,29 +40,20 @@ public:
     // The match of one record, straight from its text; the reference the search must agree with.
     static bool recordMatches(const QString &record, const QString &query);
 
-private:
-    struct Cached {
-        QString source; // holds the record's data, so its address identifies it
-        QByteArray upper;
-        QByteArray initials;
-        bool exact = true; // false when the record holds a lone surrogate, which UTF-8 cannot carry
-        quint32 seen = 0;
-    };
-    struct Text {
-        QByteArray bytes;              // every record's text followed by '\n'
-        std::vector<qsizetype> starts; // where each record begins in bytes
-    };
-    bool upToDate() const;
-    void refresh() const;
-    static void scan(const Text &text, const QByteArray &needle, std::vector<char> &hit);
+    // Indexes up to count more records; true once the whole list is indexed (a search completes the
+    // index itself when it is not).
+    bool buildSome(qsizetype count) { return m_index.buildSome(count); }
+    // Whether every record is indexed, as far as the edits were told.
+    bool isIndexComplete() const { return m_index.indexedCount() >= m_records.size(); }
+    // Edits of the list, told right after they happen.
+    void recordInserted(qsizetype i) { m_index.recordInserted(i); }
+    void recordChanged(qsizetype i) { m_index.recordChanged(i); }
+    void recordRemoved(qsizetype i) { m_index.recordRemoved(i); }
+    void reset() { m_index.reset(); }
 
+private:
     const QStringList &m_records;
-    mutable QHash<const void *, Cached> m_cache;
-    mutable quint32 m_generation = 0;
-    mutable std::vector<const void *> m_builtFrom; // record data addresses the texts were built from
-    mutable Text m_plain;
-    mutable Text m_initials;
-    mutable std::vector<qsizetype> m_inexact; // records matched as text instead
+    mutable SearchIndex m_index;
 };
 
 // One grid row from a record (or a line of the packed product list): item number, name, sale price,

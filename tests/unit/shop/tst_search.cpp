@@ -14,6 +14,8 @@ private slots:
     void categoryFilter();
     void searchAgreesWithRecordMatch();
     void searchSeesEdits();
+    void indexedSearchMatchesReference_data();
+    void indexedSearchMatchesReference();
     void gridRows();
 };
 
@@ -149,6 +151,94 @@ void TestSearch::searchSeesEdits() {
     QCOMPARE(search.search("zg"), QList<qsizetype>{0});
     products.clear();
     QCOMPARE(search.search("zg").size(), 0);
+}
+
+// A catalogue of a few blocks: Chinese names with Latin letters in both cases, digits and spaces, item
+// numbers, scan codes,
+// marks in the remarks, and now and then a character converted the slow way.
+static QStringList generated(int count) {
+    const QString hanzi = QStringLiteral("中国结笔记本重型订书机阿长行好啊丂亐");
+    const QStringList remarks{"正常", "↑热卖", "↓降价", "缺货€", "ß包邮", "😀"};
+    QRandomGenerator rng(11);
+    QStringList records;
+    for (int i = 0; i < count; ++i) {
+        QString name;
+        for (int k = 3 + rng.bounded(6); k > 0; --k)
+            name += rng.bounded(5) == 0 ? QChar(u"aBcXyZ 12"[rng.bounded(9)])
+                                        : hanzi.at(rng.bounded(hanzi.size()));
+        records.append(QStringLiteral("%1|%2}%3}%4/%5}http://Shop/%6}[%7]1/商行}%8")
+                           .arg(rng.bounded(4))
+                           .arg(i, 8, 16, QChar(u'0'))
+                           .arg(name)
+                           .arg(rng.bounded(100))
+                           .arg(rng.bounded(200))
+                           .arg(i)
+                           .arg(QString::number(0xA0000000u + quint32(i), 16).toUpper())
+                           .arg(remarks.at(rng.bounded(remarks.size()))));
+    }
+    return records;
+}
+
+void TestSearch::indexedSearchMatchesReference_data() {
+    QTest::addColumn<QString>("query");
+    QTest::newRow("empty") << "";
+    QTest::newRow("pinyin initials") << "zg";
+    QTest::newRow("pinyin initials in capitals") << "ZG";
+    QTest::newRow("pinyin of three characters") << "jjb";
+    QTest::newRow("pinyin with a digit") << "z1";
+    QTest::newRow("pinyin with a space") << " z";
+    QTest::newRow("item number") << "0000002a";
+    QTest::newRow("item number in capitals") << "0000002A";
+    QTest::newRow("scan code") << "a000001f";
+    QTest::newRow("chinese") << "笔记";
+    QTest::newRow("chinese and latin") << "中c";
+    QTest::newRow("mixed case latin") << "xYz";
+    QTest::newRow("up mark") << "↑";
+    QTest::newRow("down mark") << "↓";
+    QTest::newRow("sharp s") << "ß";
+    QTest::newRow("its capitals") << "SS";
+    QTest::newRow("euro sign") << "€";
+    QTest::newRow("outside the BMP") << "😀";
+    QTest::newRow("lone surrogate") << QString(QChar(0xD83D));
+    QTest::newRow("line break") << "正常\n1|";
+    QTest::newRow("web address") << "HTTP://SHOP/12";
+    QTest::newRow("across records") << "正常1|";
+}
+
+// Cold, built in slices, after told edits and after untold edits: always what each record's own match
+// gives.
+void TestSearch::indexedSearchMatchesReference() {
+    QFETCH(QString, query);
+    QStringList products = generated(1500);
+    const auto reference = [&] {
+        QList<qsizetype> found;
+        for (qsizetype i = 0; i < products.size(); ++i)
+            if (ProductSearch::recordMatches(products.at(i), query))
+                found.append(i);
+        return found;
+    };
+    QCOMPARE(ProductSearch(products).search(query), reference());
+
+    ProductSearch search(products);
+    while (!search.buildSome(100)) {
+    }
+    QCOMPARE(search.search(query), reference());
+
+    const QStringList more = generated(1510).mid(1500);
+    products.insert(7, more.at(0));
+    search.recordInserted(7);
+    products[700] = more.at(1);
+    search.recordChanged(700);
+    products.removeAt(1200);
+    search.recordRemoved(1200);
+    products.append(more.at(2));
+    search.recordInserted(products.size() - 1);
+    QCOMPARE(search.search(query), reference());
+
+    products.insert(0, more.at(3));
+    products[900] = more.at(4);
+    products.removeAt(300);
+    QCOMPARE(search.search(query), reference());
 }
 
 void TestSearch::gridRows() {

@@ -112,6 +112,44 @@ void BM_GridListAllMemory(benchmark::State &state) {
     state.counters["MB"] = mb;
 }
 
+// The first search right after 100,000 products were loaded into the shop model and its index was
+// built in slices between events (as after a login), and the search right after one edit.
+void BM_FirstSearchAfterLoad(benchmark::State &state) {
+    QTemporaryDir dir;
+    ShopModel model(dir.path() + u'/');
+    const QStringList products = shop().products();
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setProducts(products);
+        while (model.searchIndexBuilding())
+            QCoreApplication::processEvents();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(model.productSearch().search(QStringLiteral("SPXH")));
+    }
+}
+
+void BM_SearchAfterEdit(benchmark::State &state) {
+    QTemporaryDir dir;
+    ShopModel model(dir.path() + u'/');
+    model.setProducts(shop().products());
+    while (model.searchIndexBuilding())
+        QCoreApplication::processEvents();
+    model.session().rights = {3, 3, 3, 1};
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ProductInput in;
+        in.categoryEntry = QStringLiteral("2|文具");
+        in.name = QStringLiteral("新品%1").arg(n++);
+        in.itemNo = ItemNumber(in.name, in.categoryEntry);
+        in.purchasePrice = in.salePrice = QStringLiteral("1");
+        in.webAddress = in.supplier = in.remark = QStringLiteral("x");
+        model.addProduct(in);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(model.productSearch().search(QStringLiteral("SPXH")));
+    }
+}
+
 // The way the grid was filled before: one table item per cell of every row.
 void BM_ItemPerCellListAll(benchmark::State &state) {
     const QStringList &products = shop().products();
@@ -140,6 +178,8 @@ BENCHMARK(BM_GridSearchHitsAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridListAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridCategoryListing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridListAllMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FirstSearchAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchAfterEdit)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ItemPerCellListAll)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv) {

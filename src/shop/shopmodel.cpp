@@ -1,14 +1,30 @@
 #include "shop/shopmodel.h"
 
 #include "shop/catalogue.h"
+#include "shop/productsearch.h"
+#include "shop/searchindexer.h"
 #include "shop/stockfile.h"
 #include "storage/textfile.h"
 
 #include <QFileInfo>
 
 ShopModel::ShopModel(const QString &programFolder, QObject *parent)
-    : QObject(parent), m_folder(programFolder) {
+    : QObject(parent), m_folder(programFolder), m_search(std::make_unique<ProductSearch>(m_products)),
+      m_indexer(new SearchIndexer(*m_search, this)) {
     m_db.SetDbFile(m_folder + QStringLiteral("stock.db"));
+}
+
+ShopModel::~ShopModel() = default;
+
+bool ShopModel::searchIndexBuilding() const {
+    return m_indexer->isBuilding();
+}
+
+// A new list: its search index is built again, a slice at a time between events.
+void ShopModel::productsReplaced() {
+    m_search->reset();
+    m_indexer->start();
+    emit productsReset();
 }
 
 void ShopModel::loadDocumentIndex() {
@@ -26,7 +42,7 @@ void ShopModel::loadLists() {
 
 void ShopModel::setProducts(const QStringList &records) {
     m_products = records;
-    emit productsReset();
+    productsReplaced();
 }
 
 void ShopModel::setOrders(const QStringList &records) {
@@ -107,10 +123,12 @@ ProductOutcome ShopModel::addProduct(const ProductInput &input) {
     if (outcome != ProductOutcome::Done)
         return outcome;
     const qsizetype index = productIndex(input.itemNo);
-    if (index >= 0)
+    if (index >= 0) {
+        m_search->recordInserted(index);
         emit productInserted(index);
-    else
-        emit productsReset();
+    } else {
+        productsReplaced();
+    }
     savePending();
     return outcome;
 }
@@ -121,8 +139,10 @@ ProductOutcome ShopModel::modifyProduct(const ProductInput &input) {
     if (outcome != ProductOutcome::Done)
         return outcome;
     const qsizetype index = productIndex(input.itemNo);
-    if (index >= 0)
+    if (index >= 0) {
+        m_search->recordChanged(index);
         emit productChanged(index);
+    }
     savePending();
     return outcome;
 }
@@ -133,10 +153,12 @@ ProductOutcome ShopModel::removeProduct(const ProductInput &input) {
     const ProductOutcome outcome = ProductEditor(catalogue, m_pending).remove(input, rights());
     if (outcome != ProductOutcome::Done)
         return outcome;
-    if (index >= 0 && productIndex(input.itemNo) < 0)
+    if (index >= 0 && productIndex(input.itemNo) < 0) {
+        m_search->recordRemoved(index);
         emit productRemoved(index);
-    else
-        emit productsReset();
+    } else {
+        productsReplaced();
+    }
     savePending();
     return outcome;
 }
@@ -210,7 +232,7 @@ bool ShopModel::reverseDocument(const QString &key, int newKind) {
 }
 
 void ShopModel::listsReplaced() {
-    emit productsReset();
+    productsReplaced();
     emit ordersChanged();
     emit suppliersChanged();
     emit stockChanged();

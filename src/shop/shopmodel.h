@@ -15,11 +15,16 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class ProductSearch;
+class SearchIndexer;
 
 class ShopModel : public QObject {
     Q_OBJECT
 public:
     explicit ShopModel(const QString &programFolder, QObject *parent = nullptr);
+    ~ShopModel() override;
 
     QString programFolder() const { return m_folder; }
 
@@ -65,6 +70,11 @@ public:
     // The name the product panel offers as the first supplier: "供货商" in local mode.
     QString shopName() const;
 
+    // The search over the product list. Its index is built in slices whenever the list is loaded or
+    // replaced, and told of every edit, so every search costs the same.
+    const ProductSearch &productSearch() const { return *m_search; }
+    bool searchIndexBuilding() const;
+
     // The stock text of an item ("0" when it has none).
     QString stockOf(const QString &itemNo) const;
     // Index of the product with this item number, or -1.
@@ -96,6 +106,7 @@ public:
     QStringList *pendingForSync() { return &m_pending; }
     QStringList *downloadQueueForSync() { return &m_downloadQueue; }
     void listsReplaced();
+    void productsReplaced();
     void stockReplaced();
     void pendingReplaced();
 
@@ -127,4 +138,6 @@ private:
     bool m_syncAvailable = false;
     std::function<bool()> m_uploadProbe;
     QStringList m_downloadQueue;
+    std::unique_ptr<ProductSearch> m_search;
+    SearchIndexer *m_indexer;
 };

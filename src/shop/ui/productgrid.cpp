@@ -43,8 +43,7 @@ ProductGrid::ProductGrid(StringGrid *grid, QLineEdit *search, QPushButton *fullS
                          QPushButton *categorySearch, QListWidget *categories, ShopModel *shop,
                          platform::Platform platform, QObject *parent)
     : QObject(parent), m_grid(grid), m_search(search), m_categories(categories), m_shop(shop),
-      m_platform(std::move(platform)), m_model(new ProductTableModel(shop, this)),
-      m_finder(std::make_unique<ProductSearch>(shop->products())) {
+      m_platform(std::move(platform)), m_model(new ProductTableModel(shop, this)) {
     m_grid->setGridModel(m_model);
     m_grid->setItemDelegate(new CellPainter(this, m_grid));
     m_grid->installEventFilter(this);
@@ -161,7 +160,7 @@ void ProductGrid::Button1Click() {
         showNothing();
         return;
     }
-    fill(m_finder->search(m_search->text()));
+    fill(m_shop->productSearch().search(m_search->text()));
 }
 
 void ProductGrid::Button26Click() {
@@ -170,7 +169,7 @@ void ProductGrid::Button26Click() {
         showNothing();
         return;
     }
-    fill(m_finder->search(m_search->text(), CategoryFilter(categoryEntries(), category)));
+    fill(m_shop->productSearch().search(m_search->text(), CategoryFilter(categoryEntries(), category)));
 }
 
 // ---- Input ----

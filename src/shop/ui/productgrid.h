@@ -44,8 +44,6 @@ public:
     int anchorRow() const { return m_anchor; }
     // The colour a cell is drawn on.
     QColor cellColour(int column, int row) const;
-    // The search over the product list, kept current with it.
-    ProductSearch &search() { return *m_finder; }
 
 signals:
     void openPageEditorRequested(const QString &handover); // item + "|" + price + "|" + name
@@ -77,7 +75,6 @@ private:
     ShopModel *m_shop;
     platform::Platform m_platform;
     ProductTableModel *m_model;
-    std::unique_ptr<ProductSearch> m_finder;
     bool m_pageEditorOpen = false;
     bool m_documentEditing = false;
     int m_selectedRow = -1;

@@ -1,6 +1,7 @@
 // The shop model's change signals and the product grid's model following them.
 
 #include "shop/catalogue.h"
+#include "shop/productsearch.h"
 #include "shop/producttablemodel.h"
 #include "shop/shopmodel.h"
 #include "storage/textfile.h"
@@ -18,6 +19,7 @@ private slots:
     void gridRowsFollowEdits();
     void gridFollowsStockAndResets();
     void refusedEditChangesNothing();
+    void searchFollowsEdits();
 
 private:
     ProductInput input(const QString &name, const QString &price = QStringLiteral("5")) const;
@@ -165,6 +167,28 @@ void TestShopModel::refusedEditChangesNothing() {
     QVERIFY(inserted.isEmpty());
     QVERIFY(m_shop->products().isEmpty());
     QVERIFY(!QFileInfo::exists(m_shop->pendingPath()));
+}
+
+// The search index is built after a load and told of each edit: searches find what the list holds.
+void TestShopModel::searchFollowsEdits() {
+    QStringList records;
+    for (int i = 0; i < 3000; ++i)
+        records << QStringLiteral("3|%1}货品%2}1/2}w}0/s}正常").arg(0x10000000 + i, 8, 16).toUpper().arg(i);
+    m_shop->setProducts(records);
+    QVERIFY(m_shop->searchIndexBuilding());
+    QTRY_VERIFY(!m_shop->searchIndexBuilding());
+    const ProductSearch &search = m_shop->productSearch();
+    QCOMPARE(search.search(QStringLiteral("货品2999")), QList<qsizetype>{2999});
+
+    m_shop->addProduct(input(QStringLiteral("钢笔")));
+    const qsizetype pen = m_shop->productIndex(ItemNumber(QStringLiteral("钢笔"), kEntry));
+    QCOMPARE(search.search(QStringLiteral("钢笔")), QList<qsizetype>{pen});
+    QCOMPARE(search.search(QStringLiteral("GB")), QList<qsizetype>{pen}); // pinyin initials
+    m_shop->modifyProduct(input(QStringLiteral("钢笔"), QStringLiteral("77")));
+    QCOMPARE(search.search(QStringLiteral("钢笔")), QList<qsizetype>{pen});
+    m_shop->removeProduct(input(QStringLiteral("钢笔")));
+    QVERIFY(search.search(QStringLiteral("钢笔")).isEmpty());
+    QCOMPARE(search.search(QStringLiteral("货品2999")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestShopModel)

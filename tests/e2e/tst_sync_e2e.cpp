@@ -3,16 +3,18 @@
 // other. Change lines are written into up.upd before start-up; uploads and downloads go through the
 // real buttons, and one round runs with the service losing datagrams.
 
+#include "shell/ui/controls.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
+#include "shop/ui/documentpanel.h"
 #include "shop/ui/orderpanel.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
 #include "support/workspace.h"
 
+#include "support/ports.h"
 #include <QLabel>
 #include <QLineEdit>
-#include "support/ports.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -28,6 +30,22 @@ QString product(const QString &item, const QString &name) {
     return QStringLiteral("1|") + item + u'|' + name + QStringLiteral("|10|25|||alice||");
 }
 
+// The stock figure the product grid shows for an item once the user has searched for it; empty when
+// no row shows the item. The one place that reads the grid.
+QString stockShownFor(TForm1 *form, const QString &itemNo) {
+    form->Edit1->setText(itemNo);
+    form->Button1->click();
+    const StringGrid *grid = form->StringGrid1;
+    int column = -1;
+    for (int c = 0; c < grid->colCount(); ++c)
+        if (grid->cell(c, 0) == QStringLiteral("库存"))
+            column = c;
+    for (int r = grid->fixedRows(); r < grid->rowCount() && column >= 0; ++r)
+        if (grid->cell(0, r) == itemNo)
+            return grid->cell(column, r);
+    return {};
+}
+
 } // namespace
 
 class TestSyncEndToEnd : public QObject {
@@ -37,6 +55,7 @@ private slots:
     void cleanupTestCase();
     void stayInStep();
     void stayInStepUnderLoss();
+    void postedStockReachesOtherStation();
 
 private:
     struct Station {
@@ -247,6 +266,47 @@ void TestSyncEndToEnd::stayInStepUnderLoss() {
         if (p.mid(2, 1) == u"E")
             mine << p;
     QCOMPARE(mine, products);
+    stop(&b);
+}
+
+void TestSyncEndToEnd::postedStockReachesOtherStation() {
+    Station a, b;
+    seed(&a);
+    seed(&b);
+    const QString scarf = QStringLiteral("5AC0FFEE"), hat = QStringLiteral("5AC0FFEF");
+    saveTextFile(a.ws.file("up.upd"), {"0" + scarf + "1&0|" + scarf + "}围巾}8/20}http://a}1/供货商}正常",
+                                       "0" + hat + "1&0|" + hat + "}毛线帽}5/12}http://b}1/供货商}正常"});
+    // alice is the shop's first account: work account 1, whose postings carry the shop's stock.
+    QVERIFY(start(&a, "alice", "a1"));
+    QCOMPARE(a.form->Panel3->Edit9->text(), QStringLiteral("1"));
+
+    // A purchase of 7 scarves and 3 hats, posted through the document area.
+    DocumentPanel *d = a.form->Panel6;
+    a.form->Button31->click();
+    d->Button33->click();
+    for (const QString &item : {scarf, hat}) {
+        d->Edit32->setText(item);
+        d->Button35->click();
+    }
+    const QList<QPair<int, char>> quantities{{1, '7'}, {2, '3'}};
+    for (const auto &[row, key] : quantities) {
+        d->StringGrid3->setCurrentCell(row, 4);
+        QTest::keyClick(d->StringGrid3, key);
+    }
+    QCOMPARE(d->Edit33->text(), QStringLiteral("71"));
+    a.fake.dialogs->answers.enqueue(true);
+    d->Button36->click();
+    QCOMPARE(a.fake.dialogs->lastText(), QStringLiteral("过账完成！"));
+    // The stock change is queued on disk, so it would survive a restart before the upload too.
+    QVERIFY(readTextLines(a.ws.file("up.upd")).contains(QStringLiteral("9")));
+    QVERIFY(uploadAll(&a));
+    stop(&a);
+
+    QVERIFY(start(&b, "bob", "b2"));
+    QCOMPARE(b.form->Panel3->Edit9->text(), QStringLiteral("2"));
+    QVERIFY(update(&b));
+    QCOMPARE(stockShownFor(b.form.get(), scarf), QStringLiteral("7"));
+    QCOMPARE(stockShownFor(b.form.get(), hat), QStringLiteral("3"));
     stop(&b);
 }
 

@@ -315,11 +315,15 @@ void DocumentPanel::Button36Click() {
     posting.amount = Edit33->text();
     posting.remark = Edit34->text();
     QString indexLine;
+    const qsizetype pendingBefore = m_form->pendingChanges.size();
     const stockdocs::PostOutcome outcome =
         store.post(posting, rights, *context().stock, m_form->programFolder + QStringLiteral("stock.data"),
                    m_form->pendingChanges, &indexLine);
     if (outcome == stockdocs::PostOutcome::Ignored)
         return;
+    // The queued stock line goes to disk at once, so a restart before the next upload keeps it.
+    if (m_form->pendingChanges.size() != pendingBefore)
+        context().savePending(this);
     if (outcome == stockdocs::PostOutcome::Refused) {
         context().message(this, stockdocs::postMessage(outcome));
         return;

@@ -91,7 +91,9 @@ void SyncUpload::finish() {
     // Only the lines this upload sent are rotated; an edit cannot slip in while it runs.
     const QStringList sent = m_pending->mid(0, m_total);
     bool saved = saveTextFile(file(QStringLiteral("bf/up_") + fullStamp() + QStringLiteral(".upd")), sent);
-    saved = saveTextFile(file(QStringLiteral("update.upd")), sent) && saved;
+    // update.upd gathers every upload since the last download, so a restart rebuilds all of them.
+    const QString uploaded = file(QStringLiteral("update.upd"));
+    saved = saveTextFile(uploaded, readTextLines(uploaded) + sent) && saved;
     m_pending->remove(0, m_total);
     if (!saveTextFile(file(QStringLiteral("up.upd")), *m_pending) || !saved)
         emit message(QStringLiteral("数据已上传，但本地同步文件保存失败，请检查磁盘后重新启动软件！"));

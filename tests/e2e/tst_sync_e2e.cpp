@@ -56,6 +56,7 @@ private slots:
     void stayInStep();
     void stayInStepUnderLoss();
     void postedStockReachesOtherStation();
+    void restartShowsEveryUpload();
 
 private:
     struct Station {
@@ -308,6 +309,25 @@ void TestSyncEndToEnd::postedStockReachesOtherStation() {
     QCOMPARE(stockShownFor(b.form.get(), scarf), QStringLiteral("7"));
     QCOMPARE(stockShownFor(b.form.get(), hat), QStringLiteral("3"));
     stop(&b);
+}
+
+void TestSyncEndToEnd::restartShowsEveryUpload() {
+    Station a;
+    seed(&a);
+    QVERIFY(start(&a, "alice", "a1"));
+    const QStringList first{"3K3333333K3333333}订单三}x"}, second{"6S3333333S3333333}alice}供货商丙"};
+    for (const QStringList &lines : {first, second}) {
+        a.form->pendingChanges = lines;
+        saveTextFile(a.ws.file("up.upd"), lines);
+        QVERIFY(uploadAll(&a));
+    }
+    stop(&a);
+
+    // Nothing downloaded yet: the rebuild at login has only the workstation's own files.
+    QVERIFY(start(&a, "alice", "a1"));
+    QVERIFY(a.form->orderList.contains(QStringLiteral("K3333333}订单三}x")));
+    QVERIFY(a.form->supplierList.contains(QStringLiteral("S3333333}alice}供货商丙")));
+    stop(&a);
 }
 
 QTEST_MAIN(TestSyncEndToEnd)

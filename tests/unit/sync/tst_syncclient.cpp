@@ -59,6 +59,7 @@ private slots:
     void uploadThreeLines();
     void uploadResendAndGiveUp();
     void uploadRefusedOrNothingToSend();
+    void uploadsGatherInUpdateFile();
 
 private:
     void makeController();
@@ -329,6 +330,24 @@ void TestSyncClient::uploadRefusedOrNothingToSend() {
     u->Button8Click();
     QVERIFY(m_pending.isEmpty());
     QVERIFY(m_starts.isEmpty());
+}
+
+void TestSyncClient::uploadsGatherInUpdateFile() {
+    // update.upd holds what was uploaded since the last download; a new upload adds to it.
+    saveTextFile(path("update.upd"), {"3K1111111K1111111}first"});
+    m_pending = {"6S2222222S2222222}second"};
+    SyncUpload *u = m_sync->upload();
+    u->Button8Click();
+    u->grant(QByteArray(1, 5));
+    u->acknowledge(ackOf(0));
+    QCOMPARE(readTextLines(path("update.upd")),
+             QStringList({"3K1111111K1111111}first", "6S2222222S2222222}second"}));
+    const QStringList backups = QDir(path("bf")).entryList({"up_*.upd"});
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(readTextLines(path("bf/") + backups[0]), QStringList{"6S2222222S2222222}second"});
+    m_sync->Button16Click();
+    QCOMPARE(m_orders, QStringList{"K1111111}first"});
+    QCOMPARE(m_suppliers, QStringList{"S2222222}second"});
 }
 
 QTEST_GUILESS_MAIN(TestSyncClient)

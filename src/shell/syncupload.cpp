@@ -19,10 +19,20 @@ const QColor kLime(0, 255, 0);
 SyncUpload::SyncUpload(const QString &programFolder, const Session *session, QStringList *pending,
                        const QStringList *stock, QObject *parent)
     : QObject(parent), Timer1(new QTimer(this)), m_folder(programFolder), m_session(session),
-      m_pending(pending), m_stock(stock) {
+      m_pending(pending), m_stock(stock), m_startWait(new QTimer(this)) {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &SyncUpload::Timer1Timer);
+    m_startWait->setSingleShot(true);
+    m_startWait->setInterval(kReplyTimeoutMs);
+    connect(m_startWait, &QTimer::timeout, this, [this] {
+        if (!running())
+            emit startUnanswered();
+    });
+}
+
+void SyncUpload::setReplyTimeout(int ms) {
+    m_startWait->setInterval(ms);
 }
 
 void SyncUpload::Button8Click() {
@@ -35,9 +45,12 @@ void SyncUpload::Button8Click() {
     if (m_pending->isEmpty() || !m_link.start)
         return;
     m_link.start(cloudsync::uploadStartText(*m_session, m_token, m_pending->size()));
+    // A lost start or a service that is down would otherwise leave the user with no answer at all.
+    m_startWait->start();
 }
 
 void SyncUpload::grant(const QByteArray &payload) {
+    m_startWait->stop();
     if (running() || payload.isEmpty())
         return;
     const auto slot = static_cast<quint8>(payload.at(0));

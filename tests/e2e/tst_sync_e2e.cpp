@@ -3,6 +3,7 @@
 // other. Change lines are written into up.upd before start-up; uploads and downloads go through the
 // real buttons, and one round runs with the service losing datagrams.
 
+#include "shell/synccontroller.h"
 #include "shell/ui/controls.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
@@ -46,6 +47,8 @@ QString stockShownFor(TForm1 *form, const QString &itemNo) {
     return {};
 }
 
+const QString kRequestFailed = QStringLiteral("同步状态：请求失败，请检查网络连接！");
+
 } // namespace
 
 class TestSyncEndToEnd : public QObject {
@@ -57,6 +60,8 @@ private slots:
     void stayInStepUnderLoss();
     void postedStockReachesOtherStation();
     void restartShowsEveryUpload();
+    void serviceDownFailsClearly_data();
+    void serviceDownFailsClearly();
 
 private:
     struct Station {
@@ -158,7 +163,8 @@ bool TestSyncEndToEnd::uploadAll(Station *s) {
     QLabel *status = s->form->Panel2->Label11;
     const QString done = QStringLiteral("同步状态：上传完成！");
     const QString failed = QStringLiteral("同步状态：请求失败，请检查网络连接！");
-    // A lost upload start leaves the status line as it was; the user presses again, as after a failure.
+    // A lost upload start shows nothing until the wait for its grant runs out; the user presses again
+    // sooner, as after a failure.
     for (int attempt = 0; attempt < 30; ++attempt) {
         status->clear();
         QTest::mouseClick(s->form->Panel2->Button8, Qt::LeftButton);
@@ -327,6 +333,39 @@ void TestSyncEndToEnd::restartShowsEveryUpload() {
     QVERIFY(start(&a, "alice", "a1"));
     QVERIFY(a.form->orderList.contains(QStringLiteral("K3333333}订单三}x")));
     QVERIFY(a.form->supplierList.contains(QStringLiteral("S3333333}alice}供货商丙")));
+    stop(&a);
+}
+
+void TestSyncEndToEnd::serviceDownFailsClearly_data() {
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("更 新") << false;
+    QTest::newRow("上 传") << true;
+}
+
+void TestSyncEndToEnd::serviceDownFailsClearly() {
+    QFETCH(bool, upload);
+    if (m_service.state() != QProcess::Running)
+        QVERIFY(startService(0));
+    Station a;
+    seed(&a);
+    const QStringList pending{"3K4444444K4444444}订单四}x"};
+    saveTextFile(a.ws.file("up.upd"), pending);
+    QVERIFY(start(&a, "alice", "a1"));
+    QVERIFY(update(&a));
+    OrderPanel *p = a.form->Panel2;
+    QVERIFY(p->Shape2->width() > 0);
+
+    // The service goes away: its ports are closed and nothing answers.
+    stopService();
+    a.form->syncFlow()->setReplyTimeout(300);
+    QTest::mouseClick(upload ? p->Button8 : p->Button9, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(p->Label11->text(), kRequestFailed, 5000);
+    QCOMPARE(p->Shape2->width(), 0);
+    QCOMPARE(p->Shape2->brushColor(), QColor(255, 255, 0));
+    QVERIFY(p->Button8->isEnabled());
+    QVERIFY(p->Button9->isEnabled());
+    QCOMPARE(a.form->pendingChanges, pending);
+    QCOMPARE(readTextLines(a.ws.file("up.upd")), pending);
     stop(&a);
 }
 

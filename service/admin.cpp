@@ -170,6 +170,10 @@ int runAdmin(const ServiceSettings &settings, const QStringList &rawArgs, QTextS
         err << "the database has no tables yet; run \"shopservice admin init\" first\n";
         return 1;
     }
+    if (!store.upgradeSchema(&error)) {
+        err << error << '\n';
+        return 1;
+    }
     Context c{store, args, out, err, in};
     const QString text = args.value("--text");
     const QString name = args.value("--name");

@@ -113,7 +113,8 @@ std::optional<DatagramReply> LoginService::login(const DatagramRequest &request)
                                                                        .arg(merchant->number)
                                                                        .arg(token)
                                                                        .arg(merchant->configStamp);
-    const QString f2 = account->display + QLatin1Char('-') + account->rights;
+    // The caption (F5) names the person; F2 carries the number the client records and compares.
+    const QString f2 = QString::number(account->workNumber) + QLatin1Char('-') + account->rights;
     const QString f3 =
         ShiftEncode(account->passwordKey, merchant->dataKey) + ShiftEncode(account->passwordKey, secret);
     const QString f5 = account->display;

@@ -11,6 +11,8 @@ bool ShopService::start(QString *error) {
         *error = QStringLiteral("the database has no tables yet; run \"shopservice admin init\" first");
         return false;
     }
+    if (!m_store.upgradeSchema(error))
+        return false;
     m_http = std::make_unique<HttpFront>(m_store);
     m_httpPort = m_http->listen(m_settings.listen, m_settings.httpPort);
     if (m_httpPort == 0) {

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 
 namespace {
@@ -92,7 +93,8 @@ bool Store::createSchema(QString *error) {
             " cloud_sets TEXT NOT NULL)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS accounts (merchant BIGINT NOT NULL, name TEXT NOT NULL,"
                        " display TEXT NOT NULL, password_key TEXT NOT NULL, rights TEXT NOT NULL,"
-                       " frozen INTEGER NOT NULL, PRIMARY KEY (merchant, name))"),
+                       " frozen INTEGER NOT NULL, work_no BIGINT NOT NULL DEFAULT 0,"
+                       " PRIMARY KEY (merchant, name))"),
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS categories (merchant BIGINT NOT NULL, number INTEGER NOT NULL,"
             " name TEXT NOT NULL, PRIMARY KEY (merchant, number))"),
@@ -112,7 +114,44 @@ bool Store::createSchema(QString *error) {
         *error = m_error;
         return false;
     }
+    return upgradeSchema(error);
+}
+
+bool Store::upgradeSchema(QString *error) {
+    const QSqlDatabase db = QSqlDatabase::database(m_connection);
+    if (!db.record(QStringLiteral("accounts")).contains(QStringLiteral("work_no")) &&
+        !exec(QStringLiteral("ALTER TABLE accounts ADD COLUMN work_no BIGINT NOT NULL DEFAULT 0"))) {
+        *error = m_error;
+        return false;
+    }
+    // Accounts made before they were numbered get numbers in the order they were added (SQLite keeps
+    // that order in its row ids; elsewhere by name).
+    QSqlQuery q(db);
+    const QString order =
+        m_driver == QLatin1String("QSQLITE") ? QStringLiteral("rowid") : QStringLiteral("name");
+    if (!q.exec(QStringLiteral("SELECT merchant, name FROM accounts WHERE work_no = 0 ORDER BY merchant, ") +
+                order)) {
+        *error = q.lastError().text();
+        return false;
+    }
+    QList<QPair<qint64, QString>> unnumbered;
+    while (q.next())
+        unnumbered.append({q.value(0).toLongLong(), q.value(1).toString()});
+    for (const auto &[merchant, name] : unnumbered) {
+        if (!exec(QStringLiteral("UPDATE accounts SET work_no = ? WHERE merchant = ? AND name = ?"),
+                  {nextWorkNumber(merchant), merchant, name})) {
+            *error = m_error;
+            return false;
+        }
+    }
     return true;
+}
+
+qint64 Store::nextWorkNumber(qint64 merchant) const {
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT MAX(work_no) FROM accounts WHERE merchant = ?"));
+    q.addBindValue(merchant);
+    return q.exec() && q.next() && !q.value(0).isNull() ? q.value(0).toLongLong() + 1 : 1;
 }
 
 bool Store::hasSchema() const {
@@ -242,7 +281,7 @@ int Store::addCategory(qint64 merchant, const QString &name) {
 
 std::optional<Account> Store::account(qint64 merchant, const QString &name) const {
     QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT display, password_key, rights, frozen FROM accounts"
+    q.prepare(QStringLiteral("SELECT display, password_key, rights, frozen, work_no FROM accounts"
                              " WHERE merchant = ? AND name = ?"));
     q.addBindValue(merchant);
     q.addBindValue(name.toUpper());
@@ -258,15 +297,17 @@ std::optional<Account> Store::account(qint64 merchant, const QString &name) cons
         return std::nullopt;
     a.rights = q.value(2).toString();
     a.frozen = q.value(3).toInt() != 0;
+    a.workNumber = q.value(4).toLongLong();
     return a;
 }
 
 bool Store::addAccount(qint64 merchant, const QString &display, const QString &passwordKey,
                        const QString &rights) {
     return this->merchant(merchant) &&
-           exec(QStringLiteral("INSERT INTO accounts (merchant, name, display, password_key, rights, frozen)"
-                               " VALUES (?, ?, ?, ?, ?, 0)"),
-                {merchant, display.toUpper(), display, m_vault.seal(passwordKey), rights});
+           exec(QStringLiteral("INSERT INTO accounts (merchant, name, display, password_key, rights, frozen,"
+                               " work_no) VALUES (?, ?, ?, ?, ?, 0, ?)"),
+                {merchant, display.toUpper(), display, m_vault.seal(passwordKey), rights,
+                 nextWorkNumber(merchant)});
 }
 
 bool Store::setFrozen(qint64 merchant, const QString &name, bool frozen) {

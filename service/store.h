@@ -32,6 +32,10 @@ struct Account {
     QString passwordKey;
     QString rights;
     bool frozen = false;
+    // The work account handed to the client: the account's number in its shop, 1 for the shop's first
+    // account. Numbers keep the creator recorded with each record apart between staff, and the
+    // client sends the shop's stock only from work account 1, so the stock has a single writer.
+    qint64 workNumber = 0;
 };
 
 struct CertificationRequest {
@@ -52,6 +56,8 @@ public:
     bool open(const ServiceSettings &settings, bool create, QString *error);
     bool createSchema(QString *error);
     bool hasSchema() const;
+    // Brings the tables of an older database up to date; run before a database is used.
+    bool upgradeSchema(QString *error);
     QString lastError() const { return m_error; }
     // The Qt SQL connection, for the parts of the service that keep their own tables in it.
     QString connectionName() const { return m_connection; }
@@ -92,6 +98,8 @@ public:
 private:
     // Moves the configuration stamp on so clients fetch cfg.cfg again.
     bool touchConfig(qint64 merchant);
+    // One more than the highest work account number of the shop, 1 for its first account.
+    qint64 nextWorkNumber(qint64 merchant) const;
     bool exec(const QString &sql, const QVariantList &values = {});
 
     QString m_connection;

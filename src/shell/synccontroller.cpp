@@ -8,6 +8,7 @@
 #include "storage/textfile.h"
 
 #include <QFile>
+#include <QTimer>
 
 namespace {
 
@@ -28,11 +29,21 @@ bool backUp(const QString &from, const QString &to) {
 SyncController::SyncController(const QString &programFolder, Session *session, const SyncLists &lists,
                                QObject *parent)
     : QObject(parent), m_folder(programFolder), m_session(session), m_lists(lists),
-      m_upload(new SyncUpload(programFolder, session, lists.pending, lists.stock, this)) {
+      m_upload(new SyncUpload(programFolder, session, lists.pending, lists.stock, this)),
+      m_checkWait(new QTimer(this)) {
     connect(m_upload, &SyncUpload::statusChanged, this, &SyncController::statusChanged);
     connect(m_upload, &SyncUpload::barChanged, this, &SyncController::barChanged);
     connect(m_upload, &SyncUpload::updateButtonEnabled, this, &SyncController::updateButtonEnabled);
     connect(m_upload, &SyncUpload::message, this, &SyncController::message);
+    connect(m_upload, &SyncUpload::startUnanswered, this, &SyncController::requestUnanswered);
+    m_checkWait->setSingleShot(true);
+    m_checkWait->setInterval(SyncUpload::kReplyTimeoutMs);
+    connect(m_checkWait, &QTimer::timeout, this, &SyncController::requestUnanswered);
+}
+
+void SyncController::setReplyTimeout(int ms) {
+    m_checkWait->setInterval(ms);
+    m_upload->setReplyTimeout(ms);
 }
 
 void SyncController::attach(ServiceChannel *channel, HttpClient *http) {
@@ -109,9 +120,11 @@ void SyncController::Button9Click() {
     if (m_localVersions.isEmpty() || m_session->workAccount == u"0" || !m_sendCheck)
         return;
     m_sendCheck(m_session->merchant + m_session->cloudFileNames);
+    m_checkWait->start();
 }
 
 void SyncController::checkReply(const QByteArray &payload) {
+    m_checkWait->stop();
     if (downloading())
         return;
     const cloudsync::CheckPlan plan =
@@ -182,6 +195,16 @@ bool SyncController::saveSet(const QString &name, const QString &stamp, const QB
     const QString backup =
         file(QStringLiteral("bf/")) + m_session->merchant + u'_' + name + u'_' + time + QStringLiteral(".dt");
     return backUp(path, backup) && saveTextFile(path, cloudsync::snapshotFromBody(lines, stamp));
+}
+
+void SyncController::requestUnanswered() {
+    // A transfer that did get going owns the status line and the buttons.
+    if (downloading() || m_upload->running())
+        return;
+    emit barChanged(0, kYellow);
+    emit statusChanged(QStringLiteral("同步状态：请求失败，请检查网络连接！"));
+    emit uploadButtonEnabled(true);
+    emit updateButtonEnabled(true);
 }
 
 void SyncController::downloadFailed() {

@@ -13,6 +13,7 @@
 #include <functional>
 
 class ServiceChannel;
+class QTimer;
 class HttpClient;
 
 // The main window's lists the sync reads and rebuilds.
@@ -37,6 +38,8 @@ public:
     // Test seams for the same.
     void setCheckSender(std::function<bool(const QString &)> send) { m_sendCheck = std::move(send); }
     void setFetcher(std::function<void(const QString &url)> fetch) { m_fetch = std::move(fetch); }
+    // How long a cloud check or an upload start may wait for its reply (SyncUpload::kReplyTimeoutMs).
+    void setReplyTimeout(int ms);
 
     SyncUpload *upload() const { return m_upload; }
     QString localVersions() const { return m_localVersions; }
@@ -69,6 +72,8 @@ private:
     void loadSnapshot(const QString &name);
     void fetchNext();
     void downloadFailed();
+    // A cloud check or upload start got no reply in time.
+    void requestUnanswered();
     bool saveSet(const QString &name, const QString &stamp, const QByteArray &body);
     QString file(const QString &relative) const { return m_folder + relative; }
 
@@ -80,4 +85,5 @@ private:
     QString m_checkList;
     std::function<bool(const QString &)> m_sendCheck;
     std::function<void(const QString &)> m_fetch;
+    QTimer *m_checkWait;
 };

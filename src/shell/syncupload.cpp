@@ -19,10 +19,20 @@ const QColor kLime(0, 255, 0);
 SyncUpload::SyncUpload(const QString &programFolder, const Session *session, QStringList *pending,
                        const QStringList *stock, QObject *parent)
     : QObject(parent), Timer1(new QTimer(this)), m_folder(programFolder), m_session(session),
-      m_pending(pending), m_stock(stock) {
+      m_pending(pending), m_stock(stock), m_startWait(new QTimer(this)) {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &SyncUpload::Timer1Timer);
+    m_startWait->setSingleShot(true);
+    m_startWait->setInterval(kReplyTimeoutMs);
+    connect(m_startWait, &QTimer::timeout, this, [this] {
+        if (!running())
+            emit startUnanswered();
+    });
+}
+
+void SyncUpload::setReplyTimeout(int ms) {
+    m_startWait->setInterval(ms);
 }
 
 void SyncUpload::Button8Click() {
@@ -35,9 +45,12 @@ void SyncUpload::Button8Click() {
     if (m_pending->isEmpty() || !m_link.start)
         return;
     m_link.start(cloudsync::uploadStartText(*m_session, m_token, m_pending->size()));
+    // A lost start or a service that is down would otherwise leave the user with no answer at all.
+    m_startWait->start();
 }
 
 void SyncUpload::grant(const QByteArray &payload) {
+    m_startWait->stop();
     if (running() || payload.isEmpty())
         return;
     const auto slot = static_cast<quint8>(payload.at(0));
@@ -91,7 +104,9 @@ void SyncUpload::finish() {
     // Only the lines this upload sent are rotated; an edit cannot slip in while it runs.
     const QStringList sent = m_pending->mid(0, m_total);
     bool saved = saveTextFile(file(QStringLiteral("bf/up_") + fullStamp() + QStringLiteral(".upd")), sent);
-    saved = saveTextFile(file(QStringLiteral("update.upd")), sent) && saved;
+    // update.upd gathers every upload since the last download, so a restart rebuilds all of them.
+    const QString uploaded = file(QStringLiteral("update.upd"));
+    saved = saveTextFile(uploaded, readTextLines(uploaded) + sent) && saved;
     m_pending->remove(0, m_total);
     if (!saveTextFile(file(QStringLiteral("up.upd")), *m_pending) || !saved)
         emit message(QStringLiteral("数据已上传，但本地同步文件保存失败，请检查磁盘后重新启动软件！"));

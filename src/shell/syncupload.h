@@ -18,6 +18,8 @@ class SyncUpload : public QObject {
 public:
     static constexpr int kResendAfter = 4;
     static constexpr int kGiveUpAfter = 10;
+    // How long an upload start may go without its grant before the user is told.
+    static constexpr int kReplyTimeoutMs = 5000;
 
     // How requests leave: the upload start (type 2) and an upload line frame.
     struct Link {
@@ -29,6 +31,7 @@ public:
                const QStringList *stock, QObject *parent = nullptr);
 
     void setLink(Link link) { m_link = std::move(link); }
+    void setReplyTimeout(int ms);
     QString transferToken() const { return m_token; }
     void setTransferToken(const QString &token) { m_token = token; }
 
@@ -56,6 +59,8 @@ signals:
     void message(const QString &text);
     // The last line was acknowledged and the change files rotated.
     void finished();
+    // No grant arrived in time for the last upload start; nothing was sent and the lines stay.
+    void startUnanswered();
 
 private:
     void sendLine(int index);
@@ -67,6 +72,7 @@ private:
     QStringList *m_pending;
     const QStringList *m_stock;
     Link m_link;
+    QTimer *m_startWait;
     QString m_token;
     quint8 m_slot = 0;
     int m_total = 0;

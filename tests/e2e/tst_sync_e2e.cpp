@@ -3,9 +3,13 @@
 // other. Change lines are written into up.upd before start-up; uploads and downloads go through the
 // real buttons, and one round runs with the service losing datagrams.
 
+#include "shell/synccontroller.h"
+#include "shared/ui/controls.h"
+#include "shared/ui/stringgrid.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
 #include "shop/shopmodel.h"
+#include "shop/ui/documentpanel.h"
 #include "shop/ui/orderpanel.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
@@ -29,6 +33,24 @@ QString product(const QString &item, const QString &name) {
     return QStringLiteral("1|") + item + u'|' + name + QStringLiteral("|10|25|||alice||");
 }
 
+// The stock figure the product grid shows for an item once the user has searched for it; empty when
+// no row shows the item. The one place that reads the grid.
+QString stockShownFor(TForm1 *form, const QString &itemNo) {
+    form->Edit1->setText(itemNo);
+    form->Button1->click();
+    const StringGrid *grid = form->StringGrid1;
+    int column = -1;
+    for (int c = 0; c < grid->colCount(); ++c)
+        if (grid->cell(c, 0) == QStringLiteral("库存"))
+            column = c;
+    for (int r = grid->fixedRows(); r < grid->rowCount() && column >= 0; ++r)
+        if (grid->cell(0, r) == itemNo)
+            return grid->cell(column, r);
+    return {};
+}
+
+const QString kRequestFailed = QStringLiteral("同步状态：请求失败，请检查网络连接！");
+
 } // namespace
 
 class TestSyncEndToEnd : public QObject {
@@ -38,6 +60,10 @@ private slots:
     void cleanupTestCase();
     void stayInStep();
     void stayInStepUnderLoss();
+    void postedStockReachesOtherStation();
+    void restartShowsEveryUpload();
+    void serviceDownFailsClearly_data();
+    void serviceDownFailsClearly();
 
 private:
     struct Station {
@@ -139,7 +165,8 @@ bool TestSyncEndToEnd::uploadAll(Station *s) {
     QLabel *status = s->form->Panel2->Label11;
     const QString done = QStringLiteral("同步状态：上传完成！");
     const QString failed = QStringLiteral("同步状态：请求失败，请检查网络连接！");
-    // A lost upload start leaves the status line as it was; the user presses again, as after a failure.
+    // A lost upload start shows nothing until the wait for its grant runs out; the user presses again
+    // sooner, as after a failure.
     for (int attempt = 0; attempt < 30; ++attempt) {
         status->clear();
         QTest::mouseClick(s->form->Panel2->Button8, Qt::LeftButton);
@@ -249,6 +276,99 @@ void TestSyncEndToEnd::stayInStepUnderLoss() {
             mine << p;
     QCOMPARE(mine, products);
     stop(&b);
+}
+
+void TestSyncEndToEnd::postedStockReachesOtherStation() {
+    Station a, b;
+    seed(&a);
+    seed(&b);
+    const QString scarf = QStringLiteral("5AC0FFEE"), hat = QStringLiteral("5AC0FFEF");
+    saveTextFile(a.ws.file("up.upd"), {"0" + scarf + "1&0|" + scarf + "}围巾}8/20}http://a}1/供货商}正常",
+                                       "0" + hat + "1&0|" + hat + "}毛线帽}5/12}http://b}1/供货商}正常"});
+    // alice is the shop's first account: work account 1, whose postings carry the shop's stock.
+    QVERIFY(start(&a, "alice", "a1"));
+    QCOMPARE(a.form->Panel3->Edit9->text(), QStringLiteral("1"));
+
+    // A purchase of 7 scarves and 3 hats, posted through the document area.
+    DocumentPanel *d = a.form->Panel6;
+    a.form->Button31->click();
+    d->Button33->click();
+    for (const QString &item : {scarf, hat}) {
+        d->Edit32->setText(item);
+        d->Button35->click();
+    }
+    const QList<QPair<int, char>> quantities{{1, '7'}, {2, '3'}};
+    for (const auto &[row, key] : quantities) {
+        d->StringGrid3->setCurrentCell(row, 4);
+        QTest::keyClick(d->StringGrid3, key);
+    }
+    QCOMPARE(d->Edit33->text(), QStringLiteral("71"));
+    a.fake.dialogs->answers.enqueue(true);
+    d->Button36->click();
+    QCOMPARE(a.fake.dialogs->lastText(), QStringLiteral("过账完成！"));
+    // The stock change is queued on disk, so it would survive a restart before the upload too.
+    QVERIFY(readTextLines(a.ws.file("up.upd")).contains(QStringLiteral("9")));
+    QVERIFY(uploadAll(&a));
+    stop(&a);
+
+    QVERIFY(start(&b, "bob", "b2"));
+    QCOMPARE(b.form->Panel3->Edit9->text(), QStringLiteral("2"));
+    QVERIFY(update(&b));
+    QCOMPARE(stockShownFor(b.form.get(), scarf), QStringLiteral("7"));
+    QCOMPARE(stockShownFor(b.form.get(), hat), QStringLiteral("3"));
+    stop(&b);
+}
+
+void TestSyncEndToEnd::restartShowsEveryUpload() {
+    Station a;
+    seed(&a);
+    QVERIFY(start(&a, "alice", "a1"));
+    const QStringList first{"3K3333333K3333333}订单三}x"}, second{"6S3333333S3333333}alice}供货商丙"};
+    for (const QStringList &lines : {first, second}) {
+        a.form->shopModel()->setPending(lines);
+        saveTextFile(a.ws.file("up.upd"), lines);
+        QVERIFY(uploadAll(&a));
+    }
+    stop(&a);
+
+    // Nothing downloaded yet: the rebuild at login has only the workstation's own files.
+    QVERIFY(start(&a, "alice", "a1"));
+    QVERIFY(a.form->shopModel()->orders().contains(QStringLiteral("K3333333}订单三}x")));
+    QVERIFY(a.form->shopModel()->suppliers().contains(QStringLiteral("S3333333}alice}供货商丙")));
+    stop(&a);
+}
+
+void TestSyncEndToEnd::serviceDownFailsClearly_data() {
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("更 新") << false;
+    QTest::newRow("上 传") << true;
+}
+
+void TestSyncEndToEnd::serviceDownFailsClearly() {
+    QFETCH(bool, upload);
+    if (m_service.state() != QProcess::Running)
+        QVERIFY(startService(0));
+    Station a;
+    seed(&a);
+    const QStringList pending{"3K4444444K4444444}订单四}x"};
+    saveTextFile(a.ws.file("up.upd"), pending);
+    QVERIFY(start(&a, "alice", "a1"));
+    QVERIFY(update(&a));
+    OrderPanel *p = a.form->Panel2;
+    QVERIFY(p->Shape2->width() > 0);
+
+    // The service goes away: its ports are closed and nothing answers.
+    stopService();
+    a.form->syncFlow()->setReplyTimeout(300);
+    QTest::mouseClick(upload ? p->Button8 : p->Button9, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(p->Label11->text(), kRequestFailed, 5000);
+    QCOMPARE(p->Shape2->width(), 0);
+    QCOMPARE(p->Shape2->brushColor(), QColor(255, 255, 0));
+    QVERIFY(p->Button8->isEnabled());
+    QVERIFY(p->Button9->isEnabled());
+    QCOMPARE(a.form->shopModel()->pending(), pending);
+    QCOMPARE(readTextLines(a.ws.file("up.upd")), pending);
+    stop(&a);
 }
 
 QTEST_MAIN(TestSyncEndToEnd)

@@ -12,6 +12,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkDatagram>
 #include <QNetworkReply>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
@@ -39,9 +41,13 @@ private slots:
     void configNeedsToken();
     void adminRefusals_data();
     void adminRefusals();
+    void workAccountsAreNumbers();
+    void olderDatabaseNumbersItsAccounts();
 
 private:
-    QByteArray ask(const QByteArray &datagram);
+    QByteArray ask(const QByteArray &datagram, quint16 port = 0);
+    // F2 and F5 of a successful login reply, or the reply itself when it is not one.
+    QString workAccountAndCaption(const QString &account, const QString &password, quint16 port = 0);
     int admin(const QStringList &args, QString *out = nullptr);
     QString loginText(const QString &account, const QString &password) const;
 
@@ -84,10 +90,11 @@ void TestService::initTestCase() {
     QVERIFY(m_client.bind(QHostAddress::LocalHost, 0));
 }
 
-QByteArray TestService::ask(const QByteArray &datagram) {
+QByteArray TestService::ask(const QByteArray &datagram, quint16 port) {
     while (m_client.hasPendingDatagrams())
         m_client.receiveDatagram();
-    const quint16 port = m_service->serviceEndpoint().localPort();
+    if (port == 0)
+        port = m_service->serviceEndpoint().localPort();
     m_client.writeDatagram(datagram, QHostAddress::LocalHost, port);
     // A probe behind it: replies come back in order, so the first reply tells whether the datagram got one.
     m_client.writeDatagram(frame(0, "AD00000000"), QHostAddress::LocalHost, port);
@@ -192,6 +199,66 @@ void TestService::adminRefusals_data() {
 void TestService::adminRefusals() {
     QFETCH(QStringList, args);
     QVERIFY(admin(args) != 0);
+}
+
+QString TestService::workAccountAndCaption(const QString &account, const QString &password, quint16 port) {
+    const QString reply =
+        ansi::toUnicode(ask(frame(1, ansi::fromUnicode(loginText(account, password))), port).mid(3));
+    const QStringList f = reply.split(QLatin1Char('}'));
+    return f.size() == 5 ? f[1] + QLatin1Char(' ') + f[4] : reply;
+}
+
+void TestService::workAccountsAreNumbers() {
+    // Each account is its shop's next number: distinct creators, and 1 marks the shop's stock keeper.
+    QCOMPARE(admin({"add-account", "--merchant", m_merchant, "--account", "bob", "--password", "b",
+                    "--rights", "3330"}),
+             0);
+    QCOMPARE(workAccountAndCaption("ALICE", "Secret-Pw"), QStringLiteral("1-3331 alice"));
+    QCOMPARE(workAccountAndCaption("BOB", "b"), QStringLiteral("2-3330 bob"));
+    // Another shop counts from 1 again.
+    QString other;
+    QCOMPARE(admin({"add-merchant", "--name", "二店"}, &other), 0);
+    QCOMPARE(admin({"add-account", "--merchant", other, "--account", "carol", "--password", "c"}), 0);
+    const QString saved = m_merchant;
+    m_merchant = other;
+    QCOMPARE(workAccountAndCaption("CAROL", "c"), QStringLiteral("1-3331 carol"));
+    m_merchant = saved;
+}
+
+void TestService::olderDatabaseNumbersItsAccounts() {
+    // A database made before accounts were numbered: the service numbers them in the order they were
+    // added when it starts.
+    ServiceSettings settings = m_settings;
+    settings.database = m_dir.filePath(QStringLiteral("old.db"));
+    QString out, err, in;
+    QTextStream os(&out), es(&err), is(&in);
+    QCOMPARE(runAdmin(settings, {"init"}, os, es, is), 0);
+    QCOMPARE(runAdmin(settings, {"add-merchant", "--name", "老店"}, os, es, is), 0);
+    os.flush();
+    const QString merchant = out.trimmed();
+    for (const char *name : {"zed", "amy"})
+        QCOMPARE(runAdmin(settings,
+                          {"add-account", "--merchant", merchant, "--account", QString::fromLatin1(name),
+                           "--password", "pw"},
+                          os, es, is),
+                 0);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(settings.database);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("ALTER TABLE accounts DROP COLUMN work_no")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+    ShopService old(settings);
+    QString error;
+    QVERIFY2(old.start(&error), qPrintable(error));
+    const QString saved = m_merchant;
+    m_merchant = merchant;
+    const quint16 port = old.serviceEndpoint().localPort();
+    QCOMPARE(workAccountAndCaption("ZED", "pw", port), QStringLiteral("1-3331 zed"));
+    QCOMPARE(workAccountAndCaption("AMY", "pw", port), QStringLiteral("2-3331 amy"));
+    m_merchant = saved;
 }
 
 QTEST_GUILESS_MAIN(TestService)

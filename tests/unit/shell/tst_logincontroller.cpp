@@ -237,7 +237,8 @@ void TestLoginController::successWithNewConfig() {
     // The keys the client deciphered are the ones the service holds.
     QCOMPARE(m_session.dataKey, m_admin->merchant(m_merchant)->dataKey);
     QCOMPARE(m_admin->sessionSecrets(m_merchant, 60), QStringList{m_session.sessionSecret});
-    QCOMPARE(m_session.workAccount, QStringLiteral("Alice"));
+    // The shop's first account: the service hands back its number, not its name.
+    QCOMPARE(m_session.workAccount, QStringLiteral("1"));
     QCOMPARE(m_session.rights, (std::array<int, 4>{3, 3, 2, 1}));
     QCOMPARE(m_session.cloudFileNames, QStringLiteral("a,b,c,d,"));
     QCOMPARE(m_session.shopName, QStringLiteral("演示小店"));

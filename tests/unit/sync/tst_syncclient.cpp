@@ -59,6 +59,11 @@ private slots:
     void uploadThreeLines();
     void uploadResendAndGiveUp();
     void uploadRefusedOrNothingToSend();
+    void uploadsGatherInUpdateFile();
+    void unansweredRequestFails_data();
+    void unansweredRequestFails();
+    void answerOrTransferKeepsFailureAway_data();
+    void answerOrTransferKeepsFailureAway();
 
 private:
     void makeController();
@@ -329,6 +334,83 @@ void TestSyncClient::uploadRefusedOrNothingToSend() {
     u->Button8Click();
     QVERIFY(m_pending.isEmpty());
     QVERIFY(m_starts.isEmpty());
+}
+
+void TestSyncClient::uploadsGatherInUpdateFile() {
+    // update.upd holds what was uploaded since the last download; a new upload adds to it.
+    saveTextFile(path("update.upd"), {"3K1111111K1111111}first"});
+    m_pending = {"6S2222222S2222222}second"};
+    SyncUpload *u = m_sync->upload();
+    u->Button8Click();
+    u->grant(QByteArray(1, 5));
+    u->acknowledge(ackOf(0));
+    QCOMPARE(readTextLines(path("update.upd")),
+             QStringList({"3K1111111K1111111}first", "6S2222222S2222222}second"}));
+    const QStringList backups = QDir(path("bf")).entryList({"up_*.upd"});
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(readTextLines(path("bf/") + backups[0]), QStringList{"6S2222222S2222222}second"});
+    m_sync->Button16Click();
+    QCOMPARE(m_orders, QStringList{"K1111111}first"});
+    QCOMPARE(m_suppliers, QStringList{"S2222222}second"});
+}
+
+void TestSyncClient::unansweredRequestFails_data() {
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("cloud check") << false;
+    QTest::newRow("upload start") << true;
+}
+
+void TestSyncClient::unansweredRequestFails() {
+    QFETCH(bool, upload);
+    m_pending = {"5K1111111"};
+    m_sync->setReplyTimeout(50);
+    m_sync->Button16Click();
+    QSignalSpy bar(m_sync.get(), &SyncController::barChanged);
+    QSignalSpy uploadButton(m_sync.get(), &SyncController::uploadButtonEnabled);
+    QSignalSpy updateButton(m_sync.get(), &SyncController::updateButtonEnabled);
+    if (upload)
+        m_sync->upload()->Button8Click();
+    else
+        m_sync->Button9Click();
+    QCOMPARE(upload ? m_starts.size() : m_checks.size(), 1);
+    QTRY_COMPARE(m_statuses.value(m_statuses.size() - 1),
+                 QStringLiteral("同步状态：请求失败，请检查网络连接！"));
+    QCOMPARE(bar.size(), 1);
+    QCOMPARE(bar[0][0].toInt(), 0);
+    QCOMPARE(bar[0][1].value<QColor>(), QColor(255, 255, 0));
+    QCOMPARE(uploadButton.size(), 1);
+    QVERIFY(uploadButton[0][0].toBool());
+    QCOMPARE(updateButton.size(), 1);
+    QVERIFY(updateButton[0][0].toBool());
+    QCOMPARE(m_pending, QStringList{"5K1111111"});
+    QVERIFY(!m_sync->upload()->running());
+}
+
+void TestSyncClient::answerOrTransferKeepsFailureAway_data() {
+    QTest::addColumn<QString>("step");
+    QTest::newRow("check answered") << "check answered";
+    QTest::newRow("start granted") << "start granted";
+    QTest::newRow("download begun while the start waits") << "download begun";
+}
+
+void TestSyncClient::answerOrTransferKeepsFailureAway() {
+    QFETCH(QString, step);
+    m_pending = {"5K1111111"};
+    m_sync->setReplyTimeout(50);
+    m_sync->Button16Click();
+    if (step == u"check answered") {
+        m_sync->Button9Click();
+        m_sync->checkReply("http://h/cloud/|a-0000000000,b-0000000000,c-0000000000,d-0000000000,");
+    } else {
+        m_sync->upload()->Button8Click();
+        if (step == u"start granted")
+            m_sync->upload()->grant(QByteArray(1, 4));
+        else
+            m_sync->checkReply("http://h/cloud/|d-0101010101,");
+    }
+    const QString shown = m_statuses.last();
+    // Nothing may come after the reply's own status, however long the wait.
+    QVERIFY(!QTest::qWaitFor([&] { return m_statuses.last() != shown; }, 300));
 }
 
 QTEST_GUILESS_MAIN(TestSyncClient)

@@ -55,6 +55,15 @@ class HotKeys {
 public:
     virtual ~HotKeys() = default;
     virtual bool available() const = 0;
+    // Identifiers for the named hot keys, one each: the display's own atoms for the names where it has
+    // them (asked in one exchange), else 1, 2, 3, ...
+    virtual QList<int> identifiers(const QList<const char *> &names) { return numbered(names.size()); }
+    static QList<int> numbered(qsizetype count) {
+        QList<int> ids;
+        for (qsizetype i = 0; i < count; ++i)
+            ids.append(int(i + 1));
+        return ids;
+    }
     // A key (a Qt::Key) together with exactly these modifiers (Shift, Control, Alt, Meta).
     struct Key {
         int id;

@@ -3,9 +3,9 @@
 // other. Change lines are written into up.upd before start-up; uploads and downloads go through the
 // real buttons, and one round runs with the service losing datagrams.
 
-#include "shell/synccontroller.h"
 #include "shared/ui/controls.h"
 #include "shared/ui/stringgrid.h"
+#include "shell/synccontroller.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
 #include "shop/shopmodel.h"

@@ -16,6 +16,7 @@ public:
     ~X11HotKeys() override;
 
     bool available() const override;
+    QList<int> identifiers(const QList<const char *> &names) override;
     QList<bool> registerKeys(const QList<Key> &keys) override;
     void unregisterKey(int id) override;
     void unregisterAll() override;

@@ -11,7 +11,6 @@
 #include "shell/hotkeysettings.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
-#include "shell/ui/hotkeyatoms.h"
 #include "shell/ui/hotkeybinder.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/publishpanel.h"
@@ -380,15 +379,15 @@ void TForm1::registerHotKeys() {
     QList<const char *> names;
     for (const HotKeyDef &k : kHotKeys)
         names.append(k.atom);
-    const QList<int> atoms = hotkeyatoms::intern(names);
+    const QList<int> atoms = m_platform.hotKeys ? m_platform.hotKeys->identifiers(names)
+                                                : platform::HotKeys::numbered(names.size());
     for (int i = 0; i < 5; ++i)
         m_hotKeyIds[i] = atoms[i];
     QList<HotKeyBinder::Binding> keys;
     for (int i = 0; i < 5; ++i)
         keys.append({m_hotKeyIds[i], kHotKeys[i].qtKey});
     m_hotKeyBinder = new HotKeyBinder(
-        m_platform.hotKeys, hotkeysettings::modifier(m_folder), keys, [this](int id) { HotKey(id); },
-        this);
+        m_platform.hotKeys, hotkeysettings::modifier(m_folder), keys, [this](int id) { HotKey(id); }, this);
     // Said on the status line once it exists.
     m_hotKeysMissing = !m_hotKeyBinder->start();
 }
@@ -550,12 +549,12 @@ void TForm1::HotKey(int id) {
         // Release the keys the user holds, then select all and paste over a focused file-name box.
         if (m_platform.hotKeys)
             m_platform.hotKeys->synthesize(m_hotKeyBinder->releaseSteps(Qt::Key_S) +
-                                         QList<platform::HotKeys::KeyStep>{{Qt::Key_Control, true},
-                                                                           {Qt::Key_A, true},
-                                                                           {Qt::Key_V, true},
-                                                                           {Qt::Key_Control, false},
-                                                                           {Qt::Key_A, false},
-                                                                           {Qt::Key_V, false}});
+                                           QList<platform::HotKeys::KeyStep>{{Qt::Key_Control, true},
+                                                                             {Qt::Key_A, true},
+                                                                             {Qt::Key_V, true},
+                                                                             {Qt::Key_Control, false},
+                                                                             {Qt::Key_A, false},
+                                                                             {Qt::Key_V, false}});
     } else if (m_workingBuilt && Panel1->isVisible() && (key == Qt::Key_Z || key == Qt::Key_X)) {
         const QString text = m_platform.clipboard ? m_platform.clipboard->text() : QString();
         if (!text.isEmpty())

@@ -56,6 +56,7 @@ private slots:
     void synthesizedKeysPasteIntoFocusedEdit();
     void synthesizedReleaseLetsGoOfHeldModifiers_data();
     void synthesizedReleaseLetsGoOfHeldModifiers();
+    void identifiersAreTheDisplaysAtoms();
 
 private:
     std::unique_ptr<platform::X11HotKeys> m_keys;
@@ -251,6 +252,18 @@ void TestX11HotKeys::synthesizedReleaseLetsGoOfHeldModifiers() {
         steps.append({k, false});
     m_keys->synthesize(steps);
     QTRY_VERIFY_WITH_TIMEOUT(keysDown().isEmpty(), 2000);
+}
+
+// The names become the display's atoms, the same any other client gets for them.
+void TestX11HotKeys::identifiersAreTheDisplaysAtoms() {
+    const QList<int> ids = m_keys->identifiers({"WebtillHotKey", "WebtillHK1", "WebtillHotKey"});
+    QCOMPARE(ids.size(), 3);
+    QCOMPARE(ids.at(0), ids.at(2));
+    QVERIFY(ids.at(0) != ids.at(1));
+    Display *other = XOpenDisplay(nullptr);
+    QVERIFY(other);
+    QCOMPARE(int(XInternAtom(other, "WebtillHK1", True)), ids.at(1));
+    XCloseDisplay(other);
 }
 
 int main(int argc, char **argv) {

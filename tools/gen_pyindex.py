@@ -6,7 +6,7 @@ the character's kMandarin reading, then the distinct initials of its other readi
 kXHC1983, kTGHZ2013, in that order) up to three letters, padded with spaces. Codes that are unassigned
 or whose character has no Mandarin reading get three spaces.
 
-It also writes tests/unit/pyindex/gbk_digest.h: a CRC-32 over the code-to-character mapping this script
+It also writes tests/unit/pages/gbk_digest.h: a CRC-32 over the code-to-character mapping this script
 used, which a unit test recomputes with the program's own GBK codec so the two cannot drift apart.
 
 Usage: tools/gen_pyindex.py [--unihan /usr/share/unicode] [--root <repository>]

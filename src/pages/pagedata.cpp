@@ -9,13 +9,13 @@
 #include <QFileInfo>
 #include <cerrno>
 
-PageData::PageData(const QString &workspace) : workspace_(workspace) {
-    if (!workspace_.endsWith(u'/'))
-        workspace_ += u'/';
+PageData::PageData(const QString &workspace) : m_workspace(workspace) {
+    if (!m_workspace.endsWith(u'/'))
+        m_workspace += u'/';
 }
 
 QString PageData::productFolder(const QString &itemNo) const {
-    return workspace_ + QStringLiteral("data/") + itemNo + u'/';
+    return m_workspace + QStringLiteral("data/") + itemNo + u'/';
 }
 
 bool PageData::open(const QString &itemNo, ProductPage &page, QString *error) const {
@@ -24,7 +24,7 @@ bool PageData::open(const QString &itemNo, ProductPage &page, QString *error) co
     if (!QFileInfo(folder).isDir()) {
         errno = 0;
         // One level only: data/ itself belongs to the workspace.
-        if (!QDir(workspace_ + QStringLiteral("data")).mkdir(itemNo)) {
+        if (!QDir(m_workspace + QStringLiteral("data")).mkdir(itemNo)) {
             if (error)
                 *error = qt_error_string(errno);
             return false;

@@ -53,5 +53,5 @@ public:
 private:
     QString renamed(const QString &itemNo, const QString &from, const QString &to) const;
 
-    QString workspace_;
+    QString m_workspace;
 };

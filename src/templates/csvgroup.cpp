@@ -27,13 +27,13 @@ CsvGroupTable CsvGroupTable::import(const QStringList &fileLines) {
         lines[3] += fileLines.at(i);
 
     CsvGroupTable table;
-    table.imported_ = true;
+    table.m_imported = true;
     for (const QString &line : lines)
-        table.rows_.append(line.split(u'\t'));
+        table.m_rows.append(line.split(u'\t'));
 
-    if (table.rows_.size() == 4 && table.columnCount() >= 50) {
-        const QStringList &titles = table.rows_.at(2);
-        QStringList &product = table.rows_[3];
+    if (table.m_rows.size() == 4 && table.columnCount() >= 50) {
+        const QStringList &titles = table.m_rows.at(2);
+        QStringList &product = table.m_rows[3];
         for (const Placeholder &p : kPlaceholders) {
             const qsizetype column = titles.indexOf(QString::fromUtf16(p.title));
             // A cell beyond the product row's own length is not part of the row and is not saved.
@@ -54,14 +54,14 @@ bool CsvGroupTable::importFile(const QString &path) {
 
 qsizetype CsvGroupTable::columnCount() const {
     qsizetype columns = 0;
-    for (const QStringList &row : rows_)
+    for (const QStringList &row : m_rows)
         columns = std::max(columns, row.size());
     return columns;
 }
 
 QByteArray CsvGroupTable::serialise() const {
     QStringList rows;
-    for (const QStringList &row : rows_)
+    for (const QStringList &row : m_rows)
         rows.append(row.join(u'\t'));
     const QString text = rows.join(u'\n') + QStringLiteral("\r\n");
     QByteArray bytes("\xFF\xFE", 2);
@@ -72,7 +72,7 @@ QByteArray CsvGroupTable::serialise() const {
 }
 
 CsvGroupTable::SaveResult CsvGroupTable::save(const QString &path) const {
-    if (!imported_ || rows_.isEmpty())
+    if (!m_imported || m_rows.isEmpty())
         return SaveResult::Skipped;
     return saveBytesFile(path, serialise()) ? SaveResult::Saved : SaveResult::Failed;
 }

@@ -14,10 +14,10 @@ public:
     // False (table untouched) when the file cannot be read.
     bool importFile(const QString &path);
 
-    const QList<QStringList> &rows() const { return rows_; }
+    const QList<QStringList> &rows() const { return m_rows; }
     qsizetype columnCount() const;
-    bool isImported() const { return imported_; }
-    bool isEmpty() const { return rows_.isEmpty(); }
+    bool isImported() const { return m_imported; }
+    bool isEmpty() const { return m_rows.isEmpty(); }
 
     // The file content: UTF-16 LE with byte-order mark, rows joined by LF, cells by TAB, then CR LF.
     QByteArray serialise() const;
@@ -27,6 +27,6 @@ public:
     SaveResult save(const QString &path) const;
 
 private:
-    QList<QStringList> rows_;
-    bool imported_ = false;
+    QList<QStringList> m_rows;
+    bool m_imported = false;
 };

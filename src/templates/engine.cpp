@@ -95,10 +95,10 @@ ImageAddressSettings ImageAddressSettings::load(const QString &workspace) {
 
 TemplateEngine::TemplateEngine(const QString &workspace, ImageAddressSettings settings,
                                const ProductLookup *products)
-    : workspace_(workspace), settings_(std::move(settings)), products_(products),
-      fileCache_(std::make_shared<FileCache>()) {
-    if (!workspace_.endsWith(u'/'))
-        workspace_ += u'/';
+    : m_workspace(workspace), m_settings(std::move(settings)), m_products(products),
+      m_fileCache(std::make_shared<FileCache>()) {
+    if (!m_workspace.endsWith(u'/'))
+        m_workspace += u'/';
 }
 
 bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &page,
@@ -193,7 +193,7 @@ QString TemplateEngine::RenderDescription(const QString &itemNo, const QStringLi
                                           const QStringList &imageLines, bool doubleQuotes) const {
     if (pageLines.isEmpty())
         return {};
-    FileReads reads(fileCache_.get());
+    FileReads reads(m_fileCache.get());
     QStringList output;
     if (!renderSections(itemNo, pageLines, imageLines, RenderMode::Export, output, reads))
         return {};
@@ -213,7 +213,7 @@ std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &item
                                                              RenderMode mode) const {
     if (pageLines.size() < 2)
         return std::nullopt;
-    FileReads reads(fileCache_.get());
+    FileReads reads(m_fileCache.get());
     QStringList output;
     if (mode == RenderMode::Preview)
         output = reads.lines(path(QStringLiteral("mb/head.txt")));
@@ -236,7 +236,7 @@ std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &item
 
 QStringList TemplateEngine::RenderTemplatePreview(const QStringList &editorLines, SourceKind kind,
                                                   RenderMode view) const {
-    FileReads reads(fileCache_.get());
+    FileReads reads(m_fileCache.get());
     QStringList lines = editorLines;
     if (kind == SourceKind::Template || kind == SourceKind::Page)
         lines = expandTemplate(lines, view, reads);
@@ -246,15 +246,15 @@ QStringList TemplateEngine::RenderTemplatePreview(const QStringList &editorLines
 }
 
 QString TemplateEngine::ResolvePageImage(const QString &name, RenderMode mode) const {
-    FileReads reads(fileCache_.get());
+    FileReads reads(m_fileCache.get());
     return resolvePageImage(name, mode, reads);
 }
 
 QString TemplateEngine::resolvePageImage(const QString &name, RenderMode mode, FileReads &reads) const {
     if (mode == RenderMode::Preview)
         return forwardSlashes(path(QStringLiteral("images/") + name));
-    QString address = forwardSlashes(ImageAddressSettings::isSet(settings_.pageFolder)
-                                         ? settings_.pageFolder + name
+    QString address = forwardSlashes(ImageAddressSettings::isSet(m_settings.pageFolder)
+                                         ? m_settings.pageFolder + name
                                          : path(QStringLiteral("images/") + name));
     const QStringList lines = reads.lines(path(QStringLiteral("images/images.ini")));
     if (!lines.isEmpty()) {
@@ -271,7 +271,7 @@ QString TemplateEngine::resolvePageImage(const QString &name, RenderMode mode, F
 
 QString TemplateEngine::ResolveImageReference(const QString &itemNo, const QString &reference,
                                               RenderMode mode, const QStringList &imageLines) const {
-    FileReads reads(fileCache_.get());
+    FileReads reads(m_fileCache.get());
     return resolveImageReference(itemNo, reference, mode, imageLines, reads);
 }
 
@@ -293,12 +293,13 @@ QString TemplateEngine::resolveImageReference(const QString &itemNo, const QStri
     QString address;
     QStringList lines;
     if (common) {
-        address = ImageAddressSettings::isSet(settings_.commonFolder) ? settings_.commonFolder + file
-                                                                      : path(QStringLiteral("image/") + file);
+        address = ImageAddressSettings::isSet(m_settings.commonFolder)
+                      ? m_settings.commonFolder + file
+                      : path(QStringLiteral("image/") + file);
         address = forwardSlashes(address);
         lines = reads.lines(path(QStringLiteral("image/image.ini")));
-    } else if (ImageAddressSettings::isSet(settings_.productPattern)) {
-        address = QString(settings_.productPattern)
+    } else if (ImageAddressSettings::isSet(m_settings.productPattern)) {
+        address = QString(m_settings.productPattern)
                       .replace(QStringLiteral("[#]"), itemNo)
                       .replace(QStringLiteral("[*]"), file)
                       .toLower();
@@ -317,9 +318,9 @@ QString TemplateEngine::RewriteItemLinks(const QString &text) const {
     return replaceMatches(
         text, link,
         [&](const QString &m) -> std::optional<QString> {
-            if (m.size() != 15 || !products_)
+            if (m.size() != 15 || !m_products)
                 return std::nullopt;
-            const std::optional<ProductFacts> product = products_->findProduct(m.mid(6, 8).toUpper());
+            const std::optional<ProductFacts> product = m_products->findProduct(m.mid(6, 8).toUpper());
             if (!product)
                 return std::nullopt;
             return QStringLiteral("href=\"") + product->webAddress + u'"';

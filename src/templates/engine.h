@@ -39,9 +39,9 @@ public:
     explicit TemplateEngine(const QString &workspace, ImageAddressSettings settings = {},
                             const ProductLookup *products = nullptr);
 
-    const QString &workspace() const { return workspace_; }
-    const ImageAddressSettings &settings() const { return settings_; }
-    void setSettings(const ImageAddressSettings &settings) { settings_ = settings; }
+    const QString &workspace() const { return m_workspace; }
+    const ImageAddressSettings &settings() const { return m_settings; }
+    void setSettings(const ImageAddressSettings &settings) { m_settings = settings; }
 
     // Module blocks and module markers expanded, modules taking the given part.
     QStringList ExpandTemplate(const QStringList &lines, RenderMode part) const;
@@ -72,7 +72,7 @@ public:
                           const QStringList &imageLines) const;
 
 private:
-    QString path(const QString &relative) const { return workspace_ + relative; }
+    QString path(const QString &relative) const { return m_workspace + relative; }
     // The public operations below each read a file once per call through a FileReads.
     QStringList expandTemplate(const QStringList &lines, RenderMode part, FileReads &reads) const;
     bool renderSections(const QString &itemNo, const QStringList &pageLines, const QStringList &imageLines,
@@ -86,9 +86,9 @@ private:
                                   const QStringList &imageLines, FileReads &reads) const;
     QString resolvePageImage(const QString &name, RenderMode mode, FileReads &reads) const;
 
-    QString workspace_;
-    ImageAddressSettings settings_;
-    const ProductLookup *products_;
+    QString m_workspace;
+    ImageAddressSettings m_settings;
+    const ProductLookup *m_products;
     // Decoded workspace files kept between renders while unchanged on disk.
-    std::shared_ptr<FileCache> fileCache_;
+    std::shared_ptr<FileCache> m_fileCache;
 };

@@ -16,35 +16,35 @@ bool FileCache::Stamp::operator==(const Stamp &o) const {
 bool FileCache::read(const QString &path, QStringList &lines) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        entries_.remove(path);
+        m_entries.remove(path);
         lines.clear();
         return false;
     }
     const Stamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-    auto it = entries_.find(path);
-    if (it != entries_.end() && it->stamp == stamp) {
+    auto it = m_entries.find(path);
+    if (it != m_entries.end() && it->stamp == stamp) {
         lines = it->lines;
         return true;
     }
     Entry e{stamp, {}};
     loadTextFile(path, e.lines);
     lines = e.lines;
-    entries_.insert(path, std::move(e));
+    m_entries.insert(path, std::move(e));
     return true;
 }
 
 FileReads::Entry FileReads::entry(const QString &path) {
-    auto it = files_.find(path);
-    if (it == files_.end()) {
+    auto it = m_files.find(path);
+    if (it == m_files.end()) {
         Entry e;
-        if (cache_) {
-            e.exists = cache_->read(path, e.lines);
+        if (m_cache) {
+            e.exists = m_cache->read(path, e.lines);
         } else {
             e.exists = QFileInfo(path).isFile();
             if (e.exists)
                 loadTextFile(path, e.lines);
         }
-        it = files_.insert(path, std::move(e));
+        it = m_files.insert(path, std::move(e));
     }
     return *it;
 }
@@ -58,14 +58,14 @@ bool FileReads::exists(const QString &path) {
 }
 
 QString FileReads::sizeStyle(const QString &path) {
-    auto it = sizes_.find(path);
-    if (it == sizes_.end()) {
+    auto it = m_sizes.find(path);
+    if (it == m_sizes.end()) {
         // Only the header is read; an undecodable file measures 0 by 0.
         QImageReader reader(path);
         reader.setDecideFormatFromContent(true);
         const QSize size = reader.size().isValid() ? reader.size() : QSize(0, 0);
-        it = sizes_.insert(path,
-                           QStringLiteral("width:%1px;height:%2px;").arg(size.width()).arg(size.height()));
+        it = m_sizes.insert(path,
+                            QStringLiteral("width:%1px;height:%2px;").arg(size.width()).arg(size.height()));
     }
     return *it;
 }

@@ -29,12 +29,12 @@ private:
         Stamp stamp;
         QStringList lines;
     };
-    QHash<QString, Entry> entries_;
+    QHash<QString, Entry> m_entries;
 };
 
 class FileReads {
 public:
-    explicit FileReads(FileCache *cache = nullptr) : cache_(cache) {}
+    explicit FileReads(FileCache *cache = nullptr) : m_cache(cache) {}
     // The file's lines (empty when it is missing or unreadable).
     QStringList lines(const QString &path);
     bool exists(const QString &path);
@@ -49,7 +49,7 @@ private:
     // By value: QHash may move its entries on insertion.
     Entry entry(const QString &path);
 
-    FileCache *cache_;
-    QHash<QString, Entry> files_;
-    QHash<QString, QString> sizes_;
+    FileCache *m_cache;
+    QHash<QString, Entry> m_files;
+    QHash<QString, QString> m_sizes;
 };

@@ -18,8 +18,8 @@ public:
     Regex(const Regex &) = delete;
     Regex &operator=(const Regex &) = delete;
 
-    bool isValid() const { return code_ != nullptr; }
-    const QString &literal() const { return literal_; }
+    bool isValid() const { return m_code != nullptr; }
+    const QString &literal() const { return m_literal; }
 
     // Byte offsets into the UTF-8 subject, end exclusive.
     struct Match {
@@ -32,8 +32,8 @@ public:
                                bool checkedSubject = false) const;
 
 private:
-    QString literal_;
-    pcre2_real_code_8 *code_ = nullptr;
-    pcre2_real_match_context_8 *context_ = nullptr;
-    pcre2_real_match_data_8 *data_ = nullptr;
+    QString m_literal;
+    pcre2_real_code_8 *m_code = nullptr;
+    pcre2_real_match_context_8 *m_context = nullptr;
+    pcre2_real_match_data_8 *m_data = nullptr;
 };

@@ -56,9 +56,9 @@ QStringList imagesIn(const QString &folder, const QString &prefix, bool skipIni)
 
 } // namespace
 
-TemplateStore::TemplateStore(const QString &workspace) : workspace_(workspace) {
-    if (!workspace_.endsWith(u'/'))
-        workspace_ += u'/';
+TemplateStore::TemplateStore(const QString &workspace) : m_workspace(workspace) {
+    if (!m_workspace.endsWith(u'/'))
+        m_workspace += u'/';
 }
 
 const QString &TemplateStore::headName() {
@@ -101,19 +101,19 @@ QStringList TemplateStore::list(ItemKind kind) const {
                 QStringLiteral("代 码 库"), QStringLiteral("图片映射")};
     case ItemKind::Templates:
         return QStringList{headName(), footName()} +
-               listedWith(workspace_ + QStringLiteral("mb"), QStringLiteral(".ini"));
+               listedWith(m_workspace + QStringLiteral("mb"), QStringLiteral(".ini"));
     case ItemKind::CsvGroups:
-        return listedWith(workspace_ + QStringLiteral("mb"), QStringLiteral(".csv"));
+        return listedWith(m_workspace + QStringLiteral("mb"), QStringLiteral(".csv"));
     case ItemKind::DecorationImages:
-        return imagesIn(workspace_ + QStringLiteral("img"), {}, false);
+        return imagesIn(m_workspace + QStringLiteral("img"), {}, false);
     case ItemKind::CommonImages:
-        return imagesIn(workspace_ + QStringLiteral("image"), {}, true);
+        return imagesIn(m_workspace + QStringLiteral("image"), {}, true);
     case ItemKind::Modules:
-        return listedWith(workspace_ + QStringLiteral("html"), QStringLiteral(".txt"));
+        return listedWith(m_workspace + QStringLiteral("html"), QStringLiteral(".txt"));
     case ItemKind::Pages:
-        return listedWith(workspace_ + QStringLiteral("html"), QStringLiteral(".ini"));
+        return listedWith(m_workspace + QStringLiteral("html"), QStringLiteral(".ini"));
     case ItemKind::PageImages: {
-        const QString root = workspace_ + QStringLiteral("images");
+        const QString root = m_workspace + QStringLiteral("images");
         QStringList names;
         for (const QString &folder : entries(root, true))
             names += imagesIn(root + u'/' + folder, folder + u'/', false);
@@ -129,22 +129,22 @@ QString TemplateStore::itemPath(ItemKind kind, const QString &name) const {
         return {};
     case ItemKind::Templates:
         if (name == headName())
-            return workspace_ + QStringLiteral("mb/head.txt");
+            return m_workspace + QStringLiteral("mb/head.txt");
         if (name == footName())
-            return workspace_ + QStringLiteral("mb/bot.txt");
-        return workspace_ + QStringLiteral("mb/") + name + QStringLiteral(".ini");
+            return m_workspace + QStringLiteral("mb/bot.txt");
+        return m_workspace + QStringLiteral("mb/") + name + QStringLiteral(".ini");
     case ItemKind::CsvGroups:
-        return workspace_ + QStringLiteral("mb/") + name + QStringLiteral(".csv");
+        return m_workspace + QStringLiteral("mb/") + name + QStringLiteral(".csv");
     case ItemKind::DecorationImages:
-        return workspace_ + QStringLiteral("img/") + name;
+        return m_workspace + QStringLiteral("img/") + name;
     case ItemKind::CommonImages:
-        return workspace_ + QStringLiteral("image/") + name;
+        return m_workspace + QStringLiteral("image/") + name;
     case ItemKind::Modules:
-        return workspace_ + QStringLiteral("html/") + name + QStringLiteral(".txt");
+        return m_workspace + QStringLiteral("html/") + name + QStringLiteral(".txt");
     case ItemKind::Pages:
-        return workspace_ + QStringLiteral("html/") + name + QStringLiteral(".ini");
+        return m_workspace + QStringLiteral("html/") + name + QStringLiteral(".ini");
     case ItemKind::PageImages:
-        return workspace_ + QStringLiteral("images/") + name;
+        return m_workspace + QStringLiteral("images/") + name;
     }
     return {};
 }
@@ -187,7 +187,7 @@ DeletionCheck TemplateStore::checkDeletion(ItemKind kind, const QString &name,
         const bool isTemplate = kind == ItemKind::Templates;
         const QString section = u'{' + name;
         for (const QString &item : itemNumbers) {
-            const QString pageFile = workspace_ + QStringLiteral("data/") + item + QStringLiteral("/0.txt");
+            const QString pageFile = m_workspace + QStringLiteral("data/") + item + QStringLiteral("/0.txt");
             if (!QFileInfo::exists(pageFile))
                 continue;
             const QStringList page = readTextLines(pageFile);

@@ -64,5 +64,5 @@ public:
     static bool removeAddressLine(ItemKind kind, const QString &name, QStringList &addressLines);
 
 private:
-    QString workspace_;
+    QString m_workspace;
 };

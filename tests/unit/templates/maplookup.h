@@ -15,14 +15,14 @@ public:
                 add(line.left(bar), line.mid(bar + 1));
         }
     }
-    void add(const QString &item, const QString &address) { products_.insert(item, {{}, {}, address}); }
+    void add(const QString &item, const QString &address) { m_products.insert(item, {{}, {}, address}); }
     std::optional<ProductFacts> findProduct(const QString &itemNo) const override {
-        const auto it = products_.constFind(itemNo);
-        if (it == products_.constEnd())
+        const auto it = m_products.constFind(itemNo);
+        if (it == m_products.constEnd())
             return std::nullopt;
         return *it;
     }
 
 private:
-    QHash<QString, ProductFacts> products_;
+    QHash<QString, ProductFacts> m_products;
 };

@@ -74,9 +74,8 @@ TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent
     Panel3 = new LoginPanel(this);
     connect(Panel3->Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
     connect(Panel3->CheckBox2, &QAbstractButton::clicked, this, &TForm1::CheckBox2Click);
+    // The sync controller is made on first use: the login's refresh or the working view's sync row.
     const bool created = FormCreate();
-    if (created)
-        syncFlow();
     if (mode == StartMode::Whole) {
         ensureWorkingParts();
     } else if (created) {

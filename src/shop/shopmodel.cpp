@@ -109,6 +109,12 @@ qsizetype ShopModel::productIndex(const QString &itemNo) const {
     return at.found ? at.index : -1;
 }
 
+// A change went through: tell who shows that list, then keep the pending lines on disk.
+void ShopModel::settle(void (ShopModel::*changed)()) {
+    emit(this->*changed)();
+    savePending();
+}
+
 bool ShopModel::savePending() {
     emit pendingChanged(m_pending.size());
     if (saveTextFile(pendingPath(), m_pending))
@@ -165,37 +171,29 @@ ProductOutcome ShopModel::removeProduct(const ProductInput &input) {
 
 OrderOutcome ShopModel::submitOrder(const OrderFields &fields, int code) {
     const OrderOutcome outcome = OrderBook(m_orders, m_pending).submit(fields, code, rights());
-    if (outcome != OrderOutcome::Done)
-        return outcome;
-    emit ordersChanged();
-    savePending();
+    if (outcome == OrderOutcome::Done)
+        settle(&ShopModel::ordersChanged);
     return outcome;
 }
 
 OrderOutcome ShopModel::removeOrder(const QString &key, const QString &creator) {
     const OrderOutcome outcome = OrderBook(m_orders, m_pending).remove(key, creator, rights());
-    if (outcome != OrderOutcome::Done)
-        return outcome;
-    emit ordersChanged();
-    savePending();
+    if (outcome == OrderOutcome::Done)
+        settle(&ShopModel::ordersChanged);
     return outcome;
 }
 
 SupplierOutcome ShopModel::saveSupplier(qsizetype entry, const SupplierFields &typed) {
     const SupplierOutcome outcome = SupplierList(m_suppliers).save(entry, typed, rights(), m_pending);
-    if (outcome != SupplierOutcome::Done)
-        return outcome;
-    emit suppliersChanged();
-    savePending();
+    if (outcome == SupplierOutcome::Done)
+        settle(&ShopModel::suppliersChanged);
     return outcome;
 }
 
 SupplierOutcome ShopModel::removeSupplier(qsizetype entry) {
     const SupplierOutcome outcome = SupplierList(m_suppliers).remove(entry, rights(), m_pending);
-    if (outcome != SupplierOutcome::Done)
-        return outcome;
-    emit suppliersChanged();
-    savePending();
+    if (outcome == SupplierOutcome::Done)
+        settle(&ShopModel::suppliersChanged);
     return outcome;
 }
 

@@ -128,6 +128,8 @@ signals:
     void saveFailed(const QString &path);
 
 private:
+    void settle(void (ShopModel::*changed)());
+
     QString m_folder;
     QStringList m_products, m_orders, m_suppliers, m_stock, m_pending, m_documentIndex, m_calc;
     BlockDatabase m_db;

@@ -1,6 +1,6 @@
 #include "datagramendpoint.h"
 
-#include "shell/settings.h"
+#include "storage/settings.h"
 
 #include <QNetworkDatagram>
 #include <QRandomGenerator>

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "shell/settings.h"
+#include "storage/settings.h"
 
 struct ServiceSettings {
     // Qt SQL driver: QSQLITE (default) or QPSQL.

@@ -2,7 +2,7 @@
 // The datagram channel to the service: the service socket on a fixed local port, the upload socket on
 // a port the system picks, request and reply frames, the acceptance check and dispatch by reply type.
 
-#include "shell/settings.h"
+#include "storage/settings.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "shell/httpclient.h"
 
-#include "shell/settings.h"
+#include "storage/settings.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

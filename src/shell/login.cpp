@@ -1,6 +1,6 @@
 #include "shell/login.h"
 
-#include "shell/settings.h"
+#include "storage/settings.h"
 #include "storage/aes.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"

@@ -9,7 +9,7 @@
 #include "shared/ui/stringgrid.h"
 #include "shell/channel.h"
 #include "shell/hotkeysettings.h"
-#include "shell/settings.h"
+#include "storage/settings.h"
 #include "shell/startup.h"
 #include "shell/ui/hotkeybinder.h"
 #include "shell/ui/loginpanel.h"

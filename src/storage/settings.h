@@ -32,6 +32,10 @@ inline constexpr char kHttpUserAgent[] = "Mozilla/4.0 (compatible; ICS)";
 inline constexpr char kHttpAccept[] = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
 inline constexpr int kHttpMaxRedirects = 5;
 
+// Key of the sealed codes in the links of the pages the editors write (gallery and image pages): the
+// page and its click handler must use the same one. Characters of the cipher alphabet.
+inline constexpr char kLinkKey[] = "7QW3XE5T";
+
 // The service's HTTP port when its settings name none.
 inline constexpr quint16 kServiceHttpPort = 10080;
 

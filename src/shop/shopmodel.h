@@ -4,6 +4,7 @@
 // through here and is announced by a signal naming what changed, so windows and grids follow the state
 // instead of holding copies of it.
 
+#include "shop/catalogue.h"
 #include "shop/docstore.h"
 #include "shop/editrights.h"
 #include "shop/orders.h"
@@ -75,6 +76,9 @@ public:
     const ProductSearch &productSearch() const { return *m_search; }
     bool searchIndexBuilding() const;
 
+    // The products as the template engine looks them up (links naming an item number).
+    const ProductLookup &productLookup() const { return m_catalogue; }
+
     // The stock text of an item ("0" when it has none).
     QString stockOf(const QString &itemNo) const;
     // Index of the product with this item number, or -1.
@@ -140,6 +144,7 @@ private:
     bool m_syncAvailable = false;
     std::function<bool()> m_uploadProbe;
     QStringList m_downloadQueue;
+    Catalogue m_catalogue{m_products};
     std::unique_ptr<ProductSearch> m_search;
     SearchIndexer *m_indexer;
 };

@@ -1,12 +1,507 @@
 #include "pages/ui/pageeditor.h"
 
+#include "pages/ui/pageeditorpanels.h"
+#include "platform/ui/browserview.h"
 #include "shared/ui/controls.h"
+#include "shared/ui/stringgrid.h"
+#include "storage/stamps.h"
+#include "storage/textfile.h"
+#include "templates/engine.h"
+#include "templates/templatestore.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+const QString kPickerFirst = QStringLiteral("选择图片/取消");
+const QString kRemarkTarget = QStringLiteral("txt");
+} // namespace
 
 TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(std::move(platform)) {
     setObjectName(QStringLiteral("Form2"));
+    setWindowFlag(Qt::Window);
     setFont(ui::designFont());
     resize(1000, 700);
     Button3 = ui::button(this, QStringLiteral("Button3"), QStringLiteral("截 屏"), QRect(8, 8, 80, 28));
+
+    ListBox2 = ui::listBox(this, QStringLiteral("ListBox2"), QRect(8, 389, 200, 300));
+    ComboBox6 = ui::combo(this, QStringLiteral("ComboBox6"), QRect(212, 326, 264, 24));
+    const char *const names[] = {"Button7", "Button8", "Button19", "Button21", "Button9"};
+    const char *const captions[] = {"删除", "显示", "备注", "CSV", "保 存"};
+    QPushButton **targets[] = {&Button7, &Button8, &Button19, &Button21, &Button9};
+    for (int i = 0; i < 5; ++i)
+        *targets[i] = ui::button(this, QString::fromLatin1(names[i]), QString::fromUtf8(captions[i]),
+                                 QRect(212 + i * 53, 354, 52, 26));
+    StringGrid1 = new StringGrid(this, QStringLiteral("StringGrid1"), QRect(212, 418, 264, 274), 2, 2);
+    StringGrid1->setHeaders({QStringLiteral("项 目"), QStringLiteral("参 数")});
+    StringGrid1->setColWidth(0, 90);
+    StringGrid1->setColWidth(1, 170);
+    ComboBox7 = ui::combo(this, QStringLiteral("ComboBox7"), QRect(212, 384, 130, 24));
+    Edit6 = ui::edit(this, QStringLiteral("Edit6"), QRect(346, 384, 130, 24));
+    ComboBox10 = ui::combo(this, QStringLiteral("ComboBox10"), QRect(346, 410, 130, 24));
+
+    browserPanel = ui::panel(this, QStringLiteral("browserPanel"), QRect(480, 8, 515, 685));
+    if (m_platform.browsers) {
+        WebBrowser1 = m_platform.browsers->create(browserPanel);
+        WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+        connect(WebBrowser1, &platform::BrowserView::navigationRequested, this, &TForm2::onNavigation);
+    }
+    textEditorPanel = new TextEditorPanel(this);
+    textEditorPanel->hide();
+    csvPanel = new CsvGroupPanel(this);
+    hidePickers();
+
+    connect(ListBox2, &QListWidget::itemDoubleClicked, this, &TForm2::ListBox2DblClick);
+    connect(ComboBox6, &QComboBox::currentIndexChanged, this, &TForm2::ComboBox6Change);
+    connect(StringGrid1, &StringGrid::cellDoubleClicked, this, &TForm2::StringGrid1DblClick);
+    connect(textEditorPanel->Button10, &QPushButton::clicked, this, &TForm2::Button10Click);
+    connect(textEditorPanel->Button11, &QPushButton::clicked, this, &TForm2::Button11Click);
+    connect(textEditorPanel->Button12, &QPushButton::clicked, this, &TForm2::Button12Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm2::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TForm2::Button8Click);
+    connect(Button9, &QPushButton::clicked, this, &TForm2::Button9Click);
+    connect(Button19, &QPushButton::clicked, this, &TForm2::Button19Click);
+    connect(Button21, &QPushButton::clicked, this, &TForm2::Button21Click);
+    connect(ComboBox7, &QComboBox::activated, this, &TForm2::pickImage);
+    connect(Edit6, &QLineEdit::textChanged, this, &TForm2::filterChanged);
+    connect(ComboBox10, &QComboBox::activated, this, [this](int index) {
+        const int at = ComboBox10->itemText(index).section(u' ', 0, 0).toInt();
+        ComboBox7->setCurrentIndex(at);
+        pickImage(at);
+    });
+    connect(csvPanel->ComboBox8, &QComboBox::currentIndexChanged, this, &TForm2::csvGroupChosen);
+    connect(csvPanel->Button17, &QPushButton::clicked, this, &TForm2::csvConfirmed);
+    connect(csvPanel->Button18, &QPushButton::clicked, csvPanel, &QWidget::hide);
+    StringGrid1->installEventFilter(this);
+    Edit6->installEventFilter(this);
+    textEditorPanel->Memo1->installEventFilter(this);
+    arrange();
+}
+
+void TForm2::setWorkspace(const QString &programFolder, const ProductLookup *products) {
+    m_folder = programFolder;
+    m_products = products;
+    ListBox2->clear();
+    ListBox2->addItems(PageDocument::templateNames(m_folder));
+    const QSignalBlocker block(csvPanel->ComboBox8);
+    csvPanel->ComboBox8->clear();
+    csvPanel->ComboBox8->addItems(PageDocument::csvGroups(m_folder));
+    m_commonImages = PageDocument::commonImages(m_folder);
+}
+
+// ---- Views of the right-hand area: the browser, or the text editor in its place. ----
+
+void TForm2::showBrowser() {
+    textEditorPanel->hide();
+    browserPanel->show();
+}
+
+void TForm2::showEditor(bool editable) {
+    browserPanel->hide();
+    csvPanel->hide();
+    textEditorPanel->Memo1->setReadOnly(!editable);
+    textEditorPanel->Button10->setVisible(editable);
+    textEditorPanel->show();
+    textEditorPanel->raise();
+}
+
+void TForm2::hidePickers() {
+    ComboBox7->hide();
+    Edit6->hide();
+    ComboBox10->hide();
+}
+
+void TForm2::writePage(const QString &html) {
+    if (WebBrowser1)
+        WebBrowser1->setHtml(html, m_folder);
+    csvPanel->hide();
+    hidePickers();
+    showBrowser();
+}
+
+// ---- Opening a product and its sections ----
+
+void TForm2::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        openProduct();
+}
+
+void TForm2::openProduct() {
+    StringGrid1->textModel()->setRows({QStringList(2)});
+    m_lastRow = 0;
+    m_doc.open({});
+    m_product = ProductPage();
+    if (!m_folder.isEmpty()) {
+        QString error;
+        if (!PageData(m_folder).open(itemNumber(), m_product, &error) && m_platform.dialogs)
+            m_platform.dialogs->error(this, QStringLiteral("商品资料目录无法打开：") + error,
+                                      QStringLiteral("Quillmart"));
+    }
+    m_doc.open(m_product.pageLines);
+    {
+        const QSignalBlocker block(ComboBox6);
+        ComboBox6->clear();
+        ComboBox6->addItems(m_doc.chooser());
+        ComboBox6->setCurrentIndex(0);
+    }
+    if (WebBrowser1)
+        WebBrowser1->navigate(QStringLiteral("about:blank"));
+    csvPanel->hide();
+    hidePickers();
+    showBrowser();
+}
+
+void TForm2::ListBox2DblClick() {
+    const QListWidgetItem *entry = ListBox2->currentItem();
+    if (!entry)
+        return;
+    const QString name = entry->text();
+    int index = -1;
+    if (name == PageDocument::freeCodeEntry()) {
+        index = m_doc.addSection(name, nullptr, ComboBox6->currentIndex(), shortStamp());
+    } else {
+        QStringList lines;
+        if (!TemplateStore(m_folder).load(ItemKind::Templates, name, lines))
+            return;
+        index = m_doc.addSection(name, &lines, ComboBox6->currentIndex(), shortStamp());
+    }
+    if (index < 0)
+        return;
+    {
+        const QSignalBlocker block(ComboBox6);
+        ComboBox6->clear();
+        ComboBox6->addItems(m_doc.chooser());
+    }
+    ComboBox6->setCurrentIndex(index);
+    ComboBox6Change(index);
+}
+
+void TForm2::fillGrid() {
+    QList<QStringList> rows;
+    for (const PageDocument::GridRow &row : m_doc.gridRows())
+        rows << QStringList{row.key, row.shown};
+    rows << QStringList(2);
+    StringGrid1->textModel()->setRows(rows);
+}
+
+void TForm2::ComboBox6Change(int index) {
+    StringGrid1->textModel()->setRows({QStringList(2)});
+    if (index <= 0) {
+        showSource();
+        return;
+    }
+    const QString name = m_doc.openSection(index);
+    if (PageDocument::isFreeCode(name)) {
+        textEditorPanel->setLines(m_doc.section());
+        m_target = name;
+        m_targetIndex = index;
+        textEditorPanel->keepBreaksBox->setChecked(true);
+        hidePickers();
+        showEditor(true);
+        return;
+    }
+    if (m_doc.section().isEmpty())
+        return;
+    csvPanel->hide();
+    hidePickers();
+    showBrowser();
+    fillGrid();
+    StringGrid1->setFocus();
+    StringGrid1->setCurrentCell(qMin(m_lastRow + 1, StringGrid1->rowCount() - 1), 0);
+}
+
+void TForm2::StringGrid1DblClick() {
+    const int row = StringGrid1->currentRow();
+    const auto item = m_doc.item(row);
+    if (!item)
+        return;
+    m_lastRow = row;
+    textEditorPanel->keepBreaksBox->setChecked(item->keepBreaks);
+    textEditorPanel->setLines(item->lines);
+    m_target = item->key;
+    m_targetIndex = ComboBox6->currentIndex();
+    hidePickers();
+    showEditor(true);
+    ComboBox7->clear();
+    if (item->image) {
+        ComboBox7->addItem(kPickerFirst);
+        ComboBox7->addItems(m_product.imageEntries);
+        ComboBox7->show();
+        ComboBox7->setCurrentIndex(0);
+        Edit6->clear();
+        Edit6->show();
+    }
+    ComboBox7->addItems(m_commonImages);
+}
+
+// ---- Committing the text editor ----
+
+void TForm2::Button10Click() {
+    const QStringList lines = textEditorPanel->lines();
+    if (lines.isEmpty())
+        return;
+    if (m_target == kRemarkTarget) {
+        const QString path = PageData(m_folder).productFolder(itemNumber()) + QStringLiteral("flag.txt");
+        if (!saveTextFile(path, lines) && m_platform.dialogs)
+            m_platform.dialogs->error(this, QStringLiteral("备注保存失败：") + path,
+                                      QStringLiteral("Quillmart"));
+        showBrowser();
+        return;
+    }
+    if (m_target == PageDocument::sourceEntry())
+        return;
+    if (PageDocument::isFreeCode(m_target)) {
+        const PageDocument::Commit result = m_doc.commitFreeCode(m_target, lines);
+        if (result == PageDocument::Commit::Ignored)
+            return;
+        showBrowser();
+        if (result == PageDocument::Commit::Done)
+            Button9Click();
+        return;
+    }
+    const PageDocument::Commit result =
+        m_doc.commitItem(m_target, lines, textEditorPanel->keepBreaksBox->isChecked(), m_targetIndex);
+    if (result == PageDocument::Commit::Ignored)
+        return;
+    if (result == PageDocument::Commit::SectionMissing) {
+        showBrowser();
+        return;
+    }
+    Button9Click();
+    hidePickers();
+    ComboBox6Change(ComboBox6->currentIndex());
+}
+
+void TForm2::Button11Click() {
+    hidePickers();
+    showBrowser();
+}
+
+void TForm2::Button12Click() {
+    const QStringList lines = textEditorPanel->lines();
+    if (lines.isEmpty() || !m_platform.dialogs)
+        return;
+    QString path = m_platform.dialogs->saveFile(this, QStringLiteral("另存为"), m_folder,
+                                                QStringLiteral("文本文件(*.txt)|*.txt"));
+    if (path.isEmpty())
+        return;
+    path.remove(QStringLiteral(".txt"));
+    path += QStringLiteral(".txt");
+    if (!saveTextFile(path, lines))
+        m_platform.dialogs->error(this, QStringLiteral("文件保存失败：") + path, QStringLiteral("Quillmart"));
+    raise();
+    activateWindow();
+}
+
+// ---- Images for image items ----
+
+void TForm2::pickImage(int index) {
+    if (index <= 0) {
+        hidePickers();
+        showBrowser();
+        return;
+    }
+    const QString entry = ComboBox7->itemText(index);
+    commitImage(entry.startsWith(u'@') ? entry : entry.section(u'/', 0, 0));
+}
+
+void TForm2::commitImage(const QString &reference) {
+    textEditorPanel->setLines({QStringLiteral("i=") + reference});
+    Button10Click();
+}
+
+void TForm2::filterChanged() {
+    ComboBox10->hide();
+    const QString filter = Edit6->text();
+    if (filter.isEmpty() || ComboBox7->count() <= 1)
+        return;
+    ComboBox10->clear();
+    for (int i = 0; i < ComboBox7->count(); ++i)
+        if (ComboBox7->itemText(i).contains(filter))
+            ComboBox10->addItem(QString::number(i) + u' ' + ComboBox7->itemText(i));
+    ComboBox10->setVisible(ComboBox10->count() > 0);
+}
+
+void TForm2::showGallery(int page) {
+    QStringList images;
+    for (int i = 0; i < ComboBox7->count(); ++i) {
+        const QString entry = ComboBox7->itemText(i);
+        if (entry.startsWith(u'@') && (Edit6->text().isEmpty() || entry.contains(Edit6->text())))
+            images << entry.mid(1);
+    }
+    if (images.isEmpty())
+        return;
+    m_galleryPage = page;
+    const QString folder = m_folder + QStringLiteral("image/");
+    writePage(gallery::page(images, page, folder,
+                            [&folder](const QString &name) { return QImageReader(folder + name).size(); }));
+}
+
+void TForm2::onNavigation(const QUrl &url, bool &cancel) {
+    const gallery::Navigation n = gallery::classify(url.toString());
+    cancel = n.kind != gallery::Navigation::Allow;
+    if (n.kind == gallery::Navigation::GalleryPage)
+        showGallery(n.pageNumber);
+    else if (n.kind == gallery::Navigation::PickImage && !n.image.isEmpty())
+        commitImage(u'@' + n.image);
+}
+
+// ---- Page views, delete, save, remark ----
+
+std::optional<QStringList> TForm2::render(int mode) const {
+    const TemplateEngine engine(m_folder, ImageAddressSettings::load(m_folder), m_products);
+    return engine.RenderPagePreview(itemNumber(), m_doc.page(), m_product.imageLines, RenderMode(mode));
+}
+
+void TForm2::Button8Click() {
+    const auto lines = render(int(RenderMode::Preview));
+    if (!lines || lines->isEmpty())
+        return;
+    writePage(lines->join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void TForm2::showSource() {
+    const auto lines = render(int(RenderMode::Export));
+    if (!lines)
+        return;
+    textEditorPanel->setLines(*lines);
+    textEditorPanel->keepBreaksBox->setChecked(false);
+    m_target = PageDocument::sourceEntry();
+    m_targetIndex = 0;
+    showEditor(false);
+}
+
+void TForm2::Button7Click() {
+    if (!m_platform.dialogs)
+        return;
+    const int index = ComboBox6->currentIndex();
+    if (index > 0) {
+        const QString name = ComboBox6->itemText(index);
+        if (!m_platform.dialogs->confirm(this,
+                                         QStringLiteral("确定要删除模板 ") + name + QStringLiteral(" 吗？")))
+            return;
+        StringGrid1->textModel()->setRows({QStringList(2)});
+        hidePickers();
+        showBrowser();
+        if (!m_doc.deleteSection(index))
+            return;
+    } else {
+        if (!m_platform.dialogs->confirm(this, QStringLiteral("确定要删除整个描述模板吗？")))
+            return;
+        m_doc.deleteAll();
+    }
+    {
+        const QSignalBlocker block(ComboBox6);
+        ComboBox6->clear();
+        ComboBox6->addItems(m_doc.chooser());
+        ComboBox6->setCurrentIndex(0);
+    }
+    if (index > 0)
+        showSource();
+}
+
+void TForm2::Button9Click() {
+    QString price, name;
+    PageData::splitCaption(windowTitle(), price, name);
+    const TemplateEngine engine(m_folder, ImageAddressSettings::load(m_folder), m_products);
+    if (!PageData(m_folder).savePage(engine, itemNumber(), price, name, m_doc.page(), m_product.imageLines,
+                                     m_product.pageEncoding) &&
+        m_platform.dialogs)
+        m_platform.dialogs->error(this, QStringLiteral("页面保存失败：") + itemNumber(),
+                                  QStringLiteral("Quillmart"));
+}
+
+void TForm2::Button19Click() {
+    csvPanel->hide();
+    hidePickers();
+    StringGrid1->textModel()->setRows({QStringList(2)});
+    const QString path = PageData(m_folder).productFolder(itemNumber()) + QStringLiteral("flag.txt");
+    textEditorPanel->setLines(QFileInfo::exists(path) ? readTextLines(path) : QStringList());
+    m_target = kRemarkTarget;
+    showEditor(true);
+}
+
+// ---- The CSV group panel ----
+
+void TForm2::Button21Click() {
+    {
+        const QSignalBlocker block(csvPanel->ComboBox8);
+        csvPanel->ComboBox8->setCurrentIndex(0);
+    }
+    csvPanel->clearGroup();
+    csvPanel->show();
+    csvPanel->raise();
+    const QString group = m_doc.groupLine();
+    if (group.isEmpty() || group.startsWith(u'{'))
+        return;
+    const int at = csvPanel->ComboBox8->findText(group);
+    if (at > 0)
+        csvPanel->ComboBox8->setCurrentIndex(at);
+}
+
+void TForm2::csvGroupChosen(int index) {
+    QStringList lines;
+    if (index <= 0 ||
+        !TemplateStore(m_folder).load(ItemKind::CsvGroups, csvPanel->ComboBox8->itemText(index), lines)) {
+        csvPanel->clearGroup();
+        return;
+    }
+    csvPanel->showGroup(lines);
+}
+
+void TForm2::csvConfirmed() {
+    m_doc.setGroup(csvPanel->ComboBox8->currentText());
+    Button9Click();
+    csvPanel->hide();
+}
+
+// ---- Keys and layout ----
+
+bool TForm2::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Edit6 && event->type() == QEvent::MouseButtonDblClick && ComboBox7->count() > 0) {
+        showGallery(0);
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == StringGrid1 && key->key() == Qt::Key_Space) {
+        StringGrid1DblClick();
+        return true;
+    }
+    // In the read-only source view Space shows the source as a page.
+    if (watched == textEditorPanel->Memo1 && key->key() == Qt::Key_Space &&
+        textEditorPanel->Memo1->isReadOnly()) {
+        writePage(textEditorPanel->Memo1->toPlainText());
+        return true;
+    }
+    return false;
+}
+
+void TForm2::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void TForm2::arrange() {
+    const int cw = width(), ch = height();
+    const QRect right(480, 8, qMax(0, cw - 485), qMax(0, ch - 15));
+    browserPanel->setGeometry(right);
+    if (WebBrowser1)
+        WebBrowser1->setGeometry(browserPanel->rect());
+    textEditorPanel->setGeometry(right);
+    textEditorPanel->arrange();
+    StringGrid1->setGeometry(212, 418, 264, qMax(0, ch - 426));
+    csvPanel->setGeometry(StringGrid1->geometry());
+    csvPanel->arrange();
+    ListBox2->setGeometry(8, 389, 200, qMax(0, ch - 397));
 }

@@ -95,8 +95,12 @@ void TextTableModel::setRowCount(int rows) {
     }
 }
 
-void TextTableModel::setRows(const QList<QStringList> &rows) {
+void TextTableModel::setRows(const QList<QStringList> &rows, int columns) {
     beginResetModel();
+    if (columns > 0) {
+        m_columns = columns;
+        m_captions.resize(columns);
+    }
     m_rows = rows;
     m_cellColours.clear();
     endResetModel();

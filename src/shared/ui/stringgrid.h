@@ -27,8 +27,8 @@ public:
     void setText(int row, int column, const QString &text);
     void setCaption(int column, const QString &caption);
     void setRowCount(int rows);
-    // Replaces every row at once (one reset, no per-cell work).
-    void setRows(const QList<QStringList> &rows);
+    // Replaces every row at once (one reset, no per-cell work); columns > 0 also sets their number.
+    void setRows(const QList<QStringList> &rows, int columns = 0);
     void setForeground(const QColor &colour);
     // One cell's text colour, until the rows are next replaced.
     void setCellForeground(int row, int column, const QColor &colour);

@@ -151,7 +151,7 @@ void TForm1::connectPanels() {
         if (!Form2)
             return;
         Form2->setWindowTitle(handover);
-        Form2->show();
+        Form2->showMaximized();
     });
     connect(m_grid, &ProductGrid::editProductRequested, Panel1, &ProductPanel::openForEditing);
     connect(m_grid, &ProductGrid::listImportRequested, this, [this](const QString &line) {
@@ -398,8 +398,10 @@ void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 
     Form6 = form6;
     Form7 = form7;
     // The product grid opens the page editor only while it is closed.
-    if (Form2)
+    if (Form2) {
+        Form2->setWorkspace(m_folder, &m_shop->productLookup());
         Form2->installEventFilter(this);
+    }
     if (m_grid && Form2)
         m_grid->setPageEditorOpen(Form2->isVisible());
     if (m_hotKeyBinder)

@@ -1,0 +1,83 @@
+#include "pages/ui/pageeditorpanels.h"
+
+#include "shared/ui/controls.h"
+#include "shared/ui/stringgrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+TextEditorPanel::TextEditorPanel(QWidget *parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("textEditorPanel"));
+    setAutoFillBackground(true);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    keepBreaksBox =
+        ui::check(this, QStringLiteral("keepBreaksBox"), QStringLiteral("保留断行"), QRect(10, 0, 100, 22));
+    Button10 = ui::button(this, QStringLiteral("Button10"), QStringLiteral("确 定"), QRect(0, 0, 80, 26));
+    Button11 = ui::button(this, QStringLiteral("Button11"), QStringLiteral("取 消"), QRect(0, 0, 80, 26));
+    Button12 = ui::button(this, QStringLiteral("Button12"), QStringLiteral("另 存 为"), QRect(0, 0, 80, 26));
+}
+
+void TextEditorPanel::arrange() {
+    const int w = width(), h = height();
+    Memo1->setGeometry(0, 0, w, qMax(0, h - 50));
+    keepBreaksBox->move(10, h - 30);
+    Button10->move(w - 270, h - 34);
+    Button11->move(w - 180, h - 34);
+    Button12->move(w - 90, h - 34);
+}
+
+QStringList TextEditorPanel::lines() const {
+    const QString text = Memo1->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+void TextEditorPanel::setLines(const QStringList &lines) {
+    Memo1->setPlainText(lines.join(u'\n'));
+}
+
+CsvGroupPanel::CsvGroupPanel(QWidget *parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("csvPanel"));
+    setAutoFillBackground(true);
+    setFrameShape(QFrame::Panel);
+    ComboBox8 = ui::combo(this, QStringLiteral("ComboBox8"), QRect(4, 4, 200, 24));
+    StringGrid2 = new StringGrid(this, QStringLiteral("StringGrid2"), QRect(4, 32, 200, 100), 1, 2);
+    Button17 = ui::button(this, QStringLiteral("Button17"), QStringLiteral("确 定"), QRect(0, 0, 70, 26));
+    Button18 = ui::button(this, QStringLiteral("Button18"), QStringLiteral("取 消"), QRect(0, 0, 70, 26));
+    hide();
+}
+
+void CsvGroupPanel::arrange() {
+    const int w = width(), h = height();
+    ComboBox8->resize(w - 8, ComboBox8->height());
+    StringGrid2->setGeometry(4, 32, w - 8, qMax(0, h - 60 - 32 + 28));
+    Button17->move(w / 2 - 76, h - 30);
+    Button18->move(w / 2 + 6, h - 30);
+}
+
+void CsvGroupPanel::clearGroup() {
+    TextTableModel *model = StringGrid2->textModel();
+    model->setRows({QStringList(1)}, 1);
+    StringGrid2->setHeaders({QString()});
+}
+
+void CsvGroupPanel::showGroup(const QStringList &templateLines) {
+    QStringList lines = templateLines;
+    while (lines.size() > 4)
+        lines[3] += lines.takeAt(4);
+    QList<QStringList> rows;
+    int columns = 1;
+    for (const QString &line : lines) {
+        rows << line.split(u'\t');
+        columns = qMax(columns, int(rows.last().size()));
+    }
+    rows << QStringList(columns);
+    for (QStringList &row : rows)
+        row.resize(columns);
+    StringGrid2->textModel()->setRows(rows, columns);
+    for (int c = 0; c < columns; ++c)
+        StringGrid2->setCell(c, 0, QString::number(c + 1));
+}

@@ -1,0 +1,207 @@
+// The product page editor on a real main window and a temporary workspace: a product opened from the
+// product list, sections added and filled, the page saved byte for byte, the CSV group, the preview and
+// the gallery, and the browser's navigation rules.
+
+#include "pages/ui/pageeditor.h"
+#include "pages/ui/pageeditorpanels.h"
+#include "platform/ui/browserview.h"
+#include "shared/ui/stringgrid.h"
+#include "shell/ui/loginpanel.h"
+#include "shell/ui/mainwindow.h"
+#include "shop/shopmodel.h"
+#include "storage/ansi.h"
+#include "support/programrun.h"
+#include "templates/engine.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+class TestPageEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void buildAPage();
+    void csvGroupAndDelete();
+    void previewGalleryAndNavigation();
+};
+
+namespace {
+
+const QString kItem = QStringLiteral("AAAA0001");
+
+struct Run : ProgramRun {
+    explicit Run(TestWorkspace &ws) : ProgramRun(ws) {
+        enterLocalSession();
+        form1->ListBox1->addItem(QStringLiteral("3|文具"));
+        form1->shopModel()->setProducts({QStringLiteral("3|AAAA0001}钢笔}1/5}w}0/s}正常")});
+        form1->resize(1280, 800);
+        form1->Panel3->hide();
+    }
+    TForm2 &editor() { return *form2; }
+    // The product list's double-click on the item number, as the seller opens a product.
+    void openFromList() {
+        StringGrid *grid = form1->StringGrid1;
+        form1->Edit1->setText(kItem);
+        form1->Button1->click();
+        emit grid->cellDoubleClicked(1, 0);
+    }
+};
+
+QByteArray gbk(const QStringList &lines) {
+    return ansi::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void chooseTemplate(TForm2 &e, const QString &name) {
+    const auto found = e.ListBox2->findItems(name, Qt::MatchExactly);
+    QVERIFY(!found.isEmpty());
+    e.ListBox2->setCurrentItem(found.first());
+    e.ListBox2DblClick();
+}
+
+void commit(TForm2 &e, const QString &text, bool keepBreaks) {
+    e.textEditorPanel->keepBreaksBox->setChecked(keepBreaks);
+    e.textEditorPanel->Memo1->setPlainText(text);
+    e.textEditorPanel->Button10->click();
+}
+
+} // namespace
+
+void TestPageEditor::buildAPage() {
+    TestWorkspace ws;
+    ws.write("mb/衬衫.ini",
+             ansi::fromUnicode(QStringLiteral("<h1><!--title--></h1>\r\n<img src=\"<!--img1-->\">\r\n")));
+    ws.write("image/logo.png", QByteArray());
+    Run run(ws);
+    run.openFromList();
+    TForm2 &e = run.editor();
+    QVERIFY(!e.isHidden());
+    QCOMPARE(e.windowTitle(), QString("AAAA0001|5|钢笔"));
+    QCOMPARE(e.ListBox2->item(0)->text(), QString("自由代码"));
+    QCOMPARE(e.StringGrid1->cell(0, 0), QString("项 目"));
+
+    chooseTemplate(e, "衬衫");
+    QCOMPARE(e.ComboBox6->count(), 2);
+    QCOMPARE(e.StringGrid1->cell(0, 1), QString("title"));
+    QCOMPARE(e.StringGrid1->cell(0, 2), QString("img1"));
+
+    // A text item, its lines kept; then the image item through the picker.
+    e.StringGrid1->setCurrentCell(1, 0);
+    e.StringGrid1DblClick();
+    QVERIFY(!e.ComboBox7->isHidden()); // "title" holds an "i": the image picker is offered too
+    commit(e, "第一行\n第二行", true);
+    QCOMPARE(e.document().page().at(1), QString("[title]第一行\\n第二行"));
+    QCOMPARE(e.StringGrid1->currentRow(), 2); // the grid moves on to the next item
+    e.StringGrid1DblClick();
+    QVERIFY(!e.ComboBox7->isHidden());
+    QCOMPARE(e.ComboBox7->itemText(0), QString("选择图片/取消"));
+    const int logo = e.ComboBox7->findText("@logo.png");
+    QVERIFY(logo > 0);
+    e.ComboBox7->setCurrentIndex(logo);
+    emit e.ComboBox7->activated(logo);
+
+    // A free-code section after the last one.
+    chooseTemplate(e, "自由代码");
+    QVERIFY(!e.textEditorPanel->isHidden());
+    commit(e, "<p>包邮</p>", true);
+
+    const QStringList page = e.document().page();
+    // A new product's page has no group line until one is chosen.
+    QCOMPARE(page.size(), 7);
+    QVERIFY(page.at(0).startsWith("{衬衫-"));
+    QCOMPARE(page.at(2), QString("[img1]i=@logo.png"));
+    QVERIFY(page.at(4).startsWith("{*"));
+    QCOMPARE(page.at(5), QString("<p>包邮</p>"));
+    // Every commit saved the page: 0.txt holds it byte for byte (GBK, CR LF).
+    QCOMPARE(ws.read("data/AAAA0001/0.txt"), gbk(page));
+
+    // The remark goes to flag.txt at once.
+    e.Button19->click();
+    commit(e, "样品", false);
+    QCOMPARE(ws.read("data/AAAA0001/flag.txt"), gbk({"样品"}));
+
+    // Refused input leaves the page as it was.
+    e.ComboBox6->setCurrentIndex(1);
+    e.StringGrid1->setCurrentCell(1, 0);
+    e.StringGrid1DblClick();
+    commit(e, "a\"\"b", false);
+    QCOMPARE(e.document().page(), page);
+}
+
+void TestPageEditor::csvGroupAndDelete() {
+    TestWorkspace ws;
+    ws.write("mb/服装.csv", ansi::fromUnicode(QStringLiteral("a\tb\tc\r\n1\t2\r\nx\r\ny\r\nz\r\n")));
+    ws.write("data/AAAA0001/0.txt", gbk({"CSV", "{*1}", "<p>x</p>", "{/*1}", "{s-2}", "[k]v", "{/s-2}"}));
+    Run run(ws);
+    run.openFromList();
+    TForm2 &e = run.editor();
+    QCOMPARE(e.ComboBox6->count(), 3);
+
+    e.Button21->click();
+    QVERIFY(!e.csvPanel->isHidden());
+    e.csvPanel->ComboBox8->setCurrentIndex(e.csvPanel->ComboBox8->findText("服装"));
+    StringGrid *grid = e.csvPanel->StringGrid2;
+    QCOMPARE(grid->colCount(), 3);
+    QCOMPARE(grid->cell(0, 0), QString("1"));
+    QCOMPARE(grid->cell(0, 4), QString("yz")); // lines after the fourth join it
+    QCOMPARE(grid->rowCount(), 6);
+    e.csvPanel->Button17->click();
+    QVERIFY(e.csvPanel->isHidden());
+    QCOMPARE(ws.read("data/AAAA0001/0.txt").left(6), ansi::fromUnicode(QStringLiteral("服装\r\n")));
+
+    // Deleting a section changes the page in memory only, after the question.
+    const QByteArray saved = ws.read("data/AAAA0001/0.txt");
+    e.ComboBox6->setCurrentIndex(2);
+    run.fake.dialogs->answers.enqueue(true);
+    e.Button7->click();
+    QCOMPARE(run.fake.dialogs->lastText(), QString("确定要删除模板 s-2 吗？"));
+    QCOMPARE(e.ComboBox6->count(), 2);
+    QVERIFY(!e.document().page().contains("{s-2}"));
+    QCOMPARE(ws.read("data/AAAA0001/0.txt"), saved);
+}
+
+void TestPageEditor::previewGalleryAndNavigation() {
+    TestWorkspace ws;
+    ws.write("mb/衬衫.ini", ansi::fromUnicode(QStringLiteral("<b><!--title--></b>\r\n")));
+    ws.write("mb/head.txt", "<div>\r\n");
+    ws.write("mb/bot.txt", "</div>\r\n");
+    ws.write("data/AAAA0001/0.txt", gbk({"CSV", "{衬衫-1}", "[title]好笔", "{/衬衫-1}"}));
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ws.mkdir("image");
+    for (int i = 0; i < 101; ++i)
+        QVERIFY(picture.save(ws.file(QString("image/p%1.png").arg(i, 3, 10, QChar('0')))));
+    Run run(ws);
+    run.openFromList();
+    TForm2 &e = run.editor();
+
+    e.Button8->click();
+    const TemplateEngine engine(ws.path(), ImageAddressSettings::load(ws.path()));
+    const auto expected = engine.RenderPagePreview(kItem, e.document().page(), {}, RenderMode::Preview);
+    QVERIFY(expected && !expected->isEmpty());
+    QCOMPARE(e.WebBrowser1->writtenHtml(), expected->join("\r\n") + "\r\n");
+
+    // The gallery of an image item: 101 common images make two pages.
+    e.ComboBox6->setCurrentIndex(1);
+    e.StringGrid1->setCurrentCell(1, 0);
+    e.StringGrid1DblClick();
+    e.showGallery(1);
+    QVERIFY(e.WebBrowser1->writtenHtml().contains("<a href=\"page:1\"><b>[2]</b></a>"));
+    QCOMPARE(e.WebBrowser1->writtenHtml().count("<img "), 1);
+
+    // Ordinary links are refused; a gallery tile's link fills the item.
+    bool cancel = false;
+    emit e.WebBrowser1->navigationRequested(QUrl("http://example.com/"), cancel);
+    QVERIFY(cancel);
+    cancel = false;
+    emit e.WebBrowser1->navigationRequested(QUrl("img:" + gallery::code("p007.png")), cancel);
+    QVERIFY(cancel);
+    QCOMPARE(e.document().page().at(2), QString("[title]i=@p007.png"));
+}
+
+QTEST_MAIN(TestPageEditor)
+#include "tst_pageeditor.moc"

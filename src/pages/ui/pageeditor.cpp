@@ -111,6 +111,9 @@ void TForm2::showEditor(bool editable) {
     textEditorPanel->Button10->setVisible(editable);
     textEditorPanel->show();
     textEditorPanel->raise();
+    // What is opened for editing is typed into straight away.
+    if (editable)
+        textEditorPanel->Memo1->setFocus();
 }
 
 void TForm2::hidePickers() {

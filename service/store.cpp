@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <algorithm>
 
 namespace {
 
@@ -16,8 +17,7 @@ QString randomHex(int bytes) {
 }
 
 qint64 freshStamp(qint64 previous) {
-    const qint64 stamp = shortStamp().toLongLong();
-    return stamp == previous ? (stamp + 1) % 10000000000LL : stamp;
+    return Store::nextStamp(previous, shortStamp().toLongLong());
 }
 
 } // namespace
@@ -35,6 +35,11 @@ Store::~Store() {
 
 qint64 Store::now() {
     return QDateTime::currentSecsSinceEpoch();
+}
+
+qint64 Store::nextStamp(qint64 previous, qint64 clock) {
+    // The short stamp has no year, so after new year the clock reads lower: keep counting on.
+    return clock > previous ? clock : std::min(previous + 1, 9999999999LL);
 }
 
 bool Store::open(const ServiceSettings &settings, bool create, QString *error) {
@@ -119,6 +124,12 @@ bool Store::createSchema(QString *error) {
 
 bool Store::upgradeSchema(QString *error) {
     const QSqlDatabase db = QSqlDatabase::database(m_connection);
+    if (!exec(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS rejected_lines (merchant BIGINT PRIMARY KEY,"
+                           " count BIGINT NOT NULL, last_seen BIGINT NOT NULL, last_line TEXT NOT NULL)"))) {
+        *error = m_error;
+        return false;
+    }
     if (!db.record(QStringLiteral("accounts")).contains(QStringLiteral("work_no")) &&
         !exec(QStringLiteral("ALTER TABLE accounts ADD COLUMN work_no BIGINT NOT NULL DEFAULT 0"))) {
         *error = m_error;
@@ -347,6 +358,35 @@ QStringList Store::sessionSecrets(qint64 merchant, qint64 maxAgeSeconds) const {
             if (ok)
                 out << s;
         }
+    }
+    return out;
+}
+
+bool Store::countRejectedLine(qint64 merchant, const QString &line) {
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("UPDATE rejected_lines SET count = count + 1, last_seen = ?, last_line = ?"
+                             " WHERE merchant = ?"));
+    q.addBindValue(now());
+    q.addBindValue(line.left(1000));
+    q.addBindValue(merchant);
+    if (!q.exec()) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    return q.numRowsAffected() > 0 ||
+           exec(QStringLiteral("INSERT INTO rejected_lines (merchant, count, last_seen, last_line)"
+                               " VALUES (?, 1, ?, ?)"),
+                {merchant, now(), line.left(1000)});
+}
+
+QList<RejectedLines> Store::rejectedLines() const {
+    QList<RejectedLines> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    if (q.exec(QStringLiteral("SELECT merchant, count, last_seen, last_line FROM rejected_lines"
+                              " ORDER BY merchant"))) {
+        while (q.next())
+            out.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(),
+                        q.value(3).toString()});
     }
     return out;
 }

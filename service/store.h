@@ -38,6 +38,13 @@ struct Account {
     qint64 workNumber = 0;
 };
 
+struct RejectedLines {
+    qint64 merchant = 0;
+    qint64 count = 0;
+    qint64 lastSeen = 0;
+    QString lastLine;
+};
+
 struct CertificationRequest {
     qint64 merchant = 0;
     QString page;
@@ -90,10 +97,17 @@ public:
     bool sessionTokenValid(qint64 merchant, const QString &token, qint64 maxAgeSeconds) const;
     QStringList sessionSecrets(qint64 merchant, qint64 maxAgeSeconds) const;
 
+    // A change line an upload carried that could not be parsed or opened: counted per merchant.
+    bool countRejectedLine(qint64 merchant, const QString &line);
+    QList<RejectedLines> rejectedLines() const;
+
     bool addCertificationRequest(qint64 merchant, const QString &page, const QString &source);
     QList<CertificationRequest> certificationRequests() const;
 
     static qint64 now();
+    // The stamp that follows previous: the clock's short stamp when it is later, else previous + 1.
+    // Stamps only grow, so a workstation never takes a new version for one it already has.
+    static qint64 nextStamp(qint64 previous, qint64 clock);
 
 private:
     // Moves the configuration stamp on so clients fetch cfg.cfg again.

@@ -43,6 +43,8 @@ private slots:
     void adminRefusals();
     void workAccountsAreNumbers();
     void olderDatabaseNumbersItsAccounts();
+    void stampsOnlyGrow_data();
+    void stampsOnlyGrow();
 
 private:
     QByteArray ask(const QByteArray &datagram, quint16 port = 0);
@@ -259,6 +261,24 @@ void TestService::olderDatabaseNumbersItsAccounts() {
     QCOMPARE(workAccountAndCaption("ZED", "pw", port), QStringLiteral("1-3331 zed"));
     QCOMPARE(workAccountAndCaption("AMY", "pw", port), QStringLiteral("2-3331 amy"));
     m_merchant = saved;
+}
+
+void TestService::stampsOnlyGrow_data() {
+    QTest::addColumn<qint64>("previous");
+    QTest::addColumn<qint64>("clock");
+    QTest::addColumn<qint64>("next");
+    QTest::newRow("later second") << 1215100900LL << 1215100918LL << 1215100918LL;
+    QTest::newRow("same second") << 1215100918LL << 1215100918LL << 1215100919LL;
+    // A third upload in that second: the clock is behind the stamp the set has.
+    QTest::newRow("clock behind") << 1215100919LL << 1215100918LL << 1215100920LL;
+    QTest::newRow("new year") << 1231235959LL << 101000001LL << 1231235960LL;
+}
+
+void TestService::stampsOnlyGrow() {
+    QFETCH(qint64, previous);
+    QFETCH(qint64, clock);
+    QFETCH(qint64, next);
+    QCOMPARE(Store::nextStamp(previous, clock), next);
 }
 
 QTEST_GUILESS_MAIN(TestService)

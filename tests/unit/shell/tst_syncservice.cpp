@@ -55,8 +55,14 @@ private slots:
     void refusedStarts_data();
     void refusedStarts();
     void lossAppliesEachLineOnce();
+    void replayAppliesNothingTwice_data();
+    void replayAppliesNothingTwice();
+    void finishedUploadsFreeTheirSlots();
+    void oneSessionCannotDrainTheSlots();
 
 private:
+    // A one-line upload straight over the upload port: the slot, then the line's remaining count 0.
+    int rawUpload(Workstation *w, const QString &token, const QString &line, quint8 *slot = nullptr);
     std::unique_ptr<Workstation> station(const QString &account, const QString &password);
     void upload(Workstation *w);
     void update(Workstation *w);
@@ -268,6 +274,94 @@ void TestSyncService::lossAppliesEachLineOnce() {
         if (o.startsWith(u'L'))
             withKeys << o;
     QCOMPARE(withKeys, expected);
+}
+
+void TestSyncService::replayAppliesNothingTwice_data() {
+    QTest::addColumn<QStringList>("laterLines"); // made between the two attempts
+    QTest::addColumn<QStringList>("expected");   // orders R* after both
+    QTest::newRow("the same lines") << QStringList() << QStringList{"R0000001}bob's"};
+    QTest::newRow("a line made in between")
+        << QStringList{"3R0000003R0000003}later"} << QStringList{"R0000001}bob's", "R0000003}later"};
+}
+
+void TestSyncService::replayAppliesNothingTwice() {
+    // The first attempt is applied but its last acknowledgement is lost; the other workstation then
+    // changes the order and deletes another; the whole upload comes again under the same token.
+    QFETCH(QStringList, laterLines);
+    QFETCH(QStringList, expected);
+    static int round = 0;
+    const QString token = QStringLiteral("5EED%1").arg(++round, 4, 10, QLatin1Char('0'));
+    auto a = station("alice", "pw1");
+    auto b = station("bob", "pw2");
+    QVERIFY(a && b);
+    for (QString id : {"R0000001", "R0000002", "R0000003"})
+        b->pending << "5" + id;
+    upload(b.get()); // orders left by an earlier row
+    const QStringList first{"3R0000001R0000001}alice's", "3R0000002R0000002}second"};
+    a->pending = first;
+    a->sync->upload()->setTransferToken(token);
+    upload(a.get());
+    update(b.get());
+    b->pending = {"4R0000001R0000001}bob's", "5R0000002"};
+    upload(b.get());
+
+    a->pending = first + laterLines;
+    a->sync->upload()->setTransferToken(token);
+    upload(a.get());
+    update(b.get());
+    QStringList orders;
+    for (const QString &o : b->orders)
+        if (o.startsWith(u'R'))
+            orders << o;
+    QCOMPARE(orders, expected);
+}
+
+int TestSyncService::rawUpload(Workstation *w, const QString &token, const QString &line, quint8 *slot) {
+    QUdpSocket s;
+    s.bind(QHostAddress::LocalHost, 0);
+    const quint16 port = m_service->uploadEndpoint().localPort();
+    auto exchange = [&](const QByteArray &frame) {
+        s.writeDatagram(frame, QHostAddress::LocalHost, port);
+        if (!QTest::qWaitFor([&] { return s.hasPendingDatagrams(); }, 3000))
+            return QByteArray();
+        return s.receiveDatagram().data();
+    };
+    const QByteArray grant = exchange(frames::buildRequest(
+        1, 2, (w->session.merchant + w->session.sessionSecret + token + "1").toLatin1()));
+    if (grant.size() != 4 || grant.at(3) == 0)
+        return 0;
+    const auto granted = static_cast<quint8>(grant.at(3));
+    if (slot)
+        *slot = granted;
+    if (line.isEmpty())
+        return granted;
+    const QByteArray ack = exchange(frames::buildUploadLine(
+        1, granted, 1, (w->session.merchant + token + w->session.sessionSecret + line).toLatin1()));
+    return ack == QByteArray("\x05\x00\x03\x00\x00", 5) ? granted : -1;
+}
+
+void TestSyncService::finishedUploadsFreeTheirSlots() {
+    // More uploads than there are slots, one after the other: each gives its slot back when done.
+    auto a = station("alice", "pw1");
+    QVERIFY(a);
+    for (int i = 0; i < 300; ++i) {
+        const QString token = QStringLiteral("F%1").arg(i, 7, 16, QLatin1Char('0')).toUpper();
+        QVERIFY2(rawUpload(a.get(), token, "5" + key8(i, 'F')) > 0, qPrintable(QString::number(i)));
+    }
+    QCOMPARE(m_service->sync().activeUploads(), 0);
+}
+
+void TestSyncService::oneSessionCannotDrainTheSlots() {
+    auto a = station("alice", "pw1");
+    auto b = station("bob", "pw2");
+    QVERIFY(a && b);
+    int granted = 0;
+    for (int i = 0; i < 255; ++i)
+        granted += rawUpload(a.get(), QStringLiteral("D%1").arg(i, 7, 10, QLatin1Char('0')), {}) > 0 ? 1 : 0;
+    QCOMPARE(granted, SyncService::kUploadsPerSession);
+    // The shop's other workstation still uploads.
+    b->pending = {"3Q0000001Q0000001}still"};
+    upload(b.get());
 }
 
 QTEST_GUILESS_MAIN(TestSyncService)

@@ -28,11 +28,13 @@ bool ShopService::start(QString *error) {
         return false;
     m_login = std::make_unique<LoginService>(m_store, effective.effectivePublicBase());
     m_login->install(*m_service);
+    m_service->setSourceLimit(m_settings.sourceRate);
 
     m_upload = std::make_unique<DatagramEndpoint>();
     if (!m_upload->bind(m_settings.listen, m_settings.effectiveUploadPort(), error))
         return false;
     m_upload->setDropShare(m_settings.uploadDropShare);
+    m_upload->setSourceLimit(m_settings.sourceRate, {3});
     m_sync = std::make_unique<SyncService>(m_store, effective.effectivePublicBase());
     if (!m_sync->prepare(error))
         return false;

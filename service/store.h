@@ -91,7 +91,12 @@ public:
                     const QString &rights);
     bool setFrozen(qint64 merchant, const QString &name, bool frozen);
 
-    bool addSession(qint64 merchant, const QString &account, const QString &secret, const QString &token);
+    // peer is the "address:port" the login came from; the cloud check is answered only from there.
+    // Keeps the account's newest keep sessions and drops older ones.
+    bool addSession(qint64 merchant, const QString &account, const QString &secret, const QString &token,
+                    const QString &peer, int keep = 1000);
+    // Merchant and download token of the live sessions that logged in from peer, newest first.
+    QList<QPair<qint64, QString>> sessionsFrom(const QString &peer, qint64 maxAgeSeconds) const;
     // Drops sessions older than this; their secrets are no longer honoured anyway.
     bool purgeSessions(qint64 maxAgeSeconds);
     bool sessionTokenValid(qint64 merchant, const QString &token, qint64 maxAgeSeconds) const;
@@ -115,6 +120,7 @@ private:
     // One more than the highest work account number of the shop, 1 for its first account.
     qint64 nextWorkNumber(qint64 merchant) const;
     bool exec(const QString &sql, const QVariantList &values = {});
+    bool sealToRows(QString *error);
 
     QString m_connection;
     QString m_driver;

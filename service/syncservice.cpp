@@ -53,8 +53,8 @@ void SyncService::install(DatagramEndpoint &service, DatagramEndpoint &upload, Q
     service.setHandler(4, [this](const DatagramRequest &r) { return check(r); });
     upload.setHandler(2, [this](const DatagramRequest &r) { return start(r); });
     upload.setHandler(3, [this](const DatagramRequest &r) { return line(r); });
-    http.route(QStringLiteral("/cloud/<arg>"), [this](const QString &fileName) {
-        const auto body = snapshot(fileName);
+    http.route(QStringLiteral("/cloud/<arg>/<arg>"), [this](const QString &token, const QString &fileName) {
+        const auto body = snapshot(token, fileName);
         if (!body)
             return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
         return QHttpServerResponse(QByteArrayLiteral("text/plain; charset=GBK"), *body);
@@ -62,19 +62,24 @@ void SyncService::install(DatagramEndpoint &service, DatagramEndpoint &upload, Q
 }
 
 std::optional<DatagramReply> SyncService::check(const DatagramRequest &request) {
-    // merchant + "a,b,c,d,": the names are the shop's own, so the reply lists the shop's sets.
+    // merchant + "a,b,c,d,": the names are the shop's own, so the reply lists the shop's sets. The
+    // check carries no secret of its own: it is answered only to the socket a live login of the shop
+    // came from, so the download token goes to that workstation alone.
     const QString text = QString::fromLatin1(request.payload);
-    const int digits = leadingDigits(text);
-    std::optional<Merchant> merchant;
-    for (int n = digits; n > 0 && !merchant; --n)
-        merchant = m_store.merchant(text.left(n).toLongLong());
-    if (!merchant)
-        return std::nullopt;
-    QString reply = prefix() + u'|';
-    for (const QString &name : merchant->cloudSets.split(u','))
-        if (!name.isEmpty())
-            reply += name + u'-' + m_sets.stamp(merchant->number, name) + u',';
-    return DatagramReply{4, ansi::fromUnicode(reply)};
+    for (const auto &[number, token] :
+         m_store.sessionsFrom(request.source(), LoginService::kSessionLifetime)) {
+        if (!text.startsWith(QString::number(number)))
+            continue;
+        const auto merchant = m_store.merchant(number);
+        if (!merchant)
+            continue;
+        QString reply = prefix(token) + u'|';
+        for (const QString &name : merchant->cloudSets.split(u','))
+            if (!name.isEmpty())
+                reply += name + u'-' + m_sets.stamp(merchant->number, name) + u',';
+        return DatagramReply{4, ansi::fromUnicode(reply)};
+    }
+    return std::nullopt;
 }
 
 void SyncService::expireIdle() {
@@ -286,7 +291,7 @@ bool SyncService::finish(quint8 slot, Upload &u) {
     return true;
 }
 
-std::optional<QByteArray> SyncService::snapshot(const QString &fileName) const {
+std::optional<QByteArray> SyncService::snapshot(const QString &token, const QString &fileName) const {
     // <merchant>_<name>.txt
     const qsizetype under = fileName.indexOf(u'_');
     if (under <= 0 || !fileName.endsWith(QLatin1String(".txt")))
@@ -296,7 +301,8 @@ std::optional<QByteArray> SyncService::snapshot(const QString &fileName) const {
     if (!isDigits(merchantText) || merchantText.size() > 12 || name.isEmpty())
         return std::nullopt;
     const auto merchant = m_store.merchant(merchantText.toLongLong());
-    if (!merchant || !merchant->cloudSets.split(u',').contains(name))
+    if (!merchant || !merchant->cloudSets.split(u',').contains(name) ||
+        !m_store.sessionTokenValid(merchant->number, token, LoginService::kSessionLifetime))
         return std::nullopt;
     QStringList lines{m_sets.stamp(merchant->number, name)};
     if (name == u"c") {

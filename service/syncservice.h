@@ -35,11 +35,14 @@ public:
     std::optional<DatagramReply> check(const DatagramRequest &request);
     std::optional<DatagramReply> start(const DatagramRequest &request);
     std::optional<DatagramReply> line(const DatagramRequest &request);
-    // The body of <prefix><merchant>_<name>.txt, or nullopt for an unknown merchant or set.
-    std::optional<QByteArray> snapshot(const QString &fileName) const;
+    // The body of <prefix><merchant>_<name>.txt, or nullopt for an unknown merchant or set, or a token
+    // that is not a live login's of that merchant.
+    std::optional<QByteArray> snapshot(const QString &token, const QString &fileName) const;
 
-    // The address prefix of the check reply.
-    QString prefix() const { return m_base + QStringLiteral("/cloud/"); }
+    // The address prefix of the check reply: the snapshots of the login that holds the download token.
+    // The client takes a set's name from between the address's first "_" and the next ".", so the token
+    // holds neither (it is hexadecimal).
+    QString prefix(const QString &token) const { return m_base + QStringLiteral("/cloud/") + token + u'/'; }
     SyncStore &sets() { return m_sets; }
     // Uploads holding a slot and not finished yet.
     int activeUploads() const;

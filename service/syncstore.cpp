@@ -71,9 +71,10 @@ bool SyncStore::ensureSchema(QString *error) {
         QStringLiteral("CREATE INDEX IF NOT EXISTS cloud_uploads_finished ON cloud_uploads (finished)"),
     };
     for (const QString &sql : ddl) {
-        Query q(db, sql);
-        if (!q.exec()) {
-            *error = q.error();
+        // PostgreSQL cannot prepare DDL: run it directly.
+        QSqlQuery q(db);
+        if (!q.exec(sql)) {
+            *error = q.lastError().text();
             return false;
         }
     }

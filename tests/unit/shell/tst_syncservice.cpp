@@ -64,6 +64,7 @@ private slots:
     void finishedUploadsFreeTheirSlots();
     void oneSessionCannotDrainTheSlots();
     void unparsedLinesAreCounted();
+    void cutOffUploadIsRedoneOnce();
 
 private:
     // A one-line upload straight over the upload port: the slot, then the line's remaining count 0.
@@ -451,6 +452,53 @@ void TestSyncService::unparsedLinesAreCounted() {
     QVERIFY(rawUpload(a.get(), "BAD00001", "Zjunk") > 0);
     QVERIFY(rawUpload(a.get(), "BAD00002", "0AAAAAAAAalice") > 0);
     QCOMPARE(rejected(), before + 2);
+}
+
+void TestSyncService::cutOffUploadIsRedoneOnce() {
+    // The first attempt stops after one of its two lines; the workstation starts again with the same
+    // token from another socket and sends both. The first attempt's slot is given back at once.
+    auto a = station("alice", "pw1");
+    auto b = station("bob", "pw2");
+    QVERIFY(a && b);
+    const QString token = QStringLiteral("C0FF0001");
+    const QStringList lines{"3C0000001C0000001}one", "4C0000001C0000001}two"};
+    const quint16 port = m_service->uploadEndpoint().localPort();
+    auto attempt = [&](int sent) {
+        QUdpSocket s;
+        s.bind(QHostAddress::LocalHost, 0);
+        auto exchange = [&](const QByteArray &frame) {
+            s.writeDatagram(frame, QHostAddress::LocalHost, port);
+            return QTest::qWaitFor([&] { return s.hasPendingDatagrams(); }, 3000) ? s.receiveDatagram().data()
+                                                                                  : QByteArray();
+        };
+        const QByteArray grant = exchange(frames::buildRequest(
+            1, 2,
+            (m_merchant + a->session.sessionSecret + token + QString::number(lines.size())).toLatin1()));
+        if (grant.size() != 4 || grant.at(3) == 0)
+            return false;
+        for (int i = 0; i < sent; ++i) {
+            const int remaining = int(lines.size()) - i;
+            const QString head = m_merchant + token + (remaining == 1 ? a->session.sessionSecret : QString());
+            if (exchange(frames::buildUploadLine(
+                             1, quint8(grant.at(3)), quint16(remaining),
+                             ansi::fromUnicode(
+                                 head + cloudsync::sealedLine(lines[i], a->session.dataKey.toLatin1()))))
+                    .isEmpty())
+                return false;
+        }
+        return true;
+    };
+    const int before = m_service->sync().activeUploads(); // left by earlier tests
+    QVERIFY(attempt(1));
+    QCOMPARE(m_service->sync().activeUploads(), before + 1);
+    QVERIFY(attempt(2));
+    QCOMPARE(m_service->sync().activeUploads(), before);
+    update(b.get());
+    QStringList orders;
+    for (const QString &o : b->orders)
+        if (o.startsWith(u'C'))
+            orders << o;
+    QCOMPARE(orders, QStringList{"C0000001}two"});
 }
 
 QTEST_GUILESS_MAIN(TestSyncService)

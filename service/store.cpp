@@ -139,8 +139,9 @@ bool Store::createSchema(QString *error) {
 
 bool Store::upgradeSchema(QString *error) {
     const QSqlDatabase db = QSqlDatabase::database(m_connection);
-    if (!exec(
-            QStringLiteral("CREATE TABLE IF NOT EXISTS rejected_lines (merchant BIGINT PRIMARY KEY,"
+    if (!db.tables().contains(QStringLiteral("rejected_lines")) &&
+        !exec(
+            QStringLiteral("CREATE TABLE rejected_lines (merchant BIGINT PRIMARY KEY,"
                            " count BIGINT NOT NULL, last_seen BIGINT NOT NULL, last_line TEXT NOT NULL)"))) {
         *error = m_error;
         return false;

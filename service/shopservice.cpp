@@ -5,6 +5,13 @@ ShopService::ShopService(const ServiceSettings &settings) : m_settings(settings)
 ShopService::~ShopService() = default;
 
 bool ShopService::start(QString *error) {
+    // The desktop takes a data set's name from after the first "_" of a download address.
+    if (m_settings.publicBase.contains(u'_')) {
+        *error =
+            QStringLiteral("the public base %1 holds \"_\", which the desktop programs cannot download from")
+                .arg(m_settings.publicBase);
+        return false;
+    }
     if (!m_store.open(m_settings, false, error))
         return false;
     if (!m_store.hasSchema()) {

@@ -50,6 +50,7 @@ private slots:
     void sealedValueMovedToAnotherRowDoesNotOpen();
     void unboundValuesAreSealedToTheirRows();
     void keyFileReadableByOthersIsRefused();
+    void publicBaseWithUnderscoreIsRefused();
 
 private:
     QByteArray ask(const QByteArray &datagram, quint16 port = 0);
@@ -400,6 +401,15 @@ void TestService::keyFileReadableByOthersIsRefused() {
     QString error;
     QVERIFY(!service.start(&error));
     QVERIFY2(error.contains(QStringLiteral("chmod 600")), qPrintable(error));
+}
+
+void TestService::publicBaseWithUnderscoreIsRefused() {
+    ServiceSettings settings = m_settings;
+    settings.publicBase = QStringLiteral("http://shop_one.example:10080");
+    ShopService service(settings);
+    QString error;
+    QVERIFY(!service.start(&error));
+    QVERIFY2(error.contains(QStringLiteral("\"_\"")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestService)

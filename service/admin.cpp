@@ -26,7 +26,8 @@ QString adminUsage() {
         "  set-update --info TEXT                 update information for the login notice ('0' = none)\n"
         "  set-min-version N                      clients below this version are told to upgrade\n"
         "  maintenance on|off\n"
-        "  list-certifications\n");
+        "  list-certifications\n"
+        "  rejected-lines                         change lines left out of uploads, per merchant\n");
 }
 
 namespace {
@@ -143,6 +144,13 @@ int listCertifications(Context &c) {
     return 0;
 }
 
+int listRejectedLines(Context &c) {
+    // merchant, how many, when the last one came, the last one as it arrived.
+    for (const RejectedLines &r : c.store.rejectedLines())
+        c.out << r.merchant << '\t' << r.count << '\t' << r.lastSeen << '\t' << r.lastLine << '\n';
+    return 0;
+}
+
 } // namespace
 
 int runAdmin(const ServiceSettings &settings, const QStringList &rawArgs, QTextStream &out, QTextStream &err,
@@ -252,6 +260,8 @@ int runAdmin(const ServiceSettings &settings, const QStringList &rawArgs, QTextS
         });
     if (command == QLatin1String("list-certifications"))
         return listCertifications(c);
+    if (command == QLatin1String("rejected-lines"))
+        return listRejectedLines(c);
     err << adminUsage();
     return 2;
 }

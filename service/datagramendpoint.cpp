@@ -7,6 +7,8 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
+#include <algorithm>
+
 DatagramEndpoint::DatagramEndpoint(QObject *parent) : QObject(parent), m_socket(new QUdpSocket(this)) {
     connect(m_socket, &QUdpSocket::readyRead, this, &DatagramEndpoint::readPending);
 }
@@ -22,6 +24,34 @@ bool DatagramEndpoint::bind(const QHostAddress &address, quint16 port, QString *
 
 quint16 DatagramEndpoint::localPort() const {
     return m_socket->localPort();
+}
+
+void DatagramEndpoint::setSourceLimit(int perSecond, const QList<int> &exemptTypes) {
+    m_perSecond = perSecond;
+    m_exempt = exemptTypes;
+    m_buckets.clear();
+    m_clock.start();
+}
+
+bool DatagramEndpoint::admit(const QHostAddress &source) {
+    if (m_perSecond <= 0)
+        return true;
+    const qint64 now = m_clock.elapsed();
+    const double burst = 2.0 * m_perSecond;
+    // Sources that have been quiet long enough are full again and need no entry; this bounds the table.
+    if (m_buckets.size() > 4096)
+        m_buckets.removeIf(
+            [&](const auto &it) { return (now - it.value().at) * m_perSecond >= burst * 1000; });
+    const QByteArray key = source.toString().toLatin1();
+    auto it = m_buckets.find(key);
+    if (it == m_buckets.end())
+        it = m_buckets.insert(key, {burst, now});
+    it->tokens = std::min(burst, it->tokens + double(now - it->at) * m_perSecond / 1000.0);
+    it->at = now;
+    if (it->tokens < 1)
+        return false;
+    it->tokens -= 1;
+    return true;
 }
 
 void DatagramEndpoint::setHandler(int type, Handler handler) {
@@ -63,6 +93,10 @@ void DatagramEndpoint::readPending() {
             continue;
         request->from = d.senderAddress();
         request->fromPort = static_cast<quint16>(d.senderPort());
+        if (!m_exempt.contains(request->type) && !admit(request->from)) {
+            ++m_limited;
+            continue;
+        }
         const auto reply = (*it)(*request);
         QByteArray frame;
         if (reply)

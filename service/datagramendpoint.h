@@ -1,8 +1,11 @@
 #pragma once
-// One UDP port of the service: validates every frame, dispatches by request type and sends the
-// handler's reply back to the sender. Anything malformed is dropped without a reply.
+// One UDP port of the service: validates every frame, holds each source address to its share of
+// requests, dispatches by request type and sends the handler's reply back to the sender. A frame that
+// fails the check, or of a type nobody handles, is dropped without a reply; what a handler makes of a
+// malformed payload is the handler's to say.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
@@ -17,6 +20,9 @@ struct DatagramRequest {
     QByteArray payload;
     QHostAddress from;
     quint16 fromPort = 0;
+
+    // "address:port" of the sender, as sessions record it.
+    QString source() const { return from.toString() + u':' + QString::number(fromPort); }
 };
 
 struct DatagramReply {
@@ -36,6 +42,11 @@ public:
     void setHandler(int type, Handler handler);
     // Loss tests: drops this share (0..1) of the datagrams received and of the replies sent.
     void setDropShare(double share) { m_dropShare = share; }
+    // At most perSecond requests a second from one source address, in bursts of up to twice that;
+    // exempt types are not counted (upload lines cost nothing before their upload was granted).
+    // 0 lifts the limit. Requests over it are dropped unanswered before their handler runs.
+    void setSourceLimit(int perSecond, const QList<int> &exemptTypes = {});
+    qint64 limitedRequests() const { return m_limited; }
 
     // Length field equal to the datagram size and room for the header; nullopt otherwise.
     static std::optional<DatagramRequest> parseRequest(const QByteArray &datagram);
@@ -48,8 +59,19 @@ signals:
 
 private:
     void readPending();
+    bool admit(const QHostAddress &source);
+
+    struct Bucket {
+        double tokens = 0;
+        qint64 at = 0;
+    };
 
     QUdpSocket *m_socket = nullptr;
     QHash<int, Handler> m_handlers;
     double m_dropShare = 0;
+    int m_perSecond = 0;
+    QList<int> m_exempt;
+    QHash<QByteArray, Bucket> m_buckets;
+    QElapsedTimer m_clock;
+    qint64 m_limited = 0;
 };

@@ -104,7 +104,8 @@ std::optional<DatagramReply> LoginService::login(const DatagramRequest &request)
     const QString secret = randomHex(4);
     const QString token = randomHex(16);
     m_store.purgeSessions(kSessionLifetime);
-    if (!m_store.addSession(merchant->number, account->name, secret, token))
+    if (!m_store.addSession(merchant->number, account->name, secret, token, request.source(),
+                            kSessionsPerAccount))
         return std::nullopt;
 
     const QString f1 = stamp == tenDigits(merchant->configStamp) ? QStringLiteral("0")

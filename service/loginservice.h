@@ -14,6 +14,8 @@ public:
     // How long a login's download token opens cfg.cfg, and how long its session secret is honoured.
     static constexpr qint64 kConfigTokenLifetime = 3600;
     static constexpr qint64 kSessionLifetime = 7 * 24 * 3600;
+    // Live sessions one account keeps; a further login ends the oldest.
+    static constexpr int kSessionsPerAccount = 8;
 
     LoginService(Store &store, const QString &publicBase);
 

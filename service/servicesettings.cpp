@@ -61,6 +61,7 @@ bool ServiceSettings::parse(const QStringList &args, QStringList *rest, QString 
         toPort(ini.value(QStringLiteral("service/http_port")).toString(), &httpPort);
         toPort(ini.value(QStringLiteral("service/upload_port")).toString(), &uploadPort);
         publicBase = ini.value(QStringLiteral("service/public_base"), publicBase).toString();
+        sourceRate = ini.value(QStringLiteral("service/source_rate"), sourceRate).toInt();
     }
     if (dbPassword.isEmpty())
         dbPassword = qEnvironmentVariable("SHOPSERVICE_DB_PASSWORD");
@@ -101,6 +102,13 @@ bool ServiceSettings::parse(const QStringList &args, QStringList *rest, QString 
                 return false;
             }
             uploadDropShare = percent / 100.0;
+        } else if (a == QLatin1String("--source-rate") && hasValue) {
+            bool ok = false;
+            sourceRate = value().toInt(&ok);
+            if (!ok || sourceRate < 0) {
+                *error = QStringLiteral("--source-rate needs a number of requests a second (0: no limit)");
+                return false;
+            }
         } else if (a == QLatin1String("--public-base") && hasValue) {
             publicBase = value();
         } else if (rest) {

@@ -28,6 +28,9 @@ struct ServiceSettings {
     quint16 uploadPort = 0;
     // For loss tests only: the share (0..1) of datagrams the upload port drops, each way.
     double uploadDropShare = 0;
+    // Requests a second one source address may make on each datagram port (upload lines excepted),
+    // with bursts of twice as many; 0 lifts the limit.
+    int sourceRate = 20;
     // Start of the addresses handed to clients; defaults to http://<listen>:<httpPort>.
     QString publicBase;
 

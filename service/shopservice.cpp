@@ -5,6 +5,13 @@ ShopService::ShopService(const ServiceSettings &settings) : m_settings(settings)
 ShopService::~ShopService() = default;
 
 bool ShopService::start(QString *error) {
+    // The desktop takes a data set's name from after the first "_" of a download address.
+    if (m_settings.publicBase.contains(u'_')) {
+        *error =
+            QStringLiteral("the public base %1 holds \"_\", which the desktop programs cannot download from")
+                .arg(m_settings.publicBase);
+        return false;
+    }
     if (!m_store.open(m_settings, false, error))
         return false;
     if (!m_store.hasSchema()) {
@@ -28,11 +35,13 @@ bool ShopService::start(QString *error) {
         return false;
     m_login = std::make_unique<LoginService>(m_store, effective.effectivePublicBase());
     m_login->install(*m_service);
+    m_service->setSourceLimit(m_settings.sourceRate);
 
     m_upload = std::make_unique<DatagramEndpoint>();
     if (!m_upload->bind(m_settings.listen, m_settings.effectiveUploadPort(), error))
         return false;
     m_upload->setDropShare(m_settings.uploadDropShare);
+    m_upload->setSourceLimit(m_settings.sourceRate, {3});
     m_sync = std::make_unique<SyncService>(m_store, effective.effectivePublicBase());
     if (!m_sync->prepare(error))
         return false;

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -15,9 +17,21 @@ QString randomHex(int bytes) {
     return QString::fromLatin1(Vault::randomBytes(bytes).toHex().toUpper());
 }
 
+// Where a sealed value is kept, bound to it so that it cannot be moved to another row.
+QString merchantRow(qint64 merchant) {
+    return QStringLiteral("merchants|%1").arg(merchant);
+}
+
+QString accountRow(qint64 merchant, const QString &account) {
+    return QStringLiteral("accounts|%1|%2").arg(merchant).arg(account);
+}
+
+QString sessionRow(qint64 merchant, const QString &account) {
+    return QStringLiteral("sessions|%1|%2").arg(merchant).arg(account);
+}
+
 qint64 freshStamp(qint64 previous) {
-    const qint64 stamp = shortStamp().toLongLong();
-    return stamp == previous ? (stamp + 1) % 10000000000LL : stamp;
+    return Store::nextStamp(previous, shortStamp().toLongLong());
 }
 
 } // namespace
@@ -35,6 +49,11 @@ Store::~Store() {
 
 qint64 Store::now() {
     return QDateTime::currentSecsSinceEpoch();
+}
+
+qint64 Store::nextStamp(qint64 previous, qint64 clock) {
+    // The short stamp has no year, so after new year the clock reads lower: keep counting on.
+    return clock > previous ? clock : std::min(previous + 1, 9999999999LL);
 }
 
 bool Store::open(const ServiceSettings &settings, bool create, QString *error) {
@@ -100,7 +119,8 @@ bool Store::createSchema(QString *error) {
             " name TEXT NOT NULL, PRIMARY KEY (merchant, number))"),
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS sessions (token TEXT PRIMARY KEY, merchant BIGINT NOT NULL,"
-            " account TEXT NOT NULL, secret TEXT NOT NULL, created BIGINT NOT NULL)"),
+            " account TEXT NOT NULL, secret TEXT NOT NULL, created BIGINT NOT NULL,"
+            " peer TEXT NOT NULL DEFAULT '')"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS certification_requests (merchant BIGINT NOT NULL,"
                        " page TEXT NOT NULL, received BIGINT NOT NULL, source TEXT NOT NULL)"),
     };
@@ -119,11 +139,25 @@ bool Store::createSchema(QString *error) {
 
 bool Store::upgradeSchema(QString *error) {
     const QSqlDatabase db = QSqlDatabase::database(m_connection);
+    if (!db.tables().contains(QStringLiteral("rejected_lines")) &&
+        !exec(
+            QStringLiteral("CREATE TABLE rejected_lines (merchant BIGINT PRIMARY KEY,"
+                           " count BIGINT NOT NULL, last_seen BIGINT NOT NULL, last_line TEXT NOT NULL)"))) {
+        *error = m_error;
+        return false;
+    }
+    if (!db.record(QStringLiteral("sessions")).contains(QStringLiteral("peer")) &&
+        !exec(QStringLiteral("ALTER TABLE sessions ADD COLUMN peer TEXT NOT NULL DEFAULT ''"))) {
+        *error = m_error;
+        return false;
+    }
     if (!db.record(QStringLiteral("accounts")).contains(QStringLiteral("work_no")) &&
         !exec(QStringLiteral("ALTER TABLE accounts ADD COLUMN work_no BIGINT NOT NULL DEFAULT 0"))) {
         *error = m_error;
         return false;
     }
+    if (!sealToRows(error))
+        return false;
     // Accounts made before they were numbered get numbers in the order they were added (SQLite keeps
     // that order in its row ids; elsewhere by name).
     QSqlQuery q(db);
@@ -142,6 +176,54 @@ bool Store::upgradeSchema(QString *error) {
                   {nextWorkNumber(merchant), merchant, name})) {
             *error = m_error;
             return false;
+        }
+    }
+    return true;
+}
+
+bool Store::sealToRows(QString *error) {
+    // Values sealed before they were bound to their rows are sealed again, bound; none is left unbound.
+    struct Column {
+        const char *table, *column, *where;
+        std::function<QString(const QSqlQuery &)> row;
+    };
+    const QList<Column> columns = {
+        {"merchants", "data_key", "number = ?",
+         [](const QSqlQuery &q) { return merchantRow(q.value(1).toLongLong()); }},
+        {"accounts", "password_key", "merchant = ? AND name = ?",
+         [](const QSqlQuery &q) { return accountRow(q.value(1).toLongLong(), q.value(2).toString()); }},
+        {"sessions", "secret", "token = ?",
+         [](const QSqlQuery &q) { return sessionRow(q.value(2).toLongLong(), q.value(3).toString()); }},
+    };
+    const QStringList keys = {QStringLiteral("number"), QStringLiteral("merchant, name"),
+                              QStringLiteral("token, merchant, account")};
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const Column &c = columns[i];
+        QSqlQuery q(QSqlDatabase::database(m_connection));
+        if (!q.exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 LIKE 'v1:%'")
+                        .arg(QLatin1String(c.column), keys[i], QLatin1String(c.table)))) {
+            *error = q.lastError().text();
+            return false;
+        }
+        QList<QPair<QString, QVariantList>> updates;
+        while (q.next()) {
+            bool ok = false;
+            const QString plain = m_vault.openUnbound(q.value(0).toString(), &ok);
+            if (!ok)
+                continue; // not this key file's: left as it is, it opens for nobody
+            QVariantList where;
+            for (int k = 1; k < q.record().count(); ++k)
+                where << q.value(k);
+            // The session row is named by merchant and account, the token only finds it.
+            updates.append({m_vault.seal(plain, c.row(q)), i == 2 ? QVariantList{where.first()} : where});
+        }
+        for (const auto &[sealed, where] : updates) {
+            if (!exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
+                          .arg(QLatin1String(c.table), QLatin1String(c.column), QLatin1String(c.where)),
+                      QVariantList{sealed} + where)) {
+                *error = m_error;
+                return false;
+            }
         }
     }
     return true;
@@ -197,7 +279,7 @@ std::optional<Merchant> Store::merchant(qint64 number) const {
     m.shopName = q.value(0).toString();
     m.certified = q.value(1).toInt() != 0;
     bool ok = false;
-    m.dataKey = m_vault.open(q.value(2).toString(), &ok);
+    m.dataKey = m_vault.open(q.value(2).toString(), merchantRow(number), &ok);
     if (!ok) {
         m_error = QStringLiteral("data key of merchant %1 cannot be opened with this key file").arg(number);
         return std::nullopt;
@@ -216,11 +298,11 @@ qint64 Store::addMerchant(const QString &shopName, bool certified) {
     const qint64 number = q.next() && !q.value(0).isNull() ? q.value(0).toLongLong() + 1 : 10001;
     // Upper-case hex digits are all in the cipher alphabet, so the key survives the shift cipher.
     const QString dataKey = randomHex(16);
-    const bool ok =
-        exec(QStringLiteral("INSERT INTO merchants (number, shop_name, certified, data_key, config_stamp,"
-                            " house_ad1, house_ad2, house_ad3, cloud_sets)"
-                            " VALUES (?, ?, ?, ?, ?, '0', '0', '0', 'a,b,c,d')"),
-             {number, shopName, certified ? 1 : 0, m_vault.seal(dataKey), freshStamp(0)});
+    const bool ok = exec(
+        QStringLiteral("INSERT INTO merchants (number, shop_name, certified, data_key, config_stamp,"
+                       " house_ad1, house_ad2, house_ad3, cloud_sets)"
+                       " VALUES (?, ?, ?, ?, ?, '0', '0', '0', 'a,b,c,d')"),
+        {number, shopName, certified ? 1 : 0, m_vault.seal(dataKey, merchantRow(number)), freshStamp(0)});
     return ok ? number : 0;
 }
 
@@ -292,7 +374,7 @@ std::optional<Account> Store::account(qint64 merchant, const QString &name) cons
     a.name = name.toUpper();
     a.display = q.value(0).toString();
     bool ok = false;
-    a.passwordKey = m_vault.open(q.value(1).toString(), &ok);
+    a.passwordKey = m_vault.open(q.value(1).toString(), accountRow(merchant, a.name), &ok);
     if (!ok)
         return std::nullopt;
     a.rights = q.value(2).toString();
@@ -306,7 +388,8 @@ bool Store::addAccount(qint64 merchant, const QString &display, const QString &p
     return this->merchant(merchant) &&
            exec(QStringLiteral("INSERT INTO accounts (merchant, name, display, password_key, rights, frozen,"
                                " work_no) VALUES (?, ?, ?, ?, ?, 0, ?)"),
-                {merchant, display.toUpper(), display, m_vault.seal(passwordKey), rights,
+                {merchant, display.toUpper(), display,
+                 m_vault.seal(passwordKey, accountRow(merchant, display.toUpper())), rights,
                  nextWorkNumber(merchant)});
 }
 
@@ -320,10 +403,44 @@ bool Store::purgeSessions(qint64 maxAgeSeconds) {
     return exec(QStringLiteral("DELETE FROM sessions WHERE created < ?"), {now() - maxAgeSeconds});
 }
 
-bool Store::addSession(qint64 merchant, const QString &account, const QString &secret, const QString &token) {
-    return exec(QStringLiteral("INSERT INTO sessions (token, merchant, account, secret, created)"
-                               " VALUES (?, ?, ?, ?, ?)"),
-                {token, merchant, account, m_vault.seal(secret), now()});
+bool Store::addSession(qint64 merchant, const QString &account, const QString &secret, const QString &token,
+                       const QString &peer, int keep) {
+    if (!exec(QStringLiteral("INSERT INTO sessions (token, merchant, account, secret, created, peer)"
+                             " VALUES (?, ?, ?, ?, ?, ?)"),
+              {token, merchant, account, m_vault.seal(secret, sessionRow(merchant, account)), now(), peer}))
+        return false;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT token FROM sessions WHERE merchant = ? AND account = ? AND token <> ?"
+                             " ORDER BY created DESC"));
+    q.addBindValue(merchant);
+    q.addBindValue(account);
+    q.addBindValue(token);
+    if (!q.exec()) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    QStringList older;
+    for (int kept = 1; q.next();)
+        if (++kept > keep)
+            older << q.value(0).toString();
+    for (const QString &t : older)
+        if (!exec(QStringLiteral("DELETE FROM sessions WHERE token = ?"), {t}))
+            return false;
+    return true;
+}
+
+QList<QPair<qint64, QString>> Store::sessionsFrom(const QString &peer, qint64 maxAgeSeconds) const {
+    QList<QPair<qint64, QString>> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT merchant, token FROM sessions WHERE peer = ? AND created >= ?"
+                             " ORDER BY created DESC"));
+    q.addBindValue(peer);
+    q.addBindValue(now() - maxAgeSeconds);
+    if (q.exec()) {
+        while (q.next())
+            out.append({q.value(0).toLongLong(), q.value(1).toString()});
+    }
+    return out;
 }
 
 bool Store::sessionTokenValid(qint64 merchant, const QString &token, qint64 maxAgeSeconds) const {
@@ -337,16 +454,46 @@ bool Store::sessionTokenValid(qint64 merchant, const QString &token, qint64 maxA
 QStringList Store::sessionSecrets(qint64 merchant, qint64 maxAgeSeconds) const {
     QStringList out;
     QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT secret FROM sessions WHERE merchant = ? AND created >= ?"));
+    q.prepare(QStringLiteral("SELECT secret, account FROM sessions WHERE merchant = ? AND created >= ?"));
     q.addBindValue(merchant);
     q.addBindValue(now() - maxAgeSeconds);
     if (q.exec()) {
         while (q.next()) {
             bool ok = false;
-            const QString s = m_vault.open(q.value(0).toString(), &ok);
+            const QString s =
+                m_vault.open(q.value(0).toString(), sessionRow(merchant, q.value(1).toString()), &ok);
             if (ok)
                 out << s;
         }
+    }
+    return out;
+}
+
+bool Store::countRejectedLine(qint64 merchant, const QString &line) {
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("UPDATE rejected_lines SET count = count + 1, last_seen = ?, last_line = ?"
+                             " WHERE merchant = ?"));
+    q.addBindValue(now());
+    q.addBindValue(line.left(1000));
+    q.addBindValue(merchant);
+    if (!q.exec()) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    return q.numRowsAffected() > 0 ||
+           exec(QStringLiteral("INSERT INTO rejected_lines (merchant, count, last_seen, last_line)"
+                               " VALUES (?, 1, ?, ?)"),
+                {merchant, now(), line.left(1000)});
+}
+
+QList<RejectedLines> Store::rejectedLines() const {
+    QList<RejectedLines> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    if (q.exec(QStringLiteral("SELECT merchant, count, last_seen, last_line FROM rejected_lines"
+                              " ORDER BY merchant"))) {
+        while (q.next())
+            out.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(),
+                        q.value(3).toString()});
     }
     return out;
 }

@@ -38,6 +38,13 @@ struct Account {
     qint64 workNumber = 0;
 };
 
+struct RejectedLines {
+    qint64 merchant = 0;
+    qint64 count = 0;
+    qint64 lastSeen = 0;
+    QString lastLine;
+};
+
 struct CertificationRequest {
     qint64 merchant = 0;
     QString page;
@@ -84,16 +91,28 @@ public:
                     const QString &rights);
     bool setFrozen(qint64 merchant, const QString &name, bool frozen);
 
-    bool addSession(qint64 merchant, const QString &account, const QString &secret, const QString &token);
+    // peer is the "address:port" the login came from; the cloud check is answered only from there.
+    // Keeps the account's newest keep sessions and drops older ones.
+    bool addSession(qint64 merchant, const QString &account, const QString &secret, const QString &token,
+                    const QString &peer, int keep = 1000);
+    // Merchant and download token of the live sessions that logged in from peer, newest first.
+    QList<QPair<qint64, QString>> sessionsFrom(const QString &peer, qint64 maxAgeSeconds) const;
     // Drops sessions older than this; their secrets are no longer honoured anyway.
     bool purgeSessions(qint64 maxAgeSeconds);
     bool sessionTokenValid(qint64 merchant, const QString &token, qint64 maxAgeSeconds) const;
     QStringList sessionSecrets(qint64 merchant, qint64 maxAgeSeconds) const;
 
+    // A change line an upload carried that could not be parsed or opened: counted per merchant.
+    bool countRejectedLine(qint64 merchant, const QString &line);
+    QList<RejectedLines> rejectedLines() const;
+
     bool addCertificationRequest(qint64 merchant, const QString &page, const QString &source);
     QList<CertificationRequest> certificationRequests() const;
 
     static qint64 now();
+    // The stamp that follows previous: the clock's short stamp when it is later, else previous + 1.
+    // Stamps only grow, so a workstation never takes a new version for one it already has.
+    static qint64 nextStamp(qint64 previous, qint64 clock);
 
 private:
     // Moves the configuration stamp on so clients fetch cfg.cfg again.
@@ -101,6 +120,7 @@ private:
     // One more than the highest work account number of the shop, 1 for its first account.
     qint64 nextWorkNumber(qint64 merchant) const;
     bool exec(const QString &sql, const QVariantList &values = {});
+    bool sealToRows(QString *error);
 
     QString m_connection;
     QString m_driver;

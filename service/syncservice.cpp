@@ -53,8 +53,8 @@ void SyncService::install(DatagramEndpoint &service, DatagramEndpoint &upload, Q
     service.setHandler(4, [this](const DatagramRequest &r) { return check(r); });
     upload.setHandler(2, [this](const DatagramRequest &r) { return start(r); });
     upload.setHandler(3, [this](const DatagramRequest &r) { return line(r); });
-    http.route(QStringLiteral("/cloud/<arg>"), [this](const QString &fileName) {
-        const auto body = snapshot(fileName);
+    http.route(QStringLiteral("/cloud/<arg>/<arg>"), [this](const QString &token, const QString &fileName) {
+        const auto body = snapshot(token, fileName);
         if (!body)
             return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
         return QHttpServerResponse(QByteArrayLiteral("text/plain; charset=GBK"), *body);
@@ -62,29 +62,69 @@ void SyncService::install(DatagramEndpoint &service, DatagramEndpoint &upload, Q
 }
 
 std::optional<DatagramReply> SyncService::check(const DatagramRequest &request) {
-    // merchant + "a,b,c,d,": the names are the shop's own, so the reply lists the shop's sets.
+    // merchant + "a,b,c,d,": the names are the shop's own, so the reply lists the shop's sets. The
+    // check carries no secret of its own: it is answered only to the socket a live login of the shop
+    // came from, so the download token goes to that workstation alone.
     const QString text = QString::fromLatin1(request.payload);
-    const int digits = leadingDigits(text);
-    std::optional<Merchant> merchant;
-    for (int n = digits; n > 0 && !merchant; --n)
-        merchant = m_store.merchant(text.left(n).toLongLong());
-    if (!merchant)
-        return std::nullopt;
-    QString reply = prefix() + u'|';
-    for (const QString &name : merchant->cloudSets.split(u','))
-        if (!name.isEmpty())
-            reply += name + u'-' + m_sets.stamp(merchant->number, name) + u',';
-    return DatagramReply{4, ansi::fromUnicode(reply)};
+    for (const auto &[number, token] :
+         m_store.sessionsFrom(request.source(), LoginService::kSessionLifetime)) {
+        if (!text.startsWith(QString::number(number)))
+            continue;
+        const auto merchant = m_store.merchant(number);
+        if (!merchant)
+            continue;
+        QString reply = prefix(token) + u'|';
+        for (const QString &name : merchant->cloudSets.split(u','))
+            if (!name.isEmpty())
+                reply += name + u'-' + m_sets.stamp(merchant->number, name) + u',';
+        return DatagramReply{4, ansi::fromUnicode(reply)};
+    }
+    return std::nullopt;
 }
 
 void SyncService::expireIdle() {
     const qint64 now = Store::now();
     for (auto it = m_uploads.begin(); it != m_uploads.end();) {
-        if (now - it->lastSeen > kSlotIdleSeconds)
+        const qint64 limit = it->applied ? kFinishedLingerSeconds : kSlotIdleSeconds;
+        if (now - it->lastSeen > limit)
             it = m_uploads.erase(it);
         else
             ++it;
     }
+}
+
+int SyncService::activeUploads() const {
+    int n = 0;
+    for (const Upload &u : m_uploads)
+        n += u.applied ? 0 : 1;
+    return n;
+}
+
+bool SyncService::withinShare(const Upload &u) const {
+    int session = 0, merchant = 0;
+    for (const Upload &o : m_uploads) {
+        if (o.applied || o.merchant != u.merchant)
+            continue;
+        ++merchant;
+        if (o.secret == u.secret)
+            ++session;
+    }
+    return session < kUploadsPerSession && merchant < kUploadsPerMerchant;
+}
+
+quint8 SyncService::freeSlot() {
+    for (int tries = 0; tries < 255; ++tries) {
+        const quint8 slot = m_nextSlot;
+        m_nextSlot = m_nextSlot == 255 ? 1 : m_nextSlot + 1;
+        if (!m_uploads.contains(slot))
+            return slot;
+    }
+    quint8 oldest = 0;
+    for (auto it = m_uploads.cbegin(); it != m_uploads.cend(); ++it)
+        if (it->applied && (oldest == 0 || it->lastSeen < m_uploads.value(oldest).lastSeen))
+            oldest = it.key();
+    m_uploads.remove(oldest);
+    return oldest;
 }
 
 std::optional<DatagramReply> SyncService::start(const DatagramRequest &request) {
@@ -111,28 +151,37 @@ std::optional<DatagramReply> SyncService::start(const DatagramRequest &request) 
     }
     if (u.merchant == 0 || u.total <= 0 || u.total > 0xFFFF)
         return refused;
+    const auto merchant = m_store.merchant(u.merchant);
+    if (!merchant)
+        return refused;
+    u.dataKey = merchant->dataKey.toLatin1();
+    u.productSets = productSetsOf(*merchant);
     u.expected = u.total;
     u.peer = request.from;
     u.peerPort = request.fromPort;
     u.lastSeen = Store::now();
-    // A resent start (its grant was lost) gets the slot it already has.
-    for (auto it = m_uploads.begin(); it != m_uploads.end(); ++it) {
+    // The same transfer token again: the workstation gave the earlier attempt up and sends everything
+    // anew, so an unfinished attempt of that token is dropped (a resent start whose grant was lost
+    // keeps its slot).
+    for (auto it = m_uploads.begin(); it != m_uploads.end();) {
         const Upload &o = *it;
-        if (!o.applied && o.changes.isEmpty() && o.expected == o.total && o.merchant == u.merchant &&
-            o.token == u.token && o.peer == u.peer && o.peerPort == u.peerPort) {
+        if (o.applied || o.merchant != u.merchant || o.token != u.token) {
+            ++it;
+            continue;
+        }
+        if (o.changes.isEmpty() && o.expected == o.total && o.peer == u.peer && o.peerPort == u.peerPort) {
             *it = u;
             return DatagramReply{2, QByteArray(1, static_cast<char>(it.key()))};
         }
+        it = m_uploads.erase(it);
     }
-    for (int tries = 0; tries < 255; ++tries) {
-        const quint8 slot = m_nextSlot;
-        m_nextSlot = m_nextSlot == 255 ? 1 : m_nextSlot + 1;
-        if (!m_uploads.contains(slot)) {
-            m_uploads.insert(slot, u);
-            return DatagramReply{2, QByteArray(1, static_cast<char>(slot))};
-        }
-    }
-    return refused;
+    if (!withinShare(u))
+        return refused;
+    const quint8 slot = freeSlot();
+    if (slot == 0)
+        return refused;
+    m_uploads.insert(slot, u);
+    return DatagramReply{2, QByteArray(1, static_cast<char>(slot))};
 }
 
 DatagramReply SyncService::ack(int remaining) {
@@ -203,31 +252,46 @@ std::optional<DatagramReply> SyncService::line(const DatagramRequest &request) {
     if (!text.startsWith(head))
         return std::nullopt;
     u.lastSeen = Store::now();
-    const auto merchant = m_store.merchant(u.merchant);
-    if (!merchant)
-        return std::nullopt;
     CloudChange change;
-    // A line that does not parse or open is acknowledged and left out, so that one damaged line
-    // cannot hold back every later upload of the workstation.
-    if (parseChange(text.mid(head.size()), merchant->dataKey.toLatin1(), &change))
+    if (parseChange(text.mid(head.size()), u.dataKey, &change))
         u.changes.append(change);
-    if (r == 1) {
-        QString error;
-        if (!m_sets.apply(u.merchant, productSetsOf(*merchant), u.changes, &error)) {
-            // Not acknowledged: the client times out and keeps its lines for the next upload.
-            if (!u.changes.isEmpty())
-                u.changes.removeLast();
-            qWarning("shopservice: upload of merchant %lld not applied: %s", u.merchant, qPrintable(error));
-            return std::nullopt;
-        }
-        u.applied = true;
-        u.changes.clear();
-    }
+    else
+        rejectLine(slot, u, text.mid(head.size()));
+    if (r == 1 && !finish(slot, u))
+        return std::nullopt;
     u.expected = r - 1;
     return ack(r - 1);
 }
 
-std::optional<QByteArray> SyncService::snapshot(const QString &fileName) const {
+void SyncService::rejectLine(quint8 slot, const Upload &u, const QString &line) {
+    // Acknowledged and left out, so that one damaged line cannot hold back every later upload of the
+    // workstation; logged and counted so that it is not lost unseen.
+    qWarning("shopservice: merchant %lld, slot %d: change line left out, it does not parse: %s", u.merchant,
+             int(slot), qPrintable(line.left(120)));
+    if (!m_store.countRejectedLine(u.merchant, line))
+        qWarning("shopservice: the rejected line could not be counted: %s", qPrintable(m_store.lastError()));
+}
+
+bool SyncService::finish(quint8 slot, Upload &u) {
+    QString error;
+    int skipped = 0;
+    if (!m_sets.apply(u.merchant, u.token, u.productSets, u.changes, &error, &skipped)) {
+        // Not acknowledged: the client times out and keeps its lines for the next upload.
+        if (!u.changes.isEmpty())
+            u.changes.removeLast();
+        qWarning("shopservice: upload of merchant %lld not applied: %s", u.merchant, qPrintable(error));
+        return false;
+    }
+    if (skipped > 0)
+        qInfo("shopservice: merchant %lld, slot %d: %d lines sent again under transfer token %s, not applied"
+              " twice",
+              u.merchant, int(slot), skipped, qPrintable(u.token));
+    u.applied = true;
+    u.changes.clear();
+    return true;
+}
+
+std::optional<QByteArray> SyncService::snapshot(const QString &token, const QString &fileName) const {
     // <merchant>_<name>.txt
     const qsizetype under = fileName.indexOf(u'_');
     if (under <= 0 || !fileName.endsWith(QLatin1String(".txt")))
@@ -237,7 +301,8 @@ std::optional<QByteArray> SyncService::snapshot(const QString &fileName) const {
     if (!isDigits(merchantText) || merchantText.size() > 12 || name.isEmpty())
         return std::nullopt;
     const auto merchant = m_store.merchant(merchantText.toLongLong());
-    if (!merchant || !merchant->cloudSets.split(u',').contains(name))
+    if (!merchant || !merchant->cloudSets.split(u',').contains(name) ||
+        !m_store.sessionTokenValid(merchant->number, token, LoginService::kSessionLifetime))
         return std::nullopt;
     QStringList lines{m_sets.stamp(merchant->number, name)};
     if (name == u"c") {

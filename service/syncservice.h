@@ -19,6 +19,12 @@ class SyncService {
 public:
     // An upload nobody has sent a line for in this long gives its slot back.
     static constexpr qint64 kSlotIdleSeconds = 60;
+    // A finished upload keeps its slot this long at most, to acknowledge its last line again when the
+    // acknowledgement was lost; a new upload takes the slot earlier when no other is free.
+    static constexpr qint64 kFinishedLingerSeconds = 10;
+    // Unfinished uploads one session and one merchant may hold at a time.
+    static constexpr int kUploadsPerSession = 2;
+    static constexpr int kUploadsPerMerchant = 16;
 
     SyncService(Store &store, const QString &publicBase);
 
@@ -29,13 +35,17 @@ public:
     std::optional<DatagramReply> check(const DatagramRequest &request);
     std::optional<DatagramReply> start(const DatagramRequest &request);
     std::optional<DatagramReply> line(const DatagramRequest &request);
-    // The body of <prefix><merchant>_<name>.txt, or nullopt for an unknown merchant or set.
-    std::optional<QByteArray> snapshot(const QString &fileName) const;
+    // The body of <prefix><merchant>_<name>.txt, or nullopt for an unknown merchant or set, or a token
+    // that is not a live login's of that merchant.
+    std::optional<QByteArray> snapshot(const QString &token, const QString &fileName) const;
 
-    // The address prefix of the check reply.
-    QString prefix() const { return m_base + QStringLiteral("/cloud/"); }
+    // The address prefix of the check reply: the snapshots of the login that holds the download token.
+    // The client takes a set's name from between the address's first "_" and the next ".", so the token
+    // holds neither (it is hexadecimal).
+    QString prefix(const QString &token) const { return m_base + QStringLiteral("/cloud/") + token + u'/'; }
     SyncStore &sets() { return m_sets; }
-    int activeUploads() const { return static_cast<int>(m_uploads.size()); }
+    // Uploads holding a slot and not finished yet.
+    int activeUploads() const;
 
 private:
     struct Upload {
@@ -51,9 +61,18 @@ private:
         quint16 peerPort = 0;
         qint64 lastSeen = 0;
         bool applied = false;
+        // Taken from the merchant at the start, so lines cost no database work.
+        QByteArray dataKey;
+        QStringList productSets;
     };
 
     void expireIdle();
+    // A free slot, taking the oldest finished one when none is free; 0 when all are busy.
+    quint8 freeSlot();
+    // Refused when the session or the merchant holds its share of unfinished uploads already.
+    bool withinShare(const Upload &u) const;
+    bool finish(quint8 slot, Upload &u);
+    void rejectLine(quint8 slot, const Upload &u, const QString &line);
     bool parseChange(const QString &line, const QByteArray &dataKey, CloudChange *out) const;
     static DatagramReply ack(int remaining);
 

@@ -4,6 +4,7 @@
 
 #include "storage/stamps.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -14,13 +15,20 @@ namespace {
 
 const QString kNoStamp = QStringLiteral("0000000000");
 
-// A new stamp differs from the one it replaces even when two uploads land in the same second.
 QString nextStamp(const QString &previous) {
-    QString stamp = shortStamp();
-    if (stamp == previous)
-        stamp =
-            QStringLiteral("%1").arg((previous.toLongLong() + 1) % 10000000000LL, 10, 10, QLatin1Char('0'));
-    return stamp;
+    const qint64 next = Store::nextStamp(previous.toLongLong(), shortStamp().toLongLong());
+    return QStringLiteral("%1").arg(next, 10, 10, QLatin1Char('0'));
+}
+
+// What identifies a change line of a finished upload: code, key and record.
+QString digestOf(const CloudChange &c) {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(QString(c.code + c.key + QChar(0x1F) + c.record).toUtf8());
+    return QString::fromLatin1(h.result().toHex().left(24));
+}
+
+QString stockDigest(const QString &stock) {
+    return QString::fromLatin1(QCryptographicHash::hash(stock.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 class Query {
@@ -56,11 +64,17 @@ bool SyncStore::ensureSchema(QString *error) {
             " stamp TEXT NOT NULL, PRIMARY KEY (merchant, set_name))"),
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS cloud_stock (merchant BIGINT PRIMARY KEY, stock TEXT NOT NULL)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS cloud_uploads (merchant BIGINT NOT NULL, token TEXT NOT NULL,"
+            " lines TEXT NOT NULL, stock TEXT NOT NULL, finished BIGINT NOT NULL,"
+            " PRIMARY KEY (merchant, token))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS cloud_uploads_finished ON cloud_uploads (finished)"),
     };
     for (const QString &sql : ddl) {
-        Query q(db, sql);
-        if (!q.exec()) {
-            *error = q.error();
+        // PostgreSQL cannot prepare DDL: run it directly.
+        QSqlQuery q(db);
+        if (!q.exec(sql)) {
+            *error = q.lastError().text();
             return false;
         }
     }
@@ -109,8 +123,76 @@ QString SyncStore::placeProduct(const QStringList &productSets, const QHash<QStr
     return best;
 }
 
-bool SyncStore::apply(qint64 merchant, const QStringList &productSets, const QList<CloudChange> &changes,
-                      QString *error) {
+bool SyncStore::dropReplayed(qint64 merchant, const QString &token, QList<CloudChange> *changes,
+                             QStringList *doneLines, QString *doneStock, bool *found, QString *error) const {
+    Query q(QSqlDatabase::database(m_store.connectionName()),
+            QStringLiteral("SELECT lines, stock FROM cloud_uploads WHERE merchant = ? AND token = ?"));
+    q.bind({merchant, token});
+    if (!q.exec()) {
+        *error = q.error();
+        return false;
+    }
+    *found = q.q().next();
+    if (!*found)
+        return true;
+    *doneLines = q.q().value(0).toString().split(u',', Qt::SkipEmptyParts);
+    *doneStock = q.q().value(1).toString();
+    // Lines keep their order between attempts; lines made after the first attempt come after them,
+    // and the stock lines are rebuilt each time, so the stock is compared as a whole.
+    QString stock;
+    bool stockSeen = false;
+    for (const CloudChange &c : *changes) {
+        if (c.code == u'9') {
+            stock += c.record;
+            stockSeen = true;
+        }
+    }
+    const bool sameStock = stockSeen && stockDigest(stock) == *doneStock;
+    QList<CloudChange> left;
+    qsizetype next = 0;
+    for (const CloudChange &c : *changes) {
+        if (c.code == u'9') {
+            if (!sameStock)
+                left.append(c);
+            continue;
+        }
+        const qsizetype at = doneLines->indexOf(digestOf(c), next);
+        if (at >= 0)
+            next = at + 1;
+        else
+            left.append(c);
+    }
+    *changes = left;
+    return true;
+}
+
+bool SyncStore::rememberUpload(qint64 merchant, const QString &token, const QStringList &doneLines,
+                               const QString &stock, bool known, QString *error) {
+    const QSqlDatabase db = QSqlDatabase::database(m_store.connectionName());
+    const qint64 now = Store::now();
+    Query purge(db, QStringLiteral("DELETE FROM cloud_uploads WHERE finished < ?"));
+    purge.bind({now - kFinishedUploadDays * 24 * 3600});
+    Query save(db, known
+                       ? QStringLiteral("UPDATE cloud_uploads SET lines = ?, stock = ?, finished = ?"
+                                        " WHERE merchant = ? AND token = ?")
+                       : QStringLiteral("INSERT INTO cloud_uploads (lines, stock, finished, merchant, token)"
+                                        " VALUES (?, ?, ?, ?, ?)"));
+    // A null text would be bound as NULL.
+    const auto notNull = [](const QString &t) { return t.isNull() ? QStringLiteral("") : t; };
+    save.bind({notNull(doneLines.join(u',')), notNull(stock), now, merchant, token});
+    if (!purge.exec()) {
+        *error = purge.error();
+        return false;
+    }
+    if (!save.exec()) {
+        *error = save.error();
+        return false;
+    }
+    return true;
+}
+
+bool SyncStore::apply(qint64 merchant, const QString &token, const QStringList &productSets,
+                      const QList<CloudChange> &incoming, QString *error, int *skipped) {
     QSqlDatabase db = QSqlDatabase::database(m_store.connectionName());
     if (!db.transaction()) {
         *error = db.lastError().text();
@@ -121,6 +203,14 @@ bool SyncStore::apply(qint64 merchant, const QStringList &productSets, const QLi
         *error = text;
         return false;
     };
+    QList<CloudChange> changes = incoming;
+    QStringList doneLines;
+    QString doneStock;
+    bool known = false;
+    if (!dropReplayed(merchant, token, &changes, &doneLines, &doneStock, &known, error))
+        return fail(*error);
+    if (skipped)
+        *skipped = static_cast<int>(incoming.size() - changes.size());
 
     // Where each product lives, and how full each product set is.
     QHash<QString, QString> productSet;
@@ -226,6 +316,11 @@ bool SyncStore::apply(qint64 merchant, const QStringList &productSets, const QLi
             return fail(*error);
         changed.insert(QStringLiteral("c"));
     }
+    for (const CloudChange &c : changes)
+        if (c.code != u'9')
+            doneLines << digestOf(c);
+    if (!rememberUpload(merchant, token, doneLines, stockSeen ? stockDigest(stock) : doneStock, known, error))
+        return fail(*error);
     for (const QString &set : changed) {
         const QString next = nextStamp(stamp(merchant, set));
         if (!run(QStringLiteral("DELETE FROM cloud_stamps WHERE merchant = ? AND set_name = ?"),

@@ -32,15 +32,26 @@ public:
     QString stockText(qint64 merchant) const;
 
     // Applies the changes of one upload in one transaction and advances the stamps of the sets that
-    // changed. productSets are the shop's product sets in list order. False (nothing applied) on a
-    // database error.
-    bool apply(qint64 merchant, const QStringList &productSets, const QList<CloudChange> &changes,
-               QString *error);
+    // changed. productSets are the shop's product sets in list order. The upload is remembered by its
+    // transfer token in the same transaction: a later upload with that token (a workstation that never
+    // saw the last acknowledgement sends everything again) applies only the lines the remembered one
+    // did not hold. False (nothing applied) on a database error.
+    bool apply(qint64 merchant, const QString &token, const QStringList &productSets,
+               const QList<CloudChange> &changes, QString *error, int *skipped = nullptr);
+
+    // How long a finished upload is remembered; a replay needs a live session, which lasts no longer.
+    static constexpr qint64 kFinishedUploadDays = 8;
 
     // The product set a new product goes to: the one holding the fewest records, the earliest of
     // equals.
     static QString placeProduct(const QStringList &productSets, const QHash<QString, qint64> &counts);
 
 private:
+    // Drops from changes what the finished upload with this token already applied.
+    bool dropReplayed(qint64 merchant, const QString &token, QList<CloudChange> *changes,
+                      QStringList *doneLines, QString *doneStock, bool *found, QString *error) const;
+    bool rememberUpload(qint64 merchant, const QString &token, const QStringList &doneLines,
+                        const QString &stock, bool known, QString *error);
+
     Store &m_store;
 };

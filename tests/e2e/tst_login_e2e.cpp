@@ -10,6 +10,7 @@
 #include "support/fakeplatform.h"
 #include "support/workspace.h"
 
+#include "support/pgcluster.h"
 #include "support/ports.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,13 +71,16 @@ private:
 
     QTemporaryDir m_dir;
     QString m_bin, m_db, m_merchant;
+    // --db FILE (SQLite), or --config FILE naming the private PostgreSQL cluster.
+    QStringList m_dbArgs;
+    std::unique_ptr<PgCluster> m_pg;
     QProcess m_service;
     quint16 m_udp = 0, m_http = 0;
 };
 
 int TestLoginEndToEnd::admin(const QStringList &args, QString *out) {
     QProcess p;
-    p.start(m_bin, QStringList{"admin", "--db", m_db} + args);
+    p.start(m_bin, QStringList{"admin"} + m_dbArgs + args);
     if (!p.waitForFinished(30000))
         return -1;
     if (out)
@@ -88,6 +92,14 @@ void TestLoginEndToEnd::initTestCase() {
     m_bin = qEnvironmentVariable("QM_BINARY_DIR") + QStringLiteral("/bin/shopservice");
     QVERIFY2(QFileInfo::exists(m_bin), qPrintable(m_bin));
     m_db = m_dir.filePath(QStringLiteral("e2e.db"));
+    m_dbArgs = {"--db", m_db};
+    // QM_E2E_DATABASE=postgres: the same tests against a private PostgreSQL cluster.
+    if (qEnvironmentVariable("QM_E2E_DATABASE") == u"postgres") {
+        m_pg = std::make_unique<PgCluster>();
+        QString error;
+        QVERIFY2(m_pg->start(&error), qPrintable(error));
+        m_dbArgs = {"--config", m_pg->writeServiceConfig(m_dir.path())};
+    }
     QCOMPARE(admin({"init"}), 0);
     QCOMPARE(admin({"add-merchant", "--name", "演示小店"}, &m_merchant), 0);
     QCOMPARE(admin({"add-account", "--merchant", m_merchant, "--account", "demo", "--password", "demo123"}),
@@ -98,8 +110,14 @@ void TestLoginEndToEnd::initTestCase() {
     QCOMPARE(admin({"add-category", "--merchant", m_merchant, "--name", "鞋帽"}), 0);
     {
         // A stamp of nine digits, as the service hands out from January to September.
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
-        db.setDatabaseName(m_db);
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            m_pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("seed"));
+        db.setDatabaseName(m_pg ? PgCluster::database() : m_db);
+        if (m_pg) {
+            db.setHostName(m_pg->socketDir());
+            db.setPort(m_pg->port());
+            db.setUserName(PgCluster::user());
+        }
         QVERIFY(db.open());
         QVERIFY(QSqlQuery(db).exec(QStringLiteral("UPDATE merchants SET config_stamp = 123456789")));
         db.close();
@@ -109,8 +127,9 @@ void TestLoginEndToEnd::initTestCase() {
     m_udp = freePort(QAbstractSocket::UdpSocket);
     m_http = freePort(QAbstractSocket::TcpSocket);
     m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_service.start(m_bin, {"serve", "--db", m_db, "--listen", "127.0.0.1", "--udp-port",
-                            QString::number(m_udp), "--http-port", QString::number(m_http)});
+    m_service.start(m_bin, QStringList{"serve"} + m_dbArgs +
+                               QStringList{"--listen", "127.0.0.1", "--udp-port", QString::number(m_udp),
+                                           "--http-port", QString::number(m_http)});
     QVERIFY(m_service.waitForStarted());
     QVERIFY(m_service.waitForReadyRead(10000));
     QVERIFY(m_service.readAllStandardOutput().startsWith("shopservice: UDP"));
@@ -119,6 +138,7 @@ void TestLoginEndToEnd::initTestCase() {
 void TestLoginEndToEnd::cleanupTestCase() {
     m_service.terminate();
     m_service.waitForFinished(5000);
+    m_pg.reset();
 }
 
 std::unique_ptr<TestLoginEndToEnd::Client> TestLoginEndToEnd::open(const QString &cfg) {

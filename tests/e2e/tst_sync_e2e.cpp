@@ -15,6 +15,7 @@
 #include "support/fakeplatform.h"
 #include "support/workspace.h"
 
+#include "support/pgcluster.h"
 #include "support/ports.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,7 @@ private slots:
     void stayInStepUnderLoss();
     void postedStockReachesOtherStation();
     void restartShowsEveryUpload();
+    void replayedUploadIsNotAppliedTwice();
     void serviceDownFailsClearly_data();
     void serviceDownFailsClearly();
 
@@ -81,14 +83,17 @@ private:
     bool update(Station *s);
 
     QTemporaryDir m_dir;
-    QString m_bin, m_db, m_merchant;
+    QString m_bin, m_merchant;
+    // --db FILE (SQLite), or --config FILE naming the private PostgreSQL cluster.
+    QStringList m_dbArgs;
+    std::unique_ptr<PgCluster> m_pg;
     QProcess m_service;
     quint16 m_udp = 0, m_upload = 0, m_http = 0;
 };
 
 int TestSyncEndToEnd::admin(const QStringList &args, QString *out) {
     QProcess p;
-    p.start(m_bin, QStringList{"admin", "--db", m_db} + args);
+    p.start(m_bin, QStringList{"admin"} + m_dbArgs + args);
     if (!p.waitForFinished(30000))
         return -1;
     if (out)
@@ -101,9 +106,11 @@ bool TestSyncEndToEnd::startService(int dropPercent) {
     m_upload = freePort(QAbstractSocket::UdpSocket);
     m_http = freePort(QAbstractSocket::TcpSocket);
     m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_service.start(m_bin, {"serve", "--db", m_db, "--listen", "127.0.0.1", "--udp-port",
-                            QString::number(m_udp), "--upload-port", QString::number(m_upload), "--http-port",
-                            QString::number(m_http), "--drop-percent", QString::number(dropPercent)});
+    m_service.start(m_bin,
+                    QStringList{"serve"} + m_dbArgs +
+                        QStringList{"--listen", "127.0.0.1", "--udp-port", QString::number(m_udp),
+                                    "--upload-port", QString::number(m_upload), "--http-port",
+                                    QString::number(m_http), "--drop-percent", QString::number(dropPercent)});
     return m_service.waitForStarted() && m_service.waitForReadyRead(10000) &&
            m_service.readAllStandardOutput().startsWith("shopservice: UDP");
 }
@@ -116,7 +123,14 @@ void TestSyncEndToEnd::stopService() {
 void TestSyncEndToEnd::initTestCase() {
     m_bin = qEnvironmentVariable("QM_BINARY_DIR") + QStringLiteral("/bin/shopservice");
     QVERIFY2(QFileInfo::exists(m_bin), qPrintable(m_bin));
-    m_db = m_dir.filePath(QStringLiteral("e2e.db"));
+    m_dbArgs = {"--db", m_dir.filePath(QStringLiteral("e2e.db"))};
+    // QM_E2E_DATABASE=postgres: the same tests against a private PostgreSQL cluster.
+    if (qEnvironmentVariable("QM_E2E_DATABASE") == u"postgres") {
+        m_pg = std::make_unique<PgCluster>();
+        QString error;
+        QVERIFY2(m_pg->start(&error), qPrintable(error));
+        m_dbArgs = {"--config", m_pg->writeServiceConfig(m_dir.path())};
+    }
     QCOMPARE(admin({"init"}), 0);
     QCOMPARE(admin({"add-merchant", "--name", "同步小店"}, &m_merchant), 0);
     QCOMPARE(admin({"add-account", "--merchant", m_merchant, "--account", "alice", "--password", "a1"}), 0);
@@ -126,6 +140,7 @@ void TestSyncEndToEnd::initTestCase() {
 
 void TestSyncEndToEnd::cleanupTestCase() {
     stopService();
+    m_pg.reset();
 }
 
 void TestSyncEndToEnd::seed(Station *s) {
@@ -336,6 +351,39 @@ void TestSyncEndToEnd::restartShowsEveryUpload() {
     QVERIFY(a.form->shopModel()->orders().contains(QStringLiteral("K3333333}订单三}x")));
     QVERIFY(a.form->shopModel()->suppliers().contains(QStringLiteral("S3333333}alice}供货商丙")));
     stop(&a);
+}
+
+void TestSyncEndToEnd::replayedUploadIsNotAppliedTwice() {
+    // A's upload is applied but A never sees the last acknowledgement, so it keeps its lines and its
+    // transfer token; B meanwhile changes one order and deletes the other; then A sends it all again.
+    Station a, b;
+    seed(&a);
+    seed(&b);
+    QVERIFY(start(&a, "alice", "a1"));
+    const QStringList lines{"3K5555555K5555555}订单五}x", "3K6666666K6666666}订单六}x"};
+    a.form->shopModel()->setPending(lines);
+    saveTextFile(a.ws.file("up.upd"), lines);
+    const QString token = a.form->syncFlow()->upload()->transferToken();
+    QVERIFY(uploadAll(&a));
+
+    QVERIFY(start(&b, "bob", "b2"));
+    QVERIFY(update(&b));
+    const QStringList changes{"4K5555555K5555555}改过}y", "5K6666666"};
+    b.form->shopModel()->setPending(changes);
+    saveTextFile(b.ws.file("up.upd"), changes);
+    QVERIFY(uploadAll(&b));
+
+    a.form->shopModel()->setPending(lines);
+    saveTextFile(a.ws.file("up.upd"), lines);
+    a.form->syncFlow()->upload()->setTransferToken(token);
+    QVERIFY(uploadAll(&a));
+    stop(&a);
+
+    QVERIFY(update(&b));
+    const QStringList orders = b.form->shopModel()->orders();
+    QVERIFY2(orders.contains(QStringLiteral("K5555555}改过}y")), qPrintable(orders.join(u'\n')));
+    QVERIFY2(!orders.join(u'\n').contains(QStringLiteral("K6666666")), qPrintable(orders.join(u'\n')));
+    stop(&b);
 }
 
 void TestSyncEndToEnd::serviceDownFailsClearly_data() {

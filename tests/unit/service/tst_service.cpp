@@ -43,6 +43,14 @@ private slots:
     void adminRefusals();
     void workAccountsAreNumbers();
     void olderDatabaseNumbersItsAccounts();
+    void stampsOnlyGrow_data();
+    void stampsOnlyGrow();
+    void floodFromOneSourceIsHeldBack();
+    void liveSessionsPerAccountAreCapped();
+    void sealedValueMovedToAnotherRowDoesNotOpen();
+    void unboundValuesAreSealedToTheirRows();
+    void keyFileReadableByOthersIsRefused();
+    void publicBaseWithUnderscoreIsRefused();
 
 private:
     QByteArray ask(const QByteArray &datagram, quint16 port = 0);
@@ -76,6 +84,8 @@ QString TestService::loginText(const QString &account, const QString &password) 
 
 void TestService::initTestCase() {
     m_settings.database = m_dir.filePath(QStringLiteral("s.db"));
+    // The tests ask quickly from one address; the limit has a test of its own.
+    m_settings.sourceRate = 0;
     m_settings.udpPort = 0;
     m_settings.httpPort = 0;
     QCOMPARE(admin({"init"}), 0);
@@ -259,6 +269,147 @@ void TestService::olderDatabaseNumbersItsAccounts() {
     QCOMPARE(workAccountAndCaption("ZED", "pw", port), QStringLiteral("1-3331 zed"));
     QCOMPARE(workAccountAndCaption("AMY", "pw", port), QStringLiteral("2-3331 amy"));
     m_merchant = saved;
+}
+
+void TestService::stampsOnlyGrow_data() {
+    QTest::addColumn<qint64>("previous");
+    QTest::addColumn<qint64>("clock");
+    QTest::addColumn<qint64>("next");
+    QTest::newRow("later second") << 1215100900LL << 1215100918LL << 1215100918LL;
+    QTest::newRow("same second") << 1215100918LL << 1215100918LL << 1215100919LL;
+    // A third upload in that second: the clock is behind the stamp the set has.
+    QTest::newRow("clock behind") << 1215100919LL << 1215100918LL << 1215100920LL;
+    QTest::newRow("new year") << 1231235959LL << 101000001LL << 1231235960LL;
+}
+
+void TestService::stampsOnlyGrow() {
+    QFETCH(qint64, previous);
+    QFETCH(qint64, clock);
+    QFETCH(qint64, next);
+    QCOMPARE(Store::nextStamp(previous, clock), next);
+}
+
+void TestService::floodFromOneSourceIsHeldBack() {
+    DatagramEndpoint &endpoint = m_service->serviceEndpoint();
+    endpoint.setSourceLimit(5); // bursts of 10
+    const qint64 before = endpoint.limitedRequests();
+    QUdpSocket flood;
+    QVERIFY(flood.bind(QHostAddress::LocalHost, 0));
+    for (int i = 0; i < 40; ++i)
+        flood.writeDatagram(frame(1, ansi::fromUnicode(loginText("ALICE", "wrong"))), QHostAddress::LocalHost,
+                            endpoint.localPort());
+    QTest::qWait(500);
+    int answered = 0;
+    while (flood.hasPendingDatagrams()) {
+        flood.receiveDatagram();
+        ++answered;
+    }
+    endpoint.setSourceLimit(0);
+    QVERIFY2(answered >= 10 && answered <= 14, qPrintable(QString::number(answered)));
+    QCOMPARE(endpoint.limitedRequests() - before, 40 - answered);
+}
+
+void TestService::liveSessionsPerAccountAreCapped() {
+    QString shop;
+    QCOMPARE(admin({"add-merchant", "--name", "三店"}, &shop), 0);
+    QCOMPARE(admin({"add-account", "--merchant", shop, "--account", "dave", "--password", "d"}), 0);
+    const QString saved = m_merchant;
+    m_merchant = shop;
+    for (int i = 0; i < LoginService::kSessionsPerAccount + 3; ++i)
+        QCOMPARE(workAccountAndCaption("DAVE", "d"), QStringLiteral("1-3331 dave"));
+    m_merchant = saved;
+    QCOMPARE(m_service->store().sessionSecrets(shop.toLongLong(), LoginService::kSessionLifetime).size(),
+             LoginService::kSessionsPerAccount);
+}
+
+void TestService::sealedValueMovedToAnotherRowDoesNotOpen() {
+    // bob's password key replaced by alice's sealed one: alice's password must not open bob's account.
+    QString shop;
+    QCOMPARE(admin({"add-merchant", "--name", "四店"}, &shop), 0);
+    QCOMPARE(admin({"add-account", "--merchant", shop, "--account", "al", "--password", "known"}), 0);
+    QCOMPARE(admin({"add-account", "--merchant", shop, "--account", "bo", "--password", "unknown"}), 0);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("move"));
+        db.setDatabaseName(m_settings.database);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(
+            q.exec(QStringLiteral("UPDATE accounts SET password_key = (SELECT password_key FROM accounts"
+                                  " WHERE merchant = %1 AND name = 'AL') WHERE merchant = %1 AND name = 'BO'")
+                       .arg(shop)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("move"));
+    const QString saved = m_merchant;
+    m_merchant = shop;
+    QCOMPARE(workAccountAndCaption("AL", "known"), QStringLiteral("1-3331 al"));
+    const QString moved = workAccountAndCaption("BO", "known");
+    m_merchant = saved;
+    QCOMPARE(moved.toLatin1(), QByteArray("3")); // no such account or wrong password
+}
+
+void TestService::unboundValuesAreSealedToTheirRows() {
+    // A database from before values were bound: its values open and are sealed again, bound.
+    ServiceSettings settings = m_settings;
+    settings.database = m_dir.filePath(QStringLiteral("unbound.db"));
+    QString out, err, in;
+    QTextStream os(&out), es(&err), is(&in);
+    QCOMPARE(runAdmin(settings, {"init"}, os, es, is), 0);
+    QCOMPARE(runAdmin(settings, {"add-merchant", "--name", "旧店"}, os, es, is), 0);
+    os.flush();
+    const QString merchant = out.trimmed();
+    QCOMPARE(runAdmin(settings,
+                      {"add-account", "--merchant", merchant, "--account", "old", "--password", "pw"}, os, es,
+                      is),
+             0);
+    Vault vault;
+    QString error;
+    QVERIFY(vault.load(settings.effectiveKeyFile(), false, &error));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unbound"));
+        db.setDatabaseName(settings.database);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.prepare(QStringLiteral("UPDATE accounts SET password_key = ?")));
+        q.addBindValue(vault.sealUnbound(CrcText("pw")));
+        QVERIFY(q.exec());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("unbound"));
+    ShopService old(settings);
+    QVERIFY2(old.start(&error), qPrintable(error));
+    const QString saved = m_merchant;
+    m_merchant = merchant;
+    QCOMPARE(workAccountAndCaption("OLD", "pw", old.serviceEndpoint().localPort()),
+             QStringLiteral("1-3331 old"));
+    m_merchant = saved;
+    QSqlQuery q(QSqlDatabase::database(old.store().connectionName()));
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE password_key LIKE 'v1:%'")) &&
+            q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+}
+
+void TestService::keyFileReadableByOthersIsRefused() {
+    ServiceSettings settings = m_settings;
+    settings.database = m_dir.filePath(QStringLiteral("open.db"));
+    QString out, err, in;
+    QTextStream os(&out), es(&err), is(&in);
+    QCOMPARE(runAdmin(settings, {"init"}, os, es, is), 0);
+    QFile::setPermissions(settings.effectiveKeyFile(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    ShopService service(settings);
+    QString error;
+    QVERIFY(!service.start(&error));
+    QVERIFY2(error.contains(QStringLiteral("chmod 600")), qPrintable(error));
+}
+
+void TestService::publicBaseWithUnderscoreIsRefused() {
+    ServiceSettings settings = m_settings;
+    settings.publicBase = QStringLiteral("http://shop_one.example:10080");
+    ShopService service(settings);
+    QString error;
+    QVERIFY(!service.start(&error));
+    QVERIFY2(error.contains(QStringLiteral("\"_\"")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestService)

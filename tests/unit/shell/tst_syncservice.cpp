@@ -7,6 +7,7 @@
 #include "shell/httpclient.h"
 #include "shell/login.h"
 #include "shell/synccontroller.h"
+#include "shell/syncformat.h"
 #include "shopservice.h"
 
 #include "storage/ansi.h"
@@ -15,7 +16,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
 #include <QNetworkDatagram>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,15 +55,25 @@ private slots:
     void initTestCase();
     void changesPropagate();
     void checkReplyAndSnapshotRoute();
+    void snapshotsOnlyForTheShopsLogins();
     void refusedStarts_data();
     void refusedStarts();
     void lossAppliesEachLineOnce();
+    void replayAppliesNothingTwice_data();
+    void replayAppliesNothingTwice();
+    void finishedUploadsFreeTheirSlots();
+    void oneSessionCannotDrainTheSlots();
+    void unparsedLinesAreCounted();
+    void cutOffUploadIsRedoneOnce();
 
 private:
+    // A one-line upload straight over the upload port: the slot, then the line's remaining count 0.
+    int rawUpload(Workstation *w, const QString &token, const QString &line, quint8 *slot = nullptr);
     std::unique_ptr<Workstation> station(const QString &account, const QString &password);
     void upload(Workstation *w);
     void update(Workstation *w);
     QByteArray ask(quint16 port, int type, const QByteArray &payload);
+    int httpStatus(const QString &address);
 
     QTemporaryDir m_dir;
     ServiceSettings m_settings;
@@ -72,6 +85,8 @@ void TestSyncService::initTestCase() {
     m_settings.database = m_dir.filePath(QStringLiteral("s.db"));
     m_settings.udpPort = 0;
     m_settings.httpPort = 0;
+    // Many workstations share one address here, and some tests start hundreds of uploads.
+    m_settings.sourceRate = 0;
     QString o, e, i;
     QTextStream os(&o), es(&e), is(&i);
     auto admin = [&](const QStringList &args) {
@@ -112,10 +127,19 @@ std::unique_ptr<Workstation> TestSyncService::station(const QString &account, co
     for (const char *d : {"cloud", "bf"})
         QDir(w->dir.path()).mkpath(QString::fromLatin1(d));
     saveTextFile(w->folder() + "stock.data", w->stock);
-    const QByteArray reply =
-        ask(m_service->serviceEndpoint().localPort(), 1,
-            ansi::fromUnicode(login::requestText(m_merchant, account, password, "0000000000")));
-    const auto ok = login::parseSuccess(ansi::toUnicode(reply.mid(3)));
+    w->channel.setPorts(
+        {0, m_service->serviceEndpoint().localPort(), m_service->uploadEndpoint().localPort(), 0});
+    w->channel.setServerAddress("127.0.0.1");
+    if (!w->channel.open())
+        return nullptr;
+    // The login goes out on the channel's service socket, as the desktop sends it: the service answers
+    // the cloud check only there.
+    QSignalSpy replies(&w->channel, &ServiceChannel::replyReceived);
+    w->channel.send(login::requestText(m_merchant, account, password, "0000000000"),
+                    ServiceChannel::Socket::Service, 1);
+    if (!replies.wait(3000))
+        return nullptr;
+    const auto ok = login::parseSuccess(ansi::toUnicode(replies[0][2].toByteArray()));
     if (!ok)
         return nullptr;
     const QString p = login::passwordKey(password);
@@ -125,11 +149,6 @@ std::unique_ptr<Workstation> TestSyncService::station(const QString &account, co
     w->session.dataKey = ShiftDecode(p, ok->f3.left(32));
     w->session.sessionSecret = ShiftDecode(p, ok->f3.mid(32, 8));
     w->session.cloudFileNames = ok->f4 + u',';
-    w->channel.setPorts(
-        {0, m_service->serviceEndpoint().localPort(), m_service->uploadEndpoint().localPort(), 0});
-    w->channel.setServerAddress("127.0.0.1");
-    if (!w->channel.open())
-        return nullptr;
     w->sync = std::make_unique<SyncController>(
         w->folder(), &w->session,
         SyncLists{&w->products, &w->orders, &w->suppliers, &w->stock, &w->pending, &w->queue});
@@ -210,16 +229,73 @@ void TestSyncService::changesPropagate() {
 }
 
 void TestSyncService::checkReplyAndSnapshotRoute() {
-    SyncService &s = m_service->sync();
-    QCOMPARE(s.snapshot("99999_d.txt"), std::nullopt);
-    QCOMPARE(s.snapshot(m_merchant + "_z.txt"), std::nullopt);
-    QCOMPARE(s.snapshot(m_merchant + "_../d.txt"), std::nullopt);
-    const QByteArray reply =
-        ask(m_service->serviceEndpoint().localPort(), 4, (m_merchant + "a,b,c,d,e,").toLatin1());
-    const QString text = QString::fromLatin1(reply.mid(3));
-    QVERIFY2(text.startsWith(s.prefix() + "|a-"), qPrintable(text));
+    auto a = station("alice", "pw1");
+    QVERIFY(a);
+    QSignalSpy replies(&a->channel, &ServiceChannel::replyReceived);
+    a->channel.send(m_merchant + "a,b,c,d,e,", ServiceChannel::Socket::Service, 4);
+    QVERIFY(replies.wait(3000));
+    const QString text = QString::fromLatin1(replies[0][2].toByteArray());
+    const QString prefix = text.section(u'|', 0, 0);
+    const QString token = prefix.section(u'/', -2, -2);
+    QCOMPARE(token.size(), 32);
+    QVERIFY2(prefix == m_service->sync().prefix(token), qPrintable(text));
+    QVERIFY(text.mid(prefix.size()).startsWith("|a-"));
     QCOMPARE(text.count(u','), 5);
-    QVERIFY(ask(m_service->serviceEndpoint().localPort(), 4, "99999a,b,").isEmpty());
+    // The address the desktop builds names its set between the first "_" and the next ".".
+    QCOMPARE(cloudsync::nameOfAddress(prefix + m_merchant + "_d.txt?new"), QStringLiteral("d"));
+
+    const SyncService &s = m_service->sync();
+    QVERIFY(s.snapshot(token, m_merchant + "_d.txt").has_value());
+    QCOMPARE(s.snapshot(token, "99999_d.txt"), std::nullopt);
+    QCOMPARE(s.snapshot(token, m_merchant + "_z.txt"), std::nullopt);
+    QCOMPARE(s.snapshot(token, m_merchant + "_../d.txt"), std::nullopt);
+}
+
+void TestSyncService::snapshotsOnlyForTheShopsLogins() {
+    auto a = station("alice", "pw1");
+    QVERIFY(a);
+    const quint16 http = m_service->httpPort();
+    const QString base = QStringLiteral("http://127.0.0.1:%1/cloud/").arg(http);
+    // A guessed merchant number alone, or with a made-up token, opens nothing.
+    QCOMPARE(httpStatus(base + m_merchant + "_d.txt?new"), 404);
+    QCOMPARE(httpStatus(base + QString(32, u'A') + u'/' + m_merchant + "_d.txt?new"), 404);
+    // A cloud check from a socket that did not log in gets no answer, not even for a real merchant.
+    QVERIFY(
+        ask(m_service->serviceEndpoint().localPort(), 4, (m_merchant + "a,b,c,d,e,").toLatin1()).isEmpty());
+    // Another shop's login holds no token for this one.
+    QString o, e, i;
+    QTextStream os(&o), es(&e), is(&i);
+    QCOMPARE(runAdmin(m_settings, {"add-merchant", "--name", "别家"}, os, es, is), 0);
+    os.flush();
+    const QString other = o.trimmed();
+    QCOMPARE(runAdmin(m_settings, {"add-account", "--merchant", other, "--account", "eve", "--password", "e"},
+                      os, es, is),
+             0);
+    const QString saved = m_merchant;
+    m_merchant = other;
+    auto eve = station("eve", "e");
+    m_merchant = saved;
+    QVERIFY(eve);
+    QSignalSpy replies(&eve->channel, &ServiceChannel::replyReceived);
+    eve->channel.send(other + "a,b,c,d,", ServiceChannel::Socket::Service, 4);
+    QVERIFY(replies.wait(3000));
+    const QString eveToken =
+        QString::fromLatin1(replies[0][2].toByteArray()).section(u'|', 0, 0).section(u'/', -2, -2);
+    QCOMPARE(httpStatus(base + eveToken + u'/' + other + "_d.txt?new"), 200);
+    QCOMPARE(httpStatus(base + eveToken + u'/' + m_merchant + "_d.txt?new"), 404);
+    // ... and the shop's own check from eve's socket is not answered.
+    eve->channel.send(m_merchant + "a,b,c,d,e,", ServiceChannel::Socket::Service, 4);
+    QVERIFY(!replies.wait(1500));
+}
+
+int TestSyncService::httpStatus(const QString &address) {
+    QNetworkAccessManager net;
+    QNetworkReply *r = net.get(QNetworkRequest(QUrl(address)));
+    QSignalSpy done(r, &QNetworkReply::finished);
+    done.wait(5000);
+    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r->deleteLater();
+    return status;
 }
 
 void TestSyncService::refusedStarts_data() {
@@ -268,6 +344,161 @@ void TestSyncService::lossAppliesEachLineOnce() {
         if (o.startsWith(u'L'))
             withKeys << o;
     QCOMPARE(withKeys, expected);
+}
+
+void TestSyncService::replayAppliesNothingTwice_data() {
+    QTest::addColumn<QStringList>("laterLines"); // made between the two attempts
+    QTest::addColumn<QStringList>("expected");   // orders R* after both
+    QTest::newRow("the same lines") << QStringList() << QStringList{"R0000001}bob's"};
+    QTest::newRow("a line made in between")
+        << QStringList{"3R0000003R0000003}later"} << QStringList{"R0000001}bob's", "R0000003}later"};
+}
+
+void TestSyncService::replayAppliesNothingTwice() {
+    // The first attempt is applied but its last acknowledgement is lost; the other workstation then
+    // changes the order and deletes another; the whole upload comes again under the same token.
+    QFETCH(QStringList, laterLines);
+    QFETCH(QStringList, expected);
+    static int round = 0;
+    const QString token = QStringLiteral("5EED%1").arg(++round, 4, 10, QLatin1Char('0'));
+    auto a = station("alice", "pw1");
+    auto b = station("bob", "pw2");
+    QVERIFY(a && b);
+    for (QString id : {"R0000001", "R0000002", "R0000003"})
+        b->pending << "5" + id;
+    upload(b.get()); // orders left by an earlier row
+    const QStringList first{"3R0000001R0000001}alice's", "3R0000002R0000002}second"};
+    a->pending = first;
+    a->sync->upload()->setTransferToken(token);
+    upload(a.get());
+    update(b.get());
+    b->pending = {"4R0000001R0000001}bob's", "5R0000002"};
+    upload(b.get());
+
+    a->pending = first + laterLines;
+    a->sync->upload()->setTransferToken(token);
+    upload(a.get());
+    update(b.get());
+    QStringList orders;
+    for (const QString &o : b->orders)
+        if (o.startsWith(u'R'))
+            orders << o;
+    QCOMPARE(orders, expected);
+}
+
+int TestSyncService::rawUpload(Workstation *w, const QString &token, const QString &line, quint8 *slot) {
+    QUdpSocket s;
+    s.bind(QHostAddress::LocalHost, 0);
+    const quint16 port = m_service->uploadEndpoint().localPort();
+    auto exchange = [&](const QByteArray &frame) {
+        s.writeDatagram(frame, QHostAddress::LocalHost, port);
+        if (!QTest::qWaitFor([&] { return s.hasPendingDatagrams(); }, 3000))
+            return QByteArray();
+        return s.receiveDatagram().data();
+    };
+    const QByteArray grant = exchange(frames::buildRequest(
+        1, 2, (w->session.merchant + w->session.sessionSecret + token + "1").toLatin1()));
+    if (grant.size() != 4 || grant.at(3) == 0)
+        return 0;
+    const auto granted = static_cast<quint8>(grant.at(3));
+    if (slot)
+        *slot = granted;
+    if (line.isEmpty())
+        return granted;
+    const QByteArray ack = exchange(frames::buildUploadLine(
+        1, granted, 1, (w->session.merchant + token + w->session.sessionSecret + line).toLatin1()));
+    return ack == QByteArray("\x05\x00\x03\x00\x00", 5) ? granted : -1;
+}
+
+void TestSyncService::finishedUploadsFreeTheirSlots() {
+    // More uploads than there are slots, one after the other: each gives its slot back when done.
+    auto a = station("alice", "pw1");
+    QVERIFY(a);
+    for (int i = 0; i < 300; ++i) {
+        const QString token = QStringLiteral("F%1").arg(i, 7, 16, QLatin1Char('0')).toUpper();
+        QVERIFY2(rawUpload(a.get(), token, "5" + key8(i, 'F')) > 0, qPrintable(QString::number(i)));
+    }
+    QCOMPARE(m_service->sync().activeUploads(), 0);
+}
+
+void TestSyncService::oneSessionCannotDrainTheSlots() {
+    auto a = station("alice", "pw1");
+    auto b = station("bob", "pw2");
+    QVERIFY(a && b);
+    int granted = 0;
+    for (int i = 0; i < 255; ++i)
+        granted += rawUpload(a.get(), QStringLiteral("D%1").arg(i, 7, 10, QLatin1Char('0')), {}) > 0 ? 1 : 0;
+    QCOMPARE(granted, SyncService::kUploadsPerSession);
+    // The shop's other workstation still uploads.
+    b->pending = {"3Q0000001Q0000001}still"};
+    upload(b.get());
+}
+
+void TestSyncService::unparsedLinesAreCounted() {
+    auto a = station("alice", "pw1");
+    QVERIFY(a);
+    auto rejected = [&] {
+        QString o, e, i;
+        QTextStream os(&o), es(&e), is(&i);
+        runAdmin(m_settings, {"rejected-lines"}, os, es, is);
+        os.flush();
+        for (const QString &line : o.split(u'\n'))
+            if (line.startsWith(m_merchant + u'\t'))
+                return line.section(u'\t', 1, 1).toInt();
+        return 0;
+    };
+    const int before = rejected();
+    // An unknown code, and a product line without its "&": acknowledged, left out, counted.
+    QVERIFY(rawUpload(a.get(), "BAD00001", "Zjunk") > 0);
+    QVERIFY(rawUpload(a.get(), "BAD00002", "0AAAAAAAAalice") > 0);
+    QCOMPARE(rejected(), before + 2);
+}
+
+void TestSyncService::cutOffUploadIsRedoneOnce() {
+    // The first attempt stops after one of its two lines; the workstation starts again with the same
+    // token from another socket and sends both. The first attempt's slot is given back at once.
+    auto a = station("alice", "pw1");
+    auto b = station("bob", "pw2");
+    QVERIFY(a && b);
+    const QString token = QStringLiteral("C0FF0001");
+    const QStringList lines{"3C0000001C0000001}one", "4C0000001C0000001}two"};
+    const quint16 port = m_service->uploadEndpoint().localPort();
+    auto attempt = [&](int sent) {
+        QUdpSocket s;
+        s.bind(QHostAddress::LocalHost, 0);
+        auto exchange = [&](const QByteArray &frame) {
+            s.writeDatagram(frame, QHostAddress::LocalHost, port);
+            return QTest::qWaitFor([&] { return s.hasPendingDatagrams(); }, 3000) ? s.receiveDatagram().data()
+                                                                                  : QByteArray();
+        };
+        const QByteArray grant = exchange(frames::buildRequest(
+            1, 2,
+            (m_merchant + a->session.sessionSecret + token + QString::number(lines.size())).toLatin1()));
+        if (grant.size() != 4 || grant.at(3) == 0)
+            return false;
+        for (int i = 0; i < sent; ++i) {
+            const int remaining = int(lines.size()) - i;
+            const QString head = m_merchant + token + (remaining == 1 ? a->session.sessionSecret : QString());
+            if (exchange(frames::buildUploadLine(
+                             1, quint8(grant.at(3)), quint16(remaining),
+                             ansi::fromUnicode(
+                                 head + cloudsync::sealedLine(lines[i], a->session.dataKey.toLatin1()))))
+                    .isEmpty())
+                return false;
+        }
+        return true;
+    };
+    const int before = m_service->sync().activeUploads(); // left by earlier tests
+    QVERIFY(attempt(1));
+    QCOMPARE(m_service->sync().activeUploads(), before + 1);
+    QVERIFY(attempt(2));
+    QCOMPARE(m_service->sync().activeUploads(), before);
+    update(b.get());
+    QStringList orders;
+    for (const QString &o : b->orders)
+        if (o.startsWith(u'C'))
+            orders << o;
+    QCOMPARE(orders, QStringList{"C0000001}two"});
 }
 
 QTEST_GUILESS_MAIN(TestSyncService)

@@ -35,6 +35,8 @@ public:
     const QStringList &entries() const { return m_entries; }
     // Re-reads the folder ("刷 新" and after every operation that changes files).
     void refresh();
+    // A saved picture's entry goes to the end without reading the folder again.
+    void appendEntry(const QString &entry) { m_entries.append(entry); }
     // The full path of an entry's image, as the work area opens it.
     QString imagePath(const QString &entry) const;
 

@@ -57,8 +57,16 @@ QImage readImageFile(const QString &path, QString *error) {
         return {};
     }
     QImageReader reader(path);
+    const QSize size = reader.size(); // from the header, before a refused read loses it
     QImage image = reader.read();
-    if (image.isNull() && error)
+    if (!image.isNull() || !error)
+        return image;
+    // The reader refuses pictures above its memory limit; say so rather than call the file broken.
+    const qint64 megabytes = qint64(size.width()) * size.height() * 4 / (1024 * 1024);
+    if (size.isValid() && QImageReader::allocationLimit() > 0 && megabytes >= QImageReader::allocationLimit())
+        *error = QStringLiteral("图片尺寸过大（%1×%2），无法打开：").arg(size.width()).arg(size.height()) +
+                 QDir::toNativeSeparators(path);
+    else
         *error = QStringLiteral("无法读取图片文件：") + QDir::toNativeSeparators(path) +
                  QStringLiteral("（文件已损坏或不是支持的图片格式）");
     return image;
@@ -102,7 +110,6 @@ void ImageWorkArea::clear() {
     m_picture = QImage();
     m_base = QImage();
     m_target = QSize(0, 0);
-    m_marks = {};
 }
 
 void ImageWorkArea::setPicture(QImage image) {
@@ -189,6 +196,11 @@ bool ImageWorkArea::scale(QString *error) {
     const int h = m_target.height();
     if (w <= 0 || h <= 0 || m_target == m_picture.size() || m_picture.isNull())
         return false;
+    if (w > kMaxSide || h > kMaxSide) {
+        if (error)
+            *error = QStringLiteral("目标尺寸过大：每边最多 %1 像素。").arg(kMaxSide);
+        return false;
+    }
     m_base = m_picture;
     const QImage scaled = m_base.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const int side = m_square ? std::max(w, h) : 0;
@@ -234,6 +246,11 @@ bool ImageWorkArea::applyCornerMarks(QString *error) {
 bool ImageWorkArea::crop(const QRect &rect, QString *error) {
     if (rect.width() <= 0 || rect.height() <= 0 || isEmpty())
         return false;
+    if (rect.width() > kMaxSide || rect.height() > kMaxSide) {
+        if (error)
+            *error = QStringLiteral("裁剪区域过大：每边最多 %1 像素。").arg(kMaxSide);
+        return false;
+    }
     QImage out = canvas(rect.size());
     if (out.isNull()) {
         if (error)

@@ -30,6 +30,9 @@ QPoint cornerMarkPosition(Corner corner, QSize picture, QSize mark);
 
 class ImageWorkArea {
 public:
+    // A typed size beyond this would ask for gigabytes before anything shows (and more than JPEG holds).
+    static constexpr int kMaxSide = 20000;
+
     explicit ImageWorkArea(const QString &workspace);
 
     const QImage &picture() const { return m_picture; }
@@ -37,7 +40,7 @@ public:
     bool isEmpty() const { return m_picture.width() == 0; }
     QSize targetSize() const { return m_target; }
 
-    // Opening a product: no picture, target size 0 x 0, no corner marks chosen.
+    // Opening a product: no picture, target size 0 x 0 (the corner-mark choices stay).
     void clear();
     // Paste: false (nothing changes) for a null clipboard picture.
     bool paste(const QImage &image);
@@ -62,7 +65,8 @@ public:
     bool pickColour(QPoint p);
 
     // Scales to the target size (padded to a square on the swatch colour when asked). False when the
-    // target is not set or equals the picture's size, or (with *error) when the size cannot be allocated.
+    // target is not set or equals the picture's size, or (with *error) when a side exceeds kMaxSide or
+    // the size cannot be allocated.
     bool scale(QString *error = nullptr);
 
     // Corner marks: an img/ file name per corner, empty for none. applyCornerMarks redraws the picture

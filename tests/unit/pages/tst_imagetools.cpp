@@ -58,6 +58,7 @@ private slots:
     void scale();
     void scaleNeedsANewTarget();
     void squareNeedsKeepProportion();
+    void hugeSizesAreRefused();
     void cornerMarksSitInTheirCorners();
     void cornerMarkSizeLimit_data();
     void cornerMarkSizeLimit();
@@ -65,6 +66,7 @@ private slots:
     void showFileKeepsPictureOnBadInput_data();
     void showFileKeepsPictureOnBadInput();
     void transparencyShowsWhite();
+    void pictureAboveReaderLimitSaysSo();
     void cropCutsTheRectangle();
     void cropAddress_data();
     void cropAddress();
@@ -186,6 +188,19 @@ void TestImageTools::scaleNeedsANewTarget() {
     area.enterWidth(QStringLiteral("0"));
     QVERIFY(!area.scale());
     QCOMPARE(area.picture().size(), QSize(40, 30));
+}
+
+void TestImageTools::hugeSizesAreRefused() {
+    ImageWorkArea area(QDir::tempPath());
+    area.paste(quadrants(40, 30));
+    area.enterWidth(QStringLiteral("2000000"));
+    QString error;
+    QVERIFY(!area.scale(&error));
+    QVERIFY(error.contains(QStringLiteral("20000")));
+    error.clear();
+    QVERIFY(!area.crop(QRect(0, 0, 30, 1000000), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(area.picture(), quadrants(40, 30));
 }
 
 void TestImageTools::squareNeedsKeepProportion() {
@@ -312,6 +327,18 @@ void TestImageTools::transparencyShowsWhite() {
     QCOMPARE(area.targetSize(), QSize(6, 4));
     QCOMPARE(at(area.picture(), 0, 0), 0xffffffffu);
     QCOMPARE(at(area.picture(), 1, 1), 0xff0000ffu);
+}
+
+void TestImageTools::pictureAboveReaderLimitSaysSo() {
+    TestWorkspace ws;
+    QVERIFY(saveImage(ws, QStringLiteral("big.png"), flat(1024, 1024, 0xff000000))); // 4 MB decoded
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(2);
+    QString error;
+    const QImage image = readImageFile(ws.file(QStringLiteral("big.png")), &error);
+    QImageReader::setAllocationLimit(limit);
+    QVERIFY(image.isNull());
+    QVERIFY2(error.contains(QStringLiteral("1024×1024")), qPrintable(error));
 }
 
 void TestImageTools::cropCutsTheRectangle() {

@@ -1,6 +1,7 @@
 #include "pages/imagetools.h"
 
 #include "pages/pagedata.h"
+#include "storage/stamps.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -43,6 +44,19 @@ std::optional<int> digits(const QString &text) {
     bool ok = false;
     const int value = text.toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// item number + short stamp + extension; a second save within the same second would replace the first
+// picture, so the stamp moves on to the next free second instead.
+QString freeImageName(const QString &folder, const QString &itemNo, const QString &extension) {
+    const QDir dir(folder);
+    QDateTime t = QDateTime::currentDateTime();
+    QString name = itemNo + shortStamp(t) + extension;
+    for (int i = 0; i < 3600 && dir.exists(name); ++i) {
+        t = t.addSecs(1);
+        name = itemNo + shortStamp(t) + extension;
+    }
+    return name;
 }
 
 const QString kTooLarge = QStringLiteral("图片尺寸过大，内存不足，无法处理。");
@@ -307,7 +321,7 @@ QString ImageWorkArea::save(const QString &productFolder, const QString &itemNo,
         return {};
     const bool jpeg = format == ImageFormat::Jpeg;
     const QString name =
-        PageData::newImageName(itemNo, jpeg ? QStringLiteral(".jpg") : QStringLiteral(".png"));
+        freeImageName(productFolder, itemNo, jpeg ? QStringLiteral(".jpg") : QStringLiteral(".png"));
     const QString path = QDir(productFolder).filePath(name);
     if (!writeImageFile(composed(overlay, overlayPos), path, jpeg ? "jpg" : "png", jpeg ? 100 : -1, error))
         return {};

@@ -89,7 +89,8 @@ public:
     QImage composed(const QImage &overlay = {}, QPoint overlayPos = {}) const;
 
     // Saves composed() into the product folder as <item no><short stamp>.jpg (quality 100) or .png,
-    // written to a temporary file and renamed. Returns the image list entry "name/KB", empty on failure.
+    // written to a temporary file and renamed; a name already taken moves the stamp to the next free
+    // second. Returns the image list entry "name/KB", empty on failure.
     QString save(const QString &productFolder, const QString &itemNo, ImageFormat format,
                  const QImage &overlay = {}, QPoint overlayPos = {}, QString *error = nullptr) const;
 

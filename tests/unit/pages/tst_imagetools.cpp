@@ -1,5 +1,6 @@
 #include "pages/imageoverlay.h"
 #include "pages/imagetools.h"
+#include "storage/stamps.h"
 #include "support/workspace.h"
 
 #include <QDir>
@@ -74,6 +75,7 @@ private slots:
     void saveWritesNamedImage();
     void saveDrawsOnlyAShownOverlayPicture();
     void saveIntoMissingFolderLeavesNothing();
+    void saveInTheSameSecondKeepsTheEarlierPicture();
     void overlayZoom_data();
     void overlayZoom();
     void overlayNeedsPointerAndPicture();
@@ -453,6 +455,27 @@ void TestImageTools::saveIntoMissingFolderLeavesNothing() {
                 .isEmpty());
     QVERIFY(error.contains(QStringLiteral("无法保存图片")));
     QVERIFY(!ws.exists(QStringLiteral("data")));
+}
+
+void TestImageTools::saveInTheSameSecondKeepsTheEarlierPicture() {
+    TestWorkspace ws;
+    QVERIFY(ws.mkdir(QStringLiteral("data/1A2B3C4D")));
+    const QString folder = ws.file(QStringLiteral("data/1A2B3C4D"));
+    // Pictures saved a moment ago, under this second's name and the next two.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList earlier;
+    for (int s = 0; s < 3; ++s) {
+        earlier.append(kItem + shortStamp(now.addSecs(s)) + QStringLiteral(".png"));
+        QVERIFY(ws.write(QStringLiteral("data/1A2B3C4D/") + earlier.last(), "earlier"));
+    }
+    ImageWorkArea area(ws.path());
+    area.paste(flat(4, 4, 0xffffffff));
+    const QString name = area.save(folder, kItem, ImageFormat::Png).section(u'/', 0, 0);
+    QVERIFY(QRegularExpression(QStringLiteral("^1A2B3C4D\\d{10}\\.png$")).match(name).hasMatch());
+    QVERIFY(!earlier.contains(name));
+    for (const QString &e : earlier)
+        QCOMPARE(ws.read(QStringLiteral("data/1A2B3C4D/") + e), QByteArray("earlier"));
+    QCOMPARE(QImage(folder + u'/' + name).size(), QSize(4, 4));
 }
 
 void TestImageTools::overlayZoom_data() {

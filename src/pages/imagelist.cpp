@@ -131,7 +131,12 @@ bool ProductImageList::isMarked(const QString &fileName) const {
 
 bool ProductImageList::saveAddresses(const QStringList &addressLines, QString *error) const {
     const QString path = folder() + QStringLiteral("img.txt");
-    if (saveTextFile(path, addressLines))
+    // A file that came with a byte-order mark keeps its encoding (GBK could not hold every address).
+    TextEncoding encoding = TextEncoding::Ansi;
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly))
+        decodeText(existing.read(4), &encoding);
+    if (saveTextFile(path, addressLines, encoding))
         return true;
     if (error)
         *error = QStringLiteral("无法保存图片地址文件：") + QDir::toNativeSeparators(path);

@@ -52,7 +52,7 @@ public:
     QString removeMark(const QString &entry, QStringList &addressLines);
     bool isMarked(const QString &fileName) const;
 
-    // img.txt of the product.
+    // img.txt of the product, GBK with CR LF unless the file there starts with a byte-order mark.
     bool saveAddresses(const QStringList &addressLines, QString *error = nullptr) const;
 
     // "全部导出": empties temp/ and copies every file of the product folder into it. Returns the

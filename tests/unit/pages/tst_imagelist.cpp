@@ -32,6 +32,7 @@ private slots:
     void addressLines();
     void renameKeepsThePublishedAddress();
     void dialogAcceptKeepsImgTxtByteForByte();
+    void imgTxtWithByteOrderMarkKeepsIt();
     void dialogOpens_data();
     void dialogOpens();
     void dialogSetsAndRemovesAddresses_data();
@@ -102,6 +103,25 @@ void TestImageList::dialogAcceptKeepsImgTxtByteForByte() {
     QCOMPARE(ws.read(kFolder + QStringLiteral("img.txt")),
              QByteArray("a.jpg@http://img.example.com/\xCD\xBC\xC6\xAC/a.jpg\r\n"
                         "b.png@http://img.example.com/\xD0\xC2.png\r\n"));
+}
+
+void TestImageList::imgTxtWithByteOrderMarkKeepsIt() {
+    TestWorkspace ws;
+    makeImages(ws, {"a.jpg"});
+    // "한" has no GBK form: written as GBK it would turn into "?" and the mark would be lost.
+    const QByteArray before("\xEF\xBB\xBF"
+                            "b.jpg@http://x/\xE2\x82\xAC\r\n");
+    QVERIFY(ws.write(kFolder + QStringLiteral("img.txt"), before));
+    ProductPage page;
+    QVERIFY(PageData(ws.path()).open(kItem, page));
+    ProductImageList images(ws.path(), kItem);
+    images.refresh();
+    ImageAddressDialog dialog;
+    dialog.open(QStringLiteral("a.jpg"), kItem, page.imageLines, images.entries(), {});
+    dialog.setAddress(QStringLiteral("http://x/한"));
+    QVERIFY(dialog.accept(images, page.imageLines));
+    QCOMPARE(ws.read(kFolder + QStringLiteral("img.txt")),
+             before + QByteArray("a.jpg@http://x/\xED\x95\x9C\r\n"));
 }
 
 void TestImageList::dialogOpens_data() {

@@ -108,7 +108,7 @@ void TestImageList::dialogAcceptKeepsImgTxtByteForByte() {
 void TestImageList::imgTxtWithByteOrderMarkKeepsIt() {
     TestWorkspace ws;
     makeImages(ws, {"a.jpg"});
-    // "한" has no GBK form: written as GBK it would turn into "?" and the mark would be lost.
+    // "한" has no GBK form: written as GBK it would turn into "?" and the address would be lost.
     const QByteArray before("\xEF\xBB\xBF"
                             "b.jpg@http://x/\xE2\x82\xAC\r\n");
     QVERIFY(ws.write(kFolder + QStringLiteral("img.txt"), before));

@@ -67,6 +67,7 @@ private slots:
     void showFileKeepsPictureOnBadInput_data();
     void showFileKeepsPictureOnBadInput();
     void transparencyShowsWhite();
+    void contentDecidesTheFormat();
     void pictureAboveReaderLimitSaysSo();
     void cropCutsTheRectangle();
     void cropAddress_data();
@@ -329,6 +330,17 @@ void TestImageTools::transparencyShowsWhite() {
     QCOMPARE(area.targetSize(), QSize(6, 4));
     QCOMPARE(at(area.picture(), 0, 0), 0xffffffffu);
     QCOMPARE(at(area.picture(), 1, 1), 0xff0000ffu);
+}
+
+void TestImageTools::contentDecidesTheFormat() {
+    // Pictures saved from web pages often carry the wrong extension.
+    TestWorkspace ws;
+    QVERIFY(ws.write(QStringLiteral("p.jpg"), QByteArray()));
+    QVERIFY(quadrants(8, 6).save(ws.file(QStringLiteral("p.jpg")), "png"));
+    ImageWorkArea area(ws.path());
+    QString error;
+    QVERIFY2(area.showFile(ws.file(QStringLiteral("p.jpg")), &error), qPrintable(error));
+    QCOMPARE(area.picture(), quadrants(8, 6));
 }
 
 void TestImageTools::pictureAboveReaderLimitSaysSo() {

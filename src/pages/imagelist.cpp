@@ -105,23 +105,25 @@ bool ProductImageList::deleteImage(const QString &entry, QStringList &addressLin
     return saveAddresses(addressLines, error);
 }
 
-QString ProductImageList::setMark(const QString &entry, QStringList &addressLines) {
-    const QString name = PageData::entryFileName(entry);
-    const QString now = m_data.setReferenceMark(m_itemNo, name);
-    if (now != name) {
-        refresh();
-        imageaddress::rename(addressLines, name, now);
-    }
-    return now;
+QString ProductImageList::setMark(const QString &entry, QStringList &addressLines, QString *error) {
+    return changeMark(entry, true, addressLines, error);
 }
 
-QString ProductImageList::removeMark(const QString &entry, QStringList &addressLines) {
+QString ProductImageList::removeMark(const QString &entry, QStringList &addressLines, QString *error) {
+    return changeMark(entry, false, addressLines, error);
+}
+
+QString ProductImageList::changeMark(const QString &entry, bool set, QStringList &addressLines,
+                                     QString *error) {
     const QString name = PageData::entryFileName(entry);
-    const QString now = m_data.removeReferenceMark(m_itemNo, name);
-    if (now != name) {
-        refresh();
+    const QString now =
+        set ? m_data.setReferenceMark(m_itemNo, name) : m_data.removeReferenceMark(m_itemNo, name);
+    refresh();
+    if (now != name)
         imageaddress::rename(addressLines, name, now);
-    }
+    else if (set != isMarked(name) && error)
+        *error = QStringLiteral("无法重命名图片文件：") + QDir::toNativeSeparators(folder() + name) +
+                 QStringLiteral("（文件不存在、已被占用或已有同名文件）");
     return now;
 }
 
@@ -215,16 +217,19 @@ bool ImageAddressDialog::accept(ProductImageList &images, QStringList &addressLi
     }
     if (m_fileName.isEmpty())
         return true;
+    // A failed rename still keeps the address under the old name, and then says so.
+    QString renameError;
     if (m_marked != images.isMarked(m_fileName)) {
-        const QString now =
-            m_marked ? images.setMark(m_fileName, addressLines) : images.removeMark(m_fileName, addressLines);
+        const QString now = m_marked ? images.setMark(m_fileName, addressLines, &renameError)
+                                     : images.removeMark(m_fileName, addressLines, &renameError);
         changed = changed || now != m_fileName;
         m_fileName = now;
     }
     changed = imageaddress::setAddress(addressLines, m_fileName, m_address) || changed;
     images.refresh();
     // Also written when the last line went: otherwise a removed address would come back.
-    if (addressLines.isEmpty() && !changed)
-        return true;
-    return images.saveAddresses(addressLines, error);
+    const bool saved = (addressLines.isEmpty() && !changed) || images.saveAddresses(addressLines, error);
+    if (!renameError.isEmpty() && error)
+        *error = saved ? renameError : renameError + u'\n' + *error;
+    return saved && renameError.isEmpty();
 }

@@ -47,9 +47,10 @@ public:
     bool deleteImage(const QString &entry, QStringList &addressLines, QString *error = nullptr);
 
     // Keys "=" and "-": set or remove the reference mark by renaming the file; the address line follows
-    // the new name in memory only. Returns the name the image has afterwards.
-    QString setMark(const QString &entry, QStringList &addressLines);
-    QString removeMark(const QString &entry, QStringList &addressLines);
+    // the new name in memory only. Returns the name the image has afterwards; *error is set when the
+    // name needed the change but the rename failed.
+    QString setMark(const QString &entry, QStringList &addressLines, QString *error = nullptr);
+    QString removeMark(const QString &entry, QStringList &addressLines, QString *error = nullptr);
     bool isMarked(const QString &fileName) const;
 
     // img.txt of the product, GBK with CR LF unless the file there starts with a byte-order mark.
@@ -60,6 +61,8 @@ public:
     QString exportAll() const;
 
 private:
+    QString changeMark(const QString &entry, bool set, QStringList &addressLines, QString *error);
+
     QString m_workspace;
     QString m_itemNo;
     PageData m_data;
@@ -90,7 +93,7 @@ public:
 
     // "确 定" (or Enter in the address field): updates the address lines, renames for the mark, writes
     // img.txt when there is something to keep or a line was removed. Returns false with *error when a
-    // write failed; the image list is refreshed either way.
+    // rename or the write failed; the image list is refreshed either way.
     bool accept(ProductImageList &images, QStringList &addressLines, QString *error = nullptr);
 
 private:

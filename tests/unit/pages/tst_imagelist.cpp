@@ -44,6 +44,7 @@ private slots:
     void deleteOfMissingFileSaysSo();
     void markKeys_data();
     void markKeys();
+    void failedRenameSaysSo();
     void exportAllReplacesTemp();
 };
 
@@ -299,6 +300,32 @@ void TestImageList::markKeys() {
     QCOMPARE(images.entries(), QStringList{now + QStringLiteral("/1")});
     QCOMPARE(lines, QStringList({"z.jpg@http://z", now + QStringLiteral("@http://f")}));
     QVERIFY(!ws.exists(kFolder + QStringLiteral("img.txt"))); // in memory until the next write
+}
+
+void TestImageList::failedRenameSaysSo() {
+    TestWorkspace ws;
+    // The marked name is taken already, so the rename cannot happen.
+    makeImages(ws, {"a.jpg", "1A2B3C4Da.jpg"});
+    QStringList lines{"a.jpg@http://a"};
+    ProductImageList images(ws.path(), kItem);
+    images.refresh();
+    QString error;
+    QCOMPARE(images.setMark(QStringLiteral("a.jpg/1"), lines, &error), QStringLiteral("a.jpg"));
+    QVERIFY(error.contains(QStringLiteral("a.jpg")));
+    QCOMPARE(lines, QStringList{"a.jpg@http://a"});
+    error.clear();
+    images.setMark(QStringLiteral("1A2B3C4Da.jpg/1"), lines, &error); // already marked: nothing to do
+    QVERIFY(error.isEmpty());
+
+    // The dialog keeps the new address under the old name and reports the rename.
+    ImageAddressDialog dialog;
+    dialog.open(QStringLiteral("a.jpg"), kItem, lines, images.entries(), {});
+    dialog.setMarked(true);
+    dialog.setAddress(QStringLiteral("http://new"));
+    QVERIFY(!dialog.accept(images, lines, &error));
+    QVERIFY(error.contains(QStringLiteral("无法重命名")));
+    QCOMPARE(ws.read(kFolder + QStringLiteral("img.txt")), QByteArray("a.jpg@http://new\r\n"));
+    QCOMPARE(ws.read(kFolder + QStringLiteral("1A2B3C4Da.jpg")), QByteArray("img"));
 }
 
 void TestImageList::exportAllReplacesTemp() {

@@ -152,7 +152,8 @@ QString ProductImageList::exportAll() const {
     while (old.hasNext())
         QFile::remove(old.next());
     QStringList failed;
-    QDirIterator it(folder(), QDir::Files | QDir::Hidden | QDir::System);
+    // Regular files only: reading a pipe or a device would never end.
+    QDirIterator it(folder(), QDir::Files | QDir::Hidden);
     while (it.hasNext()) {
         it.next();
         if (!copyFileAtomic(it.filePath(), temp + it.fileName()))

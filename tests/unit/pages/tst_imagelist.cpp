@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kItem = QStringLiteral("1A2B3C4D");
@@ -342,6 +344,12 @@ void TestImageList::exportAllReplacesTemp() {
              QStringList({"0.txt", "a.jpg"}));
     QCOMPARE(ws.read(QStringLiteral("temp/a.jpg")), QByteArray("img"));
     QCOMPARE(ws.read(QStringLiteral("temp/0.txt")), QByteArray("CSV\r\n"));
+
+    // A pipe in the folder is no file to copy (reading it would wait for ever).
+    QCOMPARE(::mkfifo(QFile::encodeName(ws.file(kFolder + QStringLiteral("pipe"))).constData(), 0600), 0);
+    images.exportAll();
+    QVERIFY(!ws.exists(QStringLiteral("temp/pipe")));
+    QVERIFY(ws.exists(QStringLiteral("temp/a.jpg")));
 }
 
 QTEST_GUILESS_MAIN(TestImageList)

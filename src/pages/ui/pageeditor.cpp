@@ -49,11 +49,6 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(std::
     ComboBox10 = ui::combo(this, QStringLiteral("ComboBox10"), QRect(346, 410, 130, 24));
 
     browserPanel = ui::panel(this, QStringLiteral("browserPanel"), QRect(480, 8, 515, 685));
-    if (m_platform.browsers) {
-        WebBrowser1 = m_platform.browsers->create(browserPanel);
-        WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-        connect(WebBrowser1, &platform::BrowserView::navigationRequested, this, &TForm2::onNavigation);
-    }
     textEditorPanel = new TextEditorPanel(this);
     textEditorPanel->hide();
     csvPanel = new CsvGroupPanel(this);
@@ -138,7 +133,19 @@ void TForm2::showEvent(QShowEvent *event) {
         openProduct();
 }
 
+// The browser is made when the editor is first shown, not at program start.
+void TForm2::ensureBrowser() {
+    if (WebBrowser1 || !m_platform.browsers)
+        return;
+    WebBrowser1 = m_platform.browsers->create(browserPanel);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setGeometry(browserPanel->rect());
+    WebBrowser1->show();
+    connect(WebBrowser1, &platform::BrowserView::navigationRequested, this, &TForm2::onNavigation);
+}
+
 void TForm2::openProduct() {
+    ensureBrowser();
     StringGrid1->textModel()->setRows({QStringList(2)});
     m_lastRow = 0;
     m_doc.open({});

@@ -72,6 +72,7 @@ protected:
 
 private:
     void arrange();
+    void ensureBrowser();
     void showBrowser();
     void showEditor(bool editable);
     void hidePickers();

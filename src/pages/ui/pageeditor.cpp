@@ -1,5 +1,6 @@
 #include "pages/ui/pageeditor.h"
 
+#include "pages/ui/imageworkpanel.h"
 #include "pages/ui/pageeditorpanels.h"
 #include "platform/ui/browserview.h"
 #include "shared/ui/controls.h"
@@ -30,7 +31,12 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(std::
     setWindowFlag(Qt::Window);
     setFont(ui::designFont());
     resize(1000, 700);
-    Button3 = ui::button(this, QStringLiteral("Button3"), QStringLiteral("截 屏"), QRect(8, 8, 80, 28));
+    Button1 = ui::button(this, QStringLiteral("Button1"), QStringLiteral("粘 贴"), QRect(8, 8, 64, 28));
+    Button4 = ui::button(this, QStringLiteral("Button4"), QStringLiteral("载 入"), QRect(76, 8, 64, 28));
+    Button3 = ui::button(this, QStringLiteral("Button3"), QStringLiteral("截 屏"), QRect(144, 8, 64, 28));
+    ListBox1 = ui::listBox(this, QStringLiteral("ListBox1"), QRect(8, 40, 200, 345));
+    imageWork = new ImageWorkPanel(this, m_platform);
+    imageWork->setGeometry(212, 8, 264, 314);
 
     ListBox2 = ui::listBox(this, QStringLiteral("ListBox2"), QRect(8, 389, 200, 300));
     ComboBox6 = ui::combo(this, QStringLiteral("ComboBox6"), QRect(212, 326, 264, 24));
@@ -55,6 +61,14 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(std::
     hidePickers();
 
     connect(ListBox2, &QListWidget::itemDoubleClicked, this, &TForm2::ListBox2DblClick);
+    connect(Button1, &QPushButton::clicked, imageWork, &ImageWorkPanel::paste);
+    connect(Button3, &QPushButton::clicked, imageWork, &ImageWorkPanel::capture);
+    connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
+    connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        imageWork->readimg(PageData(m_folder).productFolder(itemNumber()) +
+                           PageData::entryFileName(item->text()));
+    });
+    connect(imageWork, &ImageWorkPanel::saved, this, &TForm2::refreshImages);
     connect(ComboBox6, &QComboBox::currentIndexChanged, this, &TForm2::ComboBox6Change);
     connect(StringGrid1, &StringGrid::cellDoubleClicked, this, &TForm2::StringGrid1DblClick);
     connect(textEditorPanel->Button10, &QPushButton::clicked, this, &TForm2::Button10Click);
@@ -90,6 +104,31 @@ void TForm2::setWorkspace(const QString &programFolder, const ProductLookup *pro
     csvPanel->ComboBox8->clear();
     csvPanel->ComboBox8->addItems(PageDocument::csvGroups(m_folder));
     m_commonImages = PageDocument::commonImages(m_folder);
+    imageWork->setWorkspace(m_folder);
+}
+
+void TForm2::refreshImages() {
+    m_product.imageEntries = PageData(m_folder).imageEntries(itemNumber());
+    ListBox1->clear();
+    ListBox1->addItems(m_product.imageEntries);
+}
+
+void TForm2::Button4Click() {
+    if (!m_platform.dialogs)
+        return;
+    const QString chosen = m_platform.dialogs->openFile(
+        this, QStringLiteral("载入图片"), m_folder + QStringLiteral("temp/"),
+        QStringLiteral("图像文件(*.gif;*.jpg;*.jpeg;*.png;*.bmp)|*.gif;*.jpg;*.jpeg;*.png;*.bmp"));
+    if (chosen.isEmpty())
+        return;
+    QString error;
+    if (copyImageIntoFolder(chosen, PageData(m_folder).productFolder(itemNumber()), itemNumber(), &error)
+            .isEmpty())
+        m_platform.dialogs->error(this, error.isEmpty() ? QStringLiteral("图片载入失败！") : error,
+                                  QStringLiteral("Quillmart"));
+    refreshImages();
+    raise();
+    activateWindow();
 }
 
 // ---- Views of the right-hand area: the browser, or the text editor in its place. ----
@@ -157,6 +196,10 @@ void TForm2::openProduct() {
                                       QStringLiteral("Quillmart"));
     }
     m_doc.open(m_product.pageLines);
+    imageWork->clear();
+    imageWork->setProduct(PageData(m_folder).productFolder(itemNumber()), itemNumber());
+    ListBox1->clear();
+    ListBox1->addItems(m_product.imageEntries);
     {
         const QSignalBlocker block(ComboBox6);
         ComboBox6->clear();
@@ -514,4 +557,5 @@ void TForm2::arrange() {
     csvPanel->setGeometry(StringGrid1->geometry());
     csvPanel->arrange();
     ListBox2->setGeometry(8, 389, 200, qMax(0, ch - 397));
+    ListBox1->setGeometry(8, 40, 200, 345);
 }

@@ -14,6 +14,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class CsvGroupPanel;
+class ImageWorkPanel;
 class ProductLookup;
 class StringGrid;
 class TextEditorPanel;
@@ -51,8 +52,14 @@ public:
     void Button19Click();       // the remark
     void Button21Click();       // the CSV group panel
     void showGallery(int page);
+    void Button4Click(); // load an image file into the product folder
+    void refreshImages();
 
-    QPushButton *Button3; // screen capture
+    QPushButton *Button3;  // screen capture
+    QPushButton *Button1;  // "粘 贴"
+    QPushButton *Button4;  // "载 入"
+    QListWidget *ListBox1; // the product's images
+    ImageWorkPanel *imageWork;
     QListWidget *ListBox2;
     QComboBox *ComboBox6;
     QPushButton *Button7, *Button8, *Button19, *Button21, *Button9;

@@ -2,6 +2,7 @@
 // product list, sections added and filled, the page saved byte for byte, the CSV group, the preview and
 // the gallery, and the browser's navigation rules.
 
+#include "pages/ui/imageworkpanel.h"
 #include "pages/ui/pageeditor.h"
 #include "pages/ui/pageeditorpanels.h"
 #include "platform/ui/browserview.h"
@@ -28,6 +29,7 @@ private slots:
     void buildAPage();
     void csvGroupAndDelete();
     void previewGalleryAndNavigation();
+    void picturesIntoTheProductFolder();
 };
 
 namespace {
@@ -201,6 +203,51 @@ void TestPageEditor::previewGalleryAndNavigation() {
     emit e.WebBrowser1->navigationRequested(QUrl("img:" + gallery::code("p007.png")), cancel);
     QVERIFY(cancel);
     QCOMPARE(e.document().page().at(2), QString("[title]i=@p007.png"));
+}
+
+// Paste, scale to a square with a corner mark, save: the product folder and the image list get it.
+void TestPageEditor::picturesIntoTheProductFolder() {
+    TestWorkspace ws;
+    QImage mark(10, 10, QImage::Format_RGB32);
+    mark.fill(Qt::blue);
+    ws.mkdir("img");
+    QVERIFY(mark.save(ws.file("img/logo.png")));
+    Run run(ws);
+    QImage photo(400, 200, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    run.fake.clipboard->imageValue = photo;
+    run.openFromList();
+    TForm2 &e = run.editor();
+    ImageWorkPanel &w = *e.imageWork;
+    QCOMPARE(w.ComboBox4->itemText(1), QString("logo.png"));
+
+    e.Button1->click();
+    QCOMPARE(w.Edit1->text(), QString("400"));
+    w.CheckBox2->click(); // square, on white
+    w.Edit1->setText("100");
+    QTest::keyClick(w.Edit1, Qt::Key_Return);
+    QCOMPARE(w.Edit2->text(), QString("50"));
+    w.Button2->click();
+    QCOMPARE(w.area().picture().size(), QSize(100, 100));
+    QCOMPARE(w.area().picture().pixelColor(50, 10), QColor(Qt::white)); // the padding
+    QCOMPARE(w.area().picture().pixelColor(50, 50), QColor(Qt::red));
+    w.ComboBox4->setCurrentIndex(1);
+    emit w.ComboBox4->activated(1);
+    QCOMPARE(w.area().picture().pixelColor(95, 95), QColor(Qt::blue)); // bottom right
+    QCOMPARE(w.area().picture().pixelColor(89, 70), QColor(Qt::red)); // beside the mark
+
+    w.ComboBox5->setCurrentIndex(1); // png
+    w.Button5->click();
+    QCOMPARE(e.ListBox1->count(), 1);
+    const QString name = PageData::entryFileName(e.ListBox1->item(0)->text());
+    QVERIFY(name.startsWith(kItem) && name.endsWith(".png"));
+    const QImage saved(ws.file("data/AAAA0001/" + name));
+    QCOMPARE(saved.size(), QSize(100, 100));
+    QCOMPARE(saved.pixelColor(95, 95), QColor(Qt::blue));
+
+    // The screen capture hot key's button takes the whole screen.
+    e.Button3->click();
+    QCOMPARE(w.area().picture().size(), QSize(1920, 1080));
 }
 
 QTEST_MAIN(TestPageEditor)

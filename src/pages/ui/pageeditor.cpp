@@ -1,5 +1,6 @@
 #include "pages/ui/pageeditor.h"
 
+#include "pages/ui/addresspanel.h"
 #include "pages/ui/imageworkpanel.h"
 #include "pages/ui/pageeditorpanels.h"
 #include "platform/ui/browserview.h"
@@ -34,9 +35,17 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(std::
     Button1 = ui::button(this, QStringLiteral("Button1"), QStringLiteral("粘 贴"), QRect(8, 8, 64, 28));
     Button4 = ui::button(this, QStringLiteral("Button4"), QStringLiteral("载 入"), QRect(76, 8, 64, 28));
     Button3 = ui::button(this, QStringLiteral("Button3"), QStringLiteral("截 屏"), QRect(144, 8, 64, 28));
-    ListBox1 = ui::listBox(this, QStringLiteral("ListBox1"), QRect(8, 40, 200, 345));
+    ListBox1 = ui::listBox(this, QStringLiteral("ListBox1"), QRect(8, 40, 200, 282));
+    const char *const listNames[] = {"Button16", "Button13", "Button6", "Button20"};
+    const char *const listCaptions[] = {"刷 新", "删 除", "打开目录", "全部导出"};
+    QPushButton **listButtons[] = {&Button16, &Button13, &Button6, &Button20};
+    for (int i = 0; i < 4; ++i)
+        *listButtons[i] =
+            ui::button(this, QString::fromLatin1(listNames[i]), QString::fromUtf8(listCaptions[i]),
+                       QRect(8 + (i % 2) * 102, 326 + (i / 2) * 30, 98, 28));
     imageWork = new ImageWorkPanel(this, m_platform);
     imageWork->setGeometry(212, 8, 264, 314);
+    Panel4 = new AddressPanel(this);
 
     ListBox2 = ui::listBox(this, QStringLiteral("ListBox2"), QRect(8, 389, 200, 300));
     ComboBox6 = ui::combo(this, QStringLiteral("ComboBox6"), QRect(212, 326, 264, 24));
@@ -69,6 +78,24 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(std::
                            PageData::entryFileName(item->text()));
     });
     connect(imageWork, &ImageWorkPanel::saved, this, &TForm2::refreshImages);
+    connect(Button16, &QPushButton::clicked, this, &TForm2::Button16Click);
+    connect(Button13, &QPushButton::clicked, this, &TForm2::Button13Click);
+    connect(Button6, &QPushButton::clicked, this, [this] {
+        if (m_platform.shell)
+            m_platform.shell->openFolder(PageData(m_folder).productFolder(itemNumber()));
+    });
+    connect(Button20, &QPushButton::clicked, this, [this] {
+        if (m_platform.dialogs)
+            m_platform.dialogs->information(this, ProductImageList(m_folder, itemNumber()).exportAll(),
+                                            QStringLiteral("Quillmart"));
+    });
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TForm2::ListBox1DblClick);
+    connect(Panel4->Button14, &QPushButton::clicked, this, &TForm2::Button14Click);
+    connect(Panel4->Edit4, &QLineEdit::returnPressed, this, &TForm2::Button14Click);
+    connect(Panel4->Button15, &QPushButton::clicked, Panel4, &QWidget::hide);
+    connect(Panel4->Edit4, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_addressDialog.setAddress(text); });
+    ListBox1->installEventFilter(this);
     connect(ComboBox6, &QComboBox::currentIndexChanged, this, &TForm2::ComboBox6Change);
     connect(StringGrid1, &StringGrid::cellDoubleClicked, this, &TForm2::StringGrid1DblClick);
     connect(textEditorPanel->Button10, &QPushButton::clicked, this, &TForm2::Button10Click);
@@ -107,10 +134,62 @@ void TForm2::setWorkspace(const QString &programFolder, const ProductLookup *pro
     imageWork->setWorkspace(m_folder);
 }
 
+// Images with a published address are drawn red (while the page has lines).
 void TForm2::refreshImages() {
     m_product.imageEntries = PageData(m_folder).imageEntries(itemNumber());
     ListBox1->clear();
-    ListBox1->addItems(m_product.imageEntries);
+    for (const QString &entry : m_product.imageEntries) {
+        auto *item = new QListWidgetItem(entry, ListBox1);
+        if (!m_doc.page().isEmpty() &&
+            imageaddress::isAddressed(m_product.imageLines, PageData::entryFileName(entry)))
+            item->setBackground(Qt::red);
+    }
+}
+
+void TForm2::Button16Click() {
+    refreshImages();
+    setWorkspace(m_folder, m_products);
+    csvPanel->hide();
+}
+
+void TForm2::Button13Click() {
+    const QListWidgetItem *item = ListBox1->currentItem();
+    if (!item || !m_platform.dialogs ||
+        !m_platform.dialogs->confirm(this, ProductImageList::deleteQuestion(item->text())))
+        return;
+    ProductImageList images(m_folder, itemNumber());
+    QString error;
+    if (!images.deleteImage(item->text(), m_product.imageLines, &error) && !error.isEmpty())
+        m_platform.dialogs->error(this, error, QStringLiteral("Quillmart"));
+    refreshImages();
+}
+
+void TForm2::ListBox1DblClick() {
+    const QListWidgetItem *item = ListBox1->currentItem();
+    if (!item)
+        return;
+    m_addressDialog.open(PageData::entryFileName(item->text()), itemNumber(), m_product.imageLines,
+                         m_product.imageEntries, m_doc.page());
+    Panel4->Edit4->setText(m_addressDialog.address());
+    Panel4->Memo2->setPlainText(m_addressDialog.listLines().join(u'\n'));
+    Panel4->Edit5->setText(m_addressDialog.fileName());
+    Panel4->CheckBox3->setChecked(m_addressDialog.marked());
+    Panel4->show();
+    Panel4->raise();
+}
+
+void TForm2::Button14Click() {
+    const QString text = Panel4->Memo2->toPlainText();
+    m_addressDialog.setListLines(text.isEmpty() ? QStringList() : text.split(u'\n'));
+    m_addressDialog.setMarked(Panel4->CheckBox3->isChecked());
+    ProductImageList images(m_folder, itemNumber());
+    images.refresh();
+    QString error;
+    if (!m_addressDialog.accept(images, m_product.imageLines, &error) && m_platform.dialogs &&
+        !error.isEmpty())
+        m_platform.dialogs->error(this, error, QStringLiteral("Quillmart"));
+    Panel4->hide();
+    refreshImages();
 }
 
 void TForm2::Button4Click() {
@@ -198,8 +277,8 @@ void TForm2::openProduct() {
     m_doc.open(m_product.pageLines);
     imageWork->clear();
     imageWork->setProduct(PageData(m_folder).productFolder(itemNumber()), itemNumber());
-    ListBox1->clear();
-    ListBox1->addItems(m_product.imageEntries);
+    Panel4->hide();
+    refreshImages();
     {
         const QSignalBlocker block(ComboBox6);
         ComboBox6->clear();
@@ -520,6 +599,22 @@ void TForm2::csvConfirmed() {
 // ---- Keys and layout ----
 
 bool TForm2::eventFilter(QObject *watched, QEvent *event) {
+    // "=" and "-" on the image list set and remove the reference mark.
+    if (watched == ListBox1 && event->type() == QEvent::KeyPress && Panel4->isHidden() &&
+        ListBox1->currentItem()) {
+        const QString typed = static_cast<QKeyEvent *>(event)->text();
+        if (typed == QLatin1String("=") || typed == QLatin1String("+") || typed == QLatin1String("-")) {
+            ProductImageList images(m_folder, itemNumber());
+            QString error;
+            const QString entry = ListBox1->currentItem()->text();
+            typed == QLatin1String("-") ? images.removeMark(entry, m_product.imageLines, &error)
+                                        : images.setMark(entry, m_product.imageLines, &error);
+            if (!error.isEmpty() && m_platform.dialogs)
+                m_platform.dialogs->error(this, error, QStringLiteral("Quillmart"));
+            refreshImages();
+            return true;
+        }
+    }
     if (watched == Edit6 && event->type() == QEvent::MouseButtonDblClick && ComboBox7->count() > 0) {
         showGallery(0);
         return true;
@@ -557,5 +652,4 @@ void TForm2::arrange() {
     csvPanel->setGeometry(StringGrid1->geometry());
     csvPanel->arrange();
     ListBox2->setGeometry(8, 389, 200, qMax(0, ch - 397));
-    ListBox1->setGeometry(8, 40, 200, 345);
 }

@@ -3,6 +3,7 @@
 // items filled in the item grid and the text editor, the CSV group, the remark, the preview and the
 // source in the embedded browser. The page operations are PageDocument's; this window binds them.
 
+#include "pages/imagelist.h"
 #include "pages/pagedata.h"
 #include "pages/pagedocument.h"
 #include "platform/platform.h"
@@ -13,6 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class AddressPanel;
 class CsvGroupPanel;
 class ImageWorkPanel;
 class ProductLookup;
@@ -54,11 +56,20 @@ public:
     void showGallery(int page);
     void Button4Click(); // load an image file into the product folder
     void refreshImages();
+    void Button16Click();    // refresh the image list and the template and group names
+    void Button13Click();    // delete the selected image
+    void ListBox1DblClick(); // the address dialog
+    void Button14Click();    // accept the address dialog
 
     QPushButton *Button3;  // screen capture
     QPushButton *Button1;  // "粘 贴"
     QPushButton *Button4;  // "载 入"
     QListWidget *ListBox1; // the product's images
+    QPushButton *Button16; // "刷 新"
+    QPushButton *Button13; // "删 除"
+    QPushButton *Button6;  // "打开目录"
+    QPushButton *Button20; // "全部导出"
+    AddressPanel *Panel4;  // the image address dialog
     ImageWorkPanel *imageWork;
     QListWidget *ListBox2;
     QComboBox *ComboBox6;
@@ -105,4 +116,5 @@ private:
     int m_targetIndex = 0;
     int m_lastRow = 0;
     int m_galleryPage = 0;
+    ImageAddressDialog m_addressDialog;
 };

@@ -2,6 +2,7 @@
 // product list, sections added and filled, the page saved byte for byte, the CSV group, the preview and
 // the gallery, and the browser's navigation rules.
 
+#include "pages/ui/addresspanel.h"
 #include "pages/ui/imageworkpanel.h"
 #include "pages/ui/pageeditor.h"
 #include "pages/ui/pageeditorpanels.h"
@@ -30,6 +31,7 @@ private slots:
     void csvGroupAndDelete();
     void previewGalleryAndNavigation();
     void picturesIntoTheProductFolder();
+    void imageListAndAddresses();
 };
 
 namespace {
@@ -234,7 +236,7 @@ void TestPageEditor::picturesIntoTheProductFolder() {
     w.ComboBox4->setCurrentIndex(1);
     emit w.ComboBox4->activated(1);
     QCOMPARE(w.area().picture().pixelColor(95, 95), QColor(Qt::blue)); // bottom right
-    QCOMPARE(w.area().picture().pixelColor(89, 70), QColor(Qt::red)); // beside the mark
+    QCOMPARE(w.area().picture().pixelColor(89, 70), QColor(Qt::red));  // beside the mark
 
     w.ComboBox5->setCurrentIndex(1); // png
     w.Button5->click();
@@ -248,6 +250,43 @@ void TestPageEditor::picturesIntoTheProductFolder() {
     // The screen capture hot key's button takes the whole screen.
     e.Button3->click();
     QCOMPARE(w.area().picture().size(), QSize(1920, 1080));
+}
+
+// The address dialog gives an image its published address (img.txt), "=" marks it, "删 除" removes it.
+void TestPageEditor::imageListAndAddresses() {
+    TestWorkspace ws;
+    QImage photo(20, 20, QImage::Format_RGB32);
+    photo.fill(Qt::green);
+    ws.mkdir("data/AAAA0001");
+    QVERIFY(photo.save(ws.file("data/AAAA0001/a.jpg")));
+    ws.write("data/AAAA0001/0.txt", gbk({"CSV", "{s-1}", "[img1]i=a.jpg", "{/s-1}"}));
+    Run run(ws);
+    run.openFromList();
+    TForm2 &e = run.editor();
+    QCOMPARE(e.ListBox1->count(), 1);
+    e.ListBox1->setCurrentRow(0);
+    e.ListBox1DblClick();
+    QVERIFY(!e.Panel4->isHidden());
+    QCOMPARE(e.Panel4->Edit5->text(), QString("a.jpg"));
+    QVERIFY(!e.Panel4->CheckBox3->isChecked());
+    QTest::keyClicks(e.Panel4->Edit4, "http://img.example/a.jpg");
+    e.Panel4->Button14->click();
+    QVERIFY(e.Panel4->isHidden());
+    QCOMPARE(ws.read("data/AAAA0001/img.txt"), gbk({"a.jpg@http://img.example/a.jpg"}));
+    QCOMPARE(e.ListBox1->item(0)->background().color(), QColor(Qt::red));
+
+    // "=" gives the file the reference mark; its address line follows the new name.
+    e.ListBox1->setCurrentRow(0);
+    QTest::keyClick(e.ListBox1, '=');
+    QCOMPARE(PageData::entryFileName(e.ListBox1->item(0)->text()), QString("AAAA0001a.jpg"));
+    QVERIFY(ws.exists("data/AAAA0001/AAAA0001a.jpg"));
+
+    run.fake.dialogs->answers.enqueue(true);
+    e.ListBox1->setCurrentRow(0);
+    e.Button13->click();
+    QCOMPARE(e.ListBox1->count(), 0);
+    QVERIFY(!ws.exists("data/AAAA0001/AAAA0001a.jpg"));
+    QCOMPARE(ws.read("data/AAAA0001/img.txt"), QByteArray());
 }
 
 QTEST_MAIN(TestPageEditor)

@@ -1,0 +1,97 @@
+// Opening a product in the page editor: a page of 40 template sections and 300 images in the product
+// folder, until the window is filled and the preview is rendered in the browser (its engine already
+// loaded), against reading the same files alone in the same run.
+
+#include "pages/pagedata.h"
+#include "pages/ui/pageeditor.h"
+#include "platform/ui/browserview.h"
+#include "platform/ui/realplatform.h"
+#include "storage/ansi.h"
+#include "storage/textfile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QImage>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr char kItem[] = "AAAA0001";
+
+QString workspace() {
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        const QString ws = dir.path() + u'/';
+        QDir().mkpath(ws + "mb");
+        QDir().mkpath(ws + "data/AAAA0001");
+        saveTextFile(ws + "mb/衬衫.ini",
+                     {"<h2><!--title--></h2>", "<p><!--desc--></p>", "<img src=\"<!--img1-->\">"});
+        saveTextFile(ws + "mb/head.txt", {"<div>"});
+        saveTextFile(ws + "mb/bot.txt", {"</div>"});
+        QStringList page{"CSV"};
+        for (int s = 0; s < 40; ++s) {
+            const QString name = QStringLiteral("衬衫-%1").arg(1000 + s);
+            page << "{" + name + "}" << QStringLiteral("[title]标题%1").arg(s)
+                 << QStringLiteral("[desc]说明文字%1").arg(s) << QStringLiteral("[img1]i=p%1.jpg").arg(s)
+                 << "{/" + name + "}";
+        }
+        saveTextFile(ws + "data/AAAA0001/0.txt", page);
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        for (int i = 0; i < 300; ++i)
+            picture.save(ws + QStringLiteral("data/AAAA0001/p%1.jpg").arg(i));
+        return true;
+    }();
+    Q_UNUSED(made)
+    return dir.path() + u'/';
+}
+
+void waitForLoad(platform::BrowserView *view) {
+    QEventLoop loop;
+    QObject::connect(view, &platform::BrowserView::loadFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void BM_OpenProductAndPreview(benchmark::State &state) {
+    TForm2 editor(platform::makeRealPlatform());
+    editor.setWorkspace(workspace(), nullptr);
+    editor.setWindowTitle(QStringLiteral("AAAA0001|5|钢笔"));
+    editor.resize(1600, 900);
+    editor.show();
+    editor.Button8->click(); // loads the engine once, outside the timing
+    waitForLoad(editor.WebBrowser1);
+    for (auto _ : state) {
+        editor.openProduct();
+        editor.Button8->click();
+        waitForLoad(editor.WebBrowser1);
+    }
+}
+
+void BM_ReadTheSameFiles(benchmark::State &state) {
+    const PageData data(workspace());
+    for (auto _ : state) {
+        ProductPage page;
+        data.open(kItem, page);
+        benchmark::DoNotOptimize(page.imageEntries.size());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenProductAndPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadTheSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -63,6 +63,7 @@ void SyncController::attach(ServiceChannel *channel, HttpClient *http) {
 }
 
 void SyncController::Button16Click() {
+    m_refusedRecords = 0;
     m_lists.products->clear();
     m_lists.orders->clear();
     m_lists.suppliers->clear();
@@ -87,13 +88,18 @@ void SyncController::Button16Click() {
             m_localVersions += entry + u',';
     }
 
-    const QStringList lines =
-        m_lists.pending->isEmpty() ? readTextLines(file(QStringLiteral("update.upd"))) : *m_lists.pending;
+    const QStringList lines = cloudsync::linesToReplay(
+        m_uploadedStale ? QStringList() : readTextLines(file(QStringLiteral("update.upd"))),
+        *m_lists.pending);
     for (const QString &line : lines) {
-        if (line.size() >= 9)
-            cloudsync::applyChangeLine(line, *m_lists.products, *m_lists.orders, *m_lists.suppliers);
+        if (line.size() >= 9 &&
+            !cloudsync::applyChangeLine(line, *m_lists.products, *m_lists.orders, *m_lists.suppliers))
+            ++m_refusedRecords;
     }
     emit rebuilt();
+    if (m_refusedRecords > 0)
+        emit message(QStringLiteral("有 %1 条商品记录的货号无效（应为 8 位 0-9、A-F），已跳过未载入。")
+                         .arg(m_refusedRecords));
 }
 
 void SyncController::loadSnapshot(const QString &name) {
@@ -110,8 +116,12 @@ void SyncController::loadSnapshot(const QString &name) {
             *m_lists.suppliers << records;
         break;
     default:
-        if (m_session->right(Session::Products) != 0)
+        if (m_session->right(Session::Products) != 0) {
+            const qsizetype all = records.size();
+            records = cloudsync::productRecords(std::move(records));
+            m_refusedRecords += int(all - records.size());
             cloudsync::insertAllSorted(*m_lists.products, std::move(records));
+        }
         break;
     }
 }
@@ -169,7 +179,13 @@ void SyncController::requestDone(bool ok, const QByteArray &body) {
     emit uploadButtonEnabled(true);
     emit barChanged(cloudsync::kTrackWidth, kLime);
     emit statusChanged(QStringLiteral("同步状态：下载完成，信息已更新！"));
-    saveTextFile(file(QStringLiteral("update.upd")), {});
+    // The fresh snapshots already hold what update.upd lists; replaying it over them would bring back
+    // what was deleted since. When it cannot be emptied it is set aside for this run.
+    const QString uploaded = file(QStringLiteral("update.upd"));
+    m_uploadedStale = !saveTextFile(uploaded, {}) && !QFile::remove(uploaded) && QFile::exists(uploaded);
+    if (m_uploadedStale)
+        emit message(
+            QStringLiteral("无法清空 update.upd，请检查磁盘后重新启动软件！本次不再套用其中的旧数据。"));
     m_localVersions.clear();
     Button16Click();
     emit downloadsFinished();

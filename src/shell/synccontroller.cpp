@@ -88,9 +88,18 @@ void SyncController::Button16Click() {
             m_localVersions += entry + u',';
     }
 
-    const QStringList lines = cloudsync::linesToReplay(
-        m_uploadedStale ? QStringList() : readTextLines(file(QStringLiteral("update.upd"))),
-        *m_lists.pending);
+    // update.upd holds what was uploaded since the last download (the snapshots do not have it yet), the
+    // pending lines what was not uploaded: both belong on top, the older first.
+    const QStringList uploaded =
+        m_uploadedStale ? QStringList() : readTextLines(file(QStringLiteral("update.upd")));
+    if (cloudsync::uploadLeftPending(uploaded, *m_lists.pending)) {
+        // The upload was done but stopped before it emptied up.upd: finish that, or a delete of a record
+        // it sent would take the "never uploaded" path and the record would come back.
+        m_lists.pending->clear();
+        if (!saveTextFile(file(QStringLiteral("up.upd")), {}))
+            emit message(QStringLiteral("无法清空 up.upd，请检查磁盘！其中的数据已上传，请勿重复上传。"));
+    }
+    const QStringList lines = uploaded + *m_lists.pending;
     for (const QString &line : lines) {
         if (line.size() >= 9 &&
             !cloudsync::applyChangeLine(line, *m_lists.products, *m_lists.orders, *m_lists.suppliers))

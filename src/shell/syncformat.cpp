@@ -129,11 +129,9 @@ void insertAllSorted(QStringList &products, QStringList records) {
     products = std::move(merged);
 }
 
-QStringList linesToReplay(const QStringList &uploaded, const QStringList &pending) {
-    if (!pending.isEmpty() && uploaded.size() >= pending.size() &&
-        uploaded.mid(uploaded.size() - pending.size()) == pending)
-        return uploaded;
-    return uploaded + pending;
+bool uploadLeftPending(const QStringList &uploaded, const QStringList &pending) {
+    return !pending.isEmpty() && uploaded.size() >= pending.size() &&
+           uploaded.mid(uploaded.size() - pending.size()) == pending;
 }
 
 bool applyChangeLine(const QString &line, QStringList &products, QStringList &orders,

@@ -47,11 +47,9 @@ void insertSorted(QStringList &products, const QString &record);
 // The same as insertSorted for each record in turn.
 void insertAllSorted(QStringList &products, QStringList records);
 
-// The change lines a rebuild applies over the snapshots: update.upd (uploaded since the last download,
-// which the snapshots do not hold yet), then the pending lines, the older first. When update.upd ends
-// with exactly the pending lines, the upload that sent them stopped before it emptied up.upd: they are
-// applied once.
-QStringList linesToReplay(const QStringList &uploaded, const QStringList &pending);
+// Whether update.upd (uploaded) ends with exactly the pending lines: the upload that sent them finished
+// and stopped before it emptied up.upd (edits are refused while an upload runs).
+bool uploadLeftPending(const QStringList &uploaded, const QStringList &pending);
 
 // Applies one change line (9 or more characters) to the lists; codes other than 0-8 change nothing.
 // False for a product line refused by isProductChangeLine.

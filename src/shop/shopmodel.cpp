@@ -245,6 +245,7 @@ bool ShopModel::reverseDocument(const QString &key, int newKind) {
 
 void ShopModel::listsReplaced() {
     productsReplaced();
+    emit pendingChanged(m_pending.size()); // a rebuild may finish an interrupted upload
     emit ordersChanged();
     emit suppliersChanged();
     emit stockChanged();

@@ -163,9 +163,14 @@ void TestSyncClient::rebuildPendingOrUpdateFile_data() {
 void TestSyncClient::rebuildPendingOrUpdateFile() {
     QFETCH(QStringList, pending);
     saveTextFile(path("update.upd"), {"3K3333333K3333333}u"});
+    saveTextFile(path("up.upd"), pending);
     m_pending = pending;
     m_sync->Button16Click();
     QTEST(m_orders, "expected");
+    // An upload cut off before it emptied up.upd is finished: its lines are no longer pending.
+    const bool cutOff = pending == QStringList{"3K3333333K3333333}u"};
+    QCOMPARE(m_pending, cutOff ? QStringList() : pending);
+    QCOMPARE(readTextLines(path("up.upd")), m_pending);
 }
 
 void TestSyncClient::rebuildHidesSetsWithoutRight() {

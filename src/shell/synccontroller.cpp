@@ -3,6 +3,7 @@
 #include "shell/channel.h"
 #include "shell/httpclient.h"
 #include "shell/syncformat.h"
+#include "shop/postjournal.h"
 #include "storage/ansi.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
@@ -206,6 +207,12 @@ bool SyncController::saveSet(const QString &name, const QString &stamp, const QB
     if (name == u"c") {
         const QString path = file(QStringLiteral("stock.data"));
         const QStringList stock = cloudsync::stockFromBody(lines, stamp);
+        // A posting still to be finished would later write its own stock.data over the downloaded one.
+        BlockDatabase db;
+        db.SetDbFile(file(QStringLiteral("stock.db")));
+        QStringList finished;
+        if (PostingJournal(db, path).recover(finished) == PostingJournal::Recovery::Failed)
+            return false;
         if (!backUp(path, file(QStringLiteral("bf/stock_") + time + QStringLiteral(".data"))) ||
             !saveTextFile(path, stock))
             return false;

@@ -3,6 +3,7 @@
 
 #include "shell/synccontroller.h"
 #include "shell/syncformat.h"
+#include "shop/postjournal.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 #include "storage/textfile.h"
@@ -57,6 +58,7 @@ private slots:
     void failedDownloadOverwritesNothing();
     void uploadedLinesThatCannotBeEmptiedAreNotReplayed();
     void rebuildSkipsRecordsWithoutItemNumber();
+    void stockDownloadFinishesAPostingFirst();
 
     void uploadThreeLines();
     void uploadResendAndGiveUp();
@@ -451,6 +453,24 @@ void TestSyncClient::rebuildSkipsRecordsWithoutItemNumber() {
     QCOMPARE(m_products, QStringList({product("AAAAAAAA", "a"), product("CCCCCCCC", "c")}));
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages.first().value(0).toString().contains("2"));
+}
+
+void TestSyncClient::stockDownloadFinishesAPostingFirst() {
+    // A posting whose stock.data could not be written is finished before the download replaces the
+    // file; otherwise finishing it later would write its older stock over the downloaded one.
+    QFile(path("stock.db")).open(QIODevice::WriteOnly);
+    BlockDatabase db;
+    db.SetDbFile(path("stock.db"));
+    const BlockDatabase::Prepared record =
+        db.PrepareRecord(1, "1/x", "", {"AAAAAAAA}a}1}0}5}5"}, 240506090001);
+    QVERIFY(PostingJournal(db, path("stock.data"))
+                .write(record, encodeLines({"000000000000000000", "AAAAAAAA5"})));
+    m_sync->Button16Click();
+    m_sync->checkReply("http://h/cloud/|a-0000000000,b-0000000000,c-0505050505,d-0000000000,");
+    m_sync->requestDone(true, "AAAAAAAA7|");
+    QCOMPARE(readTextLines(path("stock.data")), QStringList({"000000000505050505", "AAAAAAAA7"}));
+    QVERIFY(!QFile::exists(path("stock.db.jnl")));
+    QCOMPARE(QFileInfo(path("stock.db")).size(), 1024);
 }
 
 QTEST_GUILESS_MAIN(TestSyncClient)

@@ -1,5 +1,6 @@
 #include "pages/pagedata.h"
 
+#include "storage/codecs.h"
 #include "storage/stamps.h"
 #include "templates/engine.h"
 
@@ -15,12 +16,20 @@ PageData::PageData(const QString &workspace) : m_workspace(workspace) {
 }
 
 QString PageData::productFolder(const QString &itemNo) const {
+    // Only an item number names a folder: anything else could lead a write out of data/.
+    if (!isItemNumber(itemNo))
+        return {};
     return m_workspace + QStringLiteral("data/") + itemNo + u'/';
 }
 
 bool PageData::open(const QString &itemNo, ProductPage &page, QString *error) const {
     page = ProductPage{};
     const QString folder = productFolder(itemNo);
+    if (folder.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("货号无效：%1（应为 8 位 0-9、A-F）").arg(itemNo);
+        return false;
+    }
     if (!QFileInfo(folder).isDir()) {
         errno = 0;
         // One level only: data/ itself belongs to the workspace.
@@ -31,15 +40,16 @@ bool PageData::open(const QString &itemNo, ProductPage &page, QString *error) co
         }
     }
     const QString imageFile = folder + QStringLiteral("img.txt");
-    if (QFileInfo::exists(imageFile))
-        loadTextFile(imageFile, page.imageLines);
-    else
-        saveTextFile(imageFile, {});
     const QString pageFile = folder + QStringLiteral("0.txt");
-    if (QFileInfo::exists(pageFile))
-        loadTextFile(pageFile, page.pageLines, &page.pageEncoding);
-    else
-        saveTextFile(pageFile, {QStringLiteral("CSV")});
+    const bool read =
+        QFileInfo::exists(imageFile) ? loadTextFile(imageFile, page.imageLines) : saveTextFile(imageFile, {});
+    if (!read || !(QFileInfo::exists(pageFile) ? loadTextFile(pageFile, page.pageLines, &page.pageEncoding)
+                                               : saveTextFile(pageFile, {QStringLiteral("CSV")}))) {
+        if (error)
+            *error = QStringLiteral("无法读写商品资料：%1")
+                         .arg(QDir::toNativeSeparators(read ? pageFile : imageFile));
+        return false;
+    }
     page.imageEntries = imageEntries(itemNo);
     return true;
 }
@@ -47,7 +57,8 @@ bool PageData::open(const QString &itemNo, ProductPage &page, QString *error) co
 bool PageData::savePage(const TemplateEngine &engine, const QString &itemNo, const QString &price,
                         const QString &name, const QStringList &pageLines, const QStringList &imageLines,
                         TextEncoding pageEncoding) const {
-    if (!saveTextFile(productFolder(itemNo) + QStringLiteral("0.txt"), pageLines, pageEncoding))
+    if (productFolder(itemNo).isEmpty() ||
+        !saveTextFile(productFolder(itemNo) + QStringLiteral("0.txt"), pageLines, pageEncoding))
         return false;
     if (pageLines.isEmpty())
         return true;
@@ -73,6 +84,8 @@ bool PageData::isImageFile(const QString &fileName) {
 
 QStringList PageData::imageEntries(const QString &itemNo) const {
     QStringList entries;
+    if (productFolder(itemNo).isEmpty())
+        return entries;
     QDirIterator it(productFolder(itemNo), QDir::Files | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
         it.next();
@@ -95,9 +108,9 @@ QString PageData::newImageName(const QString &itemNo, const QString &extension) 
 }
 
 QString PageData::renamed(const QString &itemNo, const QString &from, const QString &to) const {
-    if (to == from || to.isEmpty())
-        return from;
     const QString folder = productFolder(itemNo);
+    if (to == from || to.isEmpty() || folder.isEmpty())
+        return from;
     return QFile::rename(folder + from, folder + to) ? to : from;
 }
 

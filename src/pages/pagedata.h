@@ -20,12 +20,14 @@ class PageData {
 public:
     explicit PageData(const QString &workspace);
 
-    // data/<item no>/ under the workspace, with its trailing separator.
+    // data/<item no>/ under the workspace, with its trailing separator; empty for anything that is not
+    // an item number (8 characters 0-9, A-F), which every operation below then refuses.
     QString productFolder(const QString &itemNo) const;
 
     // Loads the product's page, creating what is missing: the folder, an empty img.txt, a 0.txt
-    // holding "CSV" (the page then stays empty in memory). False with the system's error text when
-    // the folder cannot be created.
+    // holding "CSV" (the page then stays empty in memory). False with a message (the system's error
+    // text when the folder cannot be created) for a bad item number or a file that cannot be read or
+    // written.
     bool open(const QString &itemNo, ProductPage &page, QString *error = nullptr) const;
 
     // Writes 0.txt; rebuilds the listing file when the page names a CSV group. False when a write

@@ -58,7 +58,8 @@ bool writeLoginKeys(const QString &path, const Credentials &c) {
     const QChar bar('|');
     const QString sealed = aes.EntryptString(c.merchant + bar + c.account + bar + c.password,
                                              credentialsKeyText(), settings::kCredentialsKeySize);
-    return saveTextFile(path, {CrcText(ansi::fromUnicode(sealed)) + sealed});
+    // The saved password is only as safe as the file: no one else may read it.
+    return savePrivateFile(path, encodeLines({CrcText(ansi::fromUnicode(sealed)) + sealed}));
 }
 
 Restore restoreLoginKeys(const QString &path, Credentials *out) {

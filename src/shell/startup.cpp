@@ -68,11 +68,11 @@ bool createPageFolders(const QString &folder, QString *error) {
     return true;
 }
 
-QStringList loadImageSettings(const QString &folder) {
+QStringList loadImageSettings(const QString &folder, QString *error) {
     const QString path = folder + QStringLiteral("default/img.txt");
     const QStringList zeros{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-    if (!QFileInfo::exists(path))
-        saveTextFile(path, zeros);
+    if (!QFileInfo::exists(path) && !makeFile(path, zeros, error))
+        return zeros;
     QStringList lines;
     TextEncoding encoding = TextEncoding::Ansi;
     if (!loadTextFile(path, lines, &encoding))
@@ -80,7 +80,8 @@ QStringList loadImageSettings(const QString &folder) {
     if (lines.size() < 3) {
         while (lines.size() < 3)
             lines << QStringLiteral("0");
-        saveTextFile(path, lines, encoding);
+        if (!saveTextFile(path, lines, encoding) && error)
+            *error = QStringLiteral("无法写入文件 %1").arg(QDir::toNativeSeparators(path));
     }
     return lines.mid(0, 3);
 }

@@ -25,8 +25,8 @@ bool createWorkspace(const QString &folder, QString *error);
 bool createPageFolders(const QString &folder, QString *error);
 
 // default/img.txt: created with three "0" lines when missing, completed with "0" lines to three lines
-// when shorter (and saved). Returns its first three lines.
-QStringList loadImageSettings(const QString &folder);
+// when shorter (and saved). Returns its first three lines; error is set when the file cannot be written.
+QStringList loadImageSettings(const QString &folder, QString *error = nullptr);
 
 // Deletes the files of bf/ whose last write (local time) is more than 3 days old by the day number.
 // Returns how many were deleted; files that cannot be deleted stay.

@@ -3,6 +3,7 @@
 #include "shell/channel.h"
 #include "shell/httpclient.h"
 #include "shell/syncformat.h"
+#include "shop/postjournal.h"
 #include "storage/ansi.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
@@ -63,6 +64,7 @@ void SyncController::attach(ServiceChannel *channel, HttpClient *http) {
 }
 
 void SyncController::Button16Click() {
+    m_refusedRecords = 0;
     m_lists.products->clear();
     m_lists.orders->clear();
     m_lists.suppliers->clear();
@@ -87,13 +89,27 @@ void SyncController::Button16Click() {
             m_localVersions += entry + u',';
     }
 
-    const QStringList lines =
-        m_lists.pending->isEmpty() ? readTextLines(file(QStringLiteral("update.upd"))) : *m_lists.pending;
+    // update.upd holds what was uploaded since the last download (the snapshots do not have it yet), the
+    // pending lines what was not uploaded: both belong on top, the older first.
+    const QStringList uploaded =
+        m_uploadedStale ? QStringList() : readTextLines(file(QStringLiteral("update.upd")));
+    if (cloudsync::uploadLeftPending(uploaded, *m_lists.pending)) {
+        // The upload was done but stopped before it emptied up.upd: finish that, or a delete of a record
+        // it sent would take the "never uploaded" path and the record would come back.
+        m_lists.pending->clear();
+        if (!saveTextFile(file(QStringLiteral("up.upd")), {}))
+            emit message(QStringLiteral("无法清空 up.upd，请检查磁盘！其中的数据已上传，请勿重复上传。"));
+    }
+    const QStringList lines = uploaded + *m_lists.pending;
     for (const QString &line : lines) {
-        if (line.size() >= 9)
-            cloudsync::applyChangeLine(line, *m_lists.products, *m_lists.orders, *m_lists.suppliers);
+        if (line.size() >= 9 &&
+            !cloudsync::applyChangeLine(line, *m_lists.products, *m_lists.orders, *m_lists.suppliers))
+            ++m_refusedRecords;
     }
     emit rebuilt();
+    if (m_refusedRecords > 0)
+        emit message(QStringLiteral("有 %1 条商品记录的货号无效（应为 8 位 0-9、A-F），已跳过未载入。")
+                         .arg(m_refusedRecords));
 }
 
 void SyncController::loadSnapshot(const QString &name) {
@@ -110,8 +126,12 @@ void SyncController::loadSnapshot(const QString &name) {
             *m_lists.suppliers << records;
         break;
     default:
-        if (m_session->right(Session::Products) != 0)
+        if (m_session->right(Session::Products) != 0) {
+            const qsizetype all = records.size();
+            records = cloudsync::productRecords(std::move(records));
+            m_refusedRecords += int(all - records.size());
             cloudsync::insertAllSorted(*m_lists.products, std::move(records));
+        }
         break;
     }
 }
@@ -169,7 +189,13 @@ void SyncController::requestDone(bool ok, const QByteArray &body) {
     emit uploadButtonEnabled(true);
     emit barChanged(cloudsync::kTrackWidth, kLime);
     emit statusChanged(QStringLiteral("同步状态：下载完成，信息已更新！"));
-    saveTextFile(file(QStringLiteral("update.upd")), {});
+    // The fresh snapshots already hold what update.upd lists; replaying it over them would bring back
+    // what was deleted since. When it cannot be emptied it is set aside for this run.
+    const QString uploaded = file(QStringLiteral("update.upd"));
+    m_uploadedStale = !saveTextFile(uploaded, {}) && !QFile::remove(uploaded) && QFile::exists(uploaded);
+    if (m_uploadedStale)
+        emit message(
+            QStringLiteral("无法清空 update.upd，请检查磁盘后重新启动软件！本次不再套用其中的旧数据。"));
     m_localVersions.clear();
     Button16Click();
     emit downloadsFinished();
@@ -181,6 +207,12 @@ bool SyncController::saveSet(const QString &name, const QString &stamp, const QB
     if (name == u"c") {
         const QString path = file(QStringLiteral("stock.data"));
         const QStringList stock = cloudsync::stockFromBody(lines, stamp);
+        // A posting still to be finished would later write its own stock.data over the downloaded one.
+        BlockDatabase db;
+        db.SetDbFile(file(QStringLiteral("stock.db")));
+        QStringList finished;
+        if (PostingJournal(db, path).recover(finished) == PostingJournal::Recovery::Failed)
+            return false;
         if (!backUp(path, file(QStringLiteral("bf/stock_") + time + QStringLiteral(".data"))) ||
             !saveTextFile(path, stock))
             return false;

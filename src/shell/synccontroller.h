@@ -86,4 +86,8 @@ private:
     std::function<bool(const QString &)> m_sendCheck;
     std::function<void(const QString &)> m_fetch;
     QTimer *m_checkWait;
+    // Product records of the last rebuild dropped for an item number outside the item-number form.
+    int m_refusedRecords = 0;
+    // update.upd could not be emptied after a download: its lines are older than the snapshots.
+    bool m_uploadedStale = false;
 };

@@ -86,6 +86,26 @@ QStringList snapshotRecords(const QStringList &lines, const QByteArray &dataKey)
     return out;
 }
 
+bool isProductRecord(const QString &record) {
+    return isItemNumber(itemNoOf(record));
+}
+
+QStringList productRecords(QStringList records) {
+    records.removeIf([](const QString &r) { return !isProductRecord(r); });
+    return records;
+}
+
+bool isProductChangeLine(const QString &line) {
+    const QStringView key = QStringView(line).mid(1, 8);
+    if (!isItemNumber(key))
+        return false;
+    if (line.startsWith(u'2'))
+        return true;
+    // The record must carry the same item number, or it would land in another product's place.
+    const qsizetype amp = line.indexOf(u'&');
+    return amp >= 0 && itemNoOf(line.mid(amp + 1)) == key;
+}
+
 void insertSorted(QStringList &products, const QString &record) {
     products.insert(lowerBound(products, itemNoOf(record)), record);
 }
@@ -109,12 +129,19 @@ void insertAllSorted(QStringList &products, QStringList records) {
     products = std::move(merged);
 }
 
-void applyChangeLine(const QString &line, QStringList &products, QStringList &orders,
+bool uploadLeftPending(const QStringList &uploaded, const QStringList &pending) {
+    return !pending.isEmpty() && uploaded.size() >= pending.size() &&
+           uploaded.mid(uploaded.size() - pending.size()) == pending;
+}
+
+bool applyChangeLine(const QString &line, QStringList &products, QStringList &orders,
                      QStringList &suppliers) {
     if (line.size() < 9)
-        return;
+        return true;
     const QChar code = line.at(0);
     const QString key = line.mid(1, 8);
+    if (code >= u'0' && code <= u'2' && !isProductChangeLine(line))
+        return false;
     switch (code.unicode()) {
     case u'0': {
         const qsizetype amp = line.indexOf(u'&');
@@ -162,6 +189,7 @@ void applyChangeLine(const QString &line, QStringList &products, QStringList &or
     default:
         break;
     }
+    return true;
 }
 
 QString stockText(const QStringList &stockLines) {

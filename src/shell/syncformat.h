@@ -34,13 +34,26 @@ QString snapshotPath(const QString &folder, const QString &merchant, const QStri
 // that does not open is skipped.
 QStringList snapshotRecords(const QStringList &lines, const QByteArray &dataKey);
 
+// A product record whose item number (the 8 characters after its first "|") has the item-number form.
+bool isProductRecord(const QString &record);
+// The records that are product records; the others could not be kept in order or given a folder.
+QStringList productRecords(QStringList records);
+// A product change line ("0"-"2") whose key has the item-number form and, for "0" and "1", whose record
+// carries that same item number. Other product lines are not applied.
+bool isProductChangeLine(const QString &line);
+
 // Inserts a product record at its sorted place by item number; an equal item number goes before.
 void insertSorted(QStringList &products, const QString &record);
 // The same as insertSorted for each record in turn.
 void insertAllSorted(QStringList &products, QStringList records);
 
+// Whether update.upd (uploaded) ends with exactly the pending lines: the upload that sent them finished
+// and stopped before it emptied up.upd (edits are refused while an upload runs).
+bool uploadLeftPending(const QStringList &uploaded, const QStringList &pending);
+
 // Applies one change line (9 or more characters) to the lists; codes other than 0-8 change nothing.
-void applyChangeLine(const QString &line, QStringList &products, QStringList &orders, QStringList &suppliers);
+// False for a product line refused by isProductChangeLine.
+bool applyChangeLine(const QString &line, QStringList &products, QStringList &orders, QStringList &suppliers);
 
 // Every line of stock.data but the first, each followed by "|".
 QString stockText(const QStringList &stockLines);

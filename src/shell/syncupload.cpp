@@ -40,8 +40,10 @@ void SyncUpload::Button8Click() {
         return;
     const bool stockRight = m_session->right(Session::Stock) != 0;
     // Kept on disk too, so a restart does not bring back a stale stock line.
-    if (cloudsync::refreshStockLines(*m_pending, *m_stock, stockRight))
-        saveTextFile(file(QStringLiteral("up.upd")), *m_pending);
+    if (cloudsync::refreshStockLines(*m_pending, *m_stock, stockRight) &&
+        !saveTextFile(file(QStringLiteral("up.upd")), *m_pending))
+        emit message(
+            QStringLiteral("待上传数据文件 up.upd 保存失败，请检查磁盘！本次上传仍按内存中的数据进行。"));
     if (m_pending->isEmpty() || !m_link.start)
         return;
     m_link.start(cloudsync::uploadStartText(*m_session, m_token, m_pending->size()));

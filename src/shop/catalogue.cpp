@@ -41,10 +41,7 @@ QString ItemNumber(const QString &name, const QString &categoryEntry) {
 }
 
 bool isScanCode(const QString &text) {
-    if (text.size() != 8)
-        return false;
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); });
+    return isItemNumber(text);
 }
 
 QString normalizeScanCode(const QString &text) {

@@ -3,7 +3,7 @@
 namespace changelines {
 
 qsizetype findKeyed(const QStringList &pending, const QString &key, QStringView codes) {
-    for (qsizetype i = 0; i < pending.size(); ++i) {
+    for (qsizetype i = pending.size() - 1; i >= 0; --i) {
         const QString &line = pending.at(i);
         if (!line.isEmpty() && codes.contains(line.at(0)) && QStringView(line).mid(1, key.size()) == key)
             return i;
@@ -19,7 +19,7 @@ void productAdded(QStringList &pending, const QString &itemNo, const QString &ac
 void productChanged(QStringList &pending, const QString &itemNo, const QString &creator,
                     const QString &record) {
     const qsizetype at = findKeyed(pending, itemNo, kProductCodes);
-    if (at >= 0)
+    if (at >= 0 && pending.at(at).at(0) != u'2')
         pending[at] = pending.at(at).at(0) + itemNo + creator + u'&' + record;
     else
         pending.append(u'1' + itemNo + creator + u'&' + record);
@@ -39,7 +39,7 @@ void productDeleted(QStringList &pending, const QString &itemNo, const QString &
 
 void supplierSaved(QStringList &pending, QChar modeCode, const QString &id, const QString &record) {
     const qsizetype at = findKeyed(pending, id, kSupplierCodes);
-    if (at >= 0)
+    if (at >= 0 && pending.at(at).at(0) != u'8')
         pending[at] = pending.at(at).at(0) + id + record;
     else
         pending.append(modeCode + id + record);

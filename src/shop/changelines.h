@@ -9,7 +9,8 @@
 
 namespace changelines {
 
-// Index of the first pending line of one of the given codes whose key (characters 2-9) is key, or -1.
+// Index of the last pending line of one of the given codes whose key (characters 2-9) is key, or -1.
+// The last one is the record's latest state: a record deleted and added again has two lines.
 // Only the codes of the record's own kind are looked at: a stock line ("9") begins with an item
 // number, and an order or supplier key may equal an item number.
 qsizetype findKeyed(const QStringList &pending, const QString &key, QStringView codes);

@@ -2,6 +2,7 @@
 
 #include "storage/ansi.h"
 #include "storage/stamps.h"
+#include "storage/textfile.h"
 
 namespace stockdocs {
 
@@ -25,6 +26,8 @@ QString postMessage(PostOutcome outcome) {
         return QStringLiteral("过账失败！");
     case PostOutcome::StockNotSaved:
         return QStringLiteral("单据已过账，但库存文件 stock.data 保存失败，请检查磁盘后重试！");
+    case PostOutcome::StoreNotRecovered:
+        return QStringLiteral("上次过账未完成，补写 stock.db 或 stock.data 失败，请检查磁盘后重试！");
     case PostOutcome::Done:
         return QStringLiteral("过账完成！");
     default:
@@ -86,24 +89,46 @@ PostOutcome DocumentStore::post(const Posting &p, const StoreAccess &access, QSt
     const QString name = p.amount + u'/' + access.workerName;
     QString found;
     m_db.StartBlockOf(m_index, int(m_index.size()) - 1, QString(), found);
-    const int blocks = m_db.AppendRecord(uint8_t(p.kind), ansi::fromUnicode(name),
-                                         ansi::fromUnicode(p.remark), lines, key.toLongLong());
-    if (blocks <= 0)
+    const BlockDatabase::Prepared record = m_db.PrepareRecord(
+        uint8_t(p.kind), ansi::fromUnicode(name), ansi::fromUnicode(p.remark), lines, key.toLongLong());
+    if (record.blocks <= 0)
         return PostOutcome::Refused;
 
-    const QString entry = QStringLiteral("1|") + QString::number(blocks) + u'|' + key + u'|' + name + u'|' +
-                          QString::number(p.kind) + u'|' + p.remark + QStringLiteral("|0");
+    QStringList newStock = stockLines;
+    StockFile stock(newStock);
+    for (const Row &row : p.rows)
+        if (isProductRow(row))
+            stock.set(row[0], row[5].toLongLong()); // later rows of the same item win
+    const QByteArray stockBytes = encodeLines(newStock);
+
+    // The redo copy first, then the record (synced), then the stock file: whatever stops us on the way,
+    // the next start finds both files agreeing.
+    const PostingJournal journal(m_db, stockPath);
+    if (!journal.write(record, stockBytes))
+        return PostOutcome::Refused;
+    if (!m_db.WriteRecordAt(record.end, record.record)) {
+        journal.finish();
+        return PostOutcome::Refused;
+    }
+
+    const QString entry = QStringLiteral("1|") + QString::number(record.blocks) + u'|' + key + u'|' + name +
+                          u'|' + QString::number(p.kind) + u'|' + p.remark + QStringLiteral("|0");
     m_index.append(entry);
     if (indexLine)
         *indexLine = entry;
     if (access.workAccount == QLatin1String("1"))
         pending.append(QStringLiteral("9"));
 
-    StockFile stock(stockLines);
-    for (const Row &row : p.rows)
-        if (isProductRow(row))
-            stock.set(row[0], row[5].toLongLong()); // later rows of the same item win
-    return stock.save(stockPath) ? PostOutcome::Done : PostOutcome::StockNotSaved;
+    stockLines = newStock;
+    // When stock.data cannot be written the copy stays: the next posting or start writes it.
+    if (!saveBytesFile(stockPath, stockBytes))
+        return PostOutcome::StockNotSaved;
+    journal.finish();
+    return PostOutcome::Done;
+}
+
+PostingJournal::Recovery DocumentStore::recover(QStringList &stockLines, const QString &stockPath) {
+    return PostingJournal(m_db, stockPath).recover(stockLines);
 }
 
 bool DocumentStore::read(const QString &key, QList<Row> *rows, QString *indexLine) {

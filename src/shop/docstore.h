@@ -2,6 +2,7 @@
 // Posted stock documents in stock.db: posting (the record, the index line, the new stocks in
 // stock.data), reading a posted document back and reversing one.
 
+#include "shop/postjournal.h"
 #include "shop/stockdocs.h"
 #include "storage/blockdb.h"
 
@@ -22,11 +23,12 @@ struct StoreAccess {
 
 enum class PostOutcome {
     Done,
-    Damaged,      // "本地数据库错误，不能进行过帐！"
-    NoRight,      // "无权限！"
-    Ignored,      // refused without a message
-    Refused,      // the store refused the record: "过账失败！"
-    StockNotSaved // stored, but stock.data could not be written
+    Damaged,          // "本地数据库错误，不能进行过帐！"
+    NoRight,          // "无权限！"
+    Ignored,          // refused without a message
+    Refused,          // the store refused the record: "过账失败！"
+    StockNotSaved,    // stored, but stock.data could not be written (written at the next posting or start)
+    StoreNotRecovered // an unfinished earlier posting could not be finished: nothing was done
 };
 QString postMessage(PostOutcome outcome);
 
@@ -54,6 +56,9 @@ public:
     // queues the "9" line for account "1", and writes the new stocks into stockLines and stockPath.
     PostOutcome post(const Posting &posting, const StoreAccess &access, QStringList &stockLines,
                      const QString &stockPath, QStringList &pending, QString *indexLine = nullptr);
+
+    // Finishes a posting that stopped between stock.db and stock.data (see PostingJournal).
+    PostingJournal::Recovery recover(QStringList &stockLines, const QString &stockPath);
 
     // The rows of the posted document with this key, and its index line; false when it is not found.
     bool read(const QString &key, QList<Row> *rows, QString *indexLine);

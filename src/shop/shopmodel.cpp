@@ -28,6 +28,7 @@ void ShopModel::productsReplaced() {
 }
 
 void ShopModel::loadDocumentIndex() {
+    finishUnfinishedPosting();
     m_documentIndex.clear();
     if (m_db.ReadAllRecords(m_documentIndex) == 1)
         m_damaged = true;
@@ -203,13 +204,24 @@ stockdocs::StoreAccess ShopModel::storeAccess() const {
             m_session.workAccount};
 }
 
+bool ShopModel::finishUnfinishedPosting() {
+    using Recovery = PostingJournal::Recovery;
+    const Recovery done = stockdocs::DocumentStore(m_db, m_documentIndex).recover(m_stock, stockPath());
+    if (done == Recovery::Finished)
+        emit stockChanged();
+    return done != Recovery::Failed;
+}
+
 stockdocs::PostOutcome ShopModel::postDocument(const stockdocs::DocumentStore::Posting &posting,
                                                QString *indexLine) {
+    if (!finishUnfinishedPosting())
+        return stockdocs::PostOutcome::StoreNotRecovered;
     const qsizetype pendingBefore = m_pending.size();
     stockdocs::DocumentStore store(m_db, m_documentIndex);
-    const stockdocs::PostOutcome outcome = store.post(
-        posting, storeAccess(), m_stock, m_folder + QStringLiteral("stock.data"), m_pending, indexLine);
-    if (outcome == stockdocs::PostOutcome::Ignored || outcome == stockdocs::PostOutcome::Refused)
+    const stockdocs::PostOutcome outcome =
+        store.post(posting, storeAccess(), m_stock, stockPath(), m_pending, indexLine);
+    if (outcome == stockdocs::PostOutcome::Ignored || outcome == stockdocs::PostOutcome::Refused ||
+        outcome == stockdocs::PostOutcome::StoreNotRecovered)
         return outcome;
     emit documentIndexChanged();
     emit stockChanged();
@@ -223,7 +235,7 @@ bool ShopModel::readDocument(const QString &key, QList<stockdocs::Row> *rows, QS
 }
 
 bool ShopModel::reverseDocument(const QString &key, int newKind) {
-    if (!stockdocs::DocumentStore(m_db, m_documentIndex).reverse(key, newKind))
+    if (!finishUnfinishedPosting() || !stockdocs::DocumentStore(m_db, m_documentIndex).reverse(key, newKind))
         return false;
     emit documentIndexChanged();
     return true;
@@ -231,6 +243,7 @@ bool ShopModel::reverseDocument(const QString &key, int newKind) {
 
 void ShopModel::listsReplaced() {
     productsReplaced();
+    emit pendingChanged(m_pending.size()); // a rebuild may finish an interrupted upload
     emit ordersChanged();
     emit suppliersChanged();
     emit stockChanged();

@@ -97,6 +97,11 @@ public:
     bool readDocument(const QString &key, QList<stockdocs::Row> *rows, QString *indexLine);
     bool reverseDocument(const QString &key, int newKind);
 
+    // Finishes a posting that an earlier run left between stock.db and stock.data; false when that
+    // failed (posting and reversal then refuse).
+    bool finishUnfinishedPosting();
+    QString stockPath() const { return m_folder + QStringLiteral("stock.data"); }
+
     // Writes up.upd; false (the lines stay in memory) when it cannot be written.
     bool savePending();
     QString pendingPath() const { return m_folder + QStringLiteral("up.upd"); }

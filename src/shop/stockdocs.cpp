@@ -1,5 +1,7 @@
 #include "shop/stockdocs.h"
 
+#include "storage/codecs.h"
+
 #include <algorithm>
 
 namespace stockdocs {
@@ -245,6 +247,12 @@ Imported importLines(const QStringList &lines, const StockFile &stock) {
         for (int c = 0; c < 5 && c < parts.size(); ++c)
             row[c] = parts.at(c);
         row[5] = parts.size() > 5 ? parts.mid(5).join(u'}') : QString();
+        // The file comes from outside, and an item number later names a folder of its own.
+        if (!isItemNumber(row[0]) && row[0] != QStringView(kOrderRowMark)) {
+            doc.rows.clear();
+            doc.badLine = int(n) + 1;
+            return doc;
+        }
         if (row[3] == QLatin1String("*")) {
             row[3] = stock.stock(row[0]);
             for (qsizetype j = doc.rows.size() - 1; j >= 0; --j) {
@@ -264,6 +272,10 @@ Imported importLines(const QStringList &lines, const StockFile &stock) {
         doc.rows.append(row);
     }
     return doc;
+}
+
+QString badImportMessage(int line) {
+    return QStringLiteral("单据文件第 %1 行的货号无效（应为 8 位 0-9、A-F），未导入。").arg(line);
 }
 
 QString odrFileName(const QString &chosen) {

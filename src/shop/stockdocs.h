@@ -78,10 +78,15 @@ struct Imported {
     QString amount;
     QString remark;
     QList<Row> rows;
+    // Line number (from 1) of the first row whose first field is neither an item number nor an order
+    // row's "导入:"; the file is then refused and rows is empty. 0 when every row is sound.
+    int badLine = 0;
 };
 // Rows from an .odr file; "*" stocks are worked out from earlier rows and the current stock.
 Imported importLines(const QStringList &lines, const StockFile &stock);
 // The file name chosen for an export: every ".odr" removed, then ".odr" appended.
 QString odrFileName(const QString &chosen);
+// What the user is told when an .odr file is refused for its badLine.
+QString badImportMessage(int line);
 
 } // namespace stockdocs

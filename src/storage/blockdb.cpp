@@ -128,22 +128,29 @@ int BlockDatabase::ReadAllRecords(QStringList &list, const QDate &today) {
 
 int BlockDatabase::AppendRecord(uint8_t kind, const QByteArray &headText1, const QByteArray &headText2,
                                 const QStringList &text, int64_t key) {
+    const Prepared p = PrepareRecord(kind, headText1, headText2, text, key);
+    return p.blocks > 0 && WriteRecordAt(p.end, p.record) ? p.blocks : 0;
+}
+
+BlockDatabase::Prepared BlockDatabase::PrepareRecord(uint8_t kind, const QByteArray &headText1,
+                                                     const QByteArray &headText2, const QStringList &text,
+                                                     int64_t key) {
     TFStream db(m_file);
     if (!db.ok() || db.Size() % kBlockSize != 0)
-        return 0;
+        return {};
     for (qint64 b = m_startBlock; blockOffset(b) < db.Size();) {
         Head head;
         if (!readHead(db, b, head, kOffKind) || !head.countValid())
-            return 0;
+            return {};
         if (head.status() == 1 && head.key() == key)
-            return 0;
+            return {};
         b += head.count();
     }
     if (headText1.size() > kMaxHead1 || headText2.size() > kMaxHead2 || text.isEmpty())
-        return 0;
+        return {};
     const QByteArray body = encodeLines(text, TextEncoding::Ansi);
     if (body.size() > kMaxText)
-        return 0;
+        return {};
     const int blocks = blockCountFor(int(body.size()));
 
     Head head;
@@ -157,14 +164,29 @@ int BlockDatabase::AppendRecord(uint8_t kind, const QByteArray &headText1, const
     std::memcpy(head.raw + kOffText2, headText2.constData(), size_t(headText2.size()));
     qToLittleEndian<uint32_t>(uint32_t(body.size()), head.raw + kOffSize);
 
-    const int end = db.Size();
-    if (!db.addbyte(blocks * kBlockSize))
-        return 0;
-    db.Seek(end, 0);
-    if (db.write(head.raw, kHeadSize) != kHeadSize ||
-        db.write(body.constData(), int(body.size())) != body.size())
-        return 0;
-    return blocks;
+    Prepared p;
+    p.blocks = blocks;
+    p.end = db.Size();
+    p.record = QByteArray(blocks * kBlockSize, '\0');
+    std::memcpy(p.record.data(), head.raw, kHeadSize);
+    std::memcpy(p.record.data() + kHeadSize, body.constData(), size_t(body.size()));
+    return p;
+}
+
+bool BlockDatabase::WriteRecordAt(qint64 end, const QByteArray &record) {
+    TFStream db(m_file);
+    if (!db.writable() || end < 0 || end > db.Size() || end % kBlockSize != 0 ||
+        record.size() % kBlockSize != 0)
+        return false;
+    const bool written = (end == db.Size() || db.truncate(int(end))) && db.addbyte(int(record.size())) &&
+                         db.Seek(end, 0) == end &&
+                         db.write(record.constData(), int(record.size())) == record.size() && db.flush();
+    if (!written && db.Size() > end) {
+        // Nothing half-written may stay behind: the tail would read as damage and stop all posting.
+        db.truncate(int(end));
+        db.flush();
+    }
+    return written;
 }
 
 bool BlockDatabase::ReadRecordText(QStringList &list, int64_t key) {
@@ -198,8 +220,16 @@ bool BlockDatabase::SetRecordKind(uint8_t kind, int64_t key) {
         if (!readHead(db, b, head, kOffKind + 1) || !head.countValid())
             return false;
         if (head.status() == 1 && head.key() == key) {
+            const uint8_t before = head.kind();
             db.Seek(blockOffset(b) + kOffKind, 0);
-            return db.write(&kind, 1) == 1;
+            if (db.write(&kind, 1) != 1)
+                return false;
+            if (db.flush())
+                return true;
+            // Not on the disk: put the old kind back so that what is shown matches what will be read.
+            db.Seek(blockOffset(b) + kOffKind, 0);
+            db.write(&before, 1);
+            return false;
         }
         b += head.count();
     }

@@ -25,10 +25,23 @@ public:
 
     // 0 = shorter than one block, 1 = damage found, 2 = all read. Index lines are appended to list.
     int ReadAllRecords(QStringList &list, const QDate &today = QDate::currentDate());
-    // Number of blocks written, or 0 when refused.
+    // Number of blocks written, or 0 when refused. The record is on the disk when this returns.
     int AppendRecord(uint8_t kind, const QByteArray &headText1, const QByteArray &headText2,
                      const QStringList &text, int64_t key);
+
+    // AppendRecord in two steps, so that a caller can keep a copy of the record before it is written.
+    struct Prepared {
+        int blocks = 0;    // 0 when refused
+        qint64 end = 0;    // where the record goes: the current end of the file
+        QByteArray record; // the whole record, blocks * kBlockSize bytes
+    };
+    Prepared PrepareRecord(uint8_t kind, const QByteArray &headText1, const QByteArray &headText2,
+                           const QStringList &text, int64_t key);
+    // Cuts the file back to `end` (dropping a torn earlier attempt), writes the record there and syncs
+    // the file. False, with the file back at `end`, when any step fails.
+    bool WriteRecordAt(qint64 end, const QByteArray &record);
     bool ReadRecordText(QStringList &list, int64_t key);
+    // The changed byte is on the disk when this returns true.
     bool SetRecordKind(uint8_t kind, int64_t key);
     // Rewrites <folder>/stock.db with the blocks from the start block on. False when nothing was written
     // (the file cannot be read, the start block lies outside it, or the write failed).

@@ -115,6 +115,15 @@ quint32 Crc32(const QByteArray &bytes) {
     return static_cast<quint32>(crc);
 }
 
+bool isItemNumber(QStringView text) {
+    if (text.size() != 8)
+        return false;
+    for (const QChar c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
+            return false;
+    return true;
+}
+
 QString CrcText(const QByteArray &bytes) {
     return crcDigits(Crc32(bytes));
 }

@@ -21,6 +21,9 @@ QByteArray HexEncode(const QByteArray &bytes);
 QByteArray HexDecode(const QByteArray &hex);
 
 QString CrcText(const QByteArray &bytes);
+// The form of CrcText and of every item number: exactly 8 characters, each 0-9 or A-F. Item numbers
+// name folders (data/<item no>/), so text from outside is held to this form before it is used.
+bool isItemNumber(QStringView text);
 QString CrcFile(const QString &path);
 quint32 Crc32(const QByteArray &bytes);
 

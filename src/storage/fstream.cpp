@@ -10,6 +10,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+TFStream::SyncFunction &syncFunction() {
+    static TFStream::SyncFunction sync;
+    return sync;
+}
+
+} // namespace
+
+void TFStream::setSyncFunction(SyncFunction sync) {
+    syncFunction() = std::move(sync);
+}
+
 TFStream::TFStream(const QString &AFileName) {
     const QByteArray path = QFile::encodeName(AFileName);
     FHFile = ::open(path.constData(), O_RDWR | O_CLOEXEC);
@@ -124,4 +137,26 @@ bool TFStream::addbyte(int Count) {
         return false;
     }
     return true;
+}
+
+bool TFStream::truncate(int Size) {
+    if (!ok() || !FWritable || Size < 0)
+        return false;
+    unmap();
+    if (::ftruncate(FHFile, Size) != 0) {
+        map();
+        return false;
+    }
+    FSize = Size;
+    return map();
+}
+
+bool TFStream::flush() {
+    if (!ok() || !FWritable)
+        return false;
+    if (FData && ::msync(FData, static_cast<size_t>(FSize), MS_SYNC) != 0)
+        return false;
+    if (const SyncFunction &sync = syncFunction())
+        return sync(FHFile);
+    return ::fsync(FHFile) == 0;
 }

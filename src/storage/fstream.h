@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class TFStream {
 public:
@@ -24,6 +25,14 @@ public:
     int64_t Seek(int64_t Offset, uint16_t Origin);
     // Grows the file by Count zero bytes and remaps it. Returns false when the system refuses.
     bool addbyte(int Count);
+    // Shrinks (or grows) the file to exactly Size bytes and remaps it.
+    bool truncate(int Size);
+    // Writes the mapped pages and the file's size to the disk; false when the system reports a failure.
+    bool flush();
+
+    // Test seam: replaces the system's file sync (called with the open descriptor); empty restores it.
+    using SyncFunction = std::function<bool(int fd)>;
+    static void setSyncFunction(SyncFunction sync);
 
 private:
     void unmap();

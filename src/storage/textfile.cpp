@@ -3,9 +3,13 @@
 #include "storage/ansi.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,17 +112,42 @@ QStringList readTextLines(const QString &path) {
     return lines;
 }
 
+static bool saveBytes(const QString &path, const QByteArray &bytes, bool ownerOnly);
+
 bool saveTextFile(const QString &path, const QStringList &lines, TextEncoding encoding) {
     return saveBytesFile(path, encodeLines(lines, encoding));
 }
 
 bool saveBytesFile(const QString &path, const QByteArray &bytes) {
+    return saveBytes(path, bytes, false);
+}
+
+bool savePrivateFile(const QString &path, const QByteArray &bytes) {
+    return saveBytes(path, bytes, true);
+}
+
+static bool saveBytes(const QString &path, const QByteArray &bytes, bool ownerOnly) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // QSaveFile otherwise copies the mode of the file it replaces.
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
     }
     return file.commit();
+}
+
+bool syncFolderOf(const QString &path) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }

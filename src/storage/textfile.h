@@ -23,3 +23,8 @@ QStringList readTextLines(const QString &path);
 bool saveTextFile(const QString &path, const QStringList &lines, TextEncoding encoding = TextEncoding::Ansi);
 // Writes raw bytes atomically.
 bool saveBytesFile(const QString &path, const QByteArray &bytes);
+// The same for a file only its owner may read or write (mode 0600), whatever it had before; the
+// mode is set before any byte is written.
+bool savePrivateFile(const QString &path, const QByteArray &bytes);
+// Syncs the folder holding path, so that a rename or removal in it survives a power cut.
+bool syncFolderOf(const QString &path);

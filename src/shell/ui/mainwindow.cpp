@@ -306,8 +306,8 @@ bool TForm1::FormCreate() {
         m_startupError = error;
         return false;
     }
-    m_start.imageSettings = startup::loadImageSettings(programFolder);
-    if (!startup::createPageFolders(programFolder, &error)) {
+    m_start.imageSettings = startup::loadImageSettings(programFolder, &error);
+    if (!error.isEmpty() || !startup::createPageFolders(programFolder, &error)) {
         m_startupError = error;
         return false;
     }

@@ -348,7 +348,7 @@ void DocumentPanel::Button36Click() {
     const stockdocs::PostOutcome outcome = shop().postDocument(posting, &indexLine);
     if (outcome == stockdocs::PostOutcome::Ignored)
         return;
-    if (outcome == stockdocs::PostOutcome::Refused) {
+    if (outcome == stockdocs::PostOutcome::Refused || outcome == stockdocs::PostOutcome::StoreNotRecovered) {
         context().message(this, stockdocs::postMessage(outcome));
         return;
     }
@@ -451,6 +451,10 @@ void DocumentPanel::Button40Click() {
     }
     QStringList stockLines = shop().stock();
     const stockdocs::Imported doc = stockdocs::importLines(lines, StockFile(stockLines));
+    if (doc.badLine > 0) {
+        context().message(this, stockdocs::badImportMessage(doc.badLine));
+        return;
+    }
     newDocument(doc.kind);
     Edit33->setText(doc.amount);
     Edit34->setText(doc.remark);

@@ -2,6 +2,8 @@
 #include "support/workspace.h"
 #include "templates/engine.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -33,6 +35,8 @@ private slots:
     void openCreatesWhatIsMissing();
     void openReadsExistingFiles();
     void openFailsWithoutDataFolder();
+    void refusesWhatIsNoItemNumber_data();
+    void refusesWhatIsNoItemNumber();
     void imageEntries_data();
     void imageEntries();
     void saveWritesListingOnlyForAGroup_data();
@@ -216,6 +220,35 @@ void TestPageData::failedRenameKeepsName() {
     QCOMPARE(PageData(ws.path()).setReferenceMark(kItem, QStringLiteral("a.jpg")), QStringLiteral("a.jpg"));
     QCOMPARE(ws.read(QStringLiteral("data/1A2B3C4D/1A2B3C4Da.jpg")), QByteArray("old"));
     QCOMPARE(ws.read(QStringLiteral("data/1A2B3C4D/a.jpg")), QByteArray("new"));
+}
+
+void TestPageData::refusesWhatIsNoItemNumber_data() {
+    QTest::addColumn<QString>("itemNo");
+    QTest::newRow("parent folders") << "../../ab";
+    QTest::newRow("absolute") << "/tmp/abc";
+    QTest::newRow("lower case") << "1a2b3c4d";
+    QTest::newRow("too short") << "1A2B3C4";
+    QTest::newRow("empty") << "";
+}
+
+void TestPageData::refusesWhatIsNoItemNumber() {
+    QFETCH(QString, itemNo);
+    TestWorkspace ws;
+    QVERIFY(QDir(ws.path()).mkpath("data"));
+    const PageData data(ws.path());
+    QVERIFY(data.productFolder(itemNo).isEmpty());
+    ProductPage page;
+    QString error;
+    QVERIFY(!data.open(itemNo, page, &error));
+    QVERIFY(error.contains(QStringLiteral("货号")));
+    TemplateEngine engine(ws.path());
+    QVERIFY(!data.savePage(engine, itemNo, "1", "x", {"CSV"}, {}));
+    // Nothing was made anywhere under the workspace.
+    QDirIterator it(ws.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList made;
+    while (it.hasNext())
+        made << it.next();
+    QCOMPARE(made, QStringList{QDir(ws.path()).filePath("data")});
 }
 
 QTEST_GUILESS_MAIN(TestPageData)

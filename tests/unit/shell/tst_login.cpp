@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestLogin : public QObject {
     Q_OBJECT
 private slots:
@@ -20,6 +22,7 @@ private slots:
     void loginKeysRoundTrip_data();
     void loginKeysRoundTrip();
     void loginKeysChecksumMismatch();
+    void loginKeysOnlyForTheOwner();
     void loginKeysUndecipherable_data();
     void loginKeysUndecipherable();
     void successReply_data();
@@ -274,6 +277,18 @@ void TestLogin::bannerAndCertificationTexts() {
                                              QStringLiteral("ABCD1234")),
              QStringLiteral("10001-") + CrcText("10001http://s/p-1ABCD1234") +
                  QStringLiteral("-http://s/p-1"));
+}
+
+void TestLogin::loginKeysOnlyForTheOwner() {
+    // Also when an older file could be read by others: the new one replaces its mode too.
+    const QString file = path("login.keys");
+    QVERIFY(saveTextFile(file, {"old"}));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                            QFile::ReadOther));
+    QVERIFY(login::writeLoginKeys(file, {"10001", "alice", "secret"}));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
 }
 
 QTEST_GUILESS_MAIN(TestLogin)

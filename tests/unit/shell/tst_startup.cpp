@@ -52,6 +52,7 @@ private slots:
     void blockedFolderEndsStartup();
     void imageSettings_data();
     void imageSettings();
+    void imageSettingsThatCannotBeWritten();
     void pruneBackups_data();
     void pruneBackups();
     void pruneLeavesFoldersAlone();
@@ -284,6 +285,15 @@ void TestStartup::historyItemsNewestFirst() {
     QVERIFY(items[0].contains(QStringLiteral("third")));
     QVERIFY(items[1].contains(QStringLiteral("first")));
     QCOMPARE(history::keyOf(items[0]), QStringLiteral("240103090000"));
+}
+
+void TestStartup::imageSettingsThatCannotBeWritten() {
+    // default/ is a file here, so default/img.txt can never be made: that is said, not passed over.
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("default"), "x");
+    QString error;
+    QCOMPARE(startup::loadImageSettings(dir.path() + u'/', &error), QStringList({"0", "0", "0"}));
+    QVERIFY(error.contains("img.txt"));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

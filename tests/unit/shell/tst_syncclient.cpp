@@ -3,6 +3,7 @@
 
 #include "shell/synccontroller.h"
 #include "shell/syncformat.h"
+#include "shop/postjournal.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 #include "storage/textfile.h"
@@ -55,6 +56,9 @@ private slots:
     void downloadsRewriteSnapshotAndStock();
     void failedDownloadOverwritesNothing_data();
     void failedDownloadOverwritesNothing();
+    void uploadedLinesThatCannotBeEmptiedAreNotReplayed();
+    void rebuildSkipsRecordsWithoutItemNumber();
+    void stockDownloadFinishesAPostingFirst();
 
     void uploadThreeLines();
     void uploadResendAndGiveUp();
@@ -149,16 +153,26 @@ void TestSyncClient::rebuildFromSnapshotsAndPending() {
 void TestSyncClient::rebuildPendingOrUpdateFile_data() {
     QTest::addColumn<QStringList>("pending");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("pending lines win") << QStringList{"3K2222222K2222222}p"} << QStringList{"K2222222}p"};
+    // Uploaded lines the snapshot does not hold yet stay visible under newer edits.
+    QTest::newRow("update.upd, then pending lines")
+        << QStringList{"3K2222222K2222222}p"} << QStringList{"K3333333}u", "K2222222}p"};
+    // The upload finished but was stopped before it emptied up.upd: the same lines are in both files.
+    QTest::newRow("cut-off upload applied once")
+        << QStringList{"3K3333333K3333333}u"} << QStringList{"K3333333}u"};
     QTest::newRow("no pending: update.upd") << QStringList{} << QStringList{"K3333333}u"};
 }
 
 void TestSyncClient::rebuildPendingOrUpdateFile() {
     QFETCH(QStringList, pending);
     saveTextFile(path("update.upd"), {"3K3333333K3333333}u"});
+    saveTextFile(path("up.upd"), pending);
     m_pending = pending;
     m_sync->Button16Click();
     QTEST(m_orders, "expected");
+    // An upload cut off before it emptied up.upd is finished: its lines are no longer pending.
+    const bool cutOff = pending == QStringList{"3K3333333K3333333}u"};
+    QCOMPARE(m_pending, cutOff ? QStringList() : pending);
+    QCOMPARE(readTextLines(path("up.upd")), m_pending);
 }
 
 void TestSyncClient::rebuildHidesSetsWithoutRight() {
@@ -411,6 +425,52 @@ void TestSyncClient::answerOrTransferKeepsFailureAway() {
     const QString shown = m_statuses.last();
     // Nothing may come after the reply's own status, however long the wait.
     QVERIFY(!QTest::qWaitFor([&] { return m_statuses.last() != shown; }, 300));
+}
+
+void TestSyncClient::uploadedLinesThatCannotBeEmptiedAreNotReplayed() {
+    // update.upd stands for lines the fresh snapshot already holds; here it cannot be emptied.
+    QFile::remove(path("update.upd"));
+    QVERIFY(QDir(m_dir->path()).mkpath("update.upd/busy"));
+    saveTextFile(path("update.upd/busy/x"), {"x"});
+    m_pending.clear();
+    m_sync->Button16Click();
+    QSignalSpy messages(m_sync.get(), &SyncController::message);
+    m_sync->checkReply("http://h/cloud/|a-0000000000,b-0000000000,c-0000000000,d-0606060606,");
+    m_sync->requestDone(
+        true, ("9999999999\r\n" + sealedLine("BBBBBBBB", product("BBBBBBBB", "new")) + "\r\n").toLatin1());
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().value(0).toString().contains("update.upd"));
+    QCOMPARE(m_products, QStringList{product("BBBBBBBB", "new")});
+}
+
+void TestSyncClient::rebuildSkipsRecordsWithoutItemNumber() {
+    // A record or change line whose item number is not 8 of 0-9/A-F never reaches the product list.
+    saveTextFile(path("cloud/10001_d.dt"), {"1111111111", sealedLine("AAAAAAAA", product("AAAAAAAA", "a")),
+                                            sealedLine("../../xx", product("../../xx", "evil"))});
+    m_pending = {"0../../yybob&" + product("../../yy", "evil"), "0CCCCCCCCbob&" + product("CCCCCCCC", "c")};
+    QSignalSpy messages(m_sync.get(), &SyncController::message);
+    m_sync->Button16Click();
+    QCOMPARE(m_products, QStringList({product("AAAAAAAA", "a"), product("CCCCCCCC", "c")}));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().value(0).toString().contains("2"));
+}
+
+void TestSyncClient::stockDownloadFinishesAPostingFirst() {
+    // A posting whose stock.data could not be written is finished before the download replaces the
+    // file; otherwise finishing it later would write its older stock over the downloaded one.
+    QFile(path("stock.db")).open(QIODevice::WriteOnly);
+    BlockDatabase db;
+    db.SetDbFile(path("stock.db"));
+    const BlockDatabase::Prepared record =
+        db.PrepareRecord(1, "1/x", "", {"AAAAAAAA}a}1}0}5}5"}, 240506090001);
+    QVERIFY(PostingJournal(db, path("stock.data"))
+                .write(record, encodeLines({"000000000000000000", "AAAAAAAA5"})));
+    m_sync->Button16Click();
+    m_sync->checkReply("http://h/cloud/|a-0000000000,b-0000000000,c-0505050505,d-0000000000,");
+    m_sync->requestDone(true, "AAAAAAAA7|");
+    QCOMPARE(readTextLines(path("stock.data")), QStringList({"000000000505050505", "AAAAAAAA7"}));
+    QVERIFY(!QFile::exists(path("stock.db.jnl")));
+    QCOMPARE(QFileInfo(path("stock.db")).size(), 1024);
 }
 
 QTEST_GUILESS_MAIN(TestSyncClient)

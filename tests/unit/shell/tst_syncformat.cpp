@@ -68,6 +68,15 @@ void TestSyncFormat::applyLine_data() {
     QTest::newRow("change supplier") << "7S1111111S1111111}u" << p << o << QStringList{"S1111111}u"};
     QTest::newRow("delete supplier") << "8S1111111" << p << o << QStringList{};
     QTest::newRow("stock line changes nothing") << "9AAAAAAAA5|" << p << o << s;
+    // Item numbers name folders: only 8 of 0-9/A-F are taken, and the record must carry the same one.
+    QTest::newRow("add with a path for item number")
+        << "0../../xxbob&" + product("../../xx", "b") << p << o << s;
+    QTest::newRow("add with lower-case item number")
+        << "0bbbbbbbbbob&" + product("bbbbbbbb", "b") << p << o << s;
+    QTest::newRow("add whose record names another item")
+        << "0BBBBBBBBbob&" + product("../../xx", "b") << p << o << s;
+    QTest::newRow("change whose record names another item")
+        << "1AAAAAAAAbob&" + product("../../xx", "z") << p << o << s;
 }
 
 void TestSyncFormat::applyLine() {

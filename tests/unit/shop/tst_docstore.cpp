@@ -1,4 +1,5 @@
 #include "shop/docstore.h"
+#include "storage/fstream.h"
 #include "storage/textfile.h"
 
 #include <QFile>
@@ -20,9 +21,19 @@ private slots:
     void reversalChangesOnlyTheKind();
     void expiresAfter100Days();
     void indexFields();
+    void storeIsSyncedBeforeStock();
+    void failedSyncRefusesPosting();
+    void failedSyncRefusesReversal();
+    void unfinishedPostingIsFinished_data();
+    void unfinishedPostingIsFinished();
+    void cleanup() { TFStream::setSyncFunction({}); }
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
+    QByteArray bytes(const QString &name) const {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     DocumentStore::Posting posting(const QDateTime &when = QDateTime(QDate(2024, 5, 6),
                                                                      QTime(9, 0, 1))) const;
 
@@ -203,6 +214,91 @@ void TestDocStore::indexFields() {
     QCOMPARE(indexField(line, 5), QString("备注|含竖线"));
     QCOMPARE(indexField(line, 6), QString("4096"));
     QCOMPARE(indexField("1|2", 5), QString());
+}
+
+void TestDocStore::storeIsSyncedBeforeStock() {
+    // The record must be on the disk before stock.data says the document happened.
+    QStringList stockAtSync;
+    int syncs = 0;
+    TFStream::setSyncFunction([&](int) {
+        ++syncs;
+        stockAtSync = readTextLines(path("stock.data"));
+        return true;
+    });
+    DocumentStore store(m_db, m_index);
+    QCOMPARE(store.post(posting(), m_access, m_stock, path("stock.data"), m_pending), PostOutcome::Done);
+    QCOMPARE(syncs, 1);
+    QCOMPARE(stockAtSync, (QStringList{"000000000000000000", "0A1B2C3D10"}));
+    QCOMPARE(readTextLines(path("stock.data")), m_stock);
+    QVERIFY(!QFile::exists(path("stock.db.jnl")));
+}
+
+void TestDocStore::failedSyncRefusesPosting() {
+    TFStream::setSyncFunction([](int) { return false; });
+    DocumentStore store(m_db, m_index);
+    QCOMPARE(store.post(posting(), m_access, m_stock, path("stock.data"), m_pending), PostOutcome::Refused);
+    // Nothing reported, nothing kept: no half record, no stock change, no redo copy.
+    QCOMPARE(QFileInfo(path("stock.db")).size(), 0);
+    QVERIFY(m_index.isEmpty());
+    QCOMPARE(m_stock, (QStringList{"000000000000000000", "0A1B2C3D10"}));
+    QCOMPARE(readTextLines(path("stock.data")), m_stock);
+    QVERIFY(!QFile::exists(path("stock.db.jnl")));
+}
+
+void TestDocStore::failedSyncRefusesReversal() {
+    DocumentStore store(m_db, m_index);
+    QCOMPARE(store.post(posting(), m_access, m_stock, path("stock.data"), m_pending), PostOutcome::Done);
+    TFStream::setSyncFunction([](int) { return false; });
+    QVERIFY(!store.reverse("240506090001", SaleReversed));
+    QStringList listed;
+    m_db.SetStartBlock(0);
+    QCOMPARE(m_db.ReadAllRecords(listed, QDate(2024, 5, 7)), 2);
+    QCOMPARE(indexField(listed.at(0), 4), QString("2"));
+}
+
+void TestDocStore::unfinishedPostingIsFinished_data() {
+    // How far the record got into stock.db when the program stopped.
+    QTest::addColumn<int>("recordBytes");
+    QTest::newRow("not yet") << 0;
+    QTest::newRow("grown, still zeros") << -1;
+    QTest::newRow("head only") << 322;
+    QTest::newRow("whole, stock.data not written") << 1024;
+}
+
+void TestDocStore::unfinishedPostingIsFinished() {
+    QFETCH(int, recordBytes);
+    DocumentStore store(m_db, m_index);
+    QCOMPARE(store.post(posting(QDateTime(QDate(2024, 5, 6), QTime(9, 0, 0))), m_access, m_stock,
+                        path("stock.data"), m_pending),
+             PostOutcome::Done);
+    const QByteArray before = bytes("stock.db");
+    const QByteArray stockBefore = bytes("stock.data");
+    QCOMPARE(store.post(posting(), m_access, m_stock, path("stock.data"), m_pending), PostOutcome::Done);
+    const QByteArray after = bytes("stock.db");
+    const QByteArray stockAfter = bytes("stock.data");
+
+    // Put back the state of a posting stopped part-way, with its redo copy.
+    m_db.SetStartBlock(1);
+    BlockDatabase::Prepared prepared;
+    prepared.blocks = 1;
+    prepared.end = before.size();
+    prepared.record = after.mid(before.size());
+    QVERIFY(PostingJournal(m_db, path("stock.data")).write(prepared, stockAfter));
+    QByteArray torn = before;
+    if (recordBytes < 0)
+        torn += QByteArray(1024, '\0');
+    else if (recordBytes > 0)
+        torn += after.mid(before.size(), recordBytes) + QByteArray(1024 - recordBytes, '\0');
+    QVERIFY(saveBytesFile(path("stock.db"), torn));
+    QVERIFY(saveBytesFile(path("stock.data"), stockBefore));
+
+    QStringList stock;
+    QCOMPARE(store.recover(stock, path("stock.data")), PostingJournal::Recovery::Finished);
+    QCOMPARE(bytes("stock.db"), after);
+    QCOMPARE(bytes("stock.data"), stockAfter);
+    QCOMPARE(stock, m_stock);
+    QVERIFY(!QFile::exists(path("stock.db.jnl")));
+    QCOMPARE(store.recover(stock, path("stock.data")), PostingJournal::Recovery::Nothing);
 }
 
 QTEST_GUILESS_MAIN(TestDocStore)

@@ -187,6 +187,12 @@ void TestProductEdit::changeLineRewriting_data() {
         << QStringList{"5ORDER001", "00A1B2C3D7&old"} << "delete" << QStringList{"5ORDER001"};
     QTest::newRow("delete turns a pending change into a delete")
         << QStringList{"10A1B2C3D7&old", "x"} << "delete" << QStringList{"20A1B2C3D7&", "x"};
+    // Deleted (uploaded before) and added again: the latest line is the one to rewrite or drop.
+    QTest::newRow("change after delete and add again")
+        << QStringList{"20A1B2C3D7&", "00A1B2C3D7&old"} << "change"
+        << QStringList{"20A1B2C3D7&", "00A1B2C3D7&R"};
+    QTest::newRow("delete after delete and add again")
+        << QStringList{"20A1B2C3D7&", "00A1B2C3D7&old"} << "delete" << QStringList{"20A1B2C3D7&"};
     // Lines of other kinds whose key happens to equal the item number are left alone.
     QTest::newRow("stock line untouched") << QStringList{"90A1B2C3D5|FFFFFFFF1|"} << "change"
                                           << QStringList{"90A1B2C3D5|FFFFFFFF1|", "10A1B2C3D7&R"};

@@ -18,6 +18,8 @@ private slots:
     void addingRows();
     void odrRoundTrip();
     void odrNames();
+    void odrRefusesBadItemNumbers_data();
+    void odrRefusesBadItemNumbers();
     void headers();
 };
 
@@ -275,6 +277,25 @@ void TestStockDocs::headers() {
     QCOMPARE(amountCaption(Purchase), QString("实付总价："));
     QCOMPARE(amountCaption(SaleReversed), QString("实收总价："));
     QCOMPARE(amountCaption(NoKind), QString("实收实付："));
+}
+
+void TestStockDocs::odrRefusesBadItemNumbers_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("badLine");
+    QTest::newRow("item number") << "0A1B2C3D}钢笔}5}*}1}*" << 0;
+    QTest::newRow("order row") << "导入:}x}运费:0}小结:0}快递:-}买家:-" << 0;
+    QTest::newRow("a path") << "../../ab}钢笔}5}*}1}*" << 3;
+    QTest::newRow("lower case") << "0a1b2c3d}钢笔}5}*}1}*" << 3;
+    QTest::newRow("seven characters") << "0A1B2C3}钢笔}5}*}1}*" << 3;
+}
+
+void TestStockDocs::odrRefusesBadItemNumbers() {
+    QFETCH(QString, row);
+    QFETCH(int, badLine);
+    QStringList stockLines{"000000000000000000"};
+    const Imported doc = importLines({"0}1}", "1234ABCD}本子}2}*}1}*", row}, StockFile(stockLines));
+    QCOMPARE(doc.badLine, badLine);
+    QCOMPARE(doc.rows.size(), badLine ? 0 : 2);
 }
 
 QTEST_GUILESS_MAIN(TestStockDocs)

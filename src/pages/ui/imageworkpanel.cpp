@@ -1,5 +1,6 @@
 #include "pages/ui/imageworkpanel.h"
 
+#include "pages/croppage.h"
 #include "shared/ui/controls.h"
 
 #include <QCheckBox>
@@ -133,6 +134,14 @@ void ImageWorkPanel::marksChanged() {
         message(error);
 }
 
+void ImageWorkPanel::crop(const QRect &rect) {
+    QString error;
+    if (m_area.crop(rect, &error))
+        show(true);
+    else
+        message(error);
+}
+
 void ImageWorkPanel::Button5Click() {
     if (m_area.isEmpty() || m_productFolder.isEmpty())
         return;
@@ -156,6 +165,17 @@ bool ImageWorkPanel::eventFilter(QObject *watched, QEvent *event) {
                 (width ? Edit2 : Edit1)->setText(QString::number(*other));
             return true;
         }
+    }
+    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::RightButton && !m_area.isEmpty()) {
+        QString error;
+        const QString path = m_area.writeCropFile(&error);
+        if (path.isEmpty())
+            message(error);
+        else
+            emit cropPageRequested(cropPageHtml(m_area.picture().size(), path),
+                                   m_folder + QStringLiteral("temp/"));
+        return true;
     }
     if (watched == Image1 && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);

@@ -34,6 +34,8 @@ public:
     void capture();
     void Button2Click(); // scale
     void Button5Click(); // save
+    // The crop page's answer: cuts the rectangle out of the picture.
+    void crop(const QRect &rect);
 
     QScrollArea *ScrollBox1;
     QLabel *Image1;
@@ -49,6 +51,8 @@ public:
 signals:
     // A picture was saved into the product folder: its image list entry.
     void saved(const QString &entry);
+    // The right button was released on the picture: the crop page for it (html, base folder).
+    void cropPageRequested(const QString &html, const QString &baseFolder);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -78,6 +78,15 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(std::
                            PageData::entryFileName(item->text()));
     });
     connect(imageWork, &ImageWorkPanel::saved, this, &TForm2::refreshImages);
+    connect(imageWork, &ImageWorkPanel::cropPageRequested, this,
+            [this](const QString &html, const QString &base) {
+                ensureBrowser();
+                if (WebBrowser1)
+                    WebBrowser1->setHtml(html, base);
+                csvPanel->hide();
+                hidePickers();
+                showBrowser();
+            });
     connect(Button16, &QPushButton::clicked, this, &TForm2::Button16Click);
     connect(Button13, &QPushButton::clicked, this, &TForm2::Button13Click);
     connect(Button6, &QPushButton::clicked, this, [this] {
@@ -485,6 +494,11 @@ void TForm2::onNavigation(const QUrl &url, bool &cancel) {
         showGallery(n.pageNumber);
     else if (n.kind == gallery::Navigation::PickImage && !n.image.isEmpty())
         commitImage(u'@' + n.image);
+    else if (n.kind == gallery::Navigation::Crop) {
+        imageWork->crop(QRect(n.crop.at(0), n.crop.at(1), n.crop.at(2), n.crop.at(3)));
+        if (WebBrowser1)
+            WebBrowser1->navigate(QStringLiteral("about:blank"));
+    }
 }
 
 // ---- Page views, delete, save, remark ----

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -246,6 +247,17 @@ void TestPageEditor::picturesIntoTheProductFolder() {
     const QImage saved(ws.file("data/AAAA0001/" + name));
     QCOMPARE(saved.size(), QSize(100, 100));
     QCOMPARE(saved.pixelColor(95, 95), QColor(Qt::blue));
+
+    // A right-button release on the picture writes the crop page into the browser.
+    QTest::mouseRelease(w.Image1, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(ws.exists("temp/tmp.bmp"));
+    QVERIFY(e.WebBrowser1->writtenHtml().contains("copy:"));
+    // The crop page's answer cuts the rectangle out (the browser's "copy:" navigation, refused itself).
+    bool cancel = false;
+    emit e.WebBrowser1->navigationRequested(QUrl("copy:10,20,30,40"), cancel);
+    QVERIFY(cancel);
+    QCOMPARE(w.area().picture().size(), QSize(30, 40));
+    QCOMPARE(w.Edit1->text(), QString("30"));
 
     // The screen capture hot key's button takes the whole screen.
     e.Button3->click();

@@ -8,9 +8,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QWheelEvent>
 
 ImageWorkPanel::ImageWorkPanel(QWidget *parent, platform::Platform platform)
     : QFrame(parent), m_platform(std::move(platform)) {
@@ -22,6 +24,16 @@ ImageWorkPanel::ImageWorkPanel(QWidget *parent, platform::Platform platform)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ScrollBox1->setWidget(Image1);
+    Image3 = new QLabel(Image1);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Image3->setScaledContents(true);
+    Image3->setMouseTracking(true);
+    Image3->hide();
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Image3->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Image3, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu1->popup(Image3->mapToGlobal(at)); });
 
     ui::label(this, QStringLiteral("widthCaption"), QStringLiteral("宽："), QPoint(0, 208));
     Edit1 = ui::edit(this, QStringLiteral("Edit1"), QRect(28, 204, 50, 22));
@@ -57,6 +69,7 @@ ImageWorkPanel::ImageWorkPanel(QWidget *parent, platform::Platform platform)
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
     Image1->installEventFilter(this);
+    Image3->installEventFilter(this);
 }
 
 void ImageWorkPanel::setWorkspace(const QString &programFolder) {
@@ -68,6 +81,15 @@ void ImageWorkPanel::setWorkspace(const QString &programFolder) {
             box->removeItem(1);
         box->addItems(marks);
     }
+    PopupMenu1->clear();
+    for (const QString &name : marks)
+        PopupMenu1->addAction(name, this, [this, name] {
+            QString error;
+            if (m_overlay.choose(m_folder + QStringLiteral("img/") + name, &error))
+                showOverlay();
+            else
+                message(error);
+        });
 }
 
 void ImageWorkPanel::setProduct(const QString &productFolder, const QString &itemNo) {
@@ -85,12 +107,54 @@ void ImageWorkPanel::show(bool changedPicture) {
     Image1->setPixmap(QPixmap::fromImage(m_area.picture()));
     Image1->resize(m_area.picture().size());
     if (changedPicture) {
+        m_overlay.reset();
+        Image3->hide();
         Edit1->setText(QString::number(m_area.targetSize().width()));
         Edit2->setText(QString::number(m_area.targetSize().height()));
     }
 }
 
+void ImageWorkPanel::showOverlay() {
+    Image3->setVisible(m_overlay.isVisible() && !m_overlay.size().isEmpty());
+    Image3->setPixmap(QPixmap::fromImage(m_overlay.displayed()));
+    Image3->setGeometry(QRect(m_overlay.pos(), m_overlay.size()));
+}
+
+// The overlay: entered and left, dragged, zoomed by the wheel, removed by a double-click.
+bool ImageWorkPanel::overlayEvent(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::Enter:
+        m_overlay.enter();
+        return false;
+    case QEvent::Leave:
+        m_overlay.leave();
+        return false;
+    case QEvent::MouseButtonPress:
+        m_overlay.press(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        return false;
+    case QEvent::MouseMove:
+        if (m_overlay.move(static_cast<QMouseEvent *>(event)->globalPosition().toPoint()))
+            showOverlay();
+        return false;
+    case QEvent::MouseButtonRelease:
+        m_overlay.release();
+        return false;
+    case QEvent::MouseButtonDblClick:
+        m_overlay.remove();
+        showOverlay();
+        return true;
+    case QEvent::Wheel:
+        if (m_overlay.wheel(static_cast<QWheelEvent *>(event)->angleDelta().y()))
+            showOverlay();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void ImageWorkPanel::clear() {
+    m_overlay.reset();
+    Image3->hide();
     m_area.clear();
     Image1->clear();
     Image1->resize(0, 0);
@@ -147,7 +211,8 @@ void ImageWorkPanel::Button5Click() {
         return;
     QString error;
     const ImageFormat format = ComboBox5->currentIndex() == 1 ? ImageFormat::Png : ImageFormat::Jpeg;
-    const QString entry = m_area.save(m_productFolder, m_itemNo, format, {}, {}, &error);
+    const QString entry =
+        m_area.save(m_productFolder, m_itemNo, format, m_overlay.forSave(), m_overlay.pos(), &error);
     if (entry.isEmpty()) {
         message(error.isEmpty() ? QStringLiteral("图片保存失败！") : error);
         return;
@@ -156,6 +221,13 @@ void ImageWorkPanel::Button5Click() {
 }
 
 bool ImageWorkPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Image3)
+        return overlayEvent(event) || QFrame::eventFilter(watched, event);
+    if (watched == Image1 && event->type() == QEvent::MouseButtonDblClick && !m_area.isEmpty()) {
+        m_overlay.place(static_cast<QMouseEvent *>(event)->position().toPoint());
+        showOverlay();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && (watched == Edit1 || watched == Edit2)) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

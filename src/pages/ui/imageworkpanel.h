@@ -3,6 +3,7 @@
 // proportion and square with the colour swatch, "调   整", the four corner-mark choosers, the format
 // chooser and "保   存". The operations are ImageWorkArea's.
 
+#include "pages/imageoverlay.h"
 #include "pages/imagetools.h"
 #include "platform/platform.h"
 
@@ -12,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 class ShapeWidget;
@@ -27,6 +29,7 @@ public:
     void setProduct(const QString &productFolder, const QString &itemNo);
 
     const ImageWorkArea &area() const { return m_area; }
+    const ImageOverlay &overlay() const { return m_overlay; }
     void clear();
     // Shows an image file at its natural size; a file that cannot be read is said, the picture stays.
     void readimg(const QString &path);
@@ -39,6 +42,8 @@ public:
 
     QScrollArea *ScrollBox1;
     QLabel *Image1;
+    QLabel *Image3;    // the overlay
+    QMenu *PopupMenu1; // the overlay pictures
     QLineEdit *Edit1, *Edit2;
     QCheckBox *CheckBox1; // "等比"
     QCheckBox *CheckBox2; // square
@@ -59,11 +64,14 @@ protected:
 
 private:
     void show(bool changedPicture);
+    void showOverlay();
+    bool overlayEvent(QEvent *event);
     void marksChanged();
     void message(const QString &text);
 
     platform::Platform m_platform;
     ImageWorkArea m_area{QString()};
+    ImageOverlay m_overlay;
     QString m_folder;
     QString m_productFolder;
     QString m_itemNo;

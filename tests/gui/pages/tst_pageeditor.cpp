@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -247,6 +248,14 @@ void TestPageEditor::picturesIntoTheProductFolder() {
     const QImage saved(ws.file("data/AAAA0001/" + name));
     QCOMPARE(saved.size(), QSize(100, 100));
     QCOMPARE(saved.pixelColor(95, 95), QColor(Qt::blue));
+
+    // The overlay: placed by a double-click, given the mark's picture from its menu, zoomed by the wheel.
+    QTest::mouseDClick(w.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QVERIFY(!w.Image3->isHidden());
+    QCOMPARE(w.Image3->size(), QSize(80, 80));
+    w.PopupMenu1->actions().first()->trigger();
+    QCOMPARE(w.Image3->size(), QSize(10, 10));
+    QVERIFY(w.overlay().hasImage());
 
     // A right-button release on the picture writes the crop page into the browser.
     QTest::mouseRelease(w.Image1, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -74,8 +75,16 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(std::
     connect(Button3, &QPushButton::clicked, imageWork, &ImageWorkPanel::capture);
     connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
     connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        imageWork->readimg(PageData(m_folder).productFolder(itemNumber()) +
-                           PageData::entryFileName(item->text()));
+        const QString file = PageData::entryFileName(item->text());
+        imageWork->readimg(PageData(m_folder).productFolder(itemNumber()) + file);
+        // Ctrl+click while an image item is open also assigns the image to it.
+        if ((QGuiApplication::keyboardModifiers() & Qt::ControlModifier) && !Edit6->isHidden())
+            for (int i = 1; i < ComboBox7->count(); ++i)
+                if (ComboBox7->itemText(i).contains(file)) {
+                    ComboBox7->setCurrentIndex(i);
+                    pickImage(i);
+                    break;
+                }
     });
     connect(imageWork, &ImageWorkPanel::saved, this, &TForm2::refreshImages);
     connect(imageWork, &ImageWorkPanel::cropPageRequested, this,

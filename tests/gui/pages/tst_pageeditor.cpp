@@ -280,7 +280,7 @@ void TestPageEditor::imageListAndAddresses() {
     photo.fill(Qt::green);
     ws.mkdir("data/AAAA0001");
     QVERIFY(photo.save(ws.file("data/AAAA0001/a.jpg")));
-    ws.write("data/AAAA0001/0.txt", gbk({"CSV", "{s-1}", "[img1]i=a.jpg", "{/s-1}"}));
+    ws.write("data/AAAA0001/0.txt", gbk({"CSV", "{s-1}", "[img1]", "{/s-1}"}));
     Run run(ws);
     run.openFromList();
     TForm2 &e = run.editor();
@@ -294,6 +294,13 @@ void TestPageEditor::imageListAndAddresses() {
     e.Panel4->Button14->click();
     QVERIFY(e.Panel4->isHidden());
     QCOMPARE(ws.read("data/AAAA0001/img.txt"), gbk({"a.jpg@http://img.example/a.jpg"}));
+    // Ctrl+click on the list while the image item is open assigns the image.
+    e.ComboBox6->setCurrentIndex(1);
+    e.StringGrid1->setCurrentCell(1, 0);
+    e.StringGrid1DblClick();
+    QTest::mouseClick(e.ListBox1->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      e.ListBox1->visualItemRect(e.ListBox1->item(0)).center());
+    QCOMPARE(e.document().page().at(2), QString("[img1]i=a.jpg"));
     QCOMPARE(e.ListBox1->item(0)->background().color(), QColor(Qt::red));
 
     // "=" gives the file the reference mark; its address line follows the new name.

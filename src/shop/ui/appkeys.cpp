@@ -1,11 +1,13 @@
 #include "shop/ui/appkeys.h"
 
+#include "platform/ui/browserview.h"
 #include "shop/ui/orderpanel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 
 AppKeyFilter::AppKeyFilter(OrderPanel *orders, platform::Platform platform,
@@ -15,7 +17,23 @@ AppKeyFilter::AppKeyFilter(OrderPanel *orders, platform::Platform platform,
     qApp->installEventFilter(this);
 }
 
-bool AppKeyFilter::eventFilter(QObject *, QEvent *event) {
+// The right button inside the page editor's or the editing management's browser does nothing (no
+// context menu of the page).
+static bool inEditorBrowser(QObject *target) {
+    for (QObject *o = target; o; o = o->parent())
+        if (auto *view = qobject_cast<platform::BrowserView *>(o)) {
+            const QString window = view->window()->objectName();
+            return window == QLatin1String("Form2") || window == QLatin1String("Form4");
+        }
+    return false;
+}
+
+bool AppKeyFilter::eventFilter(QObject *watched, QEvent *event) {
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::ContextMenu) &&
+        (event->type() == QEvent::ContextMenu ||
+         static_cast<QMouseEvent *>(event)->button() == Qt::RightButton))
+        return inEditorBrowser(watched);
     if (event->type() != QEvent::KeyPress)
         return false;
     // A message box, file chooser or open drop-down keeps its own keys (Esc closes it).

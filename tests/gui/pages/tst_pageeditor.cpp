@@ -199,6 +199,20 @@ void TestPageEditor::previewGalleryAndNavigation() {
     QVERIFY(e.WebBrowser1->writtenHtml().contains("<a href=\"page:1\"><b>[2]</b></a>"));
     QCOMPARE(e.WebBrowser1->writtenHtml().count("<img "), 1);
 
+    // The right button never reaches the editor's browser (no context menu); the left one does.
+    struct Count : QObject {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            presses += event->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    } count;
+    e.WebBrowser1->installEventFilter(&count);
+    QTest::mousePress(e.WebBrowser1, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(count.presses, 0);
+    QTest::mousePress(e.WebBrowser1, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(count.presses, 1);
+
     // Ordinary links are refused; a gallery tile's link fills the item.
     bool cancel = false;
     emit e.WebBrowser1->navigationRequested(QUrl("http://example.com/"), cancel);

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 ImageWorkPanel::ImageWorkPanel(QWidget *parent, platform::Platform platform)
@@ -251,8 +252,19 @@ bool ImageWorkPanel::eventFilter(QObject *watched, QEvent *event) {
     }
     if (watched == Image1 && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
+        m_pan.press(mouse->position().toPoint());
         if ((mouse->modifiers() & Qt::AltModifier) && m_area.pickColour(mouse->position().toPoint()))
             Shape1->setBrushColor(m_area.swatchColour());
     }
+    // Dragging the picture scrolls it (the scroll ranges are the picture's size).
+    if (watched == Image1 && event->type() == QEvent::MouseMove && m_pan.dragging()) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QSize size = m_area.picture().size();
+        QScrollBar *h = ScrollBox1->horizontalScrollBar(), *v = ScrollBox1->verticalScrollBar();
+        h->setValue(m_pan.scrolled(h->value(), size.width(), size.width(), at.x(), true));
+        v->setValue(m_pan.scrolled(v->value(), size.height(), size.height(), at.y(), false));
+    }
+    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease)
+        m_pan.release();
     return QFrame::eventFilter(watched, event);
 }

@@ -72,6 +72,7 @@ private:
     platform::Platform m_platform;
     ImageWorkArea m_area{QString()};
     ImageOverlay m_overlay;
+    WorkAreaPan m_pan;
     QString m_folder;
     QString m_productFolder;
     QString m_itemNo;

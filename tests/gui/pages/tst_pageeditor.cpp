@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 class TestPageEditor : public QObject {
@@ -282,9 +284,14 @@ void TestPageEditor::picturesIntoTheProductFolder() {
     QCOMPARE(w.area().picture().size(), QSize(30, 40));
     QCOMPARE(w.Edit1->text(), QString("30"));
 
-    // The screen capture hot key's button takes the whole screen.
+    // The screen capture hot key's button takes the whole screen; dragging the picture scrolls it.
     e.Button3->click();
     QCOMPARE(w.area().picture().size(), QSize(1920, 1080));
+    w.ScrollBox1->horizontalScrollBar()->setValue(500);
+    QTest::mousePress(w.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(600, 50));
+    QTest::mouseMove(w.Image1, QPoint(550, 50));
+    QCOMPARE(w.ScrollBox1->horizontalScrollBar()->value(), 550);
+    QTest::mouseRelease(w.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(550, 50));
 }
 
 // The address dialog gives an image its published address (img.txt), "=" marks it, "删 除" removes it.

@@ -245,6 +245,11 @@ Imported importLines(const QStringList &lines, const StockFile &stock) {
         for (int c = 0; c < 5 && c < parts.size(); ++c)
             row[c] = parts.at(c);
         row[5] = parts.size() > 5 ? parts.mid(5).join(u'}') : QString();
+        // Only product rows are written with "*" stocks; other rows come back as they were written.
+        if (!isProductRow(row)) {
+            doc.rows.append(row);
+            continue;
+        }
         if (row[3] == QLatin1String("*")) {
             row[3] = stock.stock(row[0]);
             for (qsizetype j = doc.rows.size() - 1; j >= 0; --j) {

@@ -79,7 +79,8 @@ struct Imported {
     QString remark;
     QList<Row> rows;
 };
-// Rows from an .odr file; "*" stocks are worked out from earlier rows and the current stock.
+// Rows from an .odr file; "*" stocks of product rows are worked out from earlier rows and the current
+// stock.
 Imported importLines(const QStringList &lines, const StockFile &stock);
 // The file name chosen for an export: every ".odr" removed, then ".odr" appended.
 QString odrFileName(const QString &chosen);

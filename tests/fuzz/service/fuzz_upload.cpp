@@ -163,8 +163,9 @@ void handMade(SyncService &sync, const uint8_t *data, size_t size) {
         case 0: {
             if (helped)
                 payload = m + kSecret.toLatin1() + payload;
+            // A start longer than any real one goes unanswered; every other one gets a slot or 0.
             const auto reply = sync.start(request(2, payload, port));
-            CHECK(reply && reply->type == 2 && reply->payload.size() == 1);
+            CHECK(payload.size() > 64 || (reply && reply->type == 2 && reply->payload.size() == 1));
             break;
         }
         case 1: {

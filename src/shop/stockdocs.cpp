@@ -253,6 +253,11 @@ Imported importLines(const QStringList &lines, const StockFile &stock) {
             doc.badLine = int(n) + 1;
             return doc;
         }
+        // Only product rows are written with "*" stocks; other rows come back as they were written.
+        if (!isProductRow(row)) {
+            doc.rows.append(row);
+            continue;
+        }
         if (row[3] == QLatin1String("*")) {
             row[3] = stock.stock(row[0]);
             for (qsizetype j = doc.rows.size() - 1; j >= 0; --j) {

@@ -82,7 +82,8 @@ struct Imported {
     // row's "导入:"; the file is then refused and rows is empty. 0 when every row is sound.
     int badLine = 0;
 };
-// Rows from an .odr file; "*" stocks are worked out from earlier rows and the current stock.
+// Rows from an .odr file; "*" stocks of product rows are worked out from earlier rows and the current
+// stock.
 Imported importLines(const QStringList &lines, const StockFile &stock);
 // The file name chosen for an export: every ".odr" removed, then ".odr" appended.
 QString odrFileName(const QString &chosen);

@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QStringList text;
     db.ReadRecordText(text, key);
     db.SetRecordKind(3, key);
-    db.AppendRecord(1, "h", "r", {"x"}, key + 1);
+    // The next key, wrapping at the top instead of overflowing.
+    db.AppendRecord(1, "h", "r", {"x"}, static_cast<int64_t>(static_cast<uint64_t>(key) + 1));
     return 0;
 }

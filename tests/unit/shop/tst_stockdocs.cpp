@@ -17,6 +17,7 @@ private slots:
     void addingRows_data();
     void addingRows();
     void odrRoundTrip();
+    void odrOtherRowsAsWritten();
     void odrNames();
     void odrRefusesBadItemNumbers_data();
     void odrRefusesBadItemNumbers();
@@ -262,6 +263,16 @@ void TestStockDocs::odrRoundTrip() {
     // A quantity that is no whole number leaves the new stock open.
     const Imported odd = importLines({"0}1}", "0A1B2C3D}钢笔}5}*}1.5}*"}, stock);
     QCOMPARE(odd.rows.first().at(5), QString());
+}
+
+void TestStockDocs::odrOtherRowsAsWritten() {
+    // Stocks are worked out for product rows only: an order row's "*" stays, and does not take in a
+    // cell of the row before it that holds "}" (the file it went to would read back different rows).
+    QStringList stockLines{"000000000000000000"};
+    const StockFile stock(stockLines);
+    const Imported doc = importLines({"1}0}", "导入:}a}b}c}d}e}f", "导入:}x}y}*}1}*"}, stock);
+    QCOMPARE(doc.rows, (Rows{{"导入:", "a", "b", "c", "d", "e}f"}, {"导入:", "x", "y", "*", "1", "*"}}));
+    QCOMPARE(importLines(exportLines(true, doc.amount, doc.remark, doc.rows), stock).rows, doc.rows);
 }
 
 void TestStockDocs::odrNames() {

@@ -41,6 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QStringList lines = splitLines(decodeText(bytes));
 
     const Imported doc = stockdocs::importLines(lines, stock);
+    // A row whose first cell is neither an item number nor an order row refuses the whole file.
+    if (doc.badLine > 0) {
+        CHECK(doc.rows.isEmpty());
+        CHECK(doc.badLine >= 2 && doc.badLine <= lines.size());
+        return 0;
+    }
     qsizetype filled = 0;
     for (qsizetype i = 1; i < lines.size(); ++i)
         filled += lines.at(i).isEmpty() ? 0 : 1;

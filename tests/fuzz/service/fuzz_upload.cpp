@@ -36,6 +36,10 @@ namespace {
 const QString kSets = QStringLiteral("a,b,c,d,e,");
 const QString kSecret = QStringLiteral("5EC2E701");
 const QString kToken = QStringLiteral("0A1B2C3D");
+// The login's download token; the login came from the loopback socket on port 40000, which alone gets
+// cloud check replies.
+const QString kDownloadToken = QStringLiteral("00112233445566778899AABBCCDDEEFF");
+const QString kLoginPeer = QStringLiteral("127.0.0.1:40000");
 
 struct World {
     QTemporaryDir dir{QStringLiteral("/dev/shm/fuzz_upload_XXXXXX")};
@@ -51,7 +55,7 @@ struct World {
             qFatal("%s", qPrintable(error));
         merchant = store.addMerchant(QStringLiteral("小店"), false);
         store.setCloudSets(merchant, kSets);
-        store.addSession(merchant, QStringLiteral("A"), kSecret, QStringLiteral("T0KEN001"));
+        store.addSession(merchant, QStringLiteral("A"), kSecret, kDownloadToken, kLoginPeer);
         SyncService probe(store, QString());
         if (!probe.prepare(&error))
             qFatal("%s", qPrintable(error));
@@ -64,7 +68,7 @@ struct World {
     // Each input starts from an empty cloud, so that a crash replays from its input alone.
     void clear() {
         QSqlQuery q(QSqlDatabase::database(store.connectionName()));
-        for (const char *table : {"cloud_records", "cloud_stamps", "cloud_stock"})
+        for (const char *table : {"cloud_records", "cloud_stamps", "cloud_stock", "cloud_uploads"})
             q.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     }
 };
@@ -104,13 +108,13 @@ void checkReadBack(SyncService &sync) {
     }
 
     for (const QString &name : names) {
-        const auto body = sync.snapshot(m + u'_' + name + QStringLiteral(".txt"));
+        const auto body = sync.snapshot(kDownloadToken, m + u'_' + name + QStringLiteral(".txt"));
         CHECK(body);
         const QStringList lines = splitLines(decodeText(*body));
         if (name == u"c") {
-            QStringList expected;
-            for (const QString &e : sets.stockText(world->merchant).split(u'|', Qt::SkipEmptyParts))
-                expected << viaGbk(e);
+            // As the desktop reads the text's bytes (GBK, or UTF-8 when they happen to start with its mark).
+            const QStringList expected = decodeText(ansi::fromUnicode(sets.stockText(world->merchant)))
+                                             .split(u'|', Qt::SkipEmptyParts);
             CHECK(cloudsync::stockFromBody(lines, QStringLiteral("0000000000")).mid(1) == expected);
             continue;
         }
@@ -176,11 +180,14 @@ void handMade(SyncService &sync, const uint8_t *data, size_t size) {
             break;
         }
         case 2:
+            // Only the login's own socket is answered, and only with its own token.
             if (const auto reply = sync.check(request(4, helped ? m + payload : payload, port)))
-                CHECK(reply->type == 4 && ansi::toUnicode(reply->payload).startsWith(sync.prefix() + u'|'));
+                CHECK(port == 40000 && reply->type == 4 &&
+                      ansi::toUnicode(reply->payload).startsWith(sync.prefix(kDownloadToken) + u'|'));
             break;
         default:
-            if (const auto body = sync.snapshot(QString::fromLatin1(helped ? m + '_' + payload : payload))) {
+            if (const auto body = sync.snapshot(kDownloadToken,
+                                                QString::fromLatin1(helped ? m + '_' + payload : payload))) {
                 const QStringList lines = splitLines(decodeText(*body));
                 // A stamp line first, or for the stock set its first entry.
                 CHECK(lines.isEmpty() || lines.first().size() == 10 || lines.first().endsWith(u'|'));

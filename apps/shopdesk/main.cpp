@@ -13,6 +13,7 @@
 #include "templates/ui/editmanager.h"
 
 #include <QApplication>
+#include <memory>
 
 int main(int argc, char *argv[]) {
     // Before anything else, so it overlaps connecting to the display.
@@ -35,12 +36,24 @@ int main(int argc, char *argv[]) {
         delete form1;
         return 1;
     }
-    TForm2 form2(services);
-    TForm3 form3(services);
-    TForm4 form4(services);
-    TForm6 form6(services);
-    TForm7 form7(services);
-    form1->setToolWindows(&form2, &form3, &form4, &form6, &form7);
+    // The tool windows are made hidden with the working view, after the login view's first paint: none
+    // of them can be reached from the login view.
+    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm4> form4;
+    std::unique_ptr<TForm6> form6;
+    std::unique_ptr<TForm7> form7;
+    QObject::connect(
+        form1, &TForm1::workingViewBuilt, &app,
+        [&] {
+            form2 = std::make_unique<TForm2>(services);
+            form3 = std::make_unique<TForm3>(services);
+            form4 = std::make_unique<TForm4>(services);
+            form6 = std::make_unique<TForm6>(services);
+            form7 = std::make_unique<TForm7>(services);
+            form1->setToolWindows(form2.get(), form3.get(), form4.get(), form6.get(), form7.get());
+        },
+        Qt::SingleShotConnection);
 
     platform::FirstPaintProbe probe(form1);
     if (qEnvironmentVariableIsSet("QUILLMART_PROBE_FIRST_PAINT"))

@@ -9,7 +9,6 @@
 #include "shared/ui/stringgrid.h"
 #include "shell/channel.h"
 #include "shell/hotkeysettings.h"
-#include "storage/settings.h"
 #include "shell/startup.h"
 #include "shell/ui/hotkeybinder.h"
 #include "shell/ui/loginpanel.h"
@@ -29,6 +28,7 @@
 #include "shop/ui/supplierpanel.h"
 #include "shop/ui/tidypanel.h"
 #include "storage/codecs.h"
+#include "storage/settings.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
 #include "templates/ui/editmanager.h"
@@ -115,6 +115,7 @@ void TForm1::ensureWorkingParts() {
     if (m_shown)
         createBlankBrowsers();
     FormResize();
+    emit workingViewBuilt();
 }
 
 TForm1::~TForm1() {
@@ -406,6 +407,9 @@ void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 
         m_grid->setPageEditorOpen(Form2->isVisible());
     if (m_hotKeyBinder)
         m_hotKeyBinder->watch(HotKeyBinder::Scope::PageEditor, form2);
+    // Tool windows made after the show phase still get their blank browser page.
+    if (m_shown && m_workingBuilt)
+        createBlankBrowsers();
 }
 
 void TForm1::showEvent(QShowEvent *event) {

@@ -156,6 +156,10 @@ public:
     TForm6 *Form6 = nullptr;
     TForm7 *Form7 = nullptr;
 
+signals:
+    // The working view exists (right after the login view's first paint, or at once when built whole).
+    void workingViewBuilt();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -1,6 +1,7 @@
 // Arbitrary bytes as hosts.ini: every value read is usable as it is (a host, optionally with a port,
 // never anything that could carry a path or a scheme into an address) or else the default.
 
+#include "fuzz/fuzzcheck.h"
 #include "platform/workspace.h"
 
 #include <QDir>
@@ -15,14 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-#define CHECK(cond)                                                                                          \
-    do {                                                                                                     \
-        if (!(cond)) {                                                                                       \
-            fprintf(stderr, "fuzz_hosts: check failed: %s (line %d)\n", #cond, __LINE__);                    \
-            abort();                                                                                         \
-        }                                                                                                    \
-    } while (0)
 
 QString folder() {
     static const QString path = [] {

@@ -4,6 +4,7 @@
 // what the service holds. An even first byte makes the rest hand-made requests of any shape.
 
 #include "datagramendpoint.h"
+#include "fuzz/fuzzcheck.h"
 #include "store.h"
 #include "syncservice.h"
 
@@ -24,14 +25,6 @@
 #include <memory>
 
 namespace {
-
-#define CHECK(cond)                                                                                          \
-    do {                                                                                                     \
-        if (!(cond)) {                                                                                       \
-            fprintf(stderr, "fuzz_upload: check failed: %s (line %d)\n", #cond, __LINE__);                   \
-            abort();                                                                                         \
-        }                                                                                                    \
-    } while (0)
 
 const QString kSets = QStringLiteral("a,b,c,d,e,");
 const QString kSecret = QStringLiteral("5EC2E701");

@@ -2,6 +2,7 @@
 // lists, snapshot and stock bodies read back, or a cloud check reply followed by download bodies that
 // go through the sync controller into a throw-away program folder.
 
+#include "fuzz/fuzzcheck.h"
 #include "shell/synccontroller.h"
 #include "shell/syncformat.h"
 #include "storage/ansi.h"
@@ -18,14 +19,6 @@
 #include <cstdlib>
 
 namespace {
-
-#define CHECK(cond)                                                                                          \
-    do {                                                                                                     \
-        if (!(cond)) {                                                                                       \
-            fprintf(stderr, "fuzz_syncformat: check failed: %s (line %d)\n", #cond, __LINE__);               \
-            abort();                                                                                         \
-        }                                                                                                    \
-    } while (0)
 
 const QByteArray kKey("0123456789ABCDEF0123456789ABCDEF");
 const QString kMerchant = QStringLiteral("10001");

@@ -2,6 +2,7 @@
 // one row per non-empty line after the head; and a document written back and read again keeps its
 // kind, amount, remark and every cell but the worked-out stocks, and is stable from then on.
 
+#include "fuzz/fuzzcheck.h"
 #include "shop/stockdocs.h"
 #include "shop/stockfile.h"
 #include "storage/textfile.h"
@@ -12,14 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-#define CHECK(cond)                                                                                          \
-    do {                                                                                                     \
-        if (!(cond)) {                                                                                       \
-            fprintf(stderr, "fuzz_odr: check failed: %s (line %d)\n", #cond, __LINE__);                      \
-            abort();                                                                                         \
-        }                                                                                                    \
-    } while (0)
 
 using stockdocs::Imported;
 

@@ -2,6 +2,7 @@
 // encoding it was read in. Byte-order-marked files come back line for line; a GBK file reads back
 // the same from its first rewrite on; the file read from disk is the same as the bytes decoded.
 
+#include "fuzz/fuzzcheck.h"
 #include "storage/textfile.h"
 
 #include <QDir>
@@ -14,14 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-#define CHECK(cond)                                                                                          \
-    do {                                                                                                     \
-        if (!(cond)) {                                                                                       \
-            fprintf(stderr, "fuzz_textfile: check failed: %s (line %d)\n", #cond, __LINE__);                 \
-            abort();                                                                                         \
-        }                                                                                                    \
-    } while (0)
 
 QString filePath() {
     static const QString path = [] {

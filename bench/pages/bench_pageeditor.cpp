@@ -1,6 +1,8 @@
 // Opening a product in the page editor: a page of 40 template sections and 300 images in the product
 // folder, until the window is filled and the preview is rendered in the browser (its engine already
-// loaded), against reading the same files alone in the same run.
+// loaded), against reading the same files alone in the same run: the page logic's own read (page file and
+// folder listing) and every byte of every file the editor and its preview can touch. The engine's round
+// trip for an empty page is measured too: it is the floor under any preview.
 
 #include "pages/pagedata.h"
 #include "pages/ui/pageeditor.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -72,6 +75,17 @@ void BM_OpenProductAndPreview(benchmark::State &state) {
     }
 }
 
+// The window filled without the preview: what the page logic and the widgets cost.
+void BM_OpenProductOnly(benchmark::State &state) {
+    TForm2 editor(platform::makeRealPlatform());
+    editor.setWorkspace(workspace(), nullptr);
+    editor.setWindowTitle(QStringLiteral("AAAA0001|5|钢笔"));
+    editor.resize(1600, 900);
+    editor.show();
+    for (auto _ : state)
+        editor.openProduct();
+}
+
 void BM_ReadTheSameFiles(benchmark::State &state) {
     const PageData data(workspace());
     for (auto _ : state) {
@@ -81,10 +95,41 @@ void BM_ReadTheSameFiles(benchmark::State &state) {
     }
 }
 
+void BM_ReadEveryFileWhole(benchmark::State &state) {
+    const QString ws = workspace();
+    for (auto _ : state) {
+        qint64 bytes = 0;
+        for (const QString &folder : {ws + "mb", ws + "data/AAAA0001"}) {
+            const QDir dir(folder);
+            for (const QString &name : dir.entryList(QDir::Files)) {
+                QFile file(dir.filePath(name));
+                if (file.open(QIODevice::ReadOnly))
+                    bytes += file.readAll().size();
+            }
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void BM_EngineEmptyPage(benchmark::State &state) {
+    platform::BrowserView view;
+    view.resize(1115, 885);
+    view.show();
+    view.setHtml(QStringLiteral("<html></html>"), workspace());
+    waitForLoad(&view);
+    for (auto _ : state) {
+        view.setHtml(QStringLiteral("<html><body>%1</body></html>").arg(state.iterations()), workspace());
+        waitForLoad(&view);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_OpenProductAndPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenProductOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadTheSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadEveryFileWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineEmptyPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",

@@ -3,6 +3,7 @@
 #include "pages/croppage.h"
 #include "shared/ui/controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -71,6 +72,20 @@ ImageWorkPanel::ImageWorkPanel(QWidget *parent, platform::Platform platform)
     Edit2->installEventFilter(this);
     Image1->installEventFilter(this);
     Image3->installEventFilter(this);
+    // The wheel zooms the overlay wherever the program gets it while the pointer is over the overlay,
+    // and goes on to its own widget (the work area scrolls as well).
+    m_wheelHook = new WheelHook(this);
+    qApp->installEventFilter(m_wheelHook);
+}
+
+bool ImageWorkPanel::WheelHook::eventFilter(QObject *, QEvent *event) {
+    // A turn reaches the filter again for every parent it is passed on to; only its first delivery is
+    // spontaneous.
+    if (event->type() == QEvent::Wheel && event->spontaneous()) {
+        if (m_panel->m_overlay.wheel(static_cast<QWheelEvent *>(event)->angleDelta().y()))
+            m_panel->showOverlay();
+    }
+    return false;
 }
 
 void ImageWorkPanel::setWorkspace(const QString &programFolder) {
@@ -143,10 +158,6 @@ bool ImageWorkPanel::overlayEvent(QEvent *event) {
     case QEvent::MouseButtonDblClick:
         m_overlay.remove();
         showOverlay();
-        return true;
-    case QEvent::Wheel:
-        if (m_overlay.wheel(static_cast<QWheelEvent *>(event)->angleDelta().y()))
-            showOverlay();
         return true;
     default:
         return false;

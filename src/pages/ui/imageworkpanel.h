@@ -63,6 +63,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The program-wide filter for the wheel; it goes with the panel.
+    class WheelHook : public QObject {
+    public:
+        explicit WheelHook(ImageWorkPanel *panel) : QObject(panel), m_panel(panel) {}
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override;
+
+    private:
+        ImageWorkPanel *m_panel;
+    };
+
     void show(bool changedPicture);
     void showOverlay();
     bool overlayEvent(QEvent *event);
@@ -73,6 +85,7 @@ private:
     ImageWorkArea m_area{QString()};
     ImageOverlay m_overlay;
     WorkAreaPan m_pan;
+    WheelHook *m_wheelHook = nullptr;
     QString m_folder;
     QString m_productFolder;
     QString m_itemNo;

@@ -43,8 +43,8 @@ CsvGroupPanel::CsvGroupPanel(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("csvPanel"));
     setAutoFillBackground(true);
     setFrameShape(QFrame::Panel);
-    ComboBox8 = ui::combo(this, QStringLiteral("ComboBox8"), QRect(4, 4, 200, 24));
-    StringGrid2 = new StringGrid(this, QStringLiteral("StringGrid2"), QRect(4, 32, 200, 100), 1, 2);
+    ComboBox8 = ui::combo(this, QStringLiteral("ComboBox8"), QRect(4, 3, 200, 24));
+    StringGrid2 = new StringGrid(this, QStringLiteral("StringGrid2"), QRect(4, 30, 200, 100), 1, 2);
     Button17 = ui::button(this, QStringLiteral("Button17"), QStringLiteral("确 定"), QRect(0, 0, 70, 26));
     Button18 = ui::button(this, QStringLiteral("Button18"), QStringLiteral("取 消"), QRect(0, 0, 70, 26));
     hide();
@@ -53,7 +53,8 @@ CsvGroupPanel::CsvGroupPanel(QWidget *parent) : QFrame(parent) {
 void CsvGroupPanel::arrange() {
     const int w = width(), h = height();
     ComboBox8->resize(w - 8, ComboBox8->height());
-    StringGrid2->setGeometry(4, 32, w - 8, qMax(0, h - 60 - 32 + 28));
+    // 60 pixels shorter than the panel, between the group box and the buttons.
+    StringGrid2->setGeometry(4, 30, w - 8, qMax(0, h - 60));
     Button17->move(w / 2 - 76, h - 30);
     Button18->move(w / 2 + 6, h - 30);
 }

@@ -27,6 +27,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 class TestPageEditor : public QObject {
     Q_OBJECT
@@ -36,6 +38,8 @@ private slots:
     void previewGalleryAndNavigation();
     void picturesIntoTheProductFolder();
     void imageListAndAddresses();
+    void layoutFollowsTheWindow_data();
+    void layoutFollowsTheWindow();
 };
 
 namespace {
@@ -272,6 +276,28 @@ void TestPageEditor::picturesIntoTheProductFolder() {
     w.PopupMenu1->actions().first()->trigger();
     QCOMPARE(w.Image3->size(), QSize(10, 10));
     QVERIFY(w.overlay().hasImage());
+    // Two turns toward the user with the pointer over the overlay: two steps, though each turn is passed
+    // on to the overlay's parents too; 10 - trunc(10 / 20 * -2) = 11.
+    // The turn is not taken from the work area: its scroll box still gets it.
+    struct WheelCount : QObject {
+        int turns = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            turns += event->type() == QEvent::Wheel;
+            return false;
+        }
+    } scrollBoxTurns;
+    w.ScrollBox1->viewport()->installEventFilter(&scrollBoxTurns);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(w.Image3, &enter);
+    for (int turn = 0; turn < 2; ++turn) {
+        QWheelEvent wheel(QPointF(5, 5), w.Image3->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(w.Image3, &wheel); // as the window system delivers it: spontaneous
+    }
+    QCOMPARE(w.overlay().zoomStep(), -2);
+    QCOMPARE(w.Image3->size(), QSize(11, 11));
+    QCOMPARE(scrollBoxTurns.turns, 2);
 
     // A right-button release on the picture writes the crop page into the browser.
     QTest::mouseRelease(w.Image1, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
@@ -339,4 +365,42 @@ void TestPageEditor::imageListAndAddresses() {
 }
 
 QTEST_MAIN(TestPageEditor)
+// The right-hand panels, the item grid, the template list and the CSV panel follow the window's size.
+void TestPageEditor::layoutFollowsTheWindow_data() {
+    QTest::addColumn<QSize>("client");
+    QTest::newRow("small") << QSize(1024, 700);
+    QTest::newRow("large") << QSize(1900, 1040);
+}
+
+void TestPageEditor::layoutFollowsTheWindow() {
+    QFETCH(QSize, client);
+    TestWorkspace ws;
+    Run run(ws);
+    run.openFromList();
+    TForm2 &e = run.editor();
+    e.showNormal();
+    e.resize(client);
+    QCOMPARE(e.size(), client);
+    const int cw = client.width(), ch = client.height();
+    const QRect right(480, 8, cw - 485, ch - 15);
+    QCOMPARE(e.browserPanel->geometry(), right);
+    QCOMPARE(e.textEditorPanel->geometry(), right);
+    TextEditorPanel &t = *e.textEditorPanel;
+    QCOMPARE(t.Memo1->geometry(), QRect(0, 0, right.width(), right.height() - 50));
+    QCOMPARE(t.keepBreaksBox->pos(), QPoint(10, right.height() - 30));
+    QCOMPARE(t.Button10->pos(), QPoint(right.width() - 270, right.height() - 34));
+    QCOMPARE(t.Button11->pos(), QPoint(right.width() - 180, right.height() - 34));
+    QCOMPARE(t.Button12->pos(), QPoint(right.width() - 90, right.height() - 34));
+    QCOMPARE(e.StringGrid1->height(), ch - 426);
+    QCOMPARE(e.ListBox2->height(), ch - 397);
+    CsvGroupPanel &csv = *e.csvPanel;
+    QCOMPARE(csv.geometry(), e.StringGrid1->geometry());
+    QCOMPARE(csv.StringGrid2->height(), csv.height() - 60);
+    QCOMPARE(csv.Button17->y(), csv.height() - 30);
+    QCOMPARE(csv.Button18->y(), csv.height() - 30);
+    // Nothing of the CSV panel overlaps: the group box, the grid, the buttons.
+    QVERIFY(csv.ComboBox8->geometry().bottom() < csv.StringGrid2->y());
+    QVERIFY(csv.StringGrid2->geometry().bottom() < csv.Button17->y());
+}
+
 #include "tst_pageeditor.moc"

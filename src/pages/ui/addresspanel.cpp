@@ -3,6 +3,7 @@
 #include "shared/ui/controls.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,5 +27,12 @@ AddressPanel::AddressPanel(QWidget *parent) : QFrame(parent) {
                           QRect(6, 252, 250, 22));
     Button14 = ui::button(this, QStringLiteral("Button14"), QStringLiteral("确 定"), QRect(60, 280, 70, 26));
     Button15 = ui::button(this, QStringLiteral("Button15"), QStringLiteral("取 消"), QRect(136, 280, 70, 26));
+    // The captions take what the font needs from the left edge; the fields get the rest of the row.
+    for (QLineEdit *field : {Edit4, Edit5}) {
+        auto *caption = findChild<QLabel *>(field->objectName() + QStringLiteral("Caption"));
+        caption->move(6, caption->y());
+        const int left = caption->geometry().right() + 3;
+        field->setGeometry(left, field->y(), 258 - left, field->height());
+    }
     hide();
 }

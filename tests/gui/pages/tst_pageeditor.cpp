@@ -401,6 +401,14 @@ void TestPageEditor::layoutFollowsTheWindow() {
     // Nothing of the CSV panel overlaps: the group box, the grid, the buttons.
     QVERIFY(csv.ComboBox8->geometry().bottom() < csv.StringGrid2->y());
     QVERIFY(csv.StringGrid2->geometry().bottom() < csv.Button17->y());
+    // The address dialog's captions are whole, left of their fields.
+    for (QLineEdit *field : {e.Panel4->Edit4, e.Panel4->Edit5}) {
+        const auto *caption = e.Panel4->findChild<QLabel *>(field->objectName() + "Caption");
+        QVERIFY(caption);
+        QVERIFY(caption->x() >= 0);
+        QVERIFY(caption->x() + caption->sizeHint().width() <= field->x());
+        QVERIFY(field->geometry().right() < e.Panel4->width());
+    }
 }
 
 #include "tst_pageeditor.moc"

@@ -11,6 +11,8 @@ QString productMessage(ProductOutcome outcome) {
         return QString::fromUtf16(kUploadingMessage);
     case ProductOutcome::Duplicate:
         return QStringLiteral("同名商品已存在！");
+    case ProductOutcome::MissingFields:
+        return QString::fromUtf16(kMissingFieldsMessage);
     default:
         return {};
     }
@@ -33,8 +35,7 @@ QString ProductEditor::recordFor(const ProductInput &in, const QString &creator)
 
 bool ProductEditor::missingRequired(const ProductInput &in) {
     return in.name.isEmpty() || in.purchasePrice.isEmpty() || in.salePrice.isEmpty() ||
-           in.webAddress.isEmpty() || in.supplier.isEmpty() || in.remark.isEmpty() ||
-           in.itemNo == QLatin1String(kNoItemNumber);
+           in.webAddress.isEmpty() || in.supplier.isEmpty() || in.remark.isEmpty();
 }
 
 ProductOutcome ProductEditor::add(const ProductInput &in, const EditRights &rights) {
@@ -44,10 +45,12 @@ ProductOutcome ProductEditor::add(const ProductInput &in, const EditRights &righ
         return ProductOutcome::Uploading;
     if (m_catalogue.textOccurs(in.itemNo))
         return ProductOutcome::Duplicate;
-    if (!rights.mayWrite() || missingRequired(in))
+    if (!rights.mayWrite())
         return ProductOutcome::Ignored;
+    if (missingRequired(in))
+        return ProductOutcome::MissingFields;
     // The label shows "--------" until a name is typed; only a real item number may be stored.
-    if (!isScanCode(in.itemNo))
+    if (in.itemNo == QLatin1String(kNoItemNumber) || !isScanCode(in.itemNo))
         return ProductOutcome::Ignored;
     const QString record = recordFor(in, rights.workAccount);
     m_catalogue.insert(record);
@@ -58,8 +61,10 @@ ProductOutcome ProductEditor::add(const ProductInput &in, const EditRights &righ
 ProductOutcome ProductEditor::modify(const ProductInput &in, const EditRights &rights) {
     if (rights.uploading)
         return ProductOutcome::Uploading;
-    if (!rights.mayWrite() || !rights.mayChange(in.creator) || missingRequired(in))
+    if (!rights.mayWrite() || !rights.mayChange(in.creator))
         return ProductOutcome::Ignored;
+    if (missingRequired(in))
+        return ProductOutcome::MissingFields;
     const Catalogue::Position at = m_catalogue.find(in.itemNo);
     // A product deleted meanwhile (by a refresh) is not brought back by a change.
     if (!at.found)

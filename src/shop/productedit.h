@@ -24,11 +24,15 @@ struct ProductInput {
 
 enum class ProductOutcome {
     Done,
-    NameTooLong, // "标题过长！"
-    Uploading,   // kUploadingMessage
-    Duplicate,   // "同名商品已存在！"
-    Ignored,     // refused without a message
+    NameTooLong,   // "标题过长！"
+    Uploading,     // kUploadingMessage
+    Duplicate,     // "同名商品已存在！"
+    MissingFields, // a required field left empty: kMissingFieldsMessage
+    Ignored,       // refused without a message
 };
+
+// Refusing a product with an empty required field silently left the seller guessing why nothing happened.
+inline constexpr char16_t kMissingFieldsMessage[] = u"名称、进价、售价、网页地址、供货和备注都要填写！";
 
 // The message a refusal shows; empty for Done and Ignored.
 QString productMessage(ProductOutcome outcome);

@@ -94,8 +94,9 @@ void TestProductEdit::addRefusals_data() {
     QTest::addColumn<bool>("uploading");
     QTest::addColumn<int>("outcome");
     const int ignored = int(ProductOutcome::Ignored);
+    // An empty required field is named to the seller, not refused in silence.
     for (const char *field : {"name", "purchase", "sale", "web", "supplier", "remark"})
-        QTest::newRow(field) << field << "" << false << ignored;
+        QTest::newRow(field) << field << "" << false << int(ProductOutcome::MissingFields);
     QTest::newRow("item number zero") << "item" << kNoItemNumber << false << ignored;
     QTest::newRow("item number unset") << "item"
                                        << "--------" << false << ignored;
@@ -234,6 +235,13 @@ void TestProductEdit::modifyKeepsCreatorAndReplaces() {
     QCOMPARE(c.record(c.find(in.itemNo).index), record);
     QCOMPARE(c.size(), 2);
     QCOMPARE(pending, QStringList{"1" + in.itemNo + "7&" + record});
+    // A change that empties a required field is refused with its message and changes nothing.
+    ProductInput emptied = in;
+    emptied.webAddress.clear();
+    QCOMPARE(editor.modify(emptied, session(3, 3, "8")), ProductOutcome::MissingFields);
+    QVERIFY(!productMessage(ProductOutcome::MissingFields).isEmpty());
+    QCOMPARE(c.record(c.find(in.itemNo).index), record);
+    QCOMPARE(pending.size(), 1);
 
     QCOMPARE(ProductEditor::checkDelete(EditRights{3, 3, "7", true}), ProductOutcome::Uploading);
     QCOMPARE(editor.remove(in, session(3, 3, "8")), ProductOutcome::Done);

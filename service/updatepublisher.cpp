@@ -12,6 +12,7 @@
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace {
 
@@ -30,6 +31,21 @@ QString packageFile(const QString &releaseFolder, const QString &name) {
     const QString root = QDir(releaseFolder).canonicalPath() + QLatin1Char('/');
     const QString path = QFileInfo(root + n).canonicalFilePath();
     return path.startsWith(root) && QFileInfo(path).isFile() ? path : QString();
+}
+
+// Release files are written by hand on the service's machine: UTF-8 is taken as such, else the
+// desktop's own reading (byte-order mark, else GBK).
+bool loadRelease(const QString &path, QStringList &lines) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    lines = utf8.hasError() ? splitLines(decodeText(bytes)) : splitLines(text);
+    if (!lines.isEmpty() && lines.first().startsWith(QChar(0xFEFF)))
+        lines.first().remove(0, 1);
+    return true;
 }
 
 int scriptVersion(const QStringList &lines, int from) {
@@ -59,7 +75,7 @@ bool UpdatePublisher::publish(Store &store, const QString &releaseFolder, const 
                               const QString &publicBase, bool followVersion, Published *result,
                               QString *error) {
     QStringList lines;
-    if (!loadTextFile(releaseFolder + QStringLiteral("/release.txt"), lines))
+    if (!loadRelease(releaseFolder + QStringLiteral("/release.txt"), lines))
         return fail(error, QStringLiteral("cannot read %1/release.txt").arg(releaseFolder));
     if (!QDir().mkpath(filesFolder))
         return fail(error, QStringLiteral("cannot make %1").arg(filesFolder));

@@ -75,6 +75,7 @@ void ScriptRunner::start(const QStringList &script, int firstLine) {
 }
 
 bool ScriptRunner::resume() {
+    m_verified.clear();
     QStringList script;
     if (!loadTextFile(upTxt(), script))
         return false;
@@ -225,7 +226,7 @@ ScriptRunner::Outcome ScriptRunner::extract(const QString &archive, const QStrin
     // A package is named by its own CRC text: one that no longer matches is never opened.
     static const QRegularExpression kPackage(QStringLiteral("^([0-9A-F]{8})\\.upd$"));
     const auto m = kPackage.match(QFileInfo(archive).fileName());
-    if (m.hasMatch() && CrcFile(archive) != m.captured(1)) {
+    if (m.hasMatch() && !m_verified.contains(archive) && CrcFile(archive) != m.captured(1)) {
         QFile::remove(archive);
         stop(QStringLiteral("校验文件出错，请稍后重试！"));
         return Outcome::Stop;

@@ -26,6 +26,8 @@ public:
                  QObject *parent = nullptr);
 
     void setSelfPath(const QString &path) { m_selfPath = path; }
+    // Packages whose CRC was checked just before this run: extraction need not read them twice.
+    void setVerifiedPackages(const QStringList &paths) { m_verified = paths; }
 
     // Saves the journal and starts at line firstLine.
     void start(const QStringList &script, int firstLine = 0);
@@ -70,6 +72,7 @@ private:
     platform::Shell *m_shell;
     Extractor *m_extractor;
     QStringList m_script;
+    QStringList m_verified;
     int m_i = 0;
     int m_s = 0;
     bool m_busy = false;

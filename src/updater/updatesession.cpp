@@ -35,6 +35,13 @@ bool UpdateSession::isRequired(int number) const {
     return item && item->required();
 }
 
+QStringList UpdateSession::verifiedPackages() const {
+    QStringList paths;
+    for (int n : m_checked)
+        paths << packagePath(m_folder, m_list.item(n)->crc);
+    return paths;
+}
+
 void UpdateSession::checkReply(const QString &payload) {
     if (payload == QLatin1String("No")) {
         emit status(QStringLiteral("当前版本不能使用自动更新，请访问官网重新下载最新版本！"));

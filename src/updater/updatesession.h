@@ -37,6 +37,8 @@ public:
     bool downloading() const { return m_downloading; }
     qint64 totalBytes() const { return m_total; }
     qint64 bytesDone() const { return m_done; }
+    // The packages checked for the script last handed out.
+    QStringList verifiedPackages() const;
 
     // The status line while downloading.
     static QString speedText(qint64 done, qint64 total, int seconds);

@@ -76,8 +76,10 @@ TForm1::TForm1(const platform::Platform &platform, const QString &programFolder,
         paint(Shape1, kYellow);
         repaint();
     });
-    connect(m_session, &UpdateSession::scriptReady, this,
-            [this](const QStringList &script) { startScript(script, 100, false); });
+    connect(m_session, &UpdateSession::scriptReady, this, [this](const QStringList &script) {
+        m_runner->setVerifiedPackages(m_session->verifiedPackages());
+        startScript(script, 100, false);
+    });
 
     connect(m_runner, &ScriptRunner::status, this, &TForm1::setStatus);
     connect(m_runner, &ScriptRunner::barWidth, Shape2,

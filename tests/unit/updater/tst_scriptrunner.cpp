@@ -46,6 +46,7 @@ private slots:
     void lockedFileRepeatsTheLine();
     void waitCountsDown();
     void extractionHoldsTheClock();
+    void damagedPackageIsNeverExtracted_data();
     void damagedPackageIsNeverExtracted();
     void pathOutsideStops();
     void failedLineStaysSaved();
@@ -220,11 +221,24 @@ void TestScriptRunner::extractionHoldsTheClock() {
     QVERIFY(QDir(folder() + "after").exists());
 }
 
+void TestScriptRunner::damagedPackageIsNeverExtracted_data() {
+    QTest::addColumn<bool>("resumed");
+    QTest::newRow("fresh") << false;
+    QTest::newRow("resumed, whatever was checked before") << true;
+}
+
 void TestScriptRunner::damagedPackageIsNeverExtracted() {
+    QFETCH(bool, resumed);
     write("update/AAAAAAAA.upd", "not what the name says");
     ScriptRunner r(folder(), m_shell.get(), &m_extractor);
     QSignalSpy failed(&r, &ScriptRunner::failed);
-    r.start({"1|$update\\AAAAAAAA.upd|$"});
+    if (resumed) {
+        saveTextFile(folder() + "update/up.txt", {"1|$update\\AAAAAAAA.upd|$"});
+        r.setVerifiedPackages({folder() + "update/AAAAAAAA.upd"});
+        QVERIFY(r.resume());
+    } else {
+        r.start({"1|$update\\AAAAAAAA.upd|$"});
+    }
     runOut(r);
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed[0][0].toString(), QString("校验文件出错，请稍后重试！"));

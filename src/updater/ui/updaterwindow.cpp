@@ -233,7 +233,7 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
-    if (m_platform.dialogs->confirm(this, QStringLiteral("文件正在下载中，确定要停止更新吗？")))
+    if (m_platform.dialogs->confirmCancelDefault(this, QStringLiteral("文件正在下载中，确定要停止更新吗？")))
         m_session->stopDownload();
 }
 

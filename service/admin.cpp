@@ -1,11 +1,13 @@
 #include "admin.h"
 
 #include "store.h"
+#include "updatepublisher.h"
 
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
@@ -24,6 +26,8 @@ QString adminUsage() {
         "  set-cloud-sets --merchant N --sets a,b,c,d\n"
         "  set-banner (--file IMAGE | --url ADDRESS | --none)\n"
         "  set-update --info TEXT                 update information for the login notice ('0' = none)\n"
+        "  publish-update --folder RELEASE [--files DIR] [--follow-version]\n"
+        "                                         publish RELEASE/release.txt and its packages\n"
         "  set-min-version N                      clients below this version are told to upgrade\n"
         "  maintenance on|off\n"
         "  list-certifications\n"
@@ -39,7 +43,7 @@ struct Args {
 
     explicit Args(const QStringList &args) {
         static const QStringList kFlags = {QStringLiteral("--certified"), QStringLiteral("--password-stdin"),
-                                           QStringLiteral("--none")};
+                                           QStringLiteral("--none"), QStringLiteral("--follow-version")};
         for (int i = 0; i < args.size(); ++i) {
             if (kFlags.contains(args[i]))
                 flags << args[i];
@@ -151,6 +155,22 @@ int listRejectedLines(Context &c) {
     return 0;
 }
 
+int publishUpdate(Context &c, const ServiceSettings &settings) {
+    const QString release = c.args.value("--folder");
+    QString files = c.args.value("--files");
+    if (release.isEmpty())
+        return c.fail(QStringLiteral("--folder names the release folder"));
+    if (files.isEmpty())
+        files = QFileInfo(settings.database).absolutePath() + QStringLiteral("/updates");
+    UpdatePublisher::Published published;
+    QString error;
+    if (!UpdatePublisher::publish(c.store, release, files, settings.effectivePublicBase(),
+                                  c.args.has("--follow-version"), &published, &error))
+        return c.fail(error);
+    c.out << published.info << '\n';
+    return 0;
+}
+
 } // namespace
 
 int runAdmin(const ServiceSettings &settings, const QStringList &rawArgs, QTextStream &out, QTextStream &err,
@@ -245,6 +265,8 @@ int runAdmin(const ServiceSettings &settings, const QStringList &rawArgs, QTextS
             return c.fail(QStringLiteral("--info needs one line of text"));
         return store.setMeta(QStringLiteral("update_info"), info) ? 0 : c.fail(store.lastError());
     }
+    if (command == QLatin1String("publish-update"))
+        return publishUpdate(c, settings);
     if (command == QLatin1String("set-min-version")) {
         bool ok = false;
         const int v = args.positional.value(1).toInt(&ok);

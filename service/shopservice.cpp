@@ -46,5 +46,7 @@ bool ShopService::start(QString *error) {
     if (!m_sync->prepare(error))
         return false;
     m_sync->install(*m_service, *m_upload, m_http->server());
+    m_updates = std::make_unique<UpdatePublisher>(m_store);
+    m_updates->install(*m_service, m_http->server());
     return true;
 }

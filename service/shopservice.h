@@ -8,6 +8,7 @@
 #include "servicesettings.h"
 #include "store.h"
 #include "syncservice.h"
+#include "updatepublisher.h"
 
 #include <memory>
 
@@ -31,5 +32,6 @@ private:
     std::unique_ptr<HttpFront> m_http;
     std::unique_ptr<DatagramEndpoint> m_upload;
     std::unique_ptr<SyncService> m_sync;
+    std::unique_ptr<UpdatePublisher> m_updates;
     quint16 m_httpPort = 0;
 };

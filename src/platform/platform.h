@@ -26,6 +26,8 @@ public:
     virtual void error(QWidget *parent, const QString &text, const QString &title) = 0;
     // Destructive-command question: title "操作确认", OK and Cancel. True on OK.
     virtual bool confirm(QWidget *parent, const QString &text) = 0;
+    // The same question with Cancel as the default button, for stopping work under way.
+    virtual bool confirmCancelDefault(QWidget *parent, const QString &text) { return confirm(parent, text); }
     // Yes/No question with a question icon. True on Yes.
     virtual bool question(QWidget *parent, const QString &text, const QString &title) = 0;
     // File choosers: an empty text when cancelled.

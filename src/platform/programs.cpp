@@ -15,11 +15,16 @@ ProgramTarget mapProgram(const QString &systemName) {
 
     if (lower.endsWith(QLatin1String(".exe")))
         name.chop(4);
-    // Our own programs are installed under lower-case names whatever case the caller used.
-    static const char *const own[] = {"update", "prt", "print", "upd", "shopdesk"};
-    for (const char *p : own)
-        if (name.compare(QLatin1String(p), Qt::CaseInsensitive) == 0)
-            return {ProgramTarget::ProgramFile, QString::fromLatin1(p)};
+    // Our own programs are installed under lower-case names whatever case the caller used. The updater
+    // cannot be called "update" here: the program folder holds the folder update/.
+    static const struct {
+        const char *name;
+        const char *file;
+    } own[] = {{"update", "updater"}, {"updater", "updater"}, {"prt", "prt"},
+               {"print", "print"},    {"upd", "upd"},         {"shopdesk", "shopdesk"}};
+    for (const auto &p : own)
+        if (name.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0)
+            return {ProgramTarget::ProgramFile, QString::fromLatin1(p.file)};
 
     // Names may come from downloaded update scripts: they must stay inside the program folder.
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char(':')))

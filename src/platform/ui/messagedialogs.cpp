@@ -50,6 +50,11 @@ bool MessageDialogs::confirm(QWidget *parent, const QString &text) {
                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok;
 }
 
+bool MessageDialogs::confirmCancelDefault(QWidget *parent, const QString &text) {
+    return ask(parent, QMessageBox::Question, QStringLiteral("操作确认"), text,
+               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
 bool MessageDialogs::question(QWidget *parent, const QString &text, const QString &title) {
     return ask(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                QMessageBox::Yes) == QMessageBox::Yes;

@@ -10,6 +10,7 @@ public:
     void information(QWidget *parent, const QString &text, const QString &title) override;
     void error(QWidget *parent, const QString &text, const QString &title) override;
     bool confirm(QWidget *parent, const QString &text) override;
+    bool confirmCancelDefault(QWidget *parent, const QString &text) override;
     bool question(QWidget *parent, const QString &text, const QString &title) override;
     QString openFile(QWidget *parent, const QString &title, const QString &folder,
                      const QString &filter) override;

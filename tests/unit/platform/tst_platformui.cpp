@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +98,12 @@ void TestPlatformUi::boxes_data() {
                                 << "确定" << true << "操作确认" << okCancel;
     QTest::newRow("confirm cancel") << "confirm"
                                     << "取消" << false << "操作确认" << okCancel;
+    QTest::newRow("confirm Enter is OK") << "confirm"
+                                         << "<default>" << true << "操作确认" << okCancel;
+    QTest::newRow("stopping: Enter is Cancel") << "confirmCancelDefault"
+                                               << "<default>" << false << "操作确认" << okCancel;
+    QTest::newRow("stopping: OK") << "confirmCancelDefault"
+                                  << "确定" << true << "操作确认" << okCancel;
     QTest::newRow("question yes") << "question"
                                   << "是(&Y)" << true << "提示" << yesNo;
     QTest::newRow("question no") << "question"
@@ -121,7 +128,7 @@ void TestPlatformUi::boxes() {
         seenTitle = box->windowTitle();
         seenText = box->text();
         icon = box->icon();
-        QAbstractButton *target = nullptr;
+        QAbstractButton *target = press == "<default>" ? box->defaultButton() : nullptr;
         for (QAbstractButton *b : box->buttons()) {
             seenButtons << b->text();
             if (b->text() == press)
@@ -135,7 +142,9 @@ void TestPlatformUi::boxes() {
     poll.start(10);
     platform::MessageDialogs dialogs;
     const bool got = kind == "confirm" ? dialogs.confirm(nullptr, "确定要删除吗？")
-                                       : dialogs.question(nullptr, "确定要删除吗？", "提示");
+                     : kind == "confirmCancelDefault"
+                         ? dialogs.confirmCancelDefault(nullptr, "确定要删除吗？")
+                         : dialogs.question(nullptr, "确定要删除吗？", "提示");
     QCOMPARE(got, answer);
     QCOMPARE(seenTitle, title);
     QCOMPARE(seenText, QString("确定要删除吗？"));

@@ -22,8 +22,9 @@ void TestPrograms::mapping_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("fileName");
     const int file = ProgramTarget::ProgramFile, refused = ProgramTarget::Refused;
-    QTest::newRow("update") << "update.exe" << file << "update";
-    QTest::newRow("upper case") << "UPDATE.EXE" << file << "update";
+    QTest::newRow("update") << "update.exe" << file << "updater";
+    QTest::newRow("upper case") << "UPDATE.EXE" << file << "updater";
+    QTest::newRow("update without suffix") << "update" << file << "updater";
     QTest::newRow("prt") << "prt.exe" << file << "prt";
     QTest::newRow("print mixed case") << "Print.Exe" << file << "print";
     QTest::newRow("upd") << "upd.exe" << file << "upd";

@@ -15,6 +15,7 @@
 #include "shell/ui/publishpanel.h"
 #include "shell/ui/sellercirclepanel.h"
 #include "shop/history.h"
+#include "shop/producttablemodel.h"
 #include "shop/reservedchars.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/appkeys.h"
@@ -163,9 +164,9 @@ void TForm1::connectPanels() {
     });
     connect(m_grid, &ProductGrid::addDocumentItemRequested, Panel6, &DocumentPanel::addItem);
     connect(m_grid, &ProductGrid::orderItemRequested, Panel2, &OrderPanel::orderItem);
-    connect(m_grid, &ProductGrid::copyBarRequested, this, [this] {
+    connect(m_grid, &ProductGrid::copyBarRequested, this, [this](int row) {
         if (Form7)
-            Form7->show();
+            Form7->showForRow(row);
     });
     connect(Panel6, &DocumentPanel::editingChanged, m_grid, &ProductGrid::setDocumentEditing);
     connect(Panel2, &OrderPanel::searchRequested, this, [this](const QString &text) {
@@ -398,6 +399,11 @@ void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 
     Form4 = form4;
     Form6 = form6;
     Form7 = form7;
+    if (Form7 && m_grid) {
+        Form7->setProductList(m_grid->model());
+        connect(Form7, &TForm7::currentRowChanged, StringGrid1,
+                [this](int row) { StringGrid1->setCurrentCell(row, qMax(0, StringGrid1->currentColumn())); });
+    }
     // The product grid opens the page editor only while it is closed.
     if (Form2) {
         Form2->setWorkspace(m_folder, &m_shop->productLookup());

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 
+#include <QAbstractItemModel>
 #include <QPointer>
 #include <QWidget>
 

@@ -9,6 +9,7 @@
 #include "shared/ui/stringgrid.h"
 #include "shell/channel.h"
 #include "shell/hotkeysettings.h"
+#include "shell/logincontroller.h"
 #include "shell/startup.h"
 #include "shell/ui/hotkeybinder.h"
 #include "shell/ui/loginpanel.h"
@@ -399,6 +400,20 @@ void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 
     Form4 = form4;
     Form6 = form6;
     Form7 = form7;
+    if (Form3) {
+        LoginController *flow = loginFlow();
+        const Session &session = m_shop->session();
+        ImageGrabber::Context grab{
+            m_folder,
+            [this] { return Form2 && Form2->isVisible() ? Form2->windowTitle().left(8) : QString(); },
+            [&session] { return session.merchant; },
+            [&session] { return session.certified; },
+            [this] { return windowTitle(); },
+            [&session] { return session.certificationAcknowledged; },
+            m_hosts.vendorPage(QStringLiteral("?rz"))};
+        Form3->setContext(grab, m_hosts.vendorPage(QStringLiteral("soft.htm?url=0")));
+        connect(Form3, &TForm3::certificationRequested, flow, &LoginController::SendCertificationRequest);
+    }
     if (Form7 && m_grid) {
         Form7->setProductList(m_grid->model());
         connect(Form7, &TForm7::currentRowChanged, StringGrid1,
@@ -473,8 +488,7 @@ void TForm1::createBlankBrowsers() {
     if (!m_platform.browsers)
         return;
     if (Form3 && !quickBrowser) {
-        quickBrowser = m_platform.browsers->create(Form3->browserHost());
-        quickBrowser->setGeometry(Form3->browserHost()->rect());
+        quickBrowser = Form3->browser();
         quickBrowser->navigate(QStringLiteral("about:blank"));
     }
     if (!sellerBrowser) {

@@ -2,6 +2,7 @@
 // (certified) publishes its ad, shop A sees it in its list and double-clicks it, and B's statistics line
 // counts the click.
 
+#include "platform/ui/browserview.h"
 #include "shared/ui/controls.h"
 #include "shared/ui/stringgrid.h"
 #include "shell/sellercircle.h"
@@ -130,6 +131,10 @@ void TestCircleEndToEnd::publishSeeClickCount() {
     StringGrid *grid = a->form->Panel10->StringGrid4;
     QCOMPARE(grid->cell(0, 1), QStringLiteral("乙店新品茶具"));
     QCOMPARE(grid->cell(1, 1), QStringLiteral("88"));
+    // The picture of the selected ad is in view.
+    auto *picture = a->form->Panel10->Panel13->findChild<platform::BrowserView *>();
+    QVERIFY(picture && picture->isVisible());
+    QVERIFY(picture->writtenHtml().contains(QStringLiteral("http://127.0.0.1/tea.png")));
     ac->circle()->StringGrid4DblClick();
     QCOMPARE(a->fake.shell->openedUrls, QStringList{QStringLiteral("http://127.0.0.1/b-shop")});
 

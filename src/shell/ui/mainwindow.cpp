@@ -494,6 +494,8 @@ void TForm1::createBlankBrowsers() {
     if (!sellerBrowser) {
         sellerBrowser = m_platform.browsers->create(Panel10->Panel13);
         sellerBrowser->setGeometry(Panel10->Panel13->rect());
+        // Panel13 may be showing already: a new child would stay hidden.
+        sellerBrowser->show();
         sellerBrowser->navigate(QStringLiteral("about:blank"));
     }
 }

@@ -16,6 +16,7 @@
 #include "support/workspace.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -65,6 +66,14 @@ void TestCircleEndToEnd::initTestCase() {
     QCOMPARE(admin({"add-merchant", "--name", "乙店", "--certified"}, &m_b), 0);
     QCOMPARE(admin({"add-account", "--merchant", m_a, "--account", "a", "--password", "pa"}), 0);
     QCOMPARE(admin({"add-account", "--merchant", m_b, "--account", "b", "--password", "pb"}), 0);
+    // A house ad whose picture the service itself serves.
+    QImage picture(310, 310, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString file = m_dir.filePath(QStringLiteral("house.png"));
+    QVERIFY(picture.save(file));
+    QCOMPARE(admin({"add-ad", "--category", "7", "--title", "本站推荐", "--picture-file", file, "--link",
+                    "http://127.0.0.1/house"}),
+             0);
 
     m_udp = freePort(QAbstractSocket::UdpSocket);
     m_http = freePort(QAbstractSocket::TcpSocket);
@@ -129,11 +138,17 @@ void TestCircleEndToEnd::publishSeeClickCount() {
     SellerCircleBinder *ac = a->form->sellerCircle();
     QTRY_VERIFY_WITH_TIMEOUT(!ac->circle()->loading(), 15000);
     StringGrid *grid = a->form->Panel10->StringGrid4;
-    QCOMPARE(grid->cell(0, 1), QStringLiteral("乙店新品茶具"));
-    QCOMPARE(grid->cell(1, 1), QStringLiteral("88"));
-    // The picture of the selected ad is in view.
+    QCOMPARE(grid->cell(0, 1), QStringLiteral("本站推荐"));
+    QCOMPARE(grid->cell(0, 2), QStringLiteral("乙店新品茶具"));
+    QCOMPARE(grid->cell(1, 2), QStringLiteral("88"));
+    // The picture of the selected ad is in view, loaded from the service.
     auto *picture = a->form->Panel10->Panel13->findChild<platform::BrowserView *>();
     QVERIFY(picture && picture->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        picture->evaluate(QStringLiteral("document.images.length ? document.images[0].naturalWidth : -1"))
+            .toInt(),
+        310, 15000);
+    ac->circle()->StringGrid4SelectCell(2);
     QVERIFY(picture->writtenHtml().contains(QStringLiteral("http://127.0.0.1/tea.png")));
     ac->circle()->StringGrid4DblClick();
     QCOMPARE(a->fake.shell->openedUrls, QStringList{QStringLiteral("http://127.0.0.1/b-shop")});

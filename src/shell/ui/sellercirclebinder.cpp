@@ -186,7 +186,9 @@ void SellerCircleBinder::showPage(const QString &html) {
                     m_circle->WebBrowser1BeforeNavigate2(address);
                 });
     }
-    view->setHtml(html, m_folder);
+    // A page written with a local base may not load remote pictures: the folder only for the local
+    // stand-in picture.
+    view->setHtml(html, html.contains(QLatin1String("file://")) ? m_folder : QString());
 }
 
 circle::PublishForm SellerCircleBinder::formValues() const {

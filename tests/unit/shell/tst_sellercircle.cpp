@@ -56,6 +56,7 @@ private slots:
     void publishRules_data();
     void publishRules();
     void refusedPublishTakesTheCertificationAway();
+    void ownAdShowsItsStatus();
 
 private:
     void loadAll(int firstId = 1);
@@ -333,6 +334,23 @@ void TestSellerCircle::refusedPublishTakesTheCertificationAway() {
     m_circle->handlePublishReply("0");
     QCOMPARE(m_session.certified, QStringLiteral("0"));
     QCOMPARE(messages.last().at(0).toString(), QStringLiteral("当前登陆用户被禁止发布消息，请与客服联系！"));
+}
+
+void TestSellerCircle::ownAdShowsItsStatus() {
+    QSignalSpy pages(m_circle.get(), &SellerCircle::pageReady);
+    m_circle->Label48Click(); // ads.txt has one line: no own ad yet
+    QCOMPARE(pages.size(), 0);
+    saveTextFile(m_folder + QStringLiteral("ads.txt"),
+                 {"3", "0", "我的茶具", "x", "http://127.0.0.1/mine", "2", "8"});
+    m_circle->Label48Click();
+    const QString page = pages.last().at(0).toString();
+    QVERIFY(page.contains(QStringLiteral("alt=\"状态:未发布 分类:3C数码 价格:8 我的茶具\"")));
+    // A short picture address shows the local stand-in; the boxes lead to the house ads.
+    QVERIFY(page.contains(QUrl::fromLocalFile(m_folder + QStringLiteral("default/default.gif")).toString()));
+    QVERIFY(page.contains(QStringLiteral("<a href=\"http://go3\">")));
+    m_circle->handlePublishReply("5");
+    m_circle->Label48Click();
+    QVERIFY(pages.last().at(0).toString().contains(QStringLiteral("状态:已发布")));
 }
 
 QTEST_GUILESS_MAIN(TestSellerCircle)

@@ -1,5 +1,6 @@
 #include "admin.h"
 
+#include "adadmin.h"
 #include "store.h"
 #include "updatepublisher.h"
 
@@ -31,7 +32,8 @@ QString adminUsage() {
         "  set-min-version N                      clients below this version are told to upgrade\n"
         "  maintenance on|off\n"
         "  list-certifications\n"
-        "  rejected-lines                         change lines left out of uploads, per merchant\n");
+        "  rejected-lines                         change lines left out of uploads, per merchant\n") +
+           adAdminUsage();
 }
 
 namespace {
@@ -284,6 +286,8 @@ int runAdmin(const ServiceSettings &settings, const QStringList &rawArgs, QTextS
         return listCertifications(c);
     if (command == QLatin1String("rejected-lines"))
         return listRejectedLines(c);
+    if (const auto rc = runAdAdmin(store, command, args.options, out, err))
+        return *rc;
     err << adminUsage();
     return 2;
 }

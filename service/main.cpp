@@ -13,6 +13,7 @@ QString usage() {
     return QStringLiteral(
                "shopservice serve [--config FILE] [--db FILE] [--driver QSQLITE|QPSQL] [--key-file FILE]\n"
                "                  [--listen ADDRESS] [--udp-port N] [--http-port N] [--upload-port N]\n"
+               "                  [--ad-port N]\n"
                "                  [--public-base URL] [--drop-percent N (tests: upload datagrams lost)]\n") +
            adminUsage();
 }
@@ -45,7 +46,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     out << "shopservice: UDP " << settings.listen.toString() << ':' << service.serviceEndpoint().localPort()
-        << ", upload " << service.uploadEndpoint().localPort() << ", HTTP port " << service.httpPort()
-        << Qt::endl;
+        << ", upload " << service.uploadEndpoint().localPort() << ", ads " << service.adEndpoint().localPort()
+        << ", HTTP port " << service.httpPort() << Qt::endl;
     return app.exec();
 }

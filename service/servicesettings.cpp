@@ -17,6 +17,12 @@ quint16 ServiceSettings::effectiveUploadPort() const {
     return static_cast<quint16>(udpPort + 1);
 }
 
+quint16 ServiceSettings::effectiveAdPort() const {
+    if (adPort != 0 || udpPort == 0 || udpPort > 65533)
+        return adPort;
+    return static_cast<quint16>(udpPort + 2);
+}
+
 QString ServiceSettings::effectivePublicBase() const {
     if (!publicBase.isEmpty())
         return publicBase.endsWith(QLatin1Char('/')) ? publicBase.chopped(1) : publicBase;
@@ -60,6 +66,7 @@ bool ServiceSettings::parse(const QStringList &args, QStringList *rest, QString 
         toPort(ini.value(QStringLiteral("service/udp_port")).toString(), &udpPort);
         toPort(ini.value(QStringLiteral("service/http_port")).toString(), &httpPort);
         toPort(ini.value(QStringLiteral("service/upload_port")).toString(), &uploadPort);
+        toPort(ini.value(QStringLiteral("service/ad_port")).toString(), &adPort);
         publicBase = ini.value(QStringLiteral("service/public_base"), publicBase).toString();
         sourceRate = ini.value(QStringLiteral("service/source_rate"), sourceRate).toInt();
     }
@@ -87,6 +94,11 @@ bool ServiceSettings::parse(const QStringList &args, QStringList *rest, QString 
         } else if ((a == QLatin1String("--udp-port") || a == QLatin1String("--http-port")) && hasValue) {
             if (!toPort(value(), a == QLatin1String("--udp-port") ? &udpPort : &httpPort)) {
                 *error = QStringLiteral("%1 needs a port number").arg(a);
+                return false;
+            }
+        } else if (a == QLatin1String("--ad-port") && hasValue) {
+            if (!toPort(value(), &adPort)) {
+                *error = QStringLiteral("--ad-port needs a port number");
                 return false;
             }
         } else if (a == QLatin1String("--upload-port") && hasValue) {

@@ -26,6 +26,8 @@ struct ServiceSettings {
     quint16 httpPort = settings::kServiceHttpPort;
     // 0: the port after udpPort (10089 beside 10088), or one the system picks when udpPort is 0 too.
     quint16 uploadPort = 0;
+    // 0: two after udpPort (10090 beside 10088), or one the system picks when udpPort is 0 too.
+    quint16 adPort = 0;
     // For loss tests only: the share (0..1) of datagrams the upload port drops, each way.
     double uploadDropShare = 0;
     // Requests a second one source address may make on each datagram port (upload lines excepted),
@@ -36,6 +38,7 @@ struct ServiceSettings {
 
     QString effectiveKeyFile() const;
     quint16 effectiveUploadPort() const;
+    quint16 effectiveAdPort() const;
     QString effectivePublicBase() const;
 
     // Applies "--config FILE" first, then the other options of args; unknown options stay in rest.

@@ -48,5 +48,14 @@ bool ShopService::start(QString *error) {
     m_sync->install(*m_service, *m_upload, m_http->server());
     m_updates = std::make_unique<UpdatePublisher>(m_store);
     m_updates->install(*m_service, m_http->server());
+
+    m_circle = std::make_unique<DatagramEndpoint>();
+    if (!m_circle->bind(m_settings.listen, m_settings.effectiveAdPort(), error))
+        return false;
+    m_circle->setSourceLimit(m_settings.sourceRate);
+    m_ads = std::make_unique<AdService>(m_store, effective.effectivePublicBase());
+    if (!m_ads->prepare(error))
+        return false;
+    m_ads->install(*m_service, *m_circle, m_http->server());
     return true;
 }

@@ -2,6 +2,7 @@
 // The running service: its store, the service port with its request handlers and the HTTP side.
 // Further ports (uploads, the seller circle) join as more endpoints with their own handlers.
 
+#include "adservice.h"
 #include "datagramendpoint.h"
 #include "httpfront.h"
 #include "loginservice.h"
@@ -22,6 +23,7 @@ public:
     DatagramEndpoint &serviceEndpoint() { return *m_service; }
     DatagramEndpoint &uploadEndpoint() { return *m_upload; }
     SyncService &sync() { return *m_sync; }
+    DatagramEndpoint &adEndpoint() { return *m_circle; }
     quint16 httpPort() const { return m_httpPort; }
 
 private:
@@ -33,5 +35,7 @@ private:
     std::unique_ptr<DatagramEndpoint> m_upload;
     std::unique_ptr<SyncService> m_sync;
     std::unique_ptr<UpdatePublisher> m_updates;
+    std::unique_ptr<DatagramEndpoint> m_circle;
+    std::unique_ptr<AdService> m_ads;
     quint16 m_httpPort = 0;
 };

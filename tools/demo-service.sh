@@ -41,6 +41,32 @@ if [ ! -f "$DB" ]; then
   echo "demo-service: created $DB (merchant $merchant, account demo, password demo123)" >&2
 fi
 
+# The seller circle's demo ads, pictures kept in the database and served by the service itself.
+if [ -z "$(admin list-ads)" ] && command -v convert >/dev/null; then
+  font=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+  fontarg=()
+  [ -f "$font" ] && fontarg=(-font "$font")
+  i=0
+  while IFS='|' read -r category colour title price link; do
+    i=$((i + 1))
+    pic="$DIR/ad$i.png"
+    if convert -size 310x310 gradient:"#$colour-#ffffff" "${fontarg[@]}" -fill '#333333' -pointsize 34 \
+         -gravity center -annotate +0+0 "$title" "$pic" 2>/dev/null; then
+      admin add-ad --category "$category" --title "$title" --picture-file "$pic" --price "$price" \
+        --link "$link" --color "$colour" >/dev/null
+    fi
+  done <<'ADS'
+2|1E6FD9|蓝牙耳机 降噪款|199|http://127.0.0.1:10080/
+4|D6336C|春季新款连衣裙|129|http://127.0.0.1:10080/
+5|2F9E44|实木收纳置物架|89|http://127.0.0.1:10080/
+8|E67700|有机坚果礼盒|68|http://127.0.0.1:10080/
+9|7048E8|户外折叠露营椅|75|http://127.0.0.1:10080/
+2|0B7285|快充充电宝|99|http://127.0.0.1:10080/
+7|C2255C|婴儿纯棉睡袋|118|http://127.0.0.1:10080/
+12|5F3DC4|925银手链|158|http://127.0.0.1:10080/
+ADS
+fi
+
 "$BIN" serve --db "$DB" --listen 127.0.0.1 >"$DIR/shopservice.log" 2>&1 &
 pid=$!
 echo "$pid" >"$PIDFILE"

@@ -50,7 +50,7 @@ int main(int argc, char *argv[]) {
             form3 = std::make_unique<TForm3>(services);
             form4 = std::make_unique<TForm4>(services);
             form6 = std::make_unique<TForm6>(services);
-            form7 = std::make_unique<TForm7>(services);
+            form7 = std::make_unique<TForm7>(services, form1->shopModel());
             form1->setToolWindows(form2.get(), form3.get(), form4.get(), form6.get(), form7.get());
         },
         Qt::SingleShotConnection);

@@ -7,6 +7,7 @@
 #include "shell/synccontroller.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/sellercirclebinder.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/productpanel.h"
@@ -65,6 +66,7 @@ LoginController *TForm1::loginFlow() {
         enterWorkingView();
     });
     connect(flow, &LoginController::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
+    connect(flow, &LoginController::sellerCircleStarted, this, [this] { sellerCircle()->start(); });
 
     connect(p->Label36, &ClickLabel::clicked, flow, &LoginController::Label36Click);
     connect(p->Image1, &ClickLabel::clicked, flow,
@@ -74,6 +76,21 @@ LoginController *TForm1::loginFlow() {
     connect(p->Label56, &ClickLabel::clicked, flow,
             [flow] { flow->openVendorPage(LoginController::VendorPage::Password); });
     return flow;
+}
+
+SellerCircleBinder *TForm1::sellerCircle() {
+    if (m_circle)
+        return m_circle;
+    ensureWorkingParts();
+    SellerCircleBinder::Parts parts{Panel10, Panel12, this,
+                                    [this] {
+                                        createBlankBrowsers();
+                                        return sellerBrowser;
+                                    },
+                                    [this](const QString &page) { return m_hosts.vendorPage(page); }};
+    m_circle = new SellerCircleBinder(parts, m_folder, &m_shop->session(), m_channel, m_platform, this);
+    m_circle->setObjectName(QStringLiteral("SellerCircle"));
+    return m_circle;
 }
 
 void TForm1::openChannel() {

@@ -9,12 +9,14 @@
 #include "shared/ui/stringgrid.h"
 #include "shell/channel.h"
 #include "shell/hotkeysettings.h"
+#include "shell/logincontroller.h"
 #include "shell/startup.h"
 #include "shell/ui/hotkeybinder.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/publishpanel.h"
 #include "shell/ui/sellercirclepanel.h"
 #include "shop/history.h"
+#include "shop/producttablemodel.h"
 #include "shop/reservedchars.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/appkeys.h"
@@ -163,9 +165,9 @@ void TForm1::connectPanels() {
     });
     connect(m_grid, &ProductGrid::addDocumentItemRequested, Panel6, &DocumentPanel::addItem);
     connect(m_grid, &ProductGrid::orderItemRequested, Panel2, &OrderPanel::orderItem);
-    connect(m_grid, &ProductGrid::copyBarRequested, this, [this] {
+    connect(m_grid, &ProductGrid::copyBarRequested, this, [this](int row) {
         if (Form7)
-            Form7->show();
+            Form7->showForRow(row);
     });
     connect(Panel6, &DocumentPanel::editingChanged, m_grid, &ProductGrid::setDocumentEditing);
     connect(Panel2, &OrderPanel::searchRequested, this, [this](const QString &text) {
@@ -398,6 +400,25 @@ void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 
     Form4 = form4;
     Form6 = form6;
     Form7 = form7;
+    if (Form3) {
+        LoginController *flow = loginFlow();
+        const Session &session = m_shop->session();
+        ImageGrabber::Context grab{
+            m_folder,
+            [this] { return Form2 && Form2->isVisible() ? Form2->windowTitle().left(8) : QString(); },
+            [&session] { return session.merchant; },
+            [&session] { return session.certified; },
+            [this] { return windowTitle(); },
+            [&session] { return session.certificationAcknowledged; },
+            m_hosts.vendorPage(QStringLiteral("?rz"))};
+        Form3->setContext(grab, m_hosts.vendorPage(QStringLiteral("soft.htm?url=0")));
+        connect(Form3, &TForm3::certificationRequested, flow, &LoginController::SendCertificationRequest);
+    }
+    if (Form7 && m_grid) {
+        Form7->setProductList(m_grid->model());
+        connect(Form7, &TForm7::currentRowChanged, StringGrid1,
+                [this](int row) { StringGrid1->setCurrentCell(row, qMax(0, StringGrid1->currentColumn())); });
+    }
     // The product grid opens the page editor only while it is closed.
     if (Form2) {
         Form2->setWorkspace(m_folder, &m_shop->productLookup());
@@ -467,13 +488,14 @@ void TForm1::createBlankBrowsers() {
     if (!m_platform.browsers)
         return;
     if (Form3 && !quickBrowser) {
-        quickBrowser = m_platform.browsers->create(Form3->browserHost());
-        quickBrowser->setGeometry(Form3->browserHost()->rect());
+        quickBrowser = Form3->browser();
         quickBrowser->navigate(QStringLiteral("about:blank"));
     }
     if (!sellerBrowser) {
         sellerBrowser = m_platform.browsers->create(Panel10->Panel13);
         sellerBrowser->setGeometry(Panel10->Panel13->rect());
+        // Panel13 may be showing already: a new child would stay hidden.
+        sellerBrowser->show();
         sellerBrowser->navigate(QStringLiteral("about:blank"));
     }
 }

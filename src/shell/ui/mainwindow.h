@@ -36,6 +36,7 @@ class TForm7;
 class ServiceChannel;
 class LoginController;
 class SyncController;
+class SellerCircleBinder;
 namespace platform {
 class BrowserView;
 }
@@ -97,6 +98,8 @@ public:
     LoginController *loginFlow();
     // Cloud sync bound to the sync row of the order panel (syncflow.cpp); made by the constructor.
     SyncController *syncFlow();
+    // The seller circle bound to Panel10 and its publish form (loginflow.cpp); made on first use.
+    SellerCircleBinder *sellerCircle();
 
     // ---- What the window works on. ----
     // The shop's state: lists, pending changes, documents, session, upload state.
@@ -203,4 +206,5 @@ private:
     bool m_closed = false;
     LoginController *m_login = nullptr;
     SyncController *m_sync = nullptr;
+    SellerCircleBinder *m_circle = nullptr;
 };

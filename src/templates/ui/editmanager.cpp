@@ -10,6 +10,7 @@
 #include "templates/engine.h"
 #include "templates/templatestore.h"
 #include "templates/ui/editmanagerpanels.h"
+#include "templates/ui/settingspanels.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,6 +99,9 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
     Panel4 = new NamePanel(this);
     Panel6 = new ImageAddressPanel(this);
     Panel9 = new FindPanel(this);
+    Panel1 = new SettingsPanel(this, m_platform, m_shop, m_folder);
+    Panel7 = new CodeLibraryPanel(this, m_platform, m_folder);
+    Panel13 = new ImageSettingsPanel(this, m_platform, m_folder);
     modulesMenu = new QMenu(this);
     modulesMenu->setObjectName(QStringLiteral("modulesMenu"));
     buildInsertMenu();
@@ -198,6 +202,8 @@ void TForm4::showBrowser(const QStringList &lines) {
 }
 
 void TForm4::hideDialogs() {
+    Panel1->hide();
+    Panel7->hide();
     Panel4->hide();
     Panel6->hide();
     Panel9->hide();
@@ -306,6 +312,9 @@ void TForm4::ListBox1DblClick() {
         return;
     const QString name = item->text();
     switch (kind) {
+    case 1:
+        openSetting(ListBox1->row(item));
+        break;
     case 2:
     case 6:
     case 7:
@@ -326,6 +335,19 @@ void TForm4::ListBox1DblClick() {
     default:
         break;
     }
+}
+
+void TForm4::openSetting(int row) {
+    if (!m_platform.printers || m_platform.printers->names().isEmpty()) {
+        m_platform.dialogs->information(this, QStringLiteral("未安装打印机"), kTitle);
+        return;
+    }
+    if (row <= SettingsPanel::Handlers)
+        Panel1->open(SettingsPanel::Item(row));
+    else if (row == 6)
+        Panel7->open();
+    else
+        Panel13->open();
 }
 
 void TForm4::openCsvGroup(const QString &name, const QString &file) {
@@ -520,6 +542,7 @@ SourceKind sourceKindOf(int kind, const QString &name) {
 } // namespace
 
 void TForm4::previewClick() {
+    m_engine->setSettings(ImageAddressSettings::load(m_folder));
     const int kind = chosenKind();
     if ((kind == 4 || kind == 5 || kind == 8) && ListBox1->count() > 0) {
         showThumbnails(kind, 0);
@@ -539,6 +562,7 @@ void TForm4::sourceClick() {
     if (m_openKind != 2 && m_openKind != 6 && m_openKind != 7)
         return;
     Panel0->hide();
+    m_engine->setSettings(ImageAddressSettings::load(m_folder));
     Memo3->setPlainText(
         m_engine->RenderTemplatePreview(lines, sourceKindOf(m_openKind, m_openName), RenderMode::Export)
             .join(u'\n'));

@@ -22,6 +22,9 @@ class ShopModel;
 class StringGrid;
 class TemplateEngine;
 class FindPanel;
+class SettingsPanel;
+class CodeLibraryPanel;
+class ImageSettingsPanel;
 class NamePanel;
 class ImageAddressPanel;
 namespace platform {
@@ -74,6 +77,9 @@ public:
     NamePanel *Panel4;
     ImageAddressPanel *Panel6;
     FindPanel *Panel9;
+    SettingsPanel *Panel1;
+    CodeLibraryPanel *Panel7;
+    ImageSettingsPanel *Panel13;
 
 signals:
     // A template or CSV group was saved: the page editor re-reads its lists.
@@ -91,6 +97,7 @@ private:
     void showBrowser(const QStringList &lines);
     void hideDialogs();
     void openText(int kind, const QString &name);
+    void openSetting(int row);
     void openCsvGroup(const QString &name, const QString &file);
     void showCsvGrid();
     QStringList editorLines() const;

@@ -10,6 +10,7 @@
 #include "templates/engine.h"
 #include "templates/templatestore.h"
 #include "templates/ui/editmanagerpanels.h"
+#include "templates/ui/imagemappanel.h"
 #include "templates/ui/settingspanels.h"
 
 #include <QCheckBox>
@@ -102,6 +103,7 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
     Panel1 = new SettingsPanel(this, m_platform, m_shop, m_folder);
     Panel7 = new CodeLibraryPanel(this, m_platform, m_folder);
     Panel13 = new ImageSettingsPanel(this, m_platform, m_folder);
+    Panel10 = new ImageMapPanel(this, m_platform, m_folder);
     modulesMenu = new QMenu(this);
     modulesMenu->setObjectName(QStringLiteral("modulesMenu"));
     buildInsertMenu();
@@ -114,6 +116,11 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
     connect(previewButton, &QPushButton::clicked, this, &TForm4::previewClick);
     connect(sourceButton, &QPushButton::clicked, this, &TForm4::sourceClick);
     connect(editButton, &QPushButton::clicked, this, &TForm4::editClick);
+    connect(mapButton, &QPushButton::clicked, this, [this] {
+        Panel10->setGeometry(Panel0->geometry());
+        Panel10->show();
+        Panel10->raise();
+    });
     connect(Memo2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu1->popup(Memo2->mapToGlobal(at)); });
 
@@ -164,6 +171,7 @@ void TForm4::arrange() {
     }
     if (WebBrowser1)
         WebBrowser1->setGeometry(Panel0->rect());
+    Panel10->setGeometry(Panel0->geometry());
     for (QWidget *p :
          {static_cast<QWidget *>(Panel4), static_cast<QWidget *>(Panel6), static_cast<QWidget *>(Panel9)})
         placeDialog(p);
@@ -202,6 +210,7 @@ void TForm4::showBrowser(const QStringList &lines) {
 }
 
 void TForm4::hideDialogs() {
+    Panel10->hide();
     Panel1->hide();
     Panel7->hide();
     Panel4->hide();
@@ -542,6 +551,7 @@ SourceKind sourceKindOf(int kind, const QString &name) {
 } // namespace
 
 void TForm4::previewClick() {
+    Panel10->hide();
     m_engine->setSettings(ImageAddressSettings::load(m_folder));
     const int kind = chosenKind();
     if ((kind == 4 || kind == 5 || kind == 8) && ListBox1->count() > 0) {
@@ -562,6 +572,7 @@ void TForm4::sourceClick() {
     if (m_openKind != 2 && m_openKind != 6 && m_openKind != 7)
         return;
     Panel0->hide();
+    Panel10->hide();
     m_engine->setSettings(ImageAddressSettings::load(m_folder));
     Memo3->setPlainText(
         m_engine->RenderTemplatePreview(lines, sourceKindOf(m_openKind, m_openName), RenderMode::Export)
@@ -571,6 +582,7 @@ void TForm4::sourceClick() {
 }
 
 void TForm4::editClick() {
+    Panel10->hide();
     Panel0->hide();
     Memo3->hide();
     if (m_openKind == 3)

@@ -22,6 +22,7 @@ class ShopModel;
 class StringGrid;
 class TemplateEngine;
 class FindPanel;
+class ImageMapPanel;
 class SettingsPanel;
 class CodeLibraryPanel;
 class ImageSettingsPanel;
@@ -80,6 +81,7 @@ public:
     SettingsPanel *Panel1;
     CodeLibraryPanel *Panel7;
     ImageSettingsPanel *Panel13;
+    ImageMapPanel *Panel10;
 
 signals:
     // A template or CSV group was saved: the page editor re-reads its lists.

@@ -6,14 +6,18 @@
 #include "shared/ui/stringgrid.h"
 #include "shop/shopmodel.h"
 #include "storage/ansi.h"
+#include "storage/codecs.h"
 #include "support/fakeplatform.h"
 #include "support/workspace.h"
 #include "templates/editcommands.h"
 #include "templates/ui/editmanager.h"
 #include "templates/ui/editmanagerpanels.h"
+#include "templates/ui/imagemappanel.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -296,6 +300,61 @@ private slots:
         w.form->deleteButton->click();
         QVERIFY(!ws.exists(QStringLiteral("images/top/b.jpg")));
         QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("a.jpg@http://new"));
+    }
+
+    void imageMapOfTwoRectangles() {
+        TestWorkspace ws;
+        Window w(ws);
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        ws.mkdir(QStringLiteral("images/top"));
+        QVERIFY(picture.save(ws.file(QStringLiteral("images/top/banner.jpg")), "PNG"));
+        ws.write(QStringLiteral("images/bad.jpg"), "not a picture");
+        w.form->show();
+        w.form->mapButton->click();
+        ImageMapPanel &m = *w.form->Panel10;
+        QVERIFY(m.isVisible());
+        QCOMPARE(m.Memo6->toPlainText().split(u'\n').size(), 5); // the instructions
+        // A picture that does not decode: a message, nothing loaded.
+        QVERIFY(!m.loadPicture(ws.file(QStringLiteral("images/bad.jpg"))));
+        QCOMPARE(w.fake.dialogs->count(FakeDialogs::Error), 1);
+        QVERIFY(!m.isLoaded());
+
+        QVERIFY(m.loadPicture(ws.file(QStringLiteral("images/top/banner.jpg"))));
+        const QString key = CrcText(ansi::fromUnicode(QStringLiteral("top/banner.jpg"))).toLower();
+        QTest::mouseRelease(m.Image1, Qt::LeftButton, {}, QPoint(10, 20));
+        m.placeArea();
+        QCOMPARE(m.Shape3->geometry(), QRect(10, 20, 30, 30));
+        m.Edit13->setText(QStringLiteral("5")); // too small: unchanged
+        m.Edit14->setText(QStringLiteral("50"));
+        m.Button31->click();
+        QCOMPARE(m.Shape3->size(), QSize(30, 30));
+        m.Edit13->setText(QStringLiteral("40"));
+        m.Button31->click();
+        QCOMPARE(m.Shape3->size(), QSize(40, 50));
+        m.Button32->click();
+        // Right-click hides the area; a double-click shows a new one at the last release point.
+        QTest::mouseClick(m.Shape3, Qt::RightButton);
+        QVERIFY(!m.Shape3->isVisible());
+        QTest::mouseRelease(m.Image1, Qt::LeftButton, {}, QPoint(100, 60));
+        QTest::mouseDClick(m.Image1, Qt::LeftButton, {}, QPoint(100, 60));
+        QCOMPARE(m.Shape3->geometry(), QRect(100, 60, 30, 30));
+        m.Button32->click();
+        const QStringList expected{
+            QStringLiteral("<img src=\"<@--top/banner.jpg-->\" alt=\"map\" usemap=\"#map") + key +
+                QStringLiteral("\" />"),
+            QStringLiteral("<map name=\"map") + key + QStringLiteral("\">"),
+            QStringLiteral("<area href=\"http://www.example.com/\" target=\"_blank\" shape=\"rect\" "
+                           "coords=\"10,20,50,70\" alt=\"链接注释_1\" />"),
+            QStringLiteral("<area href=\"http://www.example.com/\" target=\"_blank\" shape=\"rect\" "
+                           "coords=\"100,60,130,90\" alt=\"链接注释_2\" />"),
+            QStringLiteral("</map>")};
+        QCOMPARE(m.Memo6->toPlainText(), expected.join(u'\n'));
+        m.Button33->click();
+        QCOMPARE(w.fake.clipboard->textValue, expected.join(QStringLiteral("\r\n")));
+        QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("复制完成！"));
+        w.form->editClick();
+        QVERIFY(!m.isVisible());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "storage/textfile.h"
 #include "templates/engine.h"
 #include "templates/templatestore.h"
+#include "templates/ui/batchpanel.h"
 #include "templates/ui/editmanagerpanels.h"
 #include "templates/ui/imagemappanel.h"
 #include "templates/ui/settingspanels.h"
@@ -104,6 +105,9 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
     Panel7 = new CodeLibraryPanel(this, m_platform, m_folder);
     Panel13 = new ImageSettingsPanel(this, m_platform, m_folder);
     Panel10 = new ImageMapPanel(this, m_platform, m_folder);
+    Panel3 = new BatchPanel(this, m_platform, m_shop, m_folder);
+    connect(Panel3, &BatchPanel::listingsRebuilt, this, &TForm4::templateListsChanged);
+    connect(batchButton, &QPushButton::clicked, Panel3, &BatchPanel::open);
     modulesMenu = new QMenu(this);
     modulesMenu->setObjectName(QStringLiteral("modulesMenu"));
     buildInsertMenu();
@@ -184,7 +188,10 @@ void TForm4::resizeEvent(QResizeEvent *event) {
 
 void TForm4::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
     m_shownOnce = true;
+    Panel3->fillScopes();
 }
 
 void TForm4::ensureBrowser() {
@@ -210,6 +217,9 @@ void TForm4::showBrowser(const QStringList &lines) {
 }
 
 void TForm4::hideDialogs() {
+    // A running batch keeps its panel and bar on screen.
+    if (!Panel3->isRunning())
+        Panel3->hide();
     Panel10->hide();
     Panel1->hide();
     Panel7->hide();

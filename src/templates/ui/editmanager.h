@@ -22,6 +22,7 @@ class ShopModel;
 class StringGrid;
 class TemplateEngine;
 class FindPanel;
+class BatchPanel;
 class ImageMapPanel;
 class SettingsPanel;
 class CodeLibraryPanel;
@@ -82,6 +83,7 @@ public:
     CodeLibraryPanel *Panel7;
     ImageSettingsPanel *Panel13;
     ImageMapPanel *Panel10;
+    BatchPanel *Panel3;
 
 signals:
     // A template or CSV group was saved: the page editor re-reads its lists.

@@ -10,6 +10,7 @@
 #include "support/fakeplatform.h"
 #include "support/workspace.h"
 #include "templates/editcommands.h"
+#include "templates/ui/batchpanel.h"
 #include "templates/ui/editmanager.h"
 #include "templates/ui/editmanagerpanels.h"
 #include "templates/ui/imagemappanel.h"
@@ -355,6 +356,60 @@ private slots:
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("复制完成！"));
         w.form->editClick();
         QVERIFY(!m.isVisible());
+    }
+
+    void batchOverACategory() {
+        TestWorkspace ws;
+        Window w(ws);
+        w.shop.addCategory(QStringLiteral("3|文具"));
+        w.shop.addCategory(QStringLiteral("12|数码"));
+        QStringList records;
+        for (int i = 0; i < 40; ++i)
+            records << QStringLiteral("%1|AAAA%2}品%2}1/5}w}0/s}正常")
+                           .arg(i % 2 ? 3 : 12)
+                           .arg(i, 4, 10, QLatin1Char('0'));
+        w.shop.setProducts(records);
+        const QStringList page{QStringLiteral("g"), QStringLiteral("{t-1}"), QStringLiteral("{/t-1}")};
+        for (int i = 0; i < 40; ++i)
+            ws.write(QStringLiteral("data/AAAA%1/0.txt").arg(i, 4, 10, QLatin1Char('0')), gbk(page));
+        ws.write(QStringLiteral("mb/g.csv"), QByteArray("\xFF\xFE<\0#\0>\0", 8));
+        QSignalSpy refresh(w.form.get(), &TForm4::templateListsChanged);
+        w.form->show();
+        w.form->batchButton->click();
+        BatchPanel &b = *w.form->Panel3;
+        QVERIFY(b.isVisible());
+        QCOMPARE(b.ComboBox5->count(), 5); // prompt, all, uncategorised, two categories
+        QCOMPARE(b.ComboBox5->itemText(3), QStringLiteral("3|文具"));
+        b.ComboBox4->setCurrentIndex(7);
+        b.ComboBox4Change();
+        QVERIFY(b.Button12->isEnabled() && !b.Button11->isEnabled() && !b.Edit5->isVisible());
+        QCOMPARE(b.Label7->text(), QStringLiteral("增加项目名称："));
+        b.ComboBox5->setCurrentIndex(3);
+        b.Edit4->setText(QStringLiteral("t"));
+        b.Edit6->setText(QStringLiteral("颜色"));
+        b.Button12->click();
+        QVERIFY(b.isRunning());
+        b.Button12->click(); // a second start is refused
+        QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("批量操作正在进行，请等待完成！"));
+        QTRY_COMPARE(w.fake.dialogs->lastText(), QStringLiteral("操作完成！"));
+        QCOMPARE(b.barWidth(), 332);
+        QCOMPARE(ws.read(QStringLiteral("data/AAAA0001/0.txt")),
+                 gbk({QStringLiteral("g"), QStringLiteral("{t-1}"), QStringLiteral("[颜色]"),
+                      QStringLiteral("{/t-1}")}));
+        QCOMPARE(ws.read(QStringLiteral("data/AAAA0000/0.txt")), gbk(page)); // another category
+
+        b.ComboBox4->setCurrentIndex(9);
+        b.ComboBox4Change();
+        QVERIFY(b.Button11->isEnabled() && !b.Button12->isEnabled());
+        b.ComboBox5->setCurrentIndex(1);
+        b.Edit4->setText(QStringLiteral("CSV"));
+        b.Button11->click(); // the group "CSV" does nothing
+        QVERIFY(!b.isRunning());
+        b.Edit4->setText(QStringLiteral("g"));
+        b.Button11->click();
+        QTRY_COMPARE(w.fake.dialogs->lastText(), QStringLiteral("操作完成，共涉及商品 40 件！"));
+        QCOMPARE(refresh.size(), 1);
+        QVERIFY(ws.exists(QStringLiteral("data/AAAA0039/AAAA0039.csv")));
     }
 };
 

@@ -5,8 +5,12 @@
 #include "templates/engine.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace batch {
 
@@ -32,6 +36,31 @@ void replaceFirst(QString &line, const QString &from, const QString &to) {
     const qsizetype at = line.indexOf(from);
     if (at >= 0)
         line.replace(at, from.size(), to);
+}
+
+// Write beside, then rename over: a reader or an interrupted batch sees the old page or the new one,
+// never part of one. No sync per file (it would cost more than the batch itself); the batch syncs the
+// file system once when it ends.
+bool replacePage(const QString &path, const QByteArray &bytes) {
+    const QString temporary = path + QStringLiteral(".batch");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (written &&
+        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
+        return true;
+    QFile::remove(temporary);
+    return false;
+}
+
+void syncFileSystem(const QString &folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
 }
 
 } // namespace
@@ -171,10 +200,8 @@ bool Runner::start(const Params &params, const QList<Product> &products, const T
 void Runner::runAll() {
     while (m_running && m_next < m_products.size())
         processOne(m_products.at(m_next++));
-    if (m_running) {
-        m_running = false;
-        emit finished(m_counted, m_failed);
-    }
+    if (m_running)
+        finish();
 }
 
 void Runner::step() {
@@ -192,6 +219,11 @@ void Runner::step() {
         QTimer::singleShot(0, this, &Runner::step);
         return;
     }
+    finish();
+}
+
+void Runner::finish() {
+    syncFileSystem(m_workspace + QStringLiteral("data"));
     m_running = false;
     emit finished(m_counted, m_failed);
 }
@@ -221,7 +253,7 @@ bool Runner::processOne(const Product &product) {
             ++m_counted;
         return true;
     }
-    if (!saveTextFile(pageFile, apply(page, m_params), encoding))
+    if (!replacePage(pageFile, encodeLines(apply(page, m_params), encoding)))
         m_failed.append(pageFile);
     return true;
 }

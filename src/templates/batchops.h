@@ -73,6 +73,7 @@ signals:
 
 private:
     void step();
+    void finish();
     bool processOne(const Product &product);
 
     QString m_workspace;

@@ -92,8 +92,10 @@ void BatchPanel::reset() {
         e->clear();
         e->show();
     }
-    for (QLabel *l : {Label5, Label6, Label7})
+    for (QLabel *l : {Label5, Label6, Label7}) {
+        l->adjustSize();
         l->show();
+    }
     setBar(0, 1);
 }
 
@@ -134,6 +136,8 @@ void BatchPanel::ComboBox4Change() {
     };
     field(Label6, Edit5, row.old);
     field(Label7, Edit6, row.value);
+    for (QLabel *l : {Label5, Label6, Label7})
+        l->adjustSize();
     if (op == batch::TemplateImage) {
         Edit5->setText(QStringLiteral("i="));
         Edit6->setText(QStringLiteral("i="));

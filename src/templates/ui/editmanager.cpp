@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
@@ -108,6 +109,7 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
     Panel3 = new BatchPanel(this, m_platform, m_shop, m_folder);
     connect(Panel3, &BatchPanel::listingsRebuilt, this, &TForm4::templateListsChanged);
     connect(batchButton, &QPushButton::clicked, Panel3, &BatchPanel::open);
+    buildDialogs();
     modulesMenu = new QMenu(this);
     modulesMenu->setObjectName(QStringLiteral("modulesMenu"));
     buildInsertMenu();
@@ -192,6 +194,10 @@ void TForm4::showEvent(QShowEvent *event) {
         return;
     m_shownOnce = true;
     Panel3->fillScopes();
+    // Without a window manager a maximised state is not applied; take the screen's work area.
+    if (windowState() & Qt::WindowMaximized)
+        if (const QScreen *s = screen())
+            setGeometry(s->availableGeometry());
 }
 
 void TForm4::ensureBrowser() {
@@ -224,7 +230,9 @@ void TForm4::hideDialogs() {
     Panel1->hide();
     Panel7->hide();
     Panel4->hide();
+    Panel5->hide();
     Panel6->hide();
+    Panel8->hide();
     Panel9->hide();
 }
 
@@ -385,16 +393,14 @@ void TForm4::openCsvGroup(const QString &name, const QString &file) {
 void TForm4::showCsvGrid() {
     const int columns = qMax<int>(1, int(m_csv.columnCount()));
     QList<QStringList> rows;
-    QStringList numbers;
-    for (int c = 0; c < columns; ++c)
-        numbers.append(QString::number(c + 1));
-    rows.append(numbers);
     for (QStringList row : m_csv.rows()) {
         row.resize(columns);
         rows.append(row);
     }
     rows.append(QStringList(columns));
     StringGrid1->textModel()->setRows(rows, columns);
+    for (int c = 0; c < columns; ++c)
+        StringGrid1->setCell(c, 0, QString::number(c + 1));
     StringGrid1->show();
     StringGrid1->raise();
     Memo2->hide();
@@ -412,6 +418,7 @@ void TForm4::newClick() {
     Panel4->Edit7->clear();
     auto namePanel = [this](const QString &label) {
         Panel4->Label8->setText(label);
+        Panel4->Label8->adjustSize();
         Panel4->show();
         placeDialog(Panel4);
         Panel4->Edit7->setFocus();
@@ -439,6 +446,9 @@ void TForm4::newClick() {
                                                         m_folder +
                                                         QStringLiteral("images\\ 或其子目录下，可自动载入"),
                                         kTitle);
+        Panel8->Memo5->clear();
+        Panel8->show();
+        placeDialog(Panel8);
         break;
     case 6:
         namePanel(QStringLiteral("模块名："));
@@ -617,7 +627,11 @@ void TForm4::showThumbnails(int kind, int page) {
         source.linkScheme = QStringLiteral("image:");
     }
     source.marking = editorLines();
-    source.size = [this](const QString &path) { return QImageReader(m_folder + path).size(); };
+    // A file that does not decode as a picture shows as 0*0 rather than breaking the page.
+    source.size = [this](const QString &path) {
+        const QSize size = QImageReader(m_folder + path).size();
+        return size.isValid() ? size : QSize(0, 0);
+    };
     source.shown = [](const QSize &natural) { return gallery::thumbnailSize(natural); };
     source.token = [](const QString &name) { return gallery::code(name); };
     m_thumbPage = page;

@@ -22,6 +22,8 @@ class ShopModel;
 class StringGrid;
 class TemplateEngine;
 class FindPanel;
+class CsvCellPanel;
+class BatchAddressPanel;
 class BatchPanel;
 class ImageMapPanel;
 class SettingsPanel;
@@ -54,8 +56,12 @@ public:
     void previewClick();
     void sourceClick();
     void editClick();
-    void Button15Click();    // name panel "确 定"
-    void Button20Click();    // image address panel "确 定"
+    void Button15Click(); // name panel "确 定"
+    void Button20Click(); // image address panel "确 定"
+    void StringGrid1DblClick(int gridRow, int column);
+    void Button18Click();    // CSV cell panel "确 定"
+    void Button22Click();    // batch addresses: choose the folder
+    void Button23Click();    // batch addresses: append the lines
     void idCommand(int key); // Ctrl+0..3
     void F1Press();
     void F2Press();
@@ -79,6 +85,8 @@ public:
     NamePanel *Panel4;
     ImageAddressPanel *Panel6;
     FindPanel *Panel9;
+    CsvCellPanel *Panel5;
+    BatchAddressPanel *Panel8;
     SettingsPanel *Panel1;
     CodeLibraryPanel *Panel7;
     ImageSettingsPanel *Panel13;
@@ -96,6 +104,7 @@ protected:
 
 private:
     void arrange();
+    void buildDialogs();
     void buildInsertMenu();
     void ensureBrowser();
     void showBrowser(const QStringList &lines);

@@ -3,10 +3,14 @@
 #include "shared/ui/controls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -95,4 +99,54 @@ bool FindPanel::eventFilter(QObject *watched, QEvent *event) {
         return false;
     }
     return QFrame::eventFilter(watched, event);
+}
+
+CsvCellPanel::CsvCellPanel(QWidget *parent) : QFrame(parent) {
+    framed(this, QStringLiteral("Panel5"), QSize(380, 110));
+    Label9 = ui::label(this, QStringLiteral("Label9"), QStringLiteral("项目[0-0]："), QPoint(16, 22));
+    ComboBox8 = ui::combo(this, QStringLiteral("ComboBox8"), QRect(120, 18, 240, 24), true);
+    ComboBox8->addItems({QStringLiteral("<#> 货号"), QStringLiteral("<$> 价格"), QStringLiteral("<!> 名称"),
+                         QStringLiteral("<.> 描述")});
+    CheckBox5 = ui::check(this, QStringLiteral("CheckBox5"), QStringLiteral("自 动"), QRect(16, 66, 80, 22));
+    CheckBox5->setChecked(true);
+    Button18 = ui::button(this, QStringLiteral("Button18"), QStringLiteral("确 定"), QRect(190, 64, 80, 26));
+    Button19 = ui::button(this, QStringLiteral("Button19"), QStringLiteral("取 消"), QRect(280, 64, 80, 26));
+}
+
+QString CsvCellPanel::cellText() const {
+    const QString text = ComboBox8->currentText();
+    if (ComboBox8->findText(text) < 0)
+        return text;
+    const QString code = text.left(text.indexOf(u' '));
+    return CheckBox5->isChecked() && code != QStringLiteral("<$>") ? u'"' + code + u'"' : code;
+}
+
+BatchAddressPanel::BatchAddressPanel(QWidget *parent) : QFrame(parent) {
+    framed(this, QStringLiteral("Panel8"), QSize(620, 360));
+    FileListBox1 = ui::listBox(this, QStringLiteral("FileListBox1"), QRect(12, 12, 200, 290));
+    Memo5 = new QPlainTextEdit(this);
+    Memo5->setObjectName(QStringLiteral("Memo5"));
+    Memo5->setGeometry(220, 12, 388, 290);
+    Memo5->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Button22 =
+        ui::button(this, QStringLiteral("Button22"), QStringLiteral("指定目录"), QRect(12, 316, 90, 28));
+    Button23 = ui::button(this, QStringLiteral("Button23"), QStringLiteral("批量生成图片映射"),
+                          QRect(380, 316, 130, 28));
+    Button26 = ui::button(this, QStringLiteral("Button26"), QStringLiteral("关 闭"), QRect(518, 316, 90, 28));
+}
+
+void BatchAddressPanel::showFolder(const QString &path) {
+    folder = path;
+    FileListBox1->clear();
+    FileListBox1->addItems(
+        QDir(path).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.gif"), QStringLiteral("*.png")},
+                             QDir::Files, QDir::Name));
+    Memo5->clear();
+}
+
+QStringList BatchAddressPanel::files() const {
+    QStringList names;
+    for (int i = 0; i < FileListBox1->count(); ++i)
+        names.append(FileListBox1->item(i)->text());
+    return names;
 }

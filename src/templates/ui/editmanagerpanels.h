@@ -6,7 +6,10 @@
 #include <QFrame>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
+class QListWidget;
+class QPlainTextEdit;
 class QLineEdit;
 class QPushButton;
 
@@ -54,6 +57,36 @@ protected:
 
 private:
     QPoint m_grab;
+};
+
+class CsvCellPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit CsvCellPanel(QWidget *parent);
+    // The cell's new text: an entry's code (quoted unless it is the price, when "自 动" is checked),
+    // or the typed text.
+    QString cellText() const;
+    QLabel *Label9;
+    QComboBox *ComboBox8;
+    QCheckBox *CheckBox5;    // "自 动"
+    QPushButton *Button18;   // "确 定"
+    QPushButton *Button19;   // "取 消"
+    int row = 0, column = 0; // of the group table
+};
+
+class BatchAddressPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit BatchAddressPanel(QWidget *parent);
+    // Lists the folder's JPEG, GIF and PNG files by name.
+    void showFolder(const QString &folder);
+    QStringList files() const;
+    QListWidget *FileListBox1;
+    QPlainTextEdit *Memo5;
+    QPushButton *Button22; // "指定目录"
+    QPushButton *Button23; // "批量生成图片映射"
+    QPushButton *Button26; // "关 闭"
+    QString folder;
 };
 
 // Centres a dialog panel horizontally, 100 pixels above the vertical centre of its parent.

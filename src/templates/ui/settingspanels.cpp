@@ -148,6 +148,8 @@ void SettingsPanel::open(Item item) {
         break;
     }
     }
+    for (QLabel *l : {Label1, Label2, Label3})
+        l->adjustSize();
     show();
     placeDialog(this);
 }

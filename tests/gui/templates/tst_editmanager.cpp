@@ -411,6 +411,55 @@ private slots:
         QCOMPARE(refresh.size(), 1);
         QVERIFY(ws.exists(QStringLiteral("data/AAAA0039/AAAA0039.csv")));
     }
+
+    void batchAddressesAndCsvCells() {
+        TestWorkspace ws;
+        Window w(ws);
+        ws.write(QStringLiteral("images/new/b.png"), "x");
+        ws.write(QStringLiteral("images/new/a.jpg"), "x");
+        ws.write(QStringLiteral("images/new/skip.txt"), "x");
+        w.choose(8);
+        w.form->newButton->click();
+        QVERIFY(
+            w.fake.dialogs->lastText().endsWith(QStringLiteral("images/images\\ 或其子目录下，可自动载入")) ||
+            w.fake.dialogs->lastText().contains(QStringLiteral("或其子目录下")));
+        QVERIFY(w.form->Panel8->isVisibleTo(w.form.get()));
+        w.fake.dialogs->paths.enqueue(ws.file(QStringLiteral("images/new")));
+        w.form->Panel8->Button22->click();
+        QCOMPARE(w.form->Panel8->files(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.png")}));
+        w.form->Panel8->Memo5->setPlainText(QStringLiteral("u1"));
+        w.form->Panel8->Button23->click();
+        QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("映射地址数量与图片数量不一致！"));
+        QVERIFY(w.form->Memo2->toPlainText().isEmpty());
+        w.form->Panel8->Memo5->setPlainText(QStringLiteral("u1\nu2\n"));
+        w.form->Panel8->Button23->click();
+        QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("new/a.jpg@u1\nnew/b.png@u2"));
+        QVERIFY(!w.form->Panel8->isVisibleTo(w.form.get()));
+
+        // A CSV group: a double-click on a cell, an entry chosen, saved.
+        QByteArray group("\xFF\xFE", 2);
+        for (QChar c : QStringLiteral("t1\tt2\r\nx\ty\r\n"))
+            group += char(c.unicode()), group += char(0);
+        ws.write(QStringLiteral("mb/g.csv"), group);
+        w.choose(3);
+        w.open(QStringLiteral("g"));
+        QVERIFY(w.form->StringGrid1->isVisibleTo(w.form.get()));
+        QCOMPARE(w.form->StringGrid1->cell(1, 2), QStringLiteral("y"));
+        w.form->StringGrid1DblClick(2, 1);
+        QCOMPARE(w.form->Panel5->Label9->text(), QStringLiteral("项目[2-2]："));
+        QCOMPARE(w.form->Panel5->ComboBox8->currentText(), QStringLiteral("y"));
+        w.form->Panel5->ComboBox8->setCurrentIndex(2); // <!> 名称, quoted
+        w.form->Panel5->Button18->click();
+        w.form->StringGrid1DblClick(2, 0);
+        w.form->Panel5->ComboBox8->setCurrentIndex(1); // the price is never quoted
+        w.form->Panel5->Button18->click();
+        QCOMPARE(w.form->StringGrid1->cell(1, 2), QStringLiteral("\"<!>\""));
+        w.form->saveButton->click();
+        QByteArray expected("\xFF\xFE", 2);
+        for (QChar c : QStringLiteral("t1\tt2\n<$>\t\"<!>\"\r\n"))
+            expected += char(c.unicode()), expected += char(0);
+        QCOMPARE(ws.read(QStringLiteral("mb/g.csv")), expected);
+    }
 };
 
 QTEST_MAIN(TestEditManager)

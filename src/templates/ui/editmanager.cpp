@@ -194,6 +194,10 @@ void TForm4::showEvent(QShowEvent *event) {
         return;
     m_shownOnce = true;
     Panel3->fillScopes();
+    // Costs nothing until a page is written: the engine starts with the first page.
+    ensureBrowser();
+    if (WebBrowser1)
+        WebBrowser1->navigate(QStringLiteral("about:blank"));
     // Without a window manager a maximised state is not applied; take the screen's work area.
     if (windowState() & Qt::WindowMaximized)
         if (const QScreen *s = screen())

@@ -130,6 +130,23 @@ private slots:
         QVERIFY(p.Memo1->toPlainText().isEmpty());
     }
 
+    void ruleThatDividesByZeroStopsNothing() {
+        TestWorkspace ws;
+        Run run(ws);
+        run.openSetting(1);
+        SettingsPanel &p = run.p();
+        p.ComboBox2->setCurrentText(QStringLiteral("/"));
+        p.Edit2->setText(QStringLiteral("0"));
+        p.Button5->click();
+        QCOMPARE(p.Edit1->text(), QStringLiteral("以100为基数，按下列规则运算结果为：无效"));
+        p.Button3->click();
+        QCOMPARE(ws.read(QStringLiteral("default/calc.txt")), QByteArray("/0\r\n"));
+        ProductPanel &product = *run.form1->Panel1;
+        product.Edit6->setText(QStringLiteral("9"));
+        QTest::keyClicks(product.Edit4, QStringLiteral("100"));
+        QVERIFY(product.Edit6->text().isEmpty()); // no stale figure
+    }
+
     void presetListsReachTheFormsAfterARestart() {
         TestWorkspace ws;
         {

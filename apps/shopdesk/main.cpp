@@ -48,7 +48,8 @@ int main(int argc, char *argv[]) {
         [&] {
             form2 = std::make_unique<TForm2>(services);
             form3 = std::make_unique<TForm3>(services);
-            form4 = std::make_unique<TForm4>(services);
+            form4 = std::make_unique<TForm4>(services, form1->shopModel());
+            QObject::connect(form4.get(), &TForm4::templateListsChanged, form2.get(), &TForm2::Button16Click);
             form6 = std::make_unique<TForm6>(services);
             form7 = std::make_unique<TForm7>(services, form1->shopModel());
             form1->setToolWindows(form2.get(), form3.get(), form4.get(), form6.get(), form7.get());

@@ -20,6 +20,13 @@ constexpr Placeholder kPlaceholders[] = {
 
 } // namespace
 
+bool CsvGroupTable::setCell(qsizetype row, qsizetype column, const QString &text) {
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows.at(row).size())
+        return false;
+    m_rows[row][column] = text;
+    return true;
+}
+
 CsvGroupTable CsvGroupTable::import(const QStringList &fileLines) {
     QStringList lines = fileLines.mid(0, 4);
     // A product row whose cells held line breaks comes back as one row.

@@ -18,6 +18,8 @@ public:
     qsizetype columnCount() const;
     bool isImported() const { return m_imported; }
     bool isEmpty() const { return m_rows.isEmpty(); }
+    // Sets a cell that the row has; false (nothing changed) otherwise.
+    bool setCell(qsizetype row, qsizetype column, const QString &text);
 
     // The file content: UTF-16 LE with byte-order mark, rows joined by LF, cells by TAB, then CR LF.
     QByteArray serialise() const;

@@ -20,10 +20,10 @@ struct ProgramRun {
         : fake(std::move(f)) {
         form2 = std::make_unique<TForm2>(fake.bundle);
         form3 = std::make_unique<TForm3>(fake.bundle);
-        form4 = std::make_unique<TForm4>(fake.bundle);
         form6 = std::make_unique<TForm6>(fake.bundle);
         form7 = std::make_unique<TForm7>(fake.bundle);
         form1 = std::make_unique<TForm1>(fake.bundle, ws.path(), nullptr, mode);
+        form4 = std::make_unique<TForm4>(fake.bundle, form1->shopModel());
         form1->setToolWindows(form2.get(), form3.get(), form4.get(), form6.get(), form7.get());
     }
 

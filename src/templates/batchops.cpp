@@ -1,0 +1,261 @@
+#include "templates/batchops.h"
+
+#include "storage/codecs.h"
+#include "storage/textfile.h"
+#include "templates/engine.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace batch {
+
+namespace {
+
+// Calls f(i) for every line inside a section of the template: after a header line beginning with
+// "{" + T, up to the next line starting with "{" or the end of the file.
+template <typename F> void forSectionLines(const QStringList &page, const QString &name, F f) {
+    const QString header = u'{' + name;
+    bool inside = false;
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const QString &line = page.at(i);
+        if (line.startsWith(u'{')) {
+            inside = line.startsWith(header);
+            continue;
+        }
+        if (inside)
+            f(i);
+    }
+}
+
+void replaceFirst(QString &line, const QString &from, const QString &to) {
+    const qsizetype at = line.indexOf(from);
+    if (at >= 0)
+        line.replace(at, from.size(), to);
+}
+
+// Write beside, then rename over: a reader or an interrupted batch sees the old page or the new one,
+// never part of one. No sync per file (it would cost more than the batch itself); the batch syncs the
+// file system once when it ends.
+bool replacePage(const QString &path, const QByteArray &bytes) {
+    const QString temporary = path + QStringLiteral(".batch");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (written &&
+        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
+        return true;
+    QFile::remove(temporary);
+    return false;
+}
+
+void syncFileSystem(const QString &folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+QStringList apply(const QStringList &page, const Params &p) {
+    QStringList out = page;
+    const QString &t = p.name, &o = p.oldValue, &n = p.newValue;
+    switch (p.operation) {
+    case RenameTemplate:
+        for (QString &line : out)
+            if (line.startsWith(u'{' + t) || line.startsWith(QStringLiteral("{/") + t))
+                replaceFirst(line, t, n);
+        break;
+    case TemplateText:
+    case TemplateImage:
+        forSectionLines(page, t, [&](qsizetype i) { replaceFirst(out[i], o, n); });
+        break;
+    case ItemName:
+        forSectionLines(page, t, [&](qsizetype i) {
+            if (out[i].startsWith(u'[' + o + u']'))
+                replaceFirst(out[i], o, n);
+        });
+        break;
+    case ItemValue:
+        forSectionLines(page, t, [&](qsizetype i) {
+            if (out[i].startsWith(u'[' + o + u']'))
+                out[i] = u'[' + o + u']' + n;
+        });
+        break;
+    case RenameCsv:
+        if (!out.isEmpty() && out.first() == t)
+            out.first() = n;
+        break;
+    case AddItem: {
+        QStringList added;
+        const QString closing = QStringLiteral("{/") + t;
+        for (const QString &line : page) {
+            if (line.startsWith(closing))
+                added.append(u'[' + n + u']');
+            added.append(line);
+        }
+        out = added;
+        break;
+    }
+    case RemoveItem: {
+        QList<bool> drop(page.size(), false);
+        forSectionLines(page, t, [&](qsizetype i) { drop[i] = page.at(i).startsWith(u'[' + n + u']'); });
+        out.clear();
+        for (qsizetype i = 0; i < page.size(); ++i)
+            if (!drop.at(i))
+                out.append(page.at(i));
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+Check validate(const Params &p, int scopeIndex, bool catalogueEmpty) {
+    if (p.operation < RenameTemplate || p.operation > RemoveItem || scopeIndex < 1 || p.name.isEmpty())
+        return Check::Silent;
+    if (p.newValue.isEmpty())
+        return Check::Silent;
+    if (p.operation >= TemplateText && p.operation <= ItemValue && p.oldValue.isEmpty())
+        return Check::Silent;
+    if (catalogueEmpty)
+        return Check::NoProducts;
+    if (p.name.contains(u'*'))
+        return Check::Silent;
+    if (p.operation == TemplateImage &&
+        !(p.oldValue.startsWith(QStringLiteral("i=")) && p.newValue.startsWith(QStringLiteral("i=")) &&
+          p.oldValue.contains(u'.') && p.newValue.contains(u'.')))
+        return Check::Silent;
+    if (p.name.contains(u'{') || p.oldValue.contains(u'{') || p.newValue.contains(u'{'))
+        return Check::Silent;
+    return Check::Ok;
+}
+
+bool validateCsv(const Params &p, int scopeIndex) {
+    return scopeIndex >= 1 && !p.name.isEmpty() && p.name != QStringLiteral("CSV") && !p.name.contains(u'*');
+}
+
+QStringList scopeEntries(const QStringList &categories) {
+    return QStringList{QStringLiteral("所有分类")} + categories;
+}
+
+QList<qsizetype> select(const QStringList &records, const QStringList &categories, int scopeIndex) {
+    QList<qsizetype> chosen;
+    if (scopeIndex < 1 || scopeIndex > categories.size() + 1)
+        return chosen;
+    const auto idOf = [](const QString &text) {
+        const qsizetype bar = text.indexOf(u'|');
+        return bar < 0 ? QString() : text.left(bar + 1);
+    };
+    QStringList others;
+    for (qsizetype i = 1; i < categories.size(); ++i)
+        others.append(idOf(categories.at(i)));
+    const QString wanted = scopeIndex >= 2 ? idOf(categories.at(scopeIndex - 2)) : QString();
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QString id = idOf(records.at(i));
+        bool take = true;
+        if (scopeIndex == 2)
+            take = !others.contains(id);
+        else if (scopeIndex > 2)
+            take = id == wanted;
+        if (take)
+            chosen.append(i);
+    }
+    return chosen;
+}
+
+Runner::Runner(QString workspace, QObject *parent) : QObject(parent), m_workspace(std::move(workspace)) {
+    if (!m_workspace.endsWith(u'/'))
+        m_workspace += u'/';
+}
+
+Runner::~Runner() = default;
+
+bool Runner::start(const Params &params, const QList<Product> &products, const TemplateEngine *engine) {
+    if (m_running)
+        return false;
+    m_params = params;
+    m_products = products;
+    m_engine = engine;
+    m_next = 0;
+    m_counted = 0;
+    m_failed.clear();
+    m_running = true;
+    m_groupExists =
+        params.operation == CsvUpdate &&
+        QFileInfo(m_workspace + QStringLiteral("mb/") + params.name + QStringLiteral(".csv")).isFile();
+    QTimer::singleShot(0, this, &Runner::step);
+    return true;
+}
+
+void Runner::runAll() {
+    while (m_running && m_next < m_products.size())
+        processOne(m_products.at(m_next++));
+    if (m_running)
+        finish();
+}
+
+void Runner::step() {
+    if (!m_running)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    // At least one product a slice, however short the slice.
+    do {
+        if (m_next < m_products.size())
+            processOne(m_products.at(m_next++));
+    } while (m_next < m_products.size() && clock.elapsed() < sliceMs);
+    emit progress(m_next, m_products.size());
+    if (m_next < m_products.size()) {
+        QTimer::singleShot(0, this, &Runner::step);
+        return;
+    }
+    finish();
+}
+
+void Runner::finish() {
+    syncFileSystem(m_workspace + QStringLiteral("data"));
+    m_running = false;
+    emit finished(m_counted, m_failed);
+}
+
+bool Runner::processOne(const Product &product) {
+    // Item numbers name folders: anything else is not a product folder.
+    if (!isItemNumber(product.itemNo))
+        return false;
+    const QString folder = m_workspace + QStringLiteral("data/") + product.itemNo + u'/';
+    const QString pageFile = folder + QStringLiteral("0.txt");
+    if (!QFileInfo(pageFile).isFile())
+        return false;
+    QStringList page;
+    TextEncoding encoding = TextEncoding::Ansi;
+    if (!loadTextFile(pageFile, page, &encoding)) {
+        m_failed.append(pageFile);
+        return false;
+    }
+    if (m_params.operation == CsvUpdate) {
+        if (page.isEmpty() || page.first() != m_params.name || !m_engine)
+            return true;
+        const QStringList images = readTextLines(folder + QStringLiteral("img.txt"));
+        if (!m_engine->WriteListingFile(product.itemNo, m_params.name, product.name, product.price, page,
+                                        images))
+            m_failed.append(folder + product.itemNo + QStringLiteral(".csv"));
+        else if (m_groupExists)
+            ++m_counted;
+        return true;
+    }
+    if (!replacePage(pageFile, encodeLines(apply(page, m_params), encoding)))
+        m_failed.append(pageFile);
+    return true;
+}
+
+} // namespace batch

@@ -1,0 +1,67 @@
+// The editing-management window's CSV cell panel and batch address panel.
+
+#include "shared/ui/stringgrid.h"
+#include "templates/ui/editmanager.h"
+#include "templates/ui/editmanagerpanels.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+const QString kTitle = QStringLiteral("Quillmart");
+}
+
+void TForm4::buildDialogs() {
+    Panel5 = new CsvCellPanel(this);
+    Panel8 = new BatchAddressPanel(this);
+    connect(Panel5->Button18, &QPushButton::clicked, this, &TForm4::Button18Click);
+    connect(Panel5->Button19, &QPushButton::clicked, Panel5, &QWidget::hide);
+    connect(Panel8->Button22, &QPushButton::clicked, this, &TForm4::Button22Click);
+    connect(Panel8->Button23, &QPushButton::clicked, this, &TForm4::Button23Click);
+    connect(Panel8->Button26, &QPushButton::clicked, Panel8, &QWidget::hide);
+    connect(StringGrid1, &StringGrid::cellDoubleClicked, this, &TForm4::StringGrid1DblClick);
+}
+
+// Grid row 0 is the header with the column numbers; group row r is grid row r + 1.
+void TForm4::StringGrid1DblClick(int gridRow, int column) {
+    const qsizetype row = gridRow - 1;
+    if (m_openKind != 3 || row < 0 || row >= m_csv.rows().size() || column >= m_csv.rows().at(row).size())
+        return;
+    Panel5->row = int(row);
+    Panel5->column = column;
+    Panel5->Label9->setText(QStringLiteral("项目[%1-%2]：").arg(row + 1).arg(column + 1));
+    Panel5->Label9->adjustSize();
+    Panel5->ComboBox8->setEditText(m_csv.rows().at(row).at(column));
+    Panel5->show();
+    placeDialog(Panel5);
+}
+
+void TForm4::Button18Click() {
+    const QString text = Panel5->cellText();
+    if (m_csv.setCell(Panel5->row, Panel5->column, text))
+        StringGrid1->setCell(Panel5->column, Panel5->row + 1, text);
+    Panel5->hide();
+}
+
+void TForm4::Button22Click() {
+    const QString folder = m_platform.dialogs->chooseFolder(this, QStringLiteral("选择一个文件夹"), m_folder);
+    if (!folder.isEmpty())
+        Panel8->showFolder(folder);
+}
+
+void TForm4::Button23Click() {
+    const QString text = Panel8->Memo5->toPlainText();
+    QStringList addresses = text.isEmpty() ? QStringList() : text.split(u'\n');
+    if (!addresses.isEmpty() && addresses.last().isEmpty())
+        addresses.removeLast();
+    const auto lines = editcmd::batchAddressLines(Panel8->folder, Panel8->files(), addresses);
+    if (!lines) {
+        m_platform.dialogs->information(this, QStringLiteral("映射地址数量与图片数量不一致！"), kTitle);
+        return;
+    }
+    Panel8->hide();
+    setEditorLines(editorLines() + *lines);
+}

@@ -134,6 +134,9 @@ void TForm1::connectPanels() {
         {QStringLiteral("订单编号"), QStringLiteral("买    家"), QStringLiteral("日期备注")});
     Panel2->attach(context);
     Panel6->attach(context);
+    Panel11->attach(context);
+    Panel11->setDocumentSource([this] { return Panel6->printable(); });
+    connect(Panel6, &DocumentPanel::printSettingsRequested, Panel11, &PrintSettingsPanel::open);
     fitGridColumns();
 
     connect(Button3, &QPushButton::clicked, this, [this] {

@@ -21,6 +21,7 @@
 #include "shop/ui/documentpanel.h"
 #include "shop/ui/imageexportpanel.h"
 #include "shop/ui/orderpanel.h"
+#include "shop/ui/packcommands.h"
 #include "shop/ui/printsettingspanel.h"
 #include "shop/ui/productgrid.h"
 #include "shop/ui/productpanel.h"
@@ -135,6 +136,7 @@ void TForm1::connectPanels() {
     Panel2->attach(context);
     Panel6->attach(context);
     Panel11->attach(context);
+    new PackCommands(Panel2, context, [this] { return m_grid->markedItems(); });
     Panel11->setDocumentSource([this] { return Panel6->printable(); });
     connect(Panel6, &DocumentPanel::printSettingsRequested, Panel11, &PrintSettingsPanel::open);
     fitGridColumns();

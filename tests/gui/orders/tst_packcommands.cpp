@@ -1,0 +1,105 @@
+// "打 包" and "解 包" in the real main window: the worker runs while the window stays responsive, the
+// buttons come back and the user is told how it ended.
+
+#include "pages/ui/copybar.h"
+#include "pages/ui/floatingreference.h"
+#include "pages/ui/pageeditor.h"
+#include "pages/ui/quickbrowse.h"
+#include "shared/ui/controls.h"
+#include "shell/ui/loginpanel.h"
+#include "shell/ui/mainwindow.h"
+#include "shop/packtask.h"
+#include "shop/shopmodel.h"
+#include "shop/ui/orderpanel.h"
+#include "shop/ui/packcommands.h"
+#include "support/fakeplatform.h"
+#include "support/programrun.h"
+#include "support/workspace.h"
+#include "templates/ui/editmanager.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+struct Run : ProgramRun {
+    explicit Run(TestWorkspace &ws) : ProgramRun(ws) {
+        enterLocalSession();
+        form1->shopModel()->setProducts({"0|AAAAAAAA}钢笔}5/12.5}}0/供货商}正常"});
+        form1->resize(1280, 800);
+        form1->Panel3->hide();
+        form1->show();
+    }
+    OrderPanel &p2() { return *form1->Panel2; }
+    PackCommands &pack() { return *form1->Panel2->findChild<PackCommands *>(); }
+};
+} // namespace
+
+class TestPackCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void packWorkspaceFolders();
+    void productChoiceNeedsMarkedProducts();
+    void hostileArchiveIsRefused();
+};
+
+void TestPackCommands::packWorkspaceFolders() {
+    TestWorkspace ws;
+    ws.write("mb/t.ini", "template");
+    Run run(ws);
+    OrderPanel &p = run.p2();
+    QCOMPARE(p.ComboBox7->count(), 11);
+    // No choice: nothing happens.
+    p.Button17->click();
+    QVERIFY(p.Button17->isEnabled());
+    QVERIFY(run.fake.dialogs->shown.isEmpty());
+
+    p.ComboBox7->setCurrentIndex(1);
+    p.Button17->click();
+    QVERIFY(!p.Button17->isEnabled() && !p.Button18->isEnabled());
+    QVERIFY(run.pack().cancelButton()->isVisible());
+    QCOMPARE(p.Label11->text(), QString("正在执行操作..."));
+    QTRY_VERIFY_WITH_TIMEOUT(p.Button17->isEnabled(), 30000);
+    QVERIFY(p.Button18->isEnabled());
+    QVERIFY(!run.pack().cancelButton()->isVisible());
+    QCOMPARE(p.Label11->text(), QString("操作完成！"));
+    QCOMPARE(p.Shape2->width(), 262);
+    const QString text = run.fake.dialogs->lastText();
+    QVERIFY2(text.startsWith("打包完成！文件存放地址为：" + ws.path() + "temp/1_") && text.endsWith(".tqd"),
+             qPrintable(text));
+    QVERIFY(QFileInfo::exists(text.mid(QString("打包完成！文件存放地址为：").size())));
+}
+
+void TestPackCommands::productChoiceNeedsMarkedProducts() {
+    TestWorkspace ws;
+    Run run(ws);
+    run.p2().ComboBox7->setCurrentIndex(4);
+    run.p2().Button17->click();
+    QCOMPARE(run.fake.dialogs->lastText(), QString("请选选择需要执行打包的商品！"));
+    QVERIFY(run.p2().Button17->isEnabled());
+    QVERIFY(!run.pack().task()->running());
+}
+
+void TestPackCommands::hostileArchiveIsRefused() {
+    TestWorkspace ws;
+    ws.write("src/evil.txt", "evil");
+    QProcess p;
+    p.setWorkingDirectory(ws.file("src"));
+    p.start("7zz", {"a", "-t7z", ws.file("temp/4_0101010101.tqz"), "evil.txt"});
+    QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
+    p.start("7zz", {"rn", ws.file("temp/4_0101010101.tqz"), "evil.txt", "../evil.txt"});
+    QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
+    Run run(ws);
+    run.fake.dialogs->paths.enqueue(ws.file("temp/4_0101010101.tqz"));
+    run.p2().Button18->click();
+    QTRY_VERIFY_WITH_TIMEOUT(run.p2().Button18->isEnabled(), 30000);
+    QVERIFY2(run.fake.dialogs->lastText().contains("已拒绝解包：../evil.txt"),
+             qPrintable(run.fake.dialogs->lastText()));
+    QCOMPARE(run.p2().Label11->text(), QString("操作失败！"));
+    QVERIFY(!ws.exists("evil.txt") && !ws.exists("data/evil.txt"));
+}
+
+QTEST_MAIN(TestPackCommands)
+#include "tst_packcommands.moc"

@@ -137,6 +137,8 @@ void TForm1::connectPanels() {
     Panel6->attach(context);
     Panel11->attach(context);
     new PackCommands(Panel2, context, [this] { return m_grid->markedItems(); });
+    Panel5->attach(context);
+    connect(Panel2->Button19, &QPushButton::clicked, Panel5, &TidyPanel::organise);
     Panel11->setDocumentSource([this] { return Panel6->printable(); });
     connect(Panel6, &DocumentPanel::printSettingsRequested, Panel11, &PrintSettingsPanel::open);
     fitGridColumns();

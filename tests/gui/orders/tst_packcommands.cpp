@@ -12,6 +12,7 @@
 #include "shop/shopmodel.h"
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/packcommands.h"
+#include "shop/ui/tidypanel.h"
 #include "support/fakeplatform.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
@@ -19,6 +20,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -43,6 +45,7 @@ private slots:
     void packWorkspaceFolders();
     void productChoiceNeedsMarkedProducts();
     void hostileArchiveIsRefused();
+    void organiseListsAndDeletesOrphans();
 };
 
 void TestPackCommands::packWorkspaceFolders() {
@@ -99,6 +102,43 @@ void TestPackCommands::hostileArchiveIsRefused() {
              qPrintable(run.fake.dialogs->lastText()));
     QCOMPARE(run.p2().Label11->text(), QString("操作失败！"));
     QVERIFY(!ws.exists("evil.txt") && !ws.exists("data/evil.txt"));
+}
+
+void TestPackCommands::organiseListsAndDeletesOrphans() {
+    TestWorkspace ws;
+    ws.write("data/AAAAAAAA/0.txt", "kept");
+    ws.write("data/CCCCCCCC/sub/0.txt", "orphan");
+    Run run(ws);
+    run.form1->shopModel()->setStock({"000000000000000000", "AAAAAAAA5", "EEEEEEEE2"});
+    run.p2().Button19->click();
+    TidyPanel &p = *run.form1->Panel5;
+    QVERIFY(p.isVisible());
+    QVERIFY(ws.read("bf/p1.bf").startsWith("0|AAAAAAAA}"));
+    QVERIFY(ws.exists("bf/p2.bf") && ws.exists("bf/p3.bf"));
+    QCOMPARE(p.ListBox4->count(), 2);
+    QCOMPARE(p.ListBox4->item(0)->text(), QString("CCCCCCCC 文件夹"));
+    QCOMPARE(p.ListBox4->item(1)->text(), QString("EEEEEEEE 库存"));
+
+    // Cancelled: nothing deleted.
+    p.ListBox4->setCurrentRow(0);
+    run.fake.dialogs->answers.enqueue(false);
+    p.Button24->click();
+    QVERIFY(ws.exists("data/CCCCCCCC/sub/0.txt"));
+    run.fake.dialogs->answers.enqueue(true);
+    p.ListBox4->setCurrentRow(0);
+    p.Button24->click();
+    QCOMPARE(run.fake.dialogs->texts(FakeDialogs::Confirm).last(),
+             QString("确定要删除商品目录 CCCCCCCC 吗？"));
+    QVERIFY(!ws.exists("data/CCCCCCCC"));
+    QVERIFY(ws.exists("data/AAAAAAAA/0.txt"));
+    QCOMPARE(p.ListBox4->count(), 1);
+
+    run.fake.dialogs->answers.enqueue(true);
+    p.ListBox4->setCurrentRow(0);
+    p.Button24->click();
+    QCOMPARE(run.form1->shopModel()->stock(), QStringList({"000000000000000000", "AAAAAAAA5"}));
+    QVERIFY(!ws.read("stock.data").contains("EEEEEEEE"));
+    QCOMPARE(p.ListBox4->count(), 0);
 }
 
 QTEST_MAIN(TestPackCommands)

@@ -21,6 +21,7 @@
 #include "shop/ui/documentpanel.h"
 #include "shop/ui/imageexportpanel.h"
 #include "shop/ui/orderpanel.h"
+#include "shop/ui/exportcommands.h"
 #include "shop/ui/packcommands.h"
 #include "shop/ui/printsettingspanel.h"
 #include "shop/ui/productgrid.h"
@@ -138,6 +139,7 @@ void TForm1::connectPanels() {
     Panel11->attach(context);
     new PackCommands(Panel2, context, [this] { return m_grid->markedItems(); });
     Panel5->attach(context);
+    new ExportCommands(Panel2, Panel9, context, [this] { return m_grid->markedItems(); });
     connect(Panel2->Button19, &QPushButton::clicked, Panel5, &TidyPanel::organise);
     Panel11->setDocumentSource([this] { return Panel6->printable(); });
     connect(Panel6, &DocumentPanel::printSettingsRequested, Panel11, &PrintSettingsPanel::open);

@@ -10,16 +10,22 @@
 #include "shell/ui/mainwindow.h"
 #include "shop/packtask.h"
 #include "shop/shopmodel.h"
+#include "shop/ui/exportcommands.h"
+#include "shop/ui/imageexportpanel.h"
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/packcommands.h"
+#include "shop/ui/shopcontext.h"
 #include "shop/ui/tidypanel.h"
 #include "support/fakeplatform.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
 #include "templates/ui/editmanager.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -46,6 +52,7 @@ private slots:
     void productChoiceNeedsMarkedProducts();
     void hostileArchiveIsRefused();
     void organiseListsAndDeletesOrphans();
+    void exportsOfMarkedProducts();
 };
 
 void TestPackCommands::packWorkspaceFolders() {
@@ -139,6 +146,56 @@ void TestPackCommands::organiseListsAndDeletesOrphans() {
     QCOMPARE(run.form1->shopModel()->stock(), QStringList({"000000000000000000", "AAAAAAAA5"}));
     QVERIFY(!ws.read("stock.data").contains("EEEEEEEE"));
     QCOMPARE(p.ListBox4->count(), 0);
+}
+
+void TestPackCommands::exportsOfMarkedProducts() {
+    TestWorkspace ws;
+    ws.write("data/AAAAAAAA/AAAAAAAA.csv", "csv");
+    ws.write("temp/old.txt", "earlier");
+    QImage(12, 8, QImage::Format_RGB32).save(ws.file("data/AAAAAAAA/AAAAAAAA_1.png"));
+    ws.write("data/AAAAAAAA/AAAAAAAA_2.jpg", "not an image");
+    FakePlatform fake = makeFakePlatform();
+    ShopModel model(ws.path());
+    ShopContext context;
+    context.platform = fake.bundle;
+    context.model = &model;
+    QWidget window;
+    window.resize(1200, 800);
+    auto *orders = new OrderPanel(&window);
+    auto *images = new ImageExportPanel(&window);
+    QStringList marked;
+    new ExportCommands(orders, images, &context, [&marked] { return marked; });
+    window.show();
+
+    orders->Button30->click();
+    QCOMPARE(fake.dialogs->lastText(), QString("请选选择需要执行导出的商品！"));
+    QVERIFY(ws.exists("temp/old.txt"));
+
+    marked = {"AAAAAAAA"};
+    orders->Button30->click();
+    QVERIFY(fake.dialogs->lastText().startsWith("导出完成！所有文件已经存放至目录 " + ws.path() + "temp/ "));
+    QVERIFY(ws.exists("temp/AAAAAAAA.csv") && !ws.exists("temp/old.txt"));
+    QCOMPARE(orders->Shape2->width(), 262);
+
+    orders->Button29->click();
+    QVERIFY(images->isVisible());
+    // A filtering mode without a complete rule does nothing.
+    images->ComboBox9->setCurrentIndex(1);
+    images->CheckBox4->setChecked(true);
+    fake.dialogs->clear();
+    images->Button42->click();
+    QVERIFY(fake.dialogs->shown.isEmpty());
+    QVERIFY(ws.exists("temp/AAAAAAAA.csv"));
+    for (QLineEdit *e : {images->Edit37, images->Edit38, images->Edit39, images->Edit40})
+        e->setText("10");
+    images->Edit37->setText("1");
+    images->Edit38->setText("20");
+    images->Edit39->setText("1");
+    images->Button42->click();
+    QVERIFY(ws.exists("temp/AAAAAAAA_1.png") && !ws.exists("temp/AAAAAAAA.csv"));
+    QVERIFY2(fake.dialogs->lastText().contains("无法读取") &&
+                 fake.dialogs->lastText().contains("AAAAAAAA_2.jpg"),
+             qPrintable(fake.dialogs->lastText()));
 }
 
 QTEST_MAIN(TestPackCommands)

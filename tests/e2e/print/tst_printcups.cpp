@@ -3,7 +3,29 @@
 // before anything is queued.
 
 #include "e2e/print/printrun.h"
+#include "pages/ui/copybar.h"
+#include "pages/ui/floatingreference.h"
+#include "pages/ui/pageeditor.h"
+#include "pages/ui/quickbrowse.h"
+#include "platform/ui/desktopshell.h"
+#include "shared/ui/controls.h"
+#include "shell/ui/loginpanel.h"
+#include "shell/ui/mainwindow.h"
+#include "shop/shopmodel.h"
+#include "shop/ui/documentpanel.h"
+#include "shop/ui/orderpanel.h"
+#include "shop/ui/printsettingspanel.h"
 #include "support/cupsserver.h"
+#include "support/fakeplatform.h"
+#include "support/programrun.h"
+#include "support/workspace.h"
+#include "templates/ui/editmanager.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 
 #include <QTest>
 
@@ -13,9 +35,11 @@ private slots:
     void initTestCase();
     void receiptAndSaleThroughQueue();
     void removedPrinterQueuesNothing();
+    void receiptAndSaleFromMainWindow();
     void cleanupTestCase() { m_cups.stop(); }
 
 private:
+    void keep(const QString &name, const QByteArray &pdf);
     QString printAndTake(const QString &program, const QString &file, const QStringList &job);
     CupsServer m_cups;
     QTemporaryDir m_dir;
@@ -70,5 +94,71 @@ void TestPrintCups::removedPrinterQueuesNothing() {
     QCOMPARE(m_cups.jobs(), before);
 }
 
-QTEST_GUILESS_MAIN(TestPrintCups)
+// The main window's own commands with the real shell: the job files are written, prt and print are
+// started from the program folder, and what they print comes out of the queue.
+void TestPrintCups::receiptAndSaleFromMainWindow() {
+    TestWorkspace ws;
+    const QString bin = qEnvironmentVariable("QM_BINARY_DIR") + "/bin/";
+    for (const char *program : {"prt", "print"})
+        QVERIFY(QFile::copy(bin + program, ws.file(program)));
+    ws.write("default/prt.txt", ansi::fromUnicode("PDF|111\r\n某某店购物小票\r\n谢谢惠顾\r\n"));
+    qputenv("CUPS_SERVER", m_cups.server().toLatin1());
+    qunsetenv("QUILLMART_HOME");
+    FakePlatform fake = makeFakePlatform();
+    fake.bundle.shell = std::make_shared<platform::DesktopShell>();
+    fake.printers->printerNames = {"PDF"};
+    ProgramRun run(ws, fake);
+    run.enterLocalSession();
+    run.form1->shopModel()->setProducts({"0|AAAAAAAA}钢笔}5/12.5}}0/供货商}正常"});
+    run.form1->shopModel()->setStock({"000000000000000000", "AAAAAAAA9"});
+    run.form1->resize(1280, 800);
+    run.form1->Panel3->hide();
+    run.form1->show();
+
+    OrderPanel &p = *run.form1->Panel2;
+    p.Edit12->setText("202405061230451");
+    p.Label30->setText("20240506");
+    p.ListBox2->addItem("AAAAAAAA 12.5*2 钢笔~红色");
+    p.Edit26->setText("10");
+    p.Edit27->setText("买家甲");
+    p.Edit31->setText("35");
+    p.Button28->click();
+    QVERIFY2(run.fake.dialogs->shown.isEmpty(), qPrintable(run.fake.dialogs->lastText()));
+    QByteArray pdf = m_cups.takePdf();
+    QVERIFY2(!pdf.isEmpty(), qPrintable("no receipt came out; jobs: " + m_cups.jobs() + "\n" + m_cups.log()));
+    keep("receipt.pdf", pdf);
+    QString text = squeezed(pdfText(m_dir.filePath("receipt.pdf")));
+    for (const char *s : {"某某店购物小票", "编号:202405061230451", "12.5*2[红色]", "总价:35元", "谢谢惠顾"})
+        QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(text));
+
+    DocumentPanel &d = *run.form1->Panel6;
+    d.newDocument(2);
+    d.convertOrder(p.fields());
+    d.Button37->click();
+    PrintSettingsPanel &s = *run.form1->Panel11;
+    s.ComboBox12->setCurrentIndex(1);
+    s.Button49->click();
+    QVERIFY2(run.fake.dialogs->shown.isEmpty(), qPrintable(run.fake.dialogs->lastText()));
+    pdf = m_cups.takePdf();
+    QVERIFY2(!pdf.isEmpty(), qPrintable("no sale document came out; jobs: " + m_cups.jobs()));
+    keep("sale.pdf", pdf);
+    text = squeezed(pdfText(m_dir.filePath("sale.pdf")));
+    for (const char *s : {"销售单", "AAAAAAAA", "钢笔", "运费:", "小结:"})
+        QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(text));
+}
+
+void TestPrintCups::keep(const QString &name, const QByteArray &pdf) {
+    QFile f(m_dir.filePath(name));
+    f.open(QIODevice::WriteOnly);
+    f.write(pdf);
+    f.close();
+    // QM_KEEP_PDF names a folder to keep what came out of the queue, to look at.
+    const QString keepIn = qEnvironmentVariable("QM_KEEP_PDF");
+    if (!keepIn.isEmpty()) {
+        QFile::remove(keepIn + "/" + name);
+        QFile::copy(f.fileName(), keepIn + "/" + name);
+    }
+}
+
+QTEST_MAIN(TestPrintCups)
 #include "tst_printcups.moc"

@@ -149,30 +149,51 @@ QString refusedPath(const QString &entry) {
 
 namespace {
 
-// Moves the extracted tree into target, replacing files of the same names.
-bool moveInto(const QString &from, const QString &target, QString *error) {
+bool hasLink(const QString &from, QString *error) {
     QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
-    QStringList files;
     while (it.hasNext()) {
         const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink()) {
+        if (it.fileInfo().isSymLink()) {
             *error = QStringLiteral("压缩包中含有链接，已拒绝解包：") + QDir(from).relativeFilePath(path);
-            return false;
+            return true;
         }
-        if (info.isFile())
-            files << QDir(from).relativeFilePath(path);
     }
-    for (const QString &rel : files) {
-        const QString dest = target + rel;
-        if (!QDir().mkpath(QFileInfo(dest).absolutePath()) || (QFileInfo(dest).isDir()) ||
-            (QFileInfo::exists(dest) && !QFile::remove(dest)) || !QFile::rename(from + u'/' + rel, dest)) {
-            *error = QStringLiteral("解包失败：无法写入 ") + dest;
+    return false;
+}
+
+// Moves the entries of from into to: whatever to does not have yet moves whole (one rename for a
+// folder), folders present on both sides are merged, files of the same name are replaced.
+bool merge(const QString &from, const QString &to, QString *error) {
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &e : entries) {
+        const QString dest = to + u'/' + e.fileName();
+        const QFileInfo there(dest);
+        bool ok;
+        if (e.isDir() && there.isDir())
+            ok = merge(e.absoluteFilePath(), dest, error);
+        else if (there.isDir())
+            ok = false;
+        else
+            ok = (!there.exists() || QFile::remove(dest)) && QDir().rename(e.absoluteFilePath(), dest);
+        if (!ok) {
+            if (error->isEmpty())
+                *error = QStringLiteral("解包失败：无法写入 ") + dest;
             return false;
         }
     }
     return true;
+}
+
+// Moves the extracted tree into target, replacing files of the same names.
+bool moveInto(const QString &from, const QString &target, QString *error) {
+    if (hasLink(from, error))
+        return false;
+    QString dir = target;
+    if (dir.endsWith(u'/'))
+        dir.chop(1);
+    return merge(from, dir, error);
 }
 
 } // namespace

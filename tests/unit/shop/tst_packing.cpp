@@ -76,6 +76,8 @@ private slots:
     void refusedArchives_data();
     void refusedArchives();
     void workerProgressAndCancel();
+    void missingProgram();
+    void unpackOverExisting();
 };
 
 void TestPacking::initTestCase() {
@@ -227,6 +229,43 @@ void TestPacking::workerProgressAndCancel() {
     done = packed.last().first().value<Outcome>();
     QVERIFY(!done.ok && done.cancelled);
     QVERIFY(!QFileInfo::exists(ws + archiveName(1, later)));
+}
+
+void TestPacking::missingProgram() {
+    QTemporaryDir dir;
+    const QString ws = dir.path() + "/";
+    makeWorkspace(ws);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit());
+    const std::atomic<bool> noCancel{false};
+    const Outcome packed = pack(ws, 1, {}, QDateTime(QDate(2026, 1, 1), QTime()), {}, noCancel);
+    const Outcome unpacked = unpack(ws, ws + "temp/1_0101000000.tqd", {}, noCancel);
+    qputenv("PATH", path);
+    QVERIFY(!packed.ok && packed.text.contains("缺少压缩程序 7zz"));
+    QVERIFY(!unpacked.ok && unpacked.text.contains("缺少压缩程序 7zz"));
+    QVERIFY(!QFileInfo::exists(ws + archiveName(1, QDateTime(QDate(2026, 1, 1), QTime()))));
+}
+
+void TestPacking::unpackOverExisting() {
+    QTemporaryDir a, b;
+    const QString wsA = a.path() + "/", wsB = b.path() + "/";
+    makeWorkspace(wsA);
+    put(wsB + "data/AAAAAAAA/0.txt", "old page");
+    put(wsB + "data/AAAAAAAA/keep.txt", "kept");
+    put(wsB + "data/list.txt", "old list");
+    const std::atomic<bool> noCancel{false};
+    const Outcome packed = pack(wsA, 2, {kA}, QDateTime(QDate(2026, 1, 1), QTime()), {}, noCancel);
+    QVERIFY2(packed.ok, qPrintable(packed.text));
+    const Outcome unpacked = unpack(wsB, packed.text, {}, noCancel);
+    QVERIFY2(unpacked.ok, qPrintable(unpacked.text));
+    const QMap<QString, QByteArray> got = tree(wsB);
+    QCOMPARE(got.value("data/AAAAAAAA/0.txt"), QByteArray("page AAAAAAAA"));
+    QCOMPARE(got.value("data/AAAAAAAA/keep.txt"), QByteArray("kept"));
+    QCOMPARE(got.value("data/AAAAAAAA/sub/deep.txt"), QByteArray("deep"));
+    QCOMPARE(got.value("data/list.txt"), tree(wsA).value("data/list.txt"));
+    // The staging folder is gone.
+    QCOMPARE(QDir(wsB + "temp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestPacking)

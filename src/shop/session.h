@@ -27,6 +27,8 @@ struct Session {
     QString certified = QStringLiteral("0");
     std::array<QString, 3> houseAds{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
     bool localMode = false;
+    // "商户存根模式" of the receipt settings: never stored, off at every start, read at each receipt.
+    bool merchantStub = false;
     bool certificationAcknowledged = false;
 
     enum Right { Products = 0, Orders = 1, Suppliers = 2, Stock = 3 };

@@ -115,6 +115,9 @@ public:
     QStringList *pendingForSync() { return &m_pending; }
     QStringList *downloadQueueForSync() { return &m_downloadQueue; }
     void listsReplaced();
+    // For organising, which compacts the document store and drops the index lines it cut.
+    QStringList *documentIndexForTidy() { return &m_documentIndex; }
+    void documentIndexReplaced() { emit documentIndexChanged(); }
     void productsReplaced();
     void stockReplaced();
     void pendingReplaced();

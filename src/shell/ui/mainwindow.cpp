@@ -23,6 +23,8 @@
 #include "shop/ui/documentpanel.h"
 #include "shop/ui/imageexportpanel.h"
 #include "shop/ui/orderpanel.h"
+#include "shop/ui/exportcommands.h"
+#include "shop/ui/packcommands.h"
 #include "shop/ui/printsettingspanel.h"
 #include "shop/ui/productgrid.h"
 #include "shop/ui/productpanel.h"
@@ -136,6 +138,13 @@ void TForm1::connectPanels() {
         {QStringLiteral("订单编号"), QStringLiteral("买    家"), QStringLiteral("日期备注")});
     Panel2->attach(context);
     Panel6->attach(context);
+    Panel11->attach(context);
+    new PackCommands(Panel2, context, [this] { return m_grid->markedItems(); });
+    Panel5->attach(context);
+    new ExportCommands(Panel2, Panel9, context, [this] { return m_grid->markedItems(); });
+    connect(Panel2->Button19, &QPushButton::clicked, Panel5, &TidyPanel::organise);
+    Panel11->setDocumentSource([this] { return Panel6->printable(); });
+    connect(Panel6, &DocumentPanel::printSettingsRequested, Panel11, &PrintSettingsPanel::open);
     fitGridColumns();
 
     connect(Button3, &QPushButton::clicked, this, [this] {

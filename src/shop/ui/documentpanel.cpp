@@ -98,6 +98,7 @@ void DocumentPanel::attach(const ShopContext *context) {
     connect(Button39, &QPushButton::clicked, this, &DocumentPanel::Button39Click);
     connect(Button40, &QPushButton::clicked, this, &DocumentPanel::Button40Click);
     connect(Button41, &QPushButton::clicked, this, &DocumentPanel::Button41Click);
+    connect(Button37, &QPushButton::clicked, this, &DocumentPanel::printSettingsRequested);
     connect(ComboBox6, &QComboBox::activated, this, &DocumentPanel::ComboBox6Change);
     connect(StringGrid3, &StringGrid::cellDoubleClicked, this, &DocumentPanel::StringGrid3DblClick);
     connect(Edit33, &QLineEdit::textChanged, this, &DocumentPanel::colourAmount);
@@ -179,6 +180,19 @@ bool DocumentPanel::purchaseHeader() const {
 
 QString DocumentPanel::computedTotal() const {
     return stockdocs::computedTotal(rows(), purchaseHeader());
+}
+
+printjobs::PrintableDocument DocumentPanel::printable() const {
+    printjobs::PrintableDocument doc;
+    doc.rows = rows();
+    doc.purchase = purchaseHeader();
+    doc.reversed = m_reversed;
+    if (ComboBox6->currentIndex() > 0)
+        doc.historyItem = ComboBox6->currentText();
+    doc.remark = Edit34->text();
+    doc.amount = Edit33->text();
+    doc.computedTotal = computedTotal();
+    return doc;
 }
 
 void DocumentPanel::showHeaders(int kind) {

@@ -3,6 +3,7 @@
 // (Panel8) and the command row (Panel7).
 
 #include "shop/orders.h"
+#include "shop/printjobs.h"
 #include "shop/stockdocs.h"
 
 #include <QFrame>
@@ -45,6 +46,8 @@ public:
     QList<stockdocs::Row> rows() const;
     // The total of the recompute walk on the rows as shown ("" when a row is incomplete).
     QString computedTotal() const;
+    // The document as the print job takes it.
+    printjobs::PrintableDocument printable() const;
 
     void newDocument(int kind); // "新建进货" / "新建销售"
     void Button35Click();       // add the item of Edit32
@@ -81,6 +84,8 @@ public:
 signals:
     // Whether a purchase or sale is being edited (lines may be added from the product grid).
     void editingChanged(bool editing);
+    // "打印设置".
+    void printSettingsRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

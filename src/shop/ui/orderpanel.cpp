@@ -1,8 +1,10 @@
 #include "shop/ui/orderpanel.h"
 
+#include "platform/workspace.h"
 #include "shared/ui/controls.h"
 #include "shared/ui/stringgrid.h"
 #include "shop/catalogue.h"
+#include "shop/printjobs.h"
 #include "shop/reservedchars.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/shopcontext.h"
@@ -124,6 +126,7 @@ void OrderPanel::attach(const ShopContext *context) {
     connect(Button15, &QPushButton::clicked, this, &OrderPanel::Button15Click);
     connect(Button12, &QPushButton::clicked, this, &OrderPanel::Button12Click);
     connect(Button32, &QPushButton::clicked, this, &OrderPanel::Button32Click);
+    connect(Button28, &QPushButton::clicked, this, &OrderPanel::Button28Click);
     connect(ListBox2, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { Edit14->setText(parseOrderLine(item->text()).note); });
     connect(ListBox2, &QListWidget::itemDoubleClicked, this,
@@ -407,4 +410,24 @@ void OrderPanel::Button32Click() {
     if (ListBox2->count() == 0)
         return;
     emit saleDocumentRequested(fields());
+}
+
+void OrderPanel::Button28Click() {
+    const QString folder = shop().programFolder();
+    printjobs::ReceiptInput input;
+    input.order = fields();
+    input.computedTotal = computedTotal();
+    input.merchantStub = shop().session().merchantStub;
+    input.merchant = shop().session().merchant;
+    input.vendorSite = platform::HostSettings::load(folder).vendorPage();
+    const printjobs::JobOutcome outcome = printjobs::writeReceiptJob(folder, input);
+    if (outcome != printjobs::JobOutcome::Written) {
+        context().message(this,
+                          printjobs::jobMessage(outcome, folder + QLatin1String(printjobs::kReceiptJob)));
+        return;
+    }
+    // The print program runs on its own; nothing is read back from it.
+    if (!context().platform.shell ||
+        !context().platform.shell->startProgram(folder, QStringLiteral("prt.exe")))
+        context().message(this, QStringLiteral("无法启动打印程序：") + folder + QStringLiteral("prt"));
 }

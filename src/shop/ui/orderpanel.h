@@ -43,6 +43,7 @@ public:
     void Button15Click();            // delete
     void Button12Click();            // refresh the order list grid
     void Button32Click();            // into a sale document
+    void Button28Click();            // receipt
     void StringGrid2Click(int row);  // open a listed order (grid row, the header is row 0)
     // The open order as the fields show it.
     OrderFields fields() const;

@@ -1,9 +1,12 @@
 #include "shop/ui/printsettingspanel.h"
 
 #include "shared/ui/controls.h"
+#include "shop/shopmodel.h"
+#include "shop/ui/shopcontext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QPushButton>
 
 PrintSettingsPanel::PrintSettingsPanel(QWidget *parent) : QFrame(parent) {
@@ -56,4 +59,110 @@ PrintSettingsPanel::PrintSettingsPanel(QWidget *parent) : QFrame(parent) {
     Button49 = ui::button(this, QStringLiteral("Button49"), QStringLiteral("打 印"), QRect(70, 208, 80, 28));
     Button50 = ui::button(this, QStringLiteral("Button50"), QStringLiteral("关 闭"), QRect(180, 208, 80, 28));
     hide();
+}
+
+void PrintSettingsPanel::attach(const ShopContext *context) {
+    m_context = context;
+    // Each pair is exclusive: exactly one box of it is checked.
+    const std::pair<QCheckBox *, QCheckBox *> pairs[] = {
+        {CheckBox6, CheckBox7}, {CheckBox8, CheckBox9}, {CheckBox10, CheckBox11}};
+    for (const auto &[a, b] : pairs) {
+        connect(a, &QCheckBox::clicked, this, [b](bool on) { b->setChecked(!on); });
+        connect(b, &QCheckBox::clicked, this, [a](bool on) { a->setChecked(!on); });
+    }
+    connect(Label54, &ClickLabel::clicked, this, [this] {
+        chooseColour(&m_fill);
+        QPalette p = Label54->palette();
+        p.setColor(QPalette::Window, m_fill);
+        Label54->setPalette(p);
+    });
+    connect(Label55, &ClickLabel::clicked, this, [this] {
+        chooseColour(&m_line);
+        Shape4->setPenColor(m_line);
+    });
+    connect(Button49, &QPushButton::clicked, this, &PrintSettingsPanel::Button49Click);
+    connect(Button50, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void PrintSettingsPanel::chooseColour(QColor *colour) {
+    if (!m_context || !m_context->platform.dialogs)
+        return;
+    if (const std::optional<QColor> chosen = m_context->platform.dialogs->chooseColor(this, *colour))
+        *colour = *chosen;
+}
+
+void PrintSettingsPanel::open() {
+    if (ComboBox12->count() == 1 && m_context && m_context->platform.printers)
+        ComboBox12->addItems(m_context->platform.printers->names());
+    if (ComboBox13->count() == 1 && m_context)
+        ComboBox13->addItems(m_context->model->categories());
+    if (QWidget *window = parentWidget())
+        move((window->width() - width()) / 2, (window->height() - height()) / 2 - 100);
+    raise();
+    show();
+}
+
+QStringList PrintSettingsPanel::jobLines(QString *refusal) const {
+    ShopModel &shop = *m_context->model;
+    printjobs::SheetLayout layout;
+    layout.printer = ComboBox12->currentText();
+    layout.rows = CheckBox8->isChecked() ? QStringLiteral("0") : ComboBox14->currentText();
+    layout.margin = CheckBox10->isChecked() ? QStringLiteral("0") : ComboBox15->currentText();
+    layout.fill = m_fill;
+    layout.line = m_line;
+    if (CheckBox6->isChecked()) {
+        const printjobs::PrintableDocument doc = m_document ? m_document() : printjobs::PrintableDocument{};
+        if (doc.rows.isEmpty() || doc.rows.first().value(0).isEmpty()) {
+            *refusal = QStringLiteral("当前单据无可打印内容！");
+            return {};
+        }
+        return printjobs::sheetLines(
+            layout, printjobs::documentHeader(doc.purchase, doc.reversed),
+            printjobs::sheetStamp(doc.historyItem, QDateTime::currentDateTime()),
+            printjobs::documentRows(doc.rows),
+            printjobs::documentFooter(doc.purchase, doc.remark, doc.computedTotal, doc.amount));
+    }
+    QStringList filters;
+    for (int i = 0; i < ComboBox13->count(); ++i)
+        filters << ComboBox13->itemText(i);
+    const int chosen = ComboBox13->currentIndex();
+    const QStringList rows =
+        printjobs::stockListRows(shop.products(), filters, chosen, CheckBox12->isChecked(),
+                                 [&shop](const QString &item) { return shop.stockOf(item); });
+    if (rows.isEmpty()) {
+        *refusal = QStringLiteral("当前无可操作商品！");
+        return {};
+    }
+    return printjobs::sheetLines(layout, printjobs::stockListHeader(filters, chosen),
+                                 printjobs::sheetStamp(QString(), QDateTime::currentDateTime()), rows,
+                                 std::nullopt);
+}
+
+void PrintSettingsPanel::Button49Click() {
+    if (!m_context)
+        return;
+    const QString folder = m_context->model->programFolder();
+    if (!printjobs::hasProgram(folder, QStringLiteral("print.exe"))) {
+        m_context->message(this, printjobs::jobMessage(printjobs::JobOutcome::NoProgram));
+        return;
+    }
+    if (ComboBox12->currentIndex() <= 0) {
+        m_context->message(this, QStringLiteral("请选择一个打印机！"));
+        return;
+    }
+    QString refusal;
+    const QStringList lines = jobLines(&refusal);
+    if (lines.isEmpty()) {
+        m_context->message(this, refusal);
+        return;
+    }
+    const QString path = folder + QLatin1String(printjobs::kSheetJob);
+    if (!printjobs::writeJob(path, lines)) {
+        m_context->message(this, printjobs::jobMessage(printjobs::JobOutcome::WriteFailed, path));
+        return;
+    }
+    hide();
+    if (!m_context->platform.shell ||
+        !m_context->platform.shell->startProgram(folder, QStringLiteral("print.exe")))
+        m_context->message(this, QStringLiteral("无法启动打印程序：") + folder + QStringLiteral("print"));
 }

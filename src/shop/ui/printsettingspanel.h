@@ -1,7 +1,10 @@
 #pragma once
 // The print-settings panel of the document area.
 
+#include "shop/printjobs.h"
+
 #include <QFrame>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -9,11 +12,22 @@ class QLabel;
 class QPushButton;
 class ClickLabel;
 class ShapeWidget;
+struct ShopContext;
 
 class PrintSettingsPanel : public QFrame {
     Q_OBJECT
 public:
     explicit PrintSettingsPanel(QWidget *parent);
+    void attach(const ShopContext *context);
+    // Where "打印当前单据" takes the document from (the document area).
+    void setDocumentSource(std::function<printjobs::PrintableDocument()> source) {
+        m_document = std::move(source);
+    }
+    // "打印设置": fills the choices once, centres the panel in its window and shows it.
+    void open();
+    void Button49Click(); // print
+    QColor fillColour() const { return m_fill; }
+    QColor lineColour() const { return m_line; }
 
     QComboBox *ComboBox12; // printer
     QCheckBox *CheckBox6;  // print the current document
@@ -29,4 +43,14 @@ public:
     ClickLabel *Label55;
     QPushButton *Button49; // print
     QPushButton *Button50; // hide
+
+private:
+    void chooseColour(QColor *colour);
+    // The job file's lines, or "" with the message that refuses the print.
+    QStringList jobLines(QString *refusal) const;
+
+    const ShopContext *m_context = nullptr;
+    std::function<printjobs::PrintableDocument()> m_document;
+    QColor m_fill = Qt::black;
+    QColor m_line = Qt::black;
 };

@@ -293,3 +293,11 @@ void ProductGrid::StringGrid1DblClick(int row, int column) {
     }
     emit orderItemRequested(itemNo, cell(2, row));
 }
+
+QStringList ProductGrid::markedItems() const {
+    QStringList items;
+    for (int row = 0; row < m_model->productRows(); ++row)
+        if (m_model->marked(row))
+            items << m_model->itemAt(row);
+    return items;
+}

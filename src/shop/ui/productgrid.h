@@ -27,6 +27,8 @@ public:
     ~ProductGrid() override;
 
     ProductTableModel *model() const { return m_model; }
+    // Item numbers of the rows marked "√", in row order.
+    QStringList markedItems() const;
 
     // What the other windows are doing, told by the main window.
     void setPageEditorOpen(bool open) { m_pageEditorOpen = open; }

@@ -1,0 +1,33 @@
+#pragma once
+// What prt and print share. Both read their job file from the program folder and print it to the printer
+// it names; "--pdf FILE" writes the same pages to a PDF file instead, "--batch" reports errors on the
+// error stream only (no message box).
+
+#include <QString>
+#include <QStringList>
+
+class QPrinter;
+
+namespace printrun {
+
+struct Options {
+    QString pdf;        // empty: print to the named printer
+    bool batch = false; // no message boxes
+    QString folder;     // the program folder, ending in "/"
+};
+// False (with the usage text in *error) for an argument it does not know.
+bool parseArguments(const QStringList &arguments, Options *options, QString *error);
+
+// Reads a job file of the program folder; false when it is missing or unreadable.
+bool readJob(const Options &options, const QString &name, QStringList *lines, QString *error);
+
+// Points printer at the PDF file or at the printer of this name. False, with the message, when no printer
+// of that name exists.
+bool openTarget(QPrinter &printer, const QString &printerName, const Options &options, QString *error);
+
+// Tells the user (error stream, and a message box unless in batch mode) and returns code.
+int fail(const Options &options, const QString &message, int code);
+
+enum ExitCode { Ok = 0, NoJob = 1, NoPrinter = 2, PrintFailed = 3, BadArguments = 64 };
+
+} // namespace printrun

@@ -1,0 +1,45 @@
+#pragma once
+// The two exports for the shop platforms: the listing files of the marked products and their images
+// (all of them, or filtered by file size and picture size), copied into the workspace's temp/ folder.
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace exports {
+
+// Images directly in the product's folder whose names contain the item number and an image extension.
+QStringList candidateImages(const QString &productFolder, const QString &itemNo);
+
+struct Rules {
+    bool sizeRule = false;
+    qint64 fromKb = 0, toKb = 0;
+    bool pictureRule = false;
+    int minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;
+};
+// The file-size rule: from <= bytes div 1024 + 1 <= to.
+bool sizePasses(const Rules &rules, qint64 bytes);
+bool picturePasses(const Rules &rules, const QSize &size);
+
+enum class Mode { All, Passing, Failing };
+
+struct Report {
+    int copied = 0;
+    QStringList clashes;    // names copied from more than one product; the last one stays
+    QStringList unreadable; // images the picture-size rule could not decode: not exported
+    QStringList failed;     // copies that failed (a full disk, a folder in the way): not exported
+    QString error;          // temp/ could not be emptied: nothing was exported
+};
+// The message the user sees at the end.
+QString reportText(const QString &folder, const Report &report);
+
+using Progress = std::function<void(int done, int count)>;
+
+// Empties temp/ (files only) and copies every listing file data/<item>/<item>.csv there.
+Report exportCsv(const QString &folder, const QStringList &items, const Progress &progress);
+// Empties temp/ and copies the candidate images chosen by the mode and rules.
+Report exportImages(const QString &folder, const QStringList &items, Mode mode, const Rules &rules,
+                    const Progress &progress);
+
+} // namespace exports

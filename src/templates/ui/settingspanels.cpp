@@ -74,6 +74,11 @@ SettingsPanel::SettingsPanel(QWidget *parent, platform::Platform platform, ShopM
     Edit18->setReadOnly(true);
     Button3 = ui::button(this, QStringLiteral("Button3"), QStringLiteral("确 定"), QRect(16, 372, 80, 26));
     Button4 = ui::button(this, QStringLiteral("Button4"), QStringLiteral("取 消"), QRect(106, 372, 80, 26));
+    // Kept in memory only: the receipt reads the session's switch when it prints.
+    connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_shop)
+            m_shop->session().merchantStub = on;
+    });
     connect(Button5, &QPushButton::clicked, this, &SettingsPanel::Button5Click);
     connect(Button3, &QPushButton::clicked, this, &SettingsPanel::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &QWidget::hide);

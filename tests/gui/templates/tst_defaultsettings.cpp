@@ -76,6 +76,12 @@ private slots:
                  gbk({QStringLiteral("Lab|011"), QStringLiteral("在此键入打印标题，如“**店购物小票”"),
                       QStringLiteral("欢迎光临")}));
         QVERIFY(!p.isVisibleTo(run.form4.get()));
+        // The merchant-stub switch is not stored; the receipt reads it from the session when it prints.
+        QVERIFY(!run.form1->shopModel()->session().merchantStub);
+        p.CheckBox3->setChecked(true);
+        QVERIFY(run.form1->shopModel()->session().merchantStub);
+        p.CheckBox3->setChecked(false);
+        QVERIFY(!run.form1->shopModel()->session().merchantStub);
 
         // Read back; a printer no longer installed leaves "选择打印机".
         ws.write(QStringLiteral("default/prt.txt"), gbk({QStringLiteral("Gone|100"), QStringLiteral("小票"),

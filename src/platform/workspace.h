@@ -23,7 +23,7 @@ struct HostSettings {
     quint16 adPort = 10090;      // ad rows
     quint16 clientPort = 10047;  // the client's own service socket
     quint16 updaterPort = 10048; // the updater's own socket
-    quint16 httpPort = 10080;    // the service's bulk downloads
+    quint16 httpPort = 10087;    // the service's bulk downloads and pictures
 
     // Reads <folder>hosts.ini.
     static HostSettings load(const QString &programFolder);

@@ -36,7 +36,8 @@ inline constexpr int kHttpMaxRedirects = 5;
 // page and its click handler must use the same one. Characters of the cipher alphabet.
 inline constexpr char kLinkKey[] = "7QW3XE5T";
 
-// The service's HTTP port when its settings name none.
-inline constexpr quint16 kServiceHttpPort = 10080;
+// The service's HTTP port when its settings name none. Not 10080: the embedded browser refuses that
+// port, and the seller circle's pictures come from here.
+inline constexpr quint16 kServiceHttpPort = 10087;
 
 } // namespace settings

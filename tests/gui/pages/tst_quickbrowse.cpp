@@ -5,6 +5,7 @@
 #include "pages/ui/quickbrowse.h"
 #include "platform/downloader.h"
 #include "platform/ui/browserview.h"
+#include "storage/settings.h"
 #include "support/fakeplatform.h"
 
 #include <QBuffer>
@@ -61,6 +62,7 @@ class TestQuickBrowse : public QObject {
     Q_OBJECT
 private slots:
     void grabAndSave();
+    void servicePicturesLoadFromTheDefaultPort();
 };
 
 void TestQuickBrowse::grabAndSave() {
@@ -128,4 +130,22 @@ void TestQuickBrowse::grabAndSave() {
 }
 
 QTEST_MAIN(TestQuickBrowse)
+// The seller circle shows pictures the service serves on its HTTP port; the browser engine refuses some
+// ports outright (10080 among them), so the default port must be one it loads from.
+void TestQuickBrowse::servicePicturesLoadFromTheDefaultPort() {
+    PageServer server;
+    if (!server.listen(QHostAddress::LocalHost, settings::kServiceHttpPort))
+        QSKIP("the service's default HTTP port is taken on this machine");
+    server.files.insert("/circle/p.png", {"image/png", png(Qt::green)});
+    platform::BrowserView view;
+    view.resize(320, 320);
+    view.show();
+    QSignalSpy loaded(&view, &platform::BrowserView::loadFinished);
+    view.setHtml(QStringLiteral("<html><body><img src=\"http://127.0.0.1:%1/circle/p.png\"></body></html>")
+                     .arg(settings::kServiceHttpPort));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(view.evaluate(QStringLiteral("document.images[0].naturalWidth")).toInt(), 8,
+                              10000);
+}
+
 #include "tst_quickbrowse.moc"

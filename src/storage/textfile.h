@@ -26,5 +26,9 @@ bool saveBytesFile(const QString &path, const QByteArray &bytes);
 // The same for a file only its owner may read or write (mode 0600), whatever it had before; the
 // mode is set before any byte is written.
 bool savePrivateFile(const QString &path, const QByteArray &bytes);
+// Replaces a file in one step (written beside, then renamed over) without forcing it to disk: for files
+// rewritten by the thousand, which are synced together afterwards or can be rebuilt. A reader sees the
+// old file or the new one, never part of one.
+bool replaceFileUnsynced(const QString &path, const QByteArray &bytes);
 // Syncs the folder holding path, so that a rename or removal in it survives a power cut.
 bool syncFolderOf(const QString &path);

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,23 +37,8 @@ void replaceFirst(QString &line, const QString &from, const QString &to) {
         line.replace(at, from.size(), to);
 }
 
-// Write beside, then rename over: a reader or an interrupted batch sees the old page or the new one,
-// never part of one. No sync per file (it would cost more than the batch itself); the batch syncs the
-// file system once when it ends.
-bool replacePage(const QString &path, const QByteArray &bytes) {
-    const QString temporary = path + QStringLiteral(".batch");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (written &&
-        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
-        return true;
-    QFile::remove(temporary);
-    return false;
-}
-
+// Pages are replaced in one step (storage's replaceFileUnsynced); the batch syncs the file system once
+// when it ends, as a sync per page would cost more than the batch itself.
 void syncFileSystem(const QString &folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -253,7 +237,7 @@ bool Runner::processOne(const Product &product) {
             ++m_counted;
         return true;
     }
-    if (!replacePage(pageFile, encodeLines(apply(page, m_params), encoding)))
+    if (!replaceFileUnsynced(pageFile, encodeLines(apply(page, m_params), encoding)))
         m_failed.append(pageFile);
     return true;
 }

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
-#include <cstdio>
 
 namespace {
 
@@ -58,22 +57,6 @@ QByteArray utf16LE(const QString &text) {
     for (qsizetype i = 0; i < text.size(); ++i)
         qToLittleEndian<quint16>(text.at(i).unicode(), bytes.data() + 2 * i);
     return bytes;
-}
-
-// Listing files are rebuilt from the page at every save and by batch updates over the whole catalogue,
-// so they are replaced in one step (written beside, then renamed over) without forcing each to disk.
-bool replaceFile(const QString &path, const QByteArray &bytes) {
-    const QString temporary = path + QStringLiteral(".tmp");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (written &&
-        ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
-        return true;
-    QFile::remove(temporary);
-    return false;
 }
 
 } // namespace
@@ -362,6 +345,8 @@ bool TemplateEngine::WriteListingFile(const QString &itemNo, const QString &grou
     }
     QByteArray bytes("\xFF\xFE", 2);
     bytes += utf16LE(lines.join(u'\n') + kCrLf);
-    return replaceFile(path(QStringLiteral("data/") + itemNo + u'/' + itemNo + QStringLiteral(".csv")),
-                       bytes);
+    // Rebuilt at every save and by batch updates over the whole catalogue: replaced in one step, not
+    // forced to disk each.
+    return replaceFileUnsynced(
+        path(QStringLiteral("data/") + itemNo + u'/' + itemNo + QStringLiteral(".csv")), bytes);
 }

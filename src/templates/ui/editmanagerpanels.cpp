@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-namespace {
 void framed(QFrame *panel, const QString &name, const QSize &size) {
     panel->setObjectName(name);
     panel->setFrameShape(QFrame::Panel);
@@ -22,7 +21,6 @@ void framed(QFrame *panel, const QString &name, const QSize &size) {
     panel->resize(size);
     panel->hide();
 }
-} // namespace
 
 void placeDialog(QWidget *panel) {
     const QWidget *p = panel->parentWidget();

@@ -13,6 +13,9 @@ class QPlainTextEdit;
 class QLineEdit;
 class QPushButton;
 
+// The look every dialog panel of the window shares: a raised frame of the given size, hidden at first.
+void framed(QFrame *panel, const QString &name, const QSize &size);
+
 class NamePanel : public QFrame {
     Q_OBJECT
 public:

@@ -23,15 +23,6 @@ namespace {
 const QString kTitle = QStringLiteral("Quillmart");
 const QString kRuleText = QStringLiteral("以100为基数，按下列规则运算结果为：");
 
-void framed(QFrame *panel, const QString &name, const QSize &size) {
-    panel->setObjectName(name);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Raised);
-    panel->setAutoFillBackground(true);
-    panel->resize(size);
-    panel->hide();
-}
-
 QStringList linesOf(const QPlainTextEdit *memo) {
     const QString text = memo->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(u'\n');

@@ -467,11 +467,19 @@ void TForm4::newClick() {
 
 void TForm4::Button15Click() {
     const QString name = Panel4->Edit7->text();
-    if (!TemplateStore::isValidName(name))
+    // Refused names and a CSV group without its file keep the panel open; the seller is told why.
+    if (!TemplateStore::isValidName(name)) {
+        m_platform.dialogs->information(
+            this, QStringLiteral("名称不能为空，也不能含有这些字符：.-!~@#$%^&*()+=/\\[]{}<>;:'?,|\"`"),
+            kTitle);
         return;
+    }
     if (m_newKind == 3) {
-        if (!Panel4->CheckBox4->isChecked())
+        if (!Panel4->CheckBox4->isChecked()) {
+            m_platform.dialogs->information(this, QStringLiteral("请先点“浏 览”选择要载入的CSV文件！"),
+                                            kTitle);
             return;
+        }
         Panel4->hide();
         openCsvGroup(name, m_csvFile);
         return;

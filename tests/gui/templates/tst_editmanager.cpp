@@ -84,13 +84,16 @@ private slots:
         w.form->newButton->click();
         QVERIFY(w.form->Panel4->isVisibleTo(w.form.get()));
         QCOMPARE(w.form->Panel4->Label8->text(), QStringLiteral("模版名："));
-        // A refused name leaves the panel open and nothing opened.
+        // A refused name leaves the panel open and nothing opened, and says why.
         for (const QString &bad : {QString(), QStringLiteral("a.b"), QStringLiteral("x{y")}) {
+            w.fake.dialogs->clear();
             w.form->Panel4->Edit7->setText(bad);
             w.form->Panel4->Button15->click();
             QVERIFY(w.form->Panel4->isVisibleTo(w.form.get()));
             QCOMPARE(w.form->openItem().kind, 0);
+            QVERIFY(w.fake.dialogs->lastText().startsWith(QStringLiteral("名称不能为空")));
         }
+        w.fake.dialogs->clear();
         w.form->Panel4->Edit7->setText(QStringLiteral("促销"));
         w.form->Panel4->Button15->click();
         QVERIFY(!w.form->Panel4->isVisibleTo(w.form.get()));
@@ -442,6 +445,13 @@ private slots:
             group += char(c.unicode()), group += char(0);
         ws.write(QStringLiteral("mb/g.csv"), group);
         w.choose(3);
+        // A new group needs its CSV file first: without one the panel stays and says so.
+        w.form->newButton->click();
+        w.form->Panel4->Edit7->setText(QStringLiteral("新组"));
+        w.form->Panel4->Button15->click();
+        QVERIFY(w.form->Panel4->isVisibleTo(w.form.get()));
+        QVERIFY(w.fake.dialogs->lastText().contains(QStringLiteral("CSV文件")));
+        w.form->Panel4->Button16->click();
         w.open(QStringLiteral("g"));
         QVERIFY(w.form->StringGrid1->isVisibleTo(w.form.get()));
         QCOMPARE(w.form->StringGrid1->cell(1, 2), QStringLiteral("y"));

@@ -25,13 +25,7 @@ int main(int argc, char *argv[]) {
         return printrun::fail(options, error, printrun::NoPrinter);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return printrun::fail(options, QStringLiteral("无法开始打印：") + job.printer, printrun::PrintFailed);
-    const double scale = printer.resolution() / 72.0;
-    painter.scale(scale, scale);
-    printout::paintSheet(painter, printer, job, QPageSize(QPageSize::A4).size(QPageSize::Point));
-    if (!painter.end())
-        return printrun::fail(options, QStringLiteral("打印失败：") + job.printer, printrun::PrintFailed);
-    return printrun::Ok;
+    return printrun::paintJob(printer, job.printer, options, [&](QPainter &painter) {
+        printout::paintSheet(painter, printer, job, QPageSize(QPageSize::A4).size(QPageSize::Point));
+    });
 }

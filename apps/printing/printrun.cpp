@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <cstdio>
@@ -59,6 +60,19 @@ int fail(const Options &options, const QString &message, int code) {
     if (!options.batch)
         QMessageBox::warning(nullptr, QStringLiteral("Quillmart"), message);
     return code;
+}
+
+int paintJob(QPrinter &printer, const QString &printerName, const Options &options,
+             const std::function<void(QPainter &)> &paint) {
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return fail(options, QStringLiteral("无法开始打印：") + printerName, PrintFailed);
+    const double scale = printer.resolution() / 72.0;
+    painter.scale(scale, scale);
+    paint(painter);
+    if (!painter.end())
+        return fail(options, QStringLiteral("打印失败：") + printerName, PrintFailed);
+    return Ok;
 }
 
 } // namespace printrun

@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QPainter;
 
 class QPrinter;
 
@@ -27,6 +30,11 @@ bool openTarget(QPrinter &printer, const QString &printerName, const Options &op
 
 // Tells the user (error stream, and a message box unless in batch mode) and returns code.
 int fail(const Options &options, const QString &message, int code);
+
+// Paints one job on the opened printer in points (the painter is scaled from the printer's resolution)
+// and finishes it; Ok, or the failure reported through fail().
+int paintJob(QPrinter &printer, const QString &printerName, const Options &options,
+             const std::function<void(QPainter &)> &paint);
 
 enum ExitCode { Ok = 0, NoJob = 1, NoPrinter = 2, PrintFailed = 3, BadArguments = 64 };
 

@@ -28,14 +28,8 @@ int main(int argc, char *argv[]) {
     printer.setPageSize(QPageSize(QSizeF(printout::kReceiptPaperMm, height / mmToPt), QPageSize::Millimeter,
                                   QStringLiteral("Receipt"), QPageSize::ExactMatch));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return printrun::fail(options, QStringLiteral("无法开始打印：") + job.printer, printrun::PrintFailed);
-    const double scale = printer.resolution() / 72.0;
-    painter.scale(scale, scale);
-    painter.translate(printout::kReceiptMarginMm * mmToPt, printout::kReceiptMarginMm * mmToPt);
-    printout::paintReceipt(painter, job.lines, width);
-    if (!painter.end())
-        return printrun::fail(options, QStringLiteral("打印失败：") + job.printer, printrun::PrintFailed);
-    return printrun::Ok;
+    return printrun::paintJob(printer, job.printer, options, [&](QPainter &painter) {
+        painter.translate(printout::kReceiptMarginMm * mmToPt, printout::kReceiptMarginMm * mmToPt);
+        printout::paintReceipt(painter, job.lines, width);
+    });
 }

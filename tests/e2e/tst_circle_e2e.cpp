@@ -13,6 +13,7 @@
 #include "shell/ui/sellercirclepanel.h"
 #include "support/fakeplatform.h"
 #include "support/ports.h"
+#include "support/serviceadmin.h"
 #include "support/workspace.h"
 
 #include <QComboBox>
@@ -48,13 +49,7 @@ private:
 };
 
 int TestCircleEndToEnd::admin(const QStringList &args, QString *out) {
-    QProcess p;
-    p.start(m_bin, QStringList{"admin"} + m_dbArgs + args);
-    if (!p.waitForFinished(30000))
-        return -1;
-    if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    return p.exitCode();
+    return runServiceAdmin(m_bin, m_dbArgs, args, out);
 }
 
 void TestCircleEndToEnd::initTestCase() {

@@ -12,6 +12,7 @@
 
 #include "support/pgcluster.h"
 #include "support/ports.h"
+#include "support/serviceadmin.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -79,13 +80,7 @@ private:
 };
 
 int TestLoginEndToEnd::admin(const QStringList &args, QString *out) {
-    QProcess p;
-    p.start(m_bin, QStringList{"admin"} + m_dbArgs + args);
-    if (!p.waitForFinished(30000))
-        return -1;
-    if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    return p.exitCode();
+    return runServiceAdmin(m_bin, m_dbArgs, args, out);
 }
 
 void TestLoginEndToEnd::initTestCase() {

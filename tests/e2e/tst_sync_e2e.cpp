@@ -17,6 +17,7 @@
 
 #include "support/pgcluster.h"
 #include "support/ports.h"
+#include "support/serviceadmin.h"
 #include <QLabel>
 #include <QLineEdit>
 
@@ -92,13 +93,7 @@ private:
 };
 
 int TestSyncEndToEnd::admin(const QStringList &args, QString *out) {
-    QProcess p;
-    p.start(m_bin, QStringList{"admin"} + m_dbArgs + args);
-    if (!p.waitForFinished(30000))
-        return -1;
-    if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    return p.exitCode();
+    return runServiceAdmin(m_bin, m_dbArgs, args, out);
 }
 
 bool TestSyncEndToEnd::startService(int dropPercent) {

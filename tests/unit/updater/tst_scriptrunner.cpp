@@ -1,6 +1,7 @@
 #include "storage/codecs.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
+#include "support/workspace.h"
 #include "updater/extractor.h"
 #include "updater/scriptrunner.h"
 
@@ -57,13 +58,8 @@ private slots:
     void realExtraction();
 
 private:
-    QString folder() const { return m_dir->path() + u'/'; }
-    void write(const QString &name, const QByteArray &bytes) {
-        QDir().mkpath(QFileInfo(folder() + name).absolutePath());
-        QFile f(folder() + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    QString folder() const { return m_ws->path(); }
+    void write(const QString &name, const QByteArray &bytes) { QVERIFY(m_ws->write(name, bytes)); }
     QByteArray read(const QString &name) {
         QFile f(folder() + name);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("-");
@@ -77,13 +73,13 @@ private:
         }
         return n;
     }
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestWorkspace> m_ws;
     std::shared_ptr<FakeShell> m_shell;
     FakeExtractor m_extractor;
 };
 
 void TestScriptRunner::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_ws = std::make_unique<TestWorkspace>();
     m_shell = std::make_shared<FakeShell>();
     m_extractor.calls.clear();
 }

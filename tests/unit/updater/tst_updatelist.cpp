@@ -1,5 +1,6 @@
 #include "storage/codecs.h"
 #include "storage/textfile.h"
+#include "support/workspace.h"
 #include "updater/confine.h"
 #include "updater/scriptline.h"
 #include "updater/updatelist.h"
@@ -30,18 +31,13 @@ private slots:
     void versionLines();
 
 private:
-    QString folder() const { return m_dir->path() + u'/'; }
-    void write(const QString &name, const QByteArray &bytes) {
-        QDir().mkpath(QFileInfo(folder() + name).absolutePath());
-        QFile f(folder() + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    std::unique_ptr<QTemporaryDir> m_dir;
+    QString folder() const { return m_ws->path(); }
+    void write(const QString &name, const QByteArray &bytes) { QVERIFY(m_ws->write(name, bytes)); }
+    std::unique_ptr<TestWorkspace> m_ws;
 };
 
 void TestUpdateList::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_ws = std::make_unique<TestWorkspace>();
 }
 
 // Item fields, numbering over all lines before the first "<", required flags, sections.

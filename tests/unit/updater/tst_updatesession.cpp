@@ -2,6 +2,7 @@
 #include "storage/codecs.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
+#include "support/workspace.h"
 #include "updater/updatesession.h"
 
 #include <QDir>
@@ -30,13 +31,8 @@ private slots:
     void speedText();
 
 private:
-    QString folder() const { return m_dir->path() + u'/'; }
-    void write(const QString &name, const QByteArray &bytes) {
-        QDir().mkpath(QFileInfo(folder() + name).absolutePath());
-        QFile f(folder() + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    QString folder() const { return m_ws->path(); }
+    void write(const QString &name, const QByteArray &bytes) { QVERIFY(m_ws->write(name, bytes)); }
     // Serves the list at http://h/upd.txt and answers the check with its address and CRC.
     void serveList(UpdateSession &s, const QStringList &lines) {
         const QByteArray bytes = encodeLines(lines);
@@ -49,12 +45,12 @@ private:
         return QStringList{flags, local, "0", "http://h/" + name, name, QString::number(package.size()), crc}
             .join(u'}');
     }
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestWorkspace> m_ws;
     std::shared_ptr<FakeDownloader> m_down;
 };
 
 void TestUpdateSession::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_ws = std::make_unique<TestWorkspace>();
     m_down = std::make_shared<FakeDownloader>();
 }
 

@@ -48,9 +48,17 @@ TForm1::TForm1(const platform::Platform &platform, const QString &programFolder,
     m_check = new UpdateCheck(m_hosts, this);
     buildControls();
 
+    // A check the service never answers is said so, and "检查更新" stays usable for another try.
+    m_checkTimer = new QTimer(this);
+    m_checkTimer->setSingleShot(true);
+    connect(m_checkTimer, &QTimer::timeout, this, [this] {
+        if (Button1->isEnabled())
+            setStatus(QStringLiteral("检查更新失败：服务器没有回应，请检查网络连接后重试！"));
+    });
     connect(m_check, &UpdateCheck::reply, this, [this](const QString &payload) {
         if (!Button1->isEnabled())
             return;
+        m_checkTimer->stop();
         Button1->setEnabled(false);
         m_session->checkReply(payload);
     });
@@ -199,6 +207,7 @@ void TForm1::Button1Click() {
     if (!m_socketOpen)
         m_socketOpen = m_check->open();
     m_check->send(m_version);
+    m_checkTimer->start(m_checkTimeoutMs);
 }
 
 void TForm1::showOffers(const QList<UpdateItem> &items) {

@@ -34,6 +34,8 @@ public:
     UpdateSession &session() { return *m_session; }
     // The check socket could not be bound (another updater runs).
     bool socketOpen() const { return m_socketOpen; }
+    // How long a check waits for the service's answer before saying there is none (5 s).
+    void setCheckTimeout(int ms) { m_checkTimeoutMs = ms; }
 
     void Button1Click();
     void Button2Click();
@@ -66,6 +68,8 @@ private:
     bool m_shown = false;
     bool m_installing = false;
     int m_version = 0;
+    int m_checkTimeoutMs = 5000;
+    QTimer *m_checkTimer = nullptr;
 
     QLabel *Label1;
     QListWidget *CheckListBox1;

@@ -22,6 +22,7 @@ private slots:
     void stopAsksThenFails_data();
     void stopAsksThenFails();
     void savedScriptRunsAtStartAndHoldsTheWindow();
+    void unansweredCheckIsToldAndCanBeRetried();
 
 private:
     std::unique_ptr<updater::TForm1> open();
@@ -122,6 +123,20 @@ void TestUpdaterWindow::savedScriptRunsAtStartAndHoldsTheWindow() {
     QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 15000);
     QCOMPARE(readTextLines(m_ws->file("update/vs.ini")).value(0), QString("7"));
     QVERIFY(!updater::ScriptRunner::hasSavedScript(m_ws->path()));
+}
+
+// Nobody answers the check: after the wait the line says so, and "检查更新" tries again.
+void TestUpdaterWindow::unansweredCheckIsToldAndCanBeRetried() {
+    auto form = open();
+    form->setCheckTimeout(200);
+    form->show();
+    auto *status = form->findChild<QLabel *>("Label1");
+    auto *check = form->findChild<QPushButton *>("Button1");
+    QTRY_VERIFY(status->text().startsWith(QString("检查更新失败")));
+    QVERIFY(check->isEnabled());
+    check->click();
+    QCOMPARE(status->text(), QString("正在检查更新！"));
+    QTRY_VERIFY(status->text().startsWith(QString("检查更新失败")));
 }
 
 QTEST_MAIN(TestUpdaterWindow)

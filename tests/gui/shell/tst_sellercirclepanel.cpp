@@ -99,9 +99,13 @@ void TestSellerCirclePanel::gridShowsRowsAndTheTimerTurns() {
     QVERIFY(m_binder->timer()->isActive());
     QCOMPARE(m_binder->timer()->interval(), SellerCircle::kRotatingInterval);
     QCOMPARE(grid->currentRow(), 1);
-    // The ad timer drives the logic: hurried, it moves the selection on.
+    // The ad timer drives the logic: hurried, one turn moves the selection on (stopped after that one, so
+    // further turns cannot wrap it round before it is looked at).
+    QSignalSpy turned(m_binder->timer(), &QTimer::timeout);
     m_binder->timer()->start(1);
-    QTRY_VERIFY(grid->currentRow() > 1);
+    QVERIFY(turned.wait(5000));
+    m_binder->timer()->stop();
+    QVERIFY(grid->currentRow() > 1);
 }
 
 void TestSellerCirclePanel::enterReportsOnlyWhenConfirmed_data() {

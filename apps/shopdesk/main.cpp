@@ -28,8 +28,13 @@ int main(int argc, char *argv[]) {
     platform::installQtTranslations();
 
     platform::Platform services = platform::makeRealPlatform();
+    const QString folder = platform::programFolder();
+    if (const QString error = platform::prepareWorkspace(folder); !error.isEmpty()) {
+        services.dialogs->error(nullptr, error, QStringLiteral("Quillmart"));
+        return 1;
+    }
     // The login view is painted first; the working view under it is built right after.
-    auto *form1 = new TForm1(services, platform::programFolder(), nullptr, TForm1::StartMode::LoginViewFirst);
+    auto *form1 = new TForm1(services, folder, nullptr, TForm1::StartMode::LoginViewFirst);
     form1->setAttribute(Qt::WA_DeleteOnClose);
     if (!form1->startupError().isEmpty()) {
         services.dialogs->error(nullptr, form1->startupError(), QStringLiteral("Quillmart"));

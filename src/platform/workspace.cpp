@@ -2,21 +2,95 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 
 namespace platform {
 
-QString programFolder() {
-    QString folder = qEnvironmentVariable("QUILLMART_HOME");
-    if (folder.isEmpty())
-        folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                              : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    folder = QDir::cleanPath(QDir(folder).absolutePath());
+namespace {
+
+QString asFolder(const QString &path) {
+    QString folder = QDir::cleanPath(QDir(path).absolutePath());
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
+}
+
+} // namespace
+
+QString programFilesFolder() {
+    return asFolder(QCoreApplication::instance()
+                        ? QCoreApplication::applicationDirPath()
+                        : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
+}
+
+InstalledLayout InstalledLayout::load(const QString &programFiles) {
+    InstalledLayout layout;
+    const QString path = asFolder(programFiles) + QStringLiteral("layout.ini");
+    if (!QFileInfo(path).isFile())
+        return layout;
+    const QSettings ini(path, QSettings::IniFormat);
+    layout.installed = ini.value(QStringLiteral("layout/workspace")).toString() == QLatin1String("per-user");
+    const QString seeds = ini.value(QStringLiteral("layout/seeds")).toString();
+    if (layout.installed && !seeds.isEmpty())
+        layout.seeds = asFolder(QDir(programFiles).absoluteFilePath(seeds));
+    return layout;
+}
+
+const InstalledLayout &installedLayout() {
+    static const InstalledLayout layout = InstalledLayout::load(programFilesFolder());
+    return layout;
+}
+
+QString userWorkspace(const QString &xdgDataHome, const QString &home) {
+    // Relative values are invalid by the base directory rules and are ignored.
+    const QString base =
+        QDir::isAbsolutePath(xdgDataHome) ? xdgDataHome : home + QStringLiteral("/.local/share");
+    return asFolder(base + QStringLiteral("/Quillmart"));
+}
+
+QString programFolder() {
+    const QString home = qEnvironmentVariable("QUILLMART_HOME");
+    if (!home.isEmpty())
+        return asFolder(home);
+    if (installedLayout().installed)
+        return userWorkspace(qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
+    return programFilesFolder();
+}
+
+QString seedWorkspace(const QString &workspace, const QString &seeds) {
+    const QString failed = QStringLiteral("无法创建工作目录 %1，请检查磁盘空间和权限！");
+    if (!QDir().mkpath(workspace))
+        return failed.arg(workspace);
+    if (seeds.isEmpty() || !QFileInfo(seeds).isDir())
+        return {};
+    const QDir from(seeds);
+    QDirIterator it(seeds, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = QDir(workspace).filePath(from.relativeFilePath(source));
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            continue;
+        // Through a temporary name: a start cut short never leaves half a seed that would then be kept.
+        const QString temp = target + QStringLiteral(".qmseed");
+        QFile::remove(temp);
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, temp) ||
+            !QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                             QFile::ReadOther) ||
+            !QFile::rename(temp, target)) {
+            QFile::remove(temp);
+            return failed.arg(workspace);
+        }
+    }
+    return {};
+}
+
+QString prepareWorkspace(const QString &workspace) {
+    const InstalledLayout &layout = installedLayout();
+    return layout.installed ? seedWorkspace(workspace, layout.seeds) : QString();
 }
 
 namespace {

@@ -216,7 +216,7 @@ QString jobMessage(JobOutcome outcome, const QString &path) {
 }
 
 bool hasProgram(const QString &folder, const QString &systemName) {
-    const QString path = platform::programFilePath(folder, systemName);
+    const QString path = platform::programFilePath(folder, systemName, platform::ownProgramsFolder());
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/workspace.h"
 
+#include "storage/textfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -61,6 +63,28 @@ QString programFolder() {
     return programFilesFolder();
 }
 
+namespace {
+
+// The package manager replaces the programs, so the workspace's version number must follow them: else
+// the login reports an old version and the updater offers what is already installed.
+bool followPackagedVersion(const QString &workspace, const QString &seeds) {
+    const QString vs = QStringLiteral("update/vs.ini");
+    bool ok = false;
+    const int packaged = readTextLines(QDir(seeds).filePath(vs)).value(0).trimmed().toInt(&ok);
+    if (!ok)
+        return true;
+    const QString target = QDir(workspace).filePath(vs);
+    QStringList lines = readTextLines(target);
+    if (!lines.isEmpty() && lines[0].trimmed().toInt() >= packaged)
+        return true;
+    if (lines.isEmpty())
+        lines << QString();
+    lines[0] = QString::number(packaged);
+    return saveTextFile(target, lines);
+}
+
+} // namespace
+
 QString seedWorkspace(const QString &workspace, const QString &seeds) {
     const QString failed = QStringLiteral("无法创建工作目录 %1，请检查磁盘空间和权限！");
     if (!QDir().mkpath(workspace))
@@ -85,7 +109,7 @@ QString seedWorkspace(const QString &workspace, const QString &seeds) {
             return failed.arg(workspace);
         }
     }
-    return {};
+    return followPackagedVersion(workspace, seeds) ? QString() : failed.arg(workspace);
 }
 
 QString prepareWorkspace(const QString &workspace) {

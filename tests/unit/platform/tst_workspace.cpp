@@ -31,6 +31,8 @@ private slots:
     void userWorkspace();
     void seedingKeepsTheUsersFiles();
     void seedingFailureIsReported();
+    void versionFollowsThePackage_data();
+    void versionFollowsThePackage();
     void ownProgramsComeFromTheProgramFiles();
 };
 
@@ -108,6 +110,29 @@ void TestWorkspace::seedingFailureIsReported() {
     // The workspace's place is taken by a file: no folder can be made there.
     const QString message = platform::seedWorkspace(dir.filePath("file/Quillmart/"), dir.filePath("none"));
     QVERIFY(message.contains("无法创建工作目录"));
+}
+
+void TestWorkspace::versionFollowsThePackage_data() {
+    QTest::addColumn<QByteArray>("workspace"); // the workspace's update/vs.ini
+    QTest::addColumn<QByteArray>("expected");
+    // The second line (the last list that left nothing to install) is the user's and stays.
+    QTest::newRow("older: raised") << QByteArray("3\r\nA1B2C3D4\r\n") << QByteArray("5\r\nA1B2C3D4\r\n");
+    QTest::newRow("same: untouched") << QByteArray("5\r\nA1B2C3D4\r\n") << QByteArray("5\r\nA1B2C3D4\r\n");
+    // An update list installed a newer number inside the workspace: a package never lowers it.
+    QTest::newRow("newer: kept") << QByteArray("7\r\n") << QByteArray("7\r\n");
+    QTest::newRow("damaged: the package's") << QByteArray("x\r\n") << QByteArray("5\r\n");
+}
+
+void TestWorkspace::versionFollowsThePackage() {
+    QFETCH(QByteArray, workspace);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("seeds/update")));
+    QVERIFY(QDir().mkpath(dir.filePath("ws/update")));
+    writeFile(dir.filePath("seeds/update/vs.ini"), "5\r\n");
+    writeFile(dir.filePath("ws/update/vs.ini"), workspace);
+    QVERIFY(platform::seedWorkspace(dir.filePath("ws"), dir.filePath("seeds")).isEmpty());
+    QCOMPARE(readFile(dir.filePath("ws/update/vs.ini")), expected);
 }
 
 void TestWorkspace::ownProgramsComeFromTheProgramFiles() {

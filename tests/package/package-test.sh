@@ -169,6 +169,26 @@ wait_working_view "$win" || fail "local mode did not reach the working view"
 sleep 1
 [ -d "$ws/data" ] || [ -f "$ws/stock.data" ] || [ -d "$ws/bf" ] || fail "the working view made no workspace files"
 [ "$(stat -c %u "$ws/update/vs.ini")" = "$(in_root id -u seller)" ] || fail "the workspace does not belong to the user"
+
+step "adding a product"
+# No window manager maximises the working view here; do what one would, so the panel sits where it does
+# on a 1920x1080 screen.
+xdotool windowmove "$win" 0 0 windowsize "$win" 1920 1080
+sleep 1
+xdotool mousemove --window "$win" 90 937 click 1 # 添 加 商 品
+sleep 1
+for field in "1004:314:Packaged pen" "890:343:10" "1118:343:25" "1004:373:http://shop.example/pen" \
+    "930:434:Supplier"; do
+    IFS=: read -r x y text <<<"$field"
+    xdotool mousemove --window "$win" "$x" "$y" click 1
+    xdotool type --delay 10 "$text"
+done
+xdotool mousemove --window "$win" 798 559 click 1 # 增加商品
+for _ in $(seq 25); do grep -q "Packaged pen" "$ws/up.upd" 2>/dev/null && break; sleep 0.2; done
+grep -q "Packaged pen" "$ws/up.upd" 2>/dev/null || {
+    import -window root "${QM_PACKAGE_KEEP:-/tmp}/qm-package-add.png" 2>/dev/null || true
+    fail "the product was not added to the workspace"
+}
 stop_app "$app"
 
 step "login to the installed service"

@@ -58,6 +58,7 @@ in_root sh -c 'apt-get install -y -qq --no-install-recommends /tmp/quillmart_*.d
 in_root id shopservice >/dev/null || fail "no shopservice user"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/org.quillmart.Quillmart.metainfo.xml >/dev/null ||
     fail "the metainfo does not validate"
+desktop-file-validate "$root"/usr/share/applications/org.quillmart.Quillmart.desktop || fail "the desktop entry"
 in_root systemd-analyze verify /lib/systemd/system/shopservice.service || fail "the unit does not verify"
 
 # Free loopback ports: the service's four and the client's own two.

@@ -5,6 +5,8 @@
 #   tests/package/package-test.sh <dist/packages folder> <build's shopdesk>
 # The root and apt's downloads are cached in ~/.cache/quillmart (QM_PACKAGE_CACHE), outside the clone.
 set -euo pipefail
+# Mounts and chroot need root; CTest counts 77 as skipped.
+[ "$(id -u)" = 0 ] || { echo "package test: needs root (mounts, chroot)"; exit 77; }
 debs=$(cd "${1:?packages folder}" && pwd)
 built=${2:?the build tree shopdesk}
 cache=${QM_PACKAGE_CACHE:-$HOME/.cache/quillmart}
@@ -20,8 +22,9 @@ rm -f "/tmp/qm-lintian.$$"
 base=$cache/debian-$suite-apt.tar
 if [ ! -s "$base" ]; then
     echo "package test: making the $suite root (once)"
-    mmdebstrap --quiet --variant=apt --mode=root --format=tar "$suite" "$base.new" "$mirror"
-    mv "$base.new" "$base"
+    # Under a name of its own: another run may be making the same root.
+    mmdebstrap --quiet --variant=apt --mode=root --format=tar "$suite" "$base.$$.new" "$mirror"
+    mv "$base.$$.new" "$base"
 fi
 
 work=$(mktemp -d /tmp/qm-package.XXXXXX)
@@ -53,7 +56,9 @@ cp "$debs"/quillmart_*.deb "$debs"/shopservice_*.deb "$root/tmp/"
 step "installing both packages with apt"
 export DEBIAN_FRONTEND=noninteractive
 in_root apt-get update -qq
-in_root sh -c 'apt-get install -y -qq --no-install-recommends /tmp/quillmart_*.deb /tmp/shopservice_*.deb' \
+# The download cache is shared with other runs: one apt at a time in it.
+flock "$cache/apt.lock" chroot "$root" sh -c \
+    'apt-get install -y -qq --no-install-recommends /tmp/quillmart_*.deb /tmp/shopservice_*.deb' \
     >"$work/apt.log" 2>&1 || { tail -n 30 "$work/apt.log"; fail "apt could not install the packages"; }
 in_root id shopservice >/dev/null || fail "no shopservice user"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/org.quillmart.Quillmart.metainfo.xml >/dev/null ||

@@ -210,6 +210,19 @@ xdotool mousemove --window "$win" 200 239 click 1
 wait_working_view "$win" || { tail -n 20 "$work/service.log"; fail "the login to the service did not succeed"; }
 stop_app "$app"
 
+step "the installed updater leaves /usr to the package manager"
+touch "$work/before-updater"
+chroot --userspec=seller:seller "$root" env -i HOME=/home/seller DISPLAY="$DISPLAY" LANG=C.UTF-8 \
+    QT_QPA_PLATFORM=xcb PATH=/usr/bin:/bin /usr/lib/quillmart/updater >"$work/updater.log" 2>&1 &
+updater=$!
+pids+=($updater)
+timeout 20 xdotool search --sync --onlyvisible --pid "$updater" --name '软件包管理器' >/dev/null 2>&1 ||
+    fail "the installed updater does not say that program updates come from the package manager"
+sleep 2
+stop_app "$updater"
+changed=$(find "$root/usr" -newer "$work/before-updater" -print -quit)
+[ -z "$changed" ] || fail "the updater wrote into /usr: $changed"
+
 step "remove keeps the data, purge removes the service's"
 stop_app "$service"
 in_root apt-get remove -y -qq quillmart shopservice >/dev/null 2>&1 || fail "apt remove"

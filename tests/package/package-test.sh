@@ -64,6 +64,10 @@ in_root id shopservice >/dev/null || fail "no shopservice user"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/org.quillmart.Quillmart.metainfo.xml >/dev/null ||
     fail "the metainfo does not validate"
 desktop-file-validate "$root"/usr/share/applications/org.quillmart.Quillmart.desktop || fail "the desktop entry"
+source_tree=$(cd "$(dirname "$0")/../.." && pwd)
+if [ -d "$source_tree/deploy/nginx" ]; then
+    ls "$root"/usr/share/doc/shopservice/examples/nginx/* >/dev/null 2>&1 || fail "the nginx example is not shipped"
+fi
 in_root systemd-analyze verify /lib/systemd/system/shopservice.service || fail "the unit does not verify"
 
 # Free loopback ports: the service's four and the client's own two.

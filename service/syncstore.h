@@ -3,6 +3,8 @@
 // stock text and each set's version stamp. Records are kept open (the service has to read their keys)
 // and sealed with the shop's data key only when a snapshot is served.
 
+#include "stockstore.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -54,4 +56,5 @@ private:
                         const QString &stock, bool known, QString *error);
 
     Store &m_store;
+    StockStore m_stocks;
 };

@@ -4,7 +4,9 @@
 #include "shell/httpclient.h"
 #include "shell/syncformat.h"
 #include "shop/postjournal.h"
+#include "shop/stockbase.h"
 #include "storage/ansi.h"
+#include "storage/filebatch.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
 
@@ -93,13 +95,6 @@ void SyncController::Button16Click() {
     // pending lines what was not uploaded: both belong on top, the older first.
     const QStringList uploaded =
         m_uploadedStale ? QStringList() : readTextLines(file(QStringLiteral("update.upd")));
-    if (cloudsync::uploadLeftPending(uploaded, *m_lists.pending)) {
-        // The upload was done but stopped before it emptied up.upd: finish that, or a delete of a record
-        // it sent would take the "never uploaded" path and the record would come back.
-        m_lists.pending->clear();
-        if (!saveTextFile(file(QStringLiteral("up.upd")), {}))
-            emit message(QStringLiteral("无法清空 up.upd，请检查磁盘！其中的数据已上传，请勿重复上传。"));
-    }
     const QStringList lines = uploaded + *m_lists.pending;
     for (const QString &line : lines) {
         if (line.size() >= 9 &&
@@ -213,10 +208,20 @@ bool SyncController::saveSet(const QString &name, const QString &stamp, const QB
         QStringList finished;
         if (PostingJournal(db, path).recover(finished) == PostingJournal::Recovery::Failed)
             return false;
-        if (!backUp(path, file(QStringLiteral("bf/stock_") + time + QStringLiteral(".data"))) ||
-            !saveTextFile(path, stock))
+        if (!backUp(path, file(QStringLiteral("bf/stock_") + time + QStringLiteral(".data"))))
             return false;
-        *m_lists.stock = stock;
+        // This workstation's own movements since its base stay on top of the downloaded stock; the
+        // download is the new base. Both files change together or not at all.
+        QStringList local;
+        if (!loadTextFile(path, local))
+            local = *m_lists.stock;
+        const QStringList rebased = stockbase::rebased(stock, local, stockbase::load(m_folder, local));
+        FileBatch batch(m_folder);
+        batch.add(QStringLiteral("stock.data"), rebased);
+        batch.add(QLatin1String(stockbase::kFile), stockbase::linesOf({stamp, stock.mid(1)}));
+        if (!batch.commit())
+            return false;
+        *m_lists.stock = rebased;
         emit stockReloaded();
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "storage/ansi.h"
 #include "storage/codecs.h"
+#include "storage/stocktext.h"
 
 #include <algorithm>
 
@@ -129,11 +130,6 @@ void insertAllSorted(QStringList &products, QStringList records) {
     products = std::move(merged);
 }
 
-bool uploadLeftPending(const QStringList &uploaded, const QStringList &pending) {
-    return !pending.isEmpty() && uploaded.size() >= pending.size() &&
-           uploaded.mid(uploaded.size() - pending.size()) == pending;
-}
-
 bool applyChangeLine(const QString &line, QStringList &products, QStringList &orders,
                      QStringList &suppliers) {
     if (line.size() < 9)
@@ -208,12 +204,13 @@ QStringList stockChangeLines(const QString &text) {
     return out;
 }
 
-bool refreshStockLines(QStringList &pending, const QStringList &stockLines, bool stockRight) {
+bool refreshStockLines(QStringList &pending, const QStringList &stockLines, bool stockRight,
+                       const QString &baseId) {
     const qsizetype removed = pending.removeIf([](const QString &l) { return l.startsWith(u'9'); });
     if (removed == 0)
         return false;
     if (stockRight)
-        pending << stockChangeLines(stockText(stockLines));
+        pending << stocktext::baseLine(baseId) << stockChangeLines(stockText(stockLines));
     return true;
 }
 

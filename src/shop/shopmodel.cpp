@@ -3,7 +3,9 @@
 #include "shop/catalogue.h"
 #include "shop/productsearch.h"
 #include "shop/searchindexer.h"
+#include "shop/stockbase.h"
 #include "shop/stockfile.h"
+#include "storage/filebatch.h"
 #include "storage/textfile.h"
 
 #include <QFileInfo>
@@ -35,7 +37,12 @@ void ShopModel::loadDocumentIndex() {
 }
 
 void ShopModel::loadLists() {
+    // A sync that stopped half-way between its files is finished first.
+    if (!FileBatch::recover(m_folder))
+        emit saveFailed(FileBatch::journalPath(m_folder));
     m_stock = readTextLines(m_folder + QStringLiteral("stock.data"));
+    if (!stockbase::ensure(m_folder, m_stock))
+        emit saveFailed(m_folder + QLatin1String(stockbase::kFile));
     const QString calc = m_folder + QStringLiteral("default/calc.txt");
     m_calc = QFileInfo::exists(calc) ? readTextLines(calc) : QStringList();
     m_pending = readTextLines(pendingPath());

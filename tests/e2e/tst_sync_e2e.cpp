@@ -219,7 +219,8 @@ void TestSyncEndToEnd::stayInStep() {
     QCOMPARE(a.form->shopModel()->products().size(), 2);
     QVERIFY(a.form->Panel2->Button8->isEnabled());
     QVERIFY(uploadAll(&a));
-    QCOMPARE(readTextLines(a.ws.file("update.upd")).size(), lines.size());
+    // The "9" went as the stock's base line and one piece.
+    QCOMPARE(readTextLines(a.ws.file("update.upd")).size(), lines.size() + 1);
     QCOMPARE(readTextLines(a.ws.file("up.upd")), QStringList{});
     const QStringList products = a.form->shopModel()->products(), orders = a.form->shopModel()->orders(),
                       suppliers = a.form->shopModel()->suppliers();

@@ -23,7 +23,9 @@ SyncController *TForm1::syncFlow() {
                                           shop->suppliersForSync(), shop->stockForSync(),
                                           shop->pendingForSync(), shop->downloadQueueForSync()},
                                 this);
-    m_sync->upload()->setTransferToken(m_start.transferToken);
+    // Lines that were sent but not confirmed go again under their token, so none is applied twice.
+    const QString kept = SyncUpload::savedToken(m_folder);
+    m_sync->upload()->setTransferToken(kept.isEmpty() ? m_start.transferToken : kept);
     m_sync->attach(m_channel, new HttpClient(this));
     // The sync rebuilds the lists in place; the model tells everyone who shows them.
     connect(m_sync, &SyncController::rebuilt, shop, &ShopModel::listsReplaced);

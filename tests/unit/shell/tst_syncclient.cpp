@@ -151,27 +151,30 @@ void TestSyncClient::rebuildFromSnapshotsAndPending() {
 }
 
 void TestSyncClient::rebuildPendingOrUpdateFile_data() {
+    QTest::addColumn<QStringList>("uploaded");
     QTest::addColumn<QStringList>("pending");
     QTest::addColumn<QStringList>("expected");
+    const QStringList added{"3K3333333K3333333}u"};
     // Uploaded lines the snapshot does not hold yet stay visible under newer edits.
     QTest::newRow("update.upd, then pending lines")
-        << QStringList{"3K2222222K2222222}p"} << QStringList{"K3333333}u", "K2222222}p"};
-    // The upload finished but was stopped before it emptied up.upd: the same lines are in both files.
-    QTest::newRow("cut-off upload applied once")
-        << QStringList{"3K3333333K3333333}u"} << QStringList{"K3333333}u"};
-    QTest::newRow("no pending: update.upd") << QStringList{} << QStringList{"K3333333}u"};
+        << added << QStringList{"3K2222222K2222222}p"} << QStringList{"K3333333}u", "K2222222}p"};
+    // An order changed and changed back after its upload: the edit equals the end of update.upd and is
+    // still an edit to send.
+    QTest::newRow("edit equal to the last upload stays pending")
+        << added + QStringList{"4K3333333K3333333}v"} << QStringList{"4K3333333K3333333}v"}
+        << QStringList{"K3333333}v"};
+    QTest::newRow("no pending: update.upd") << added << QStringList{} << QStringList{"K3333333}u"};
 }
 
 void TestSyncClient::rebuildPendingOrUpdateFile() {
+    QFETCH(QStringList, uploaded);
     QFETCH(QStringList, pending);
-    saveTextFile(path("update.upd"), {"3K3333333K3333333}u"});
+    saveTextFile(path("update.upd"), uploaded);
     saveTextFile(path("up.upd"), pending);
     m_pending = pending;
     m_sync->Button16Click();
     QTEST(m_orders, "expected");
-    // An upload cut off before it emptied up.upd is finished: its lines are no longer pending.
-    const bool cutOff = pending == QStringList{"3K3333333K3333333}u"};
-    QCOMPARE(m_pending, cutOff ? QStringList() : pending);
+    QCOMPARE(m_pending, pending);
     QCOMPARE(readTextLines(path("up.upd")), m_pending);
 }
 

@@ -520,6 +520,9 @@ void TestSyncService::stockOfEveryStationIsMerged() {
     QVERIFY(a && b);
     update(a.get());
     update(b.get());
+    // Tokens are the workstations' own; the harness gives every station the same first one.
+    a->sync->upload()->setTransferToken("5A0B0C0D");
+    b->sync->upload()->setTransferToken("5B0B0C0D");
     // A posting as the document store makes it: new stock written, the stock queued.
     auto post = [](Workstation *w, const QString &item, qint64 moved) {
         QMap<QString, qint64> q = quantities(w->stock);
@@ -539,11 +542,8 @@ void TestSyncService::stockOfEveryStationIsMerged() {
     post(a.get(), m1, 5);
     post(b.get(), m1, -2);
     post(b.get(), m2, 3);
+    // Both upload between downloads: the second does not undo the first.
     upload(b.get());
-    // a downloads before it uploads: its own posting stays on top of b's.
-    update(a.get());
-    QCOMPARE(moved(*a, m1), 3);
-    QCOMPARE(moved(*a, m2), 3);
     upload(a.get());
     update(b.get());
     update(a.get());
@@ -552,22 +552,34 @@ void TestSyncService::stockOfEveryStationIsMerged() {
         QCOMPARE(moved(*w, m2), 3);
         QCOMPARE(readTextLines(w->folder() + "stock.data"), w->stock);
     }
+    // b's posting not yet sent stays on top of a's when b downloads, and goes up afterwards.
+    post(b.get(), m2, 1);
+    post(a.get(), m2, 2);
+    upload(a.get());
+    update(b.get());
+    QCOMPARE(moved(*b, m2), 6);
+    upload(b.get());
+    update(a.get());
+    QCOMPARE(moved(*a, m2), 6);
 
     // a's upload is applied but its last acknowledgement never comes: it keeps its lines, its token and
-    // its base, posts once more and sends everything again. Only the new posting is added.
+    // its base, posts once more and sends everything again after b moved the item too. Only a's new
+    // posting and b's are added.
     const QString baseFile = a->folder() + QLatin1String(stockbase::kFile);
     const QStringList base = readTextLines(baseFile);
     post(a.get(), m1, 4);
     const QStringList pendingBefore = a->pending;
     a->sync->upload()->setTransferToken("57000001");
     upload(a.get());
+    post(b.get(), m1, 10);
+    upload(b.get());
     saveTextFile(baseFile, base);
     a->pending = pendingBefore;
     post(a.get(), m1, 1);
     a->sync->upload()->setTransferToken("57000001");
     upload(a.get());
     update(b.get());
-    QCOMPARE(moved(*b, m1), 8);
+    QCOMPARE(moved(*b, m1), 18);
 
     // An older workstation sends its stock without a base: it replaces the shop's stock whole.
     QVERIFY(rawUpload(a.get(), "0D000001", "9" + m2 + "42|") > 0);

@@ -6,6 +6,7 @@
 #include "shop/postjournal.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
+#include "storage/filebatch.h"
 #include "storage/textfile.h"
 
 #include <QDir>
@@ -214,16 +215,19 @@ void TestSyncClient::downloadsRewriteSnapshotAndStock() {
 
     // The stock body: two entries each followed by "|", then text that is dropped.
     m_sync->requestDone(true, "AAAAAAAA5|BBBBBBBB7|junk");
-    QCOMPARE(readTextLines(path("stock.data")),
-             QStringList({"000000000505050505", "AAAAAAAA5", "BBBBBBBB7"}));
-    QCOMPARE(m_stock, readTextLines(path("stock.data")));
-    QCOMPARE(QDir(path("bf")).entryList({"stock_*.data"}).size(), 1);
     QCOMPARE(m_fetches.last(), QStringLiteral("http://h/cloud/10001_d.txt?new"));
     QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：正在下载 1 ..."));
+    // Nothing is written before the last set has arrived.
+    QCOMPARE(readTextLines(path("stock.data")), QStringList{"000000000000000000"});
 
     const QByteArray body =
         ("9999999999\r\n" + sealedLine("BBBBBBBB", product("BBBBBBBB", "new")) + "\r\n").toLatin1();
     m_sync->requestDone(true, body);
+    QCOMPARE(readTextLines(path("stock.data")),
+             QStringList({"000000000505050505", "AAAAAAAA5", "BBBBBBBB7"}));
+    QCOMPARE(m_stock, readTextLines(path("stock.data")));
+    QCOMPARE(QDir(path("bf")).entryList({"stock_*.data"}).size(), 1);
+    QCOMPARE(readTextLines(path("stock.base")), QStringList({"0505050505", "AAAAAAAA5", "BBBBBBBB7"}));
     QCOMPARE(readTextLines(path("cloud/10001_d.dt")).value(0), QStringLiteral("0606060606"));
     QCOMPARE(QDir(path("bf")).entryList({"10001_d_*.dt"}).size(), 1);
     QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：下载完成，信息已更新！"));
@@ -431,7 +435,8 @@ void TestSyncClient::answerOrTransferKeepsFailureAway() {
 }
 
 void TestSyncClient::uploadedLinesThatCannotBeEmptiedAreNotReplayed() {
-    // update.upd stands for lines the fresh snapshot already holds; here it cannot be emptied.
+    // update.upd stands for lines the fresh snapshot already holds; here it cannot be emptied, so the
+    // download is not taken up in this run and the next start finishes it.
     QFile::remove(path("update.upd"));
     QVERIFY(QDir(m_dir->path()).mkpath("update.upd/busy"));
     saveTextFile(path("update.upd/busy/x"), {"x"});
@@ -442,8 +447,9 @@ void TestSyncClient::uploadedLinesThatCannotBeEmptiedAreNotReplayed() {
     m_sync->requestDone(
         true, ("9999999999\r\n" + sealedLine("BBBBBBBB", product("BBBBBBBB", "new")) + "\r\n").toLatin1());
     QCOMPARE(messages.size(), 1);
-    QVERIFY(messages.first().value(0).toString().contains("update.upd"));
-    QCOMPARE(m_products, QStringList{product("BBBBBBBB", "new")});
+    QVERIFY(messages.first().value(0).toString().contains("重新启动"));
+    QVERIFY(m_statuses.last().contains("下载失败"));
+    QVERIFY(QFile::exists(FileBatch::journalPath(m_dir->path() + u'/')));
 }
 
 void TestSyncClient::rebuildSkipsRecordsWithoutItemNumber() {

@@ -2,6 +2,7 @@
 
 #include "shell/channel.h"
 #include "shell/httpclient.h"
+#include "shell/syncconflicts.h"
 #include "shell/syncformat.h"
 #include "shop/postjournal.h"
 #include "shop/stockbase.h"
@@ -181,6 +182,8 @@ void SyncController::requestDone(bool ok, const QByteArray &body) {
         fetchNext();
         return;
     }
+    // What this workstation uploaded since the last download, to tell afterwards which of it lost.
+    const QStringList uploaded = readTextLines(file(QStringLiteral("update.upd")));
     if (!commitStaged()) {
         downloadFailed();
         emit message(QStringLiteral("下载的数据未能全部保存，请检查磁盘后重新启动软件！"));
@@ -192,6 +195,10 @@ void SyncController::requestDone(bool ok, const QByteArray &body) {
     m_localVersions.clear();
     Button16Click();
     emit downloadsFinished();
+    const QList<syncconflicts::Conflict> lost = syncconflicts::find(
+        uploaded, *m_lists.pending, *m_lists.products, *m_lists.orders, *m_lists.suppliers);
+    if (!lost.isEmpty())
+        emit conflictsFound(syncconflicts::message(lost), syncconflicts::message(lost, -1));
 }
 
 bool SyncController::stageSet(const QString &name, const QString &stamp, const QByteArray &body) {

@@ -69,6 +69,8 @@ signals:
     void stockReloaded();
     // The last download was saved and the lists rebuilt.
     void downloadsFinished();
+    // Changes this workstation uploaded came back otherwise: the first few named, and all of them.
+    void conflictsFound(const QString &summary, const QString &full);
 
 private:
     void loadSnapshot(const QString &name);

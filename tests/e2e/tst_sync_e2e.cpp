@@ -67,6 +67,7 @@ private slots:
     void postedStockReachesOtherStation();
     void restartShowsEveryUpload();
     void replayedUploadIsNotAppliedTwice();
+    void lostChangesAreTold();
     void stockOfThreeStationsAddsUp_data();
     void stockOfThreeStationsAddsUp();
     void serviceDownFailsClearly_data();
@@ -419,6 +420,42 @@ void TestSyncEndToEnd::replayedUploadIsNotAppliedTwice() {
     const QStringList orders = b.form->shopModel()->orders();
     QVERIFY2(orders.contains(QStringLiteral("K5555555}改过}y")), qPrintable(orders.join(u'\n')));
     QVERIFY2(!orders.join(u'\n').contains(QStringLiteral("K6666666")), qPrintable(orders.join(u'\n')));
+    stop(&b);
+}
+
+void TestSyncEndToEnd::lostChangesAreTold() {
+    // Both workstations change the same product's price; b also deletes a product a then changes. The
+    // later upload wins; each workstation is told what of its own did not stay.
+    Station a, b;
+    seed(&a);
+    seed(&b);
+    const QString scarf = QStringLiteral("6AC0FFEE"), hat = QStringLiteral("6AC0FFEF");
+    auto record = [](const QString &item, const QString &name, const QString &prices) {
+        return "0|" + item + "}" + name + "}" + prices + "}http://a}1/供货商}正常";
+    };
+    saveTextFile(a.ws.file("up.upd"), {"0" + scarf + "1&" + record(scarf, "围巾", "8/20"),
+                                       "0" + hat + "1&" + record(hat, "毛线帽", "5/12")});
+    QVERIFY(start(&a, "alice", "a1"));
+    QVERIFY(uploadAll(&a));
+    QVERIFY(start(&b, "bob", "b2"));
+    QVERIFY(update(&b));
+    b.form->shopModel()->setPending({"1" + scarf + "1&" + record(scarf, "围巾", "8/25"), "2" + hat + "1&"});
+    QVERIFY(uploadAll(&b));
+    a.form->shopModel()->setPending({"1" + scarf + "1&" + record(scarf, "围巾", "8/30"),
+                                     "1" + hat + "1&" + record(hat, "毛线帽", "5/15")});
+    QVERIFY(uploadAll(&a));
+
+    const int shownBefore = int(a.fake.dialogs->shown.size());
+    QVERIFY(update(&a));
+    QCOMPARE(a.fake.dialogs->shown.size(), shownBefore + 1);
+    QCOMPARE(a.fake.dialogs->lastText(), QStringLiteral("以下 1 个商品的修改未被接受（商品已被删除）：\n") +
+                                             hat + QStringLiteral(" 毛线帽"));
+    QVERIFY(update(&b));
+    QCOMPARE(b.fake.dialogs->lastText(),
+             QStringLiteral("以下 1 个商品已被其他工作站修改，您的修改未保留：\n") + scarf +
+                 QStringLiteral(" 围巾"));
+    QCOMPARE(b.form->shopModel()->products(), QStringList{record(scarf, "围巾", "8/30")});
+    stop(&a);
     stop(&b);
 }
 

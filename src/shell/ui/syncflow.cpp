@@ -33,6 +33,18 @@ SyncController *TForm1::syncFlow() {
     connect(m_sync, &SyncController::downloadsFinished, shop, &ShopModel::listsReplaced);
     connect(m_sync->upload(), &SyncUpload::finished, shop, &ShopModel::pendingReplaced);
     shop->setUploadProbe([sync = m_sync] { return sync->upload()->running(); });
+    connect(m_sync, &SyncController::conflictsFound, this,
+            [this](const QString &summary, const QString &full) {
+                if (!m_platform.dialogs)
+                    return;
+                if (summary == full) {
+                    m_platform.dialogs->information(this, summary, QStringLiteral("同步提示"));
+                    return;
+                }
+                if (m_platform.dialogs->question(this, summary + QStringLiteral("\n\n查看完整列表吗？"),
+                                                 QStringLiteral("同步提示")))
+                    m_platform.dialogs->information(this, full, QStringLiteral("同步提示"));
+            });
     connect(m_sync, &SyncController::message, this, [this](const QString &text) {
         if (m_platform.dialogs)
             m_platform.dialogs->information(this, text, QStringLiteral("Quillmart"));

@@ -1,6 +1,7 @@
 // The client's sync procedures on a temporary workspace with the transport replaced by recorders:
 // the rebuild, the cloud check reply and the download queue, and the upload state machine.
 
+#include "shell/syncconflicts.h"
 #include "shell/synccontroller.h"
 #include "shell/syncformat.h"
 #include "shop/postjournal.h"
@@ -47,6 +48,9 @@ class TestSyncClient : public QObject {
 private slots:
     void init();
     void cleanup();
+    void lostChangesNamed_data();
+    void lostChangesNamed();
+    void downloadTellsWhatLost();
 
     void rebuildFromSnapshotsAndPending();
     void rebuildPendingOrUpdateFile_data();
@@ -480,6 +484,71 @@ void TestSyncClient::stockDownloadFinishesAPostingFirst() {
     QCOMPARE(readTextLines(path("stock.data")), QStringList({"000000000505050505", "AAAAAAAA7"}));
     QVERIFY(!QFile::exists(path("stock.db.jnl")));
     QCOMPARE(QFileInfo(path("stock.db")).size(), 1024);
+}
+
+namespace {
+
+QString scarf(const QString &price) {
+    return "0|AAAAAAAA}围巾}" + price + "}http://a}bob/供货商}正常";
+}
+
+} // namespace
+
+void TestSyncClient::lostChangesNamed_data() {
+    QTest::addColumn<QStringList>("uploaded");
+    QTest::addColumn<QStringList>("pending");
+    QTest::addColumn<QStringList>("products");
+    QTest::addColumn<QStringList>("orders");
+    QTest::addColumn<QString>("expected");
+    const QString changed = "1AAAAAAAAbob&" + scarf("8/20");
+    QTest::newRow("came back as uploaded")
+        << QStringList{changed} << QStringList{} << QStringList{scarf("8/20")} << QStringList{} << QString();
+    QTest::newRow("changed again by another workstation")
+        << QStringList{changed} << QStringList{} << QStringList{scarf("9/30")} << QStringList{}
+        << QStringLiteral("以下 1 个商品已被其他工作站修改，您的修改未保留：\nAAAAAAAA 围巾");
+    QTest::newRow("changed again here since: not a loss")
+        << QStringList{changed} << QStringList{"1AAAAAAAAbob&" + scarf("7/20")} << QStringList{scarf("7/20")}
+        << QStringList{} << QString();
+    QTest::newRow("deleted elsewhere")
+        << QStringList{changed} << QStringList{} << QStringList{} << QStringList{}
+        << QStringLiteral("以下 1 个商品的修改未被接受（商品已被删除）：\nAAAAAAAA 围巾");
+    QTest::newRow("the last line counts: deleted here")
+        << QStringList{changed, "2AAAAAAAAbob&"} << QStringList{} << QStringList{} << QStringList{}
+        << QString();
+    QTest::newRow("an order changed by another")
+        << QStringList{"4K1111111K1111111}20270101000001}20270101}1||张三}x|}::}??}0?1"} << QStringList{}
+        << QStringList{} << QStringList{"K1111111}20270101000001}20270101}1||张三}y|}::}??}0?1"}
+        << QStringLiteral("以下 1 个订单已被其他工作站修改，您的修改未保留：\n20270101000001 张三");
+}
+
+void TestSyncClient::lostChangesNamed() {
+    QFETCH(QStringList, uploaded);
+    QFETCH(QStringList, pending);
+    QFETCH(QStringList, products);
+    QFETCH(QStringList, orders);
+    QTEST(syncconflicts::message(syncconflicts::find(uploaded, pending, products, orders, {})), "expected");
+}
+
+void TestSyncClient::downloadTellsWhatLost() {
+    // Seven products changed here, all changed again elsewhere: five are named, the rest counted, and
+    // the whole list goes with it.
+    QStringList uploaded, snapshot{"0606060606"};
+    for (int i = 0; i < 7; ++i) {
+        const QString item = QStringLiteral("A%1").arg(i, 7, 10, QLatin1Char('0'));
+        uploaded << "1" + item + "bob&0|" + item + "}货" + QString::number(i) + "}1/2}}bob/供货商}正常";
+        snapshot << sealedLine(item, "0|" + item + "}改" + QString::number(i) + "}1/2}}bob/供货商}正常");
+    }
+    saveTextFile(path("update.upd"), uploaded);
+    m_sync->Button16Click();
+    QSignalSpy told(m_sync.get(), &SyncController::conflictsFound);
+    m_sync->checkReply("http://h/cloud/|d-0606060606,");
+    m_sync->requestDone(true, encodeLines(snapshot));
+    QCOMPARE(told.size(), 1);
+    const QString summary = told[0][0].toString(), full = told[0][1].toString();
+    QVERIFY2(summary.startsWith("以下 7 个商品已被其他工作站修改"), qPrintable(summary));
+    QVERIFY(summary.contains("A0000004 改4") && !summary.contains("A0000005"));
+    QVERIFY(summary.endsWith("……另有 2 个"));
+    QVERIFY(full.contains("A0000006 改6"));
 }
 
 QTEST_GUILESS_MAIN(TestSyncClient)

@@ -275,7 +275,8 @@ void SyncService::rejectLine(quint8 slot, const Upload &u, const QString &line) 
 bool SyncService::finish(quint8 slot, Upload &u) {
     QString error;
     int skipped = 0;
-    if (!m_sets.apply(u.merchant, u.token, u.productSets, u.changes, &error, &skipped)) {
+    QStringList leftOut;
+    if (!m_sets.apply(u.merchant, u.token, u.productSets, u.changes, &error, &skipped, &leftOut)) {
         // Not acknowledged: the client times out and keeps its lines for the next upload.
         if (!u.changes.isEmpty())
             u.changes.removeLast();
@@ -286,6 +287,11 @@ bool SyncService::finish(quint8 slot, Upload &u) {
         qInfo("shopservice: merchant %lld, slot %d: %d lines sent again under transfer token %s, not applied"
               " twice",
               u.merchant, int(slot), skipped, qPrintable(u.token));
+    // A change to a record deleted elsewhere has nothing to apply to: counted with the lines left out.
+    for (const QString &line : leftOut)
+        if (!m_store.countRejectedLine(u.merchant, line + QStringLiteral(" (record deleted)")))
+            qWarning("shopservice: a change left out could not be counted: %s",
+                     qPrintable(m_store.lastError()));
     u.applied = true;
     u.changes.clear();
     return true;

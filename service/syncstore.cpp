@@ -197,7 +197,12 @@ bool SyncStore::rememberUpload(qint64 merchant, const QString &token, const QStr
 }
 
 bool SyncStore::apply(qint64 merchant, const QString &token, const QStringList &productSets,
-                      const QList<CloudChange> &incoming, QString *error, int *skipped) {
+                      const QList<CloudChange> &incoming, QString *error, int *skipped,
+                      QStringList *leftOut) {
+    auto missing = [leftOut](const CloudChange &c) {
+        if (leftOut)
+            *leftOut << c.code + c.key;
+    };
     QSqlDatabase db = QSqlDatabase::database(m_store.connectionName());
     if (!db.transaction()) {
         *error = db.lastError().text();
@@ -287,6 +292,8 @@ bool SyncStore::apply(qint64 merchant, const QString &token, const QStringList &
                 productSet.remove(c.key);
                 --counts[set];
                 changed.insert(set);
+            } else if (code == u'1') {
+                missing(c);
             }
             continue;
         }
@@ -308,6 +315,8 @@ bool SyncStore::apply(qint64 merchant, const QString &token, const QStringList &
         }
         if (affected > 0)
             changed.insert(set);
+        else if (op == 1)
+            missing(c);
     }
     const StockStore::Sent sent = StockStore::collect(changes);
     QString stock;

@@ -38,8 +38,11 @@ public:
     // transfer token in the same transaction: a later upload with that token (a workstation that never
     // saw the last acknowledgement sends everything again) applies only the lines the remembered one
     // did not hold. False (nothing applied) on a database error.
+    // leftOut gets the code and key of every change to a record the set no longer holds (deleted by
+    // another workstation): acknowledged, but nothing to apply it to.
     bool apply(qint64 merchant, const QString &token, const QStringList &productSets,
-               const QList<CloudChange> &changes, QString *error, int *skipped = nullptr);
+               const QList<CloudChange> &changes, QString *error, int *skipped = nullptr,
+               QStringList *leftOut = nullptr);
 
     // How long a finished upload is remembered; a replay needs a live session, which lasts no longer.
     static constexpr qint64 kFinishedUploadDays = 8;

@@ -465,6 +465,12 @@ void TestSyncService::unparsedLinesAreCounted() {
     QVERIFY(rawUpload(a.get(), "BAD00001", "Zjunk") > 0);
     QVERIFY(rawUpload(a.get(), "BAD00002", "0AAAAAAAAalice") > 0);
     QCOMPARE(rejected(), before + 2);
+    // Changes to a product and an order that no set holds (deleted elsewhere): nothing to apply them to.
+    const QByteArray key = a->session.dataKey.toLatin1();
+    QVERIFY(rawUpload(a.get(), "BAD00003",
+                      cloudsync::sealedLine("10000FFFFalice&" + product("0000FFFF", "x"), key)) > 0);
+    QVERIFY(rawUpload(a.get(), "BAD00004", cloudsync::sealedLine("4Q9999999Q9999999}x", key)) > 0);
+    QCOMPARE(rejected(), before + 4);
 }
 
 void TestSyncService::cutOffUploadIsRedoneOnce() {

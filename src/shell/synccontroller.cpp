@@ -68,6 +68,7 @@ void SyncController::attach(ServiceChannel *channel, HttpClient *http) {
 }
 
 void SyncController::Button16Click() {
+    emit aboutToRebuild();
     m_refusedRecords = 0;
     m_lists.products->clear();
     m_lists.orders->clear();

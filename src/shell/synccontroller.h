@@ -63,6 +63,8 @@ signals:
     void uploadButtonEnabled(bool enabled);
     void updateButtonEnabled(bool enabled);
     void message(const QString &text);
+    // The rebuild is about to empty and refill the lists.
+    void aboutToRebuild();
     // The rebuild ended: the supplier list box is refilled and the supplier panel hidden.
     void rebuilt();
     // stock.data was replaced by a download and read into the stock list again.

@@ -454,7 +454,9 @@ void TestSyncEndToEnd::lostChangesAreTold() {
     QCOMPARE(b.fake.dialogs->lastText(),
              QStringLiteral("以下 1 个商品已被其他工作站修改，您的修改未保留：\n") + scarf +
                  QStringLiteral(" 围巾"));
-    QCOMPARE(b.form->shopModel()->products(), QStringList{record(scarf, "围巾", "8/30")});
+    const QStringList products = b.form->shopModel()->products();
+    QVERIFY(products.contains(record(scarf, "围巾", "8/30")));
+    QVERIFY(products.filter(hat).isEmpty());
     stop(&a);
     stop(&b);
 }

@@ -28,9 +28,9 @@ SyncController *TForm1::syncFlow() {
     m_sync->upload()->setTransferToken(kept.isEmpty() ? m_start.transferToken : kept);
     m_sync->attach(m_channel, new HttpClient(this));
     // The sync rebuilds the lists in place; the model tells everyone who shows them.
+    connect(m_sync, &SyncController::aboutToRebuild, shop, &ShopModel::beginListRebuild);
     connect(m_sync, &SyncController::rebuilt, shop, &ShopModel::listsReplaced);
     connect(m_sync, &SyncController::stockReloaded, shop, &ShopModel::stockReplaced);
-    connect(m_sync, &SyncController::downloadsFinished, shop, &ShopModel::listsReplaced);
     connect(m_sync->upload(), &SyncUpload::finished, shop, &ShopModel::pendingReplaced);
     shop->setUploadProbe([sync = m_sync] { return sync->upload()->running(); });
     connect(m_sync, &SyncController::conflictsFound, this,

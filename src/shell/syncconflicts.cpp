@@ -3,6 +3,7 @@
 #include "shop/catalogue.h"
 #include "shop/orders.h"
 #include "shop/suppliers.h"
+#include "storage/changeline.h"
 
 #include <QMap>
 
@@ -12,20 +13,10 @@ namespace {
 
 using Kind = Conflict::Kind;
 
-// The kind a change line's code belongs to.
-Kind kindOf(QChar code) {
-    return code <= u'2' ? Kind::Product : code <= u'5' ? Kind::Order : Kind::Supplier;
-}
-
-bool isDelete(QChar code) {
-    return code == u'2' || code == u'5' || code == u'8';
-}
-
-QString recordOf(const QString &line) {
-    if (kindOf(line.at(0)) != Kind::Product)
-        return line.mid(9);
-    const qsizetype amp = line.indexOf(u'&');
-    return amp < 0 ? QString() : line.mid(amp + 1);
+Kind kindOf(const ChangeLine &c) {
+    return c.kind() == ChangeLine::Kind::Product ? Kind::Product
+           : c.kind() == ChangeLine::Kind::Order ? Kind::Order
+                                                 : Kind::Supplier;
 }
 
 QString current(Kind kind, const QString &key, const QStringList &products, const QStringList &orders,
@@ -67,16 +58,19 @@ QList<Conflict> find(const QStringList &uploaded, const QStringList &pending, co
     QMap<QPair<int, QString>, QString> last;
     QList<QPair<int, QString>> order;
     for (const QString &line : uploaded) {
-        if (line.size() < 9 || line.at(0) < u'0' || line.at(0) > u'8')
+        const std::optional<ChangeLine> c = ChangeLine::parse(line);
+        if (!c || c->kind() == ChangeLine::Kind::Stock)
             continue;
-        const QPair<int, QString> id{int(kindOf(line.at(0))), line.mid(1, 8)};
+        const QPair<int, QString> id{int(kindOf(*c)), c->key};
         if (!last.contains(id))
             order << id;
-        last[id] = isDelete(line.at(0)) ? QString() : recordOf(line);
+        last[id] = c->isDelete() ? QString() : c->record;
     }
-    for (const QString &line : pending)
-        if (line.size() >= 9 && line.at(0) >= u'0' && line.at(0) <= u'8')
-            last.remove({int(kindOf(line.at(0))), line.mid(1, 8)});
+    for (const QString &line : pending) {
+        const std::optional<ChangeLine> c = ChangeLine::parse(line);
+        if (c && c->kind() != ChangeLine::Kind::Stock)
+            last.remove({int(kindOf(*c)), c->key});
+    }
     QList<Conflict> out;
     for (const auto &id : order) {
         const auto it = last.constFind(id);

@@ -38,8 +38,8 @@ QStringList snapshotRecords(const QStringList &lines, const QByteArray &dataKey)
 bool isProductRecord(const QString &record);
 // The records that are product records; the others could not be kept in order or given a folder.
 QStringList productRecords(QStringList records);
-// A product change line ("0"-"2") whose key has the item-number form and, for "0" and "1", whose record
-// carries that same item number. Other product lines are not applied.
+// A product change line ("0"-"2") with its "&", whose key has the item-number form and, for "0" and
+// "1", whose record carries that same item number. Other product lines are not applied.
 bool isProductChangeLine(const QString &line);
 
 // Inserts a product record at its sorted place by item number; an equal item number goes before.

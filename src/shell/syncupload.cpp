@@ -50,6 +50,9 @@ void SyncUpload::Button8Click() {
             QStringLiteral("待上传数据文件 up.upd 保存失败，请检查磁盘！本次上传仍按内存中的数据进行。"));
     if (m_pending->isEmpty() || !m_link.start)
         return;
+    // The stock base moves to the token when the upload finishes, so there must be one.
+    if (m_token.isEmpty())
+        m_token = startup::transferToken(QRandomGenerator::global()->bounded(1000000u), shortStamp());
     // The token goes with the lines until they are through: a restart that sends them again under the
     // same token lets the service leave out what it already applied.
     if (readTextLines(file(QLatin1String(kTokenFile))).value(0) != m_token &&

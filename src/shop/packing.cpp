@@ -233,6 +233,14 @@ bool moveInto(const QString &from, const QString &target, QString *error) {
 
 } // namespace
 
+void removeStaleStaging(const QString &folder) {
+    const QDir temp(folder + QStringLiteral("temp"));
+    for (const QString &name :
+         temp.entryList({QStringLiteral(".unpack-*")},
+                        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        QDir(temp.filePath(name)).removeRecursively();
+}
+
 Outcome unpack(const QString &folder, const QString &archive, const Progress &progress,
                const std::atomic<bool> &cancel) {
     Outcome out;

@@ -44,6 +44,9 @@ QString refusedPath(const QString &entry);
 // folders.
 QString foreignEntry(const QString &entry, bool folder, bool workspaceArchive);
 
+// Removes what an unpacking cut off by a crash left in temp/ (its .unpack-* staging folders).
+void removeStaleStaging(const QString &folder);
+
 // Unpacks archive into the workspace (".tqd" in the name) or its data/ folder. Every entry is checked
 // first; a hostile, damaged or foreign archive writes nothing. The content is extracted beside the
 // target first and moved in only when all of it came out.

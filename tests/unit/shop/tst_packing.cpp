@@ -83,6 +83,7 @@ private slots:
     void plantedFilesAreRefused_data();
     void plantedFilesAreRefused();
     void existingLinkIsNotFollowed();
+    void staleStagingIsRemoved();
 };
 
 void TestPacking::initTestCase() {
@@ -364,4 +365,13 @@ void TestPacking::existingLinkIsNotFollowed() {
     QVERIFY2(out.text.contains("AAAAAAAA 是链接"), qPrintable(out.text));
     QVERIFY(tree(outside.path()).isEmpty());
     QVERIFY(!QFileInfo::exists(w + "data/list.txt"));
+}
+
+void TestPacking::staleStagingIsRemoved() {
+    QTemporaryDir ws;
+    const QString w = ws.path() + "/";
+    put(w + "temp/.unpack-Ab12Cd/mb/t.ini", "half");
+    put(w + "temp/4_0101010101.tqz", "an archive");
+    removeStaleStaging(w);
+    QCOMPARE(tree(w).keys(), QStringList{"temp/4_0101010101.tqz"});
 }

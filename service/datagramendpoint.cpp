@@ -18,8 +18,11 @@ DatagramEndpoint::DatagramEndpoint(QObject *parent) : QObject(parent), m_socket(
 }
 
 bool DatagramEndpoint::bind(const QHostAddress &address, quint16 port, QString *error) {
-    if (m_socket->bind(address, port))
+    if (m_socket->bind(address, port)) {
+        // Room for a burst: what does not fit is dropped by the system before any budget can sort it.
+        m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
         return true;
+    }
     if (error)
         *error =
             QStringLiteral("UDP %1:%2: %3").arg(address.toString()).arg(port).arg(m_socket->errorString());

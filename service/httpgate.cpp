@@ -36,7 +36,10 @@ bool announcesBody(const QByteArray &head) {
 
 } // namespace
 
-HttpGate::HttpGate(int maxConnections, QObject *parent) : QTcpServer(parent), m_max(maxConnections) {}
+HttpGate::HttpGate(int maxConnections, QObject *parent) : QTcpServer(parent), m_max(maxConnections) {
+    // A burst of connections waits in the queue rather than being retried by clients seconds later.
+    setListenBacklogSize(1024);
+}
 
 int HttpGate::raiseFileLimit() {
     rlimit limit{};

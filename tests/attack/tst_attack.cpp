@@ -130,6 +130,7 @@ private slots:
     void cleanup();
     void uploadStartFromAnotherAddress();
     void loginFloodFromManyAddresses();
+    void uploadLineFloodFromOneAddress();
     void idleConnectionsUnderFileLimit();
     void largeBodiesAndHeads();
     void clicksAndReportsWithoutLogin();
@@ -359,6 +360,51 @@ void TestAttack::loginFloodFromManyAddresses() {
     QVERIFY(logins >= 7);
     QVERIFY(slot > 0);
     QVERIFY(ack && ack->size() == 2 && qFromLittleEndian<quint16>(ack->constData()) == 0);
+}
+
+// Upload lines for no slot of the sender, as fast as one address can send them: they count against
+// the sender's share like any other request, and the other ports go on answering.
+void TestAttack::uploadLineFloodFromOneAddress() {
+    QVERIFY(startService());
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> sent{0};
+    // Several senders, so that the lines arrive faster than the service can read them.
+    auto send = [&] {
+        const Station attacker(QStringLiteral("127.0.0.3"));
+        QByteArray line(3, '\0');
+        line[0] = 1;
+        qToLittleEndian<quint16>(1, line.data() + 1);
+        const QByteArray datagram = frame(3, line + "10001ABCDEF01x");
+        const sockaddr_in to = loopback(QStringLiteral("127.0.0.1"), m_upload);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 n = 0;
+        while (!stop && clock.elapsed() < 20000) {
+            sendto(attacker.fd(), datagram.constData(), size_t(datagram.size()), 0,
+                   reinterpret_cast<const sockaddr *>(&to), sizeof to);
+            ++n;
+        }
+        sent += n;
+    };
+    std::vector<std::thread> flood;
+    for (int t = 0; t < 3; ++t)
+        flood.emplace_back(send);
+    QTest::qWait(300);
+    const Station honest(QStringLiteral("127.0.0.2"));
+    int logins = 0;
+    QElapsedTimer took;
+    took.start();
+    for (int i = 0; i < 7; ++i) {
+        logins += !login(honest, kPassword).isEmpty();
+        QTest::qWait(200);
+    }
+    const qint64 elapsed = took.elapsed();
+    stop = true;
+    for (std::thread &t : flood)
+        t.join();
+    qInfo("line flood: %lld upload lines from one address; honest logins answered %d of 7 in %lld ms",
+          qlonglong(sent.load()), logins, qlonglong(elapsed));
+    QVERIFY(logins >= 6);
 }
 
 // More idle connections than the service may have files: logins go on being answered and the idle

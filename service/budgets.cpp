@@ -62,3 +62,13 @@ bool LiveSources::holds(const QHostAddress &from, qint64 merchant, qint64 now) c
     const auto it = m_sources.constFind(from.toString());
     return it != m_sources.constEnd() && it->value(merchant) > now;
 }
+
+bool LogThrottle::allow(qint64 nowMs, qint64 *held) {
+    if (!m_bucket.take(nowMs)) {
+        ++m_held;
+        return false;
+    }
+    *held = m_held;
+    m_held = 0;
+    return true;
+}

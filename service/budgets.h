@@ -57,6 +57,18 @@ private:
     QHash<QString, QHash<qint64, qint64>> m_sources;
 };
 
+// At most a few warnings a second reach the log, so a flood cannot fill the disk with them; what was
+// held back is counted in the next one let through.
+class LogThrottle {
+public:
+    // True when a warning may be written now; *held gets how many were held back before it.
+    bool allow(qint64 nowMs, qint64 *held);
+
+private:
+    RateBucket m_bucket{5, 10};
+    qint64 m_held = 0;
+};
+
 struct ServiceBudgets {
     // Milliseconds of a steady clock, for every budget of the service.
     static qint64 nowMs();
@@ -72,4 +84,5 @@ struct ServiceBudgets {
     FailureCounter failedLogins{kFailedLoginsPerMinute, 60'000, 60'000, 3'600'000};
     FailureCounter refusedStarts{kRefusedStartsPerMinute, 60'000, 600'000, 3'600'000};
     LiveSources live;
+    LogThrottle log;
 };

@@ -146,9 +146,12 @@ std::optional<DatagramReply> LoginService::lockedOut(const DatagramRequest &requ
 }
 
 void LoginService::failed(const DatagramRequest &request, const QString &key) {
-    if (m_budgets && m_budgets->failedLogins.fail(key, ServiceBudgets::nowMs()))
-        qWarning("login: too many wrong passwords for %s, the last from %s; refused for a while",
-                 qPrintable(key), qPrintable(request.source()));
+    qint64 held = 0;
+    if (m_budgets && m_budgets->failedLogins.fail(key, ServiceBudgets::nowMs()) &&
+        m_budgets->log.allow(ServiceBudgets::nowMs(), &held))
+        qWarning("login: too many wrong passwords for %s, the last from %s; refused for a while (%lld more "
+                 "such warnings held back)",
+                 qPrintable(key), qPrintable(request.source()), qlonglong(held));
 }
 
 std::optional<DatagramReply> LoginService::certification(const DatagramRequest &request) {

@@ -207,9 +207,12 @@ bool SyncService::refusedStart(const DatagramRequest &request, const QList<qint6
     for (qint64 merchant : merchants) {
         const QString key = QString::number(merchant);
         if (m_budgets->refusedStarts.fail(key, ServiceBudgets::nowMs())) {
-            qWarning("upload: too many refused starts for merchant %s, the last from %s; starts from "
-                     "addresses without its login go unanswered for a while",
-                     qPrintable(key), qPrintable(request.source()));
+            qint64 held = 0;
+            if (m_budgets->log.allow(ServiceBudgets::nowMs(), &held))
+                qWarning("upload: too many refused starts for merchant %s, the last from %s; starts from "
+                         "addresses without its login go unanswered for a while (%lld more such warnings "
+                         "held back)",
+                         qPrintable(key), qPrintable(request.source()), qlonglong(held));
             locked = true;
         }
     }

@@ -48,6 +48,7 @@ private slots:
     void stampsOnlyGrow();
     void floodFromOneSourceIsHeldBack();
     void liveSessionsPerAccountAreCapped();
+    void wrongPasswordsLockTheAccount();
     void sealedValueMovedToAnotherRowDoesNotOpen();
     void unboundValuesAreSealedToTheirRows();
     void keyFileReadableByOthersIsRefused();
@@ -336,6 +337,31 @@ void TestService::liveSessionsPerAccountAreCapped() {
     QCOMPARE(m_service->store().sessionSecrets(shop.toLongLong(), LoginService::kSessionLifetime).size(),
              LoginService::kSessionsPerAccount);
     QVERIFY(!tokens().contains(first.first()));
+}
+
+// Five wrong passwords a minute, then "try again later" even for the right one; a workstation logged in
+// to the shop from its own address keeps its own budget.
+void TestService::wrongPasswordsLockTheAccount() {
+    QString shop;
+    QCOMPARE(admin({"add-merchant", "--name", "五店"}, &shop), 0);
+    QCOMPARE(admin({"add-account", "--merchant", shop, "--account", "eve", "--password", "e"}), 0);
+    const QString saved = m_merchant;
+    m_merchant = shop;
+    QUdpSocket trusted;
+    QVERIFY(trusted.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    auto loginFromTrusted = [&] {
+        trusted.writeDatagram(frame(1, ansi::fromUnicode(loginText("EVE", "e"))), QHostAddress::LocalHost,
+                              m_service->serviceEndpoint().localPort());
+        if (!QTest::qWaitFor([&] { return trusted.hasPendingDatagrams(); }, 3000))
+            return QByteArray("timeout");
+        return trusted.receiveDatagram().data().mid(3);
+    };
+    QVERIFY(loginFromTrusted().size() > 1);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(workAccountAndCaption("EVE", "wrong"), QStringLiteral("3"));
+    QCOMPARE(workAccountAndCaption("EVE", "e"), QStringLiteral("5"));
+    QVERIFY(loginFromTrusted().size() > 1);
+    m_merchant = saved;
 }
 
 void TestService::sealedValueMovedToAnotherRowDoesNotOpen() {

@@ -1,5 +1,7 @@
 #include "budgets.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <chrono>
 
@@ -44,6 +46,13 @@ bool FailureCounter::locked(const QString &key, qint64 nowMs) const {
 }
 
 void LiveSources::add(const QHostAddress &from, qint64 merchant, qint64 expiresAt) {
+    // Logins that have ended need no entry; this bounds the table.
+    if (m_sources.size() > 100000) {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (auto &merchants : m_sources)
+            merchants.removeIf([&](const auto &it) { return it.value() <= now; });
+        m_sources.removeIf([](const auto &it) { return it.value().isEmpty(); });
+    }
     auto &merchants = m_sources[from.toString()];
     merchants.insert(merchant, std::max(expiresAt, merchants.value(merchant)));
 }

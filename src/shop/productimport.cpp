@@ -155,7 +155,9 @@ private:
         take(ImportField::Remark, in.remark);
         if (const QString code = cell(cells, ImportField::ScanCode); !code.isEmpty())
             in.scanCode = normalizeScanCode(code);
-        if (const QString category = cell(cells, ImportField::Category); !category.isEmpty()) {
+        const QString category = cell(cells, ImportField::Category);
+        // A changed product may name its category by the bare id the export wrote for an old category.
+        if (!category.isEmpty() && !(existing >= 0 && category == categoryIdOf(in.categoryEntry))) {
             in.categoryEntry = categoryEntry(category);
             if (in.categoryEntry.isEmpty())
                 return refuse(reason, QStringLiteral("没有这个分类：") + category);
@@ -207,6 +209,9 @@ private:
             if (m_windows.contains(in.itemNo))
                 return refuse(reason, QStringLiteral("同名商品已存在"));
         }
+        // A quantity the item already has is no change (an exported catalogue read back).
+        if (out.hasStock && m_context.stockOf && m_context.stockOf(in.itemNo) == QString::number(out.stock))
+            out.hasStock = false;
         out.itemNo = in.itemNo;
         out.creator = in.creator;
         out.record = ProductEditor::recordFor(in, in.creator);

@@ -61,7 +61,8 @@ struct ImportContext {
     const QStringList *products = nullptr; // the sorted product list
     QStringList categories;                // entries "id|name", "0|未分类商品" first
     EditRights rights;
-    QString shopName; // the first supplier choice of the panel
+    QString shopName;                                      // the first supplier choice of the panel
+    std::function<QString(const QString &itemNo)> stockOf; // "0" when the item has no stock line
 };
 
 struct ImportedProduct {

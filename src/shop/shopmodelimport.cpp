@@ -10,6 +10,7 @@ ImportContext ShopModel::importContext() const {
     context.categories = QStringList{QStringLiteral("0|未分类商品")} + m_categories;
     context.rights = rights();
     context.shopName = shopName().isEmpty() ? QStringLiteral("供货商") : shopName();
+    context.stockOf = [this](const QString &itemNo) { return stockOf(itemNo); };
     return context;
 }
 

@@ -100,7 +100,10 @@ public:
         QString reason;
         ImportedProduct product;
         product.row = rowNumber;
-        if (check(cells, product, reason))
+        if (check(cells, product, reason) && product.update && !product.hasStock &&
+            product.record == m_products.at(Catalogue(m_products).find(product.itemNo).index))
+            ++plan.unchanged;
+        else if (reason.isEmpty())
             plan.products << product;
         else
             plan.refused << ImportRefusal{rowNumber, reason};

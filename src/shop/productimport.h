@@ -84,6 +84,7 @@ struct ImportRefusal {
 struct ImportPlan {
     QList<ImportedProduct> products;
     QList<ImportRefusal> refused;
+    int unchanged = 0; // rows that would change nothing of an existing product
     bool cancelled = false;
     int updates() const;
 };

@@ -237,7 +237,9 @@ void ImportDialog::startImport() {
     m_progress->setValue(m_progress->maximum());
     showRefusals(plan);
     if (plan.products.isEmpty()) {
-        m_context->message(this, QStringLiteral("没有可以导入的商品，请看列表中的原因。"));
+        m_context->message(this, plan.unchanged > 0 && plan.refused.isEmpty()
+                                     ? QStringLiteral("表格中的商品与现有商品完全相同，没有需要导入的内容。")
+                                     : QStringLiteral("没有可以导入的商品，请看列表中的原因。"));
         return;
     }
     const int updates = plan.updates();

@@ -61,7 +61,7 @@ ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
                               QRect(20, by + 34, bw, 28));
     exportButton = ui::button(this, QStringLiteral("ExportButton"), QStringLiteral("导出商品"),
                               QRect(125, by + 34, bw, 28));
-    ui::label(this, QStringLiteral("ImportHint"), QStringLiteral("从表格文件批量添加或更新商品"),
+    ui::label(this, QStringLiteral("ImportHint"), QStringLiteral("从表格批量添加或更新商品"),
               QPoint(232, by + 40));
     hide();
 
@@ -315,6 +315,8 @@ void ProductPanel::importClick() {
     auto *dialog = new ImportDialog(window(), m_context, std::move(table), path);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &ImportDialog::imported, this, &ProductPanel::imported);
+    // Out of the way of the grid that is to show the new products.
+    connect(dialog, &ImportDialog::imported, this, &ProductPanel::Button6Click);
     dialog->open();
 }
 

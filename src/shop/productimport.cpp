@@ -280,7 +280,7 @@ bool readImportTable(const QString &path, ImportTable &table, QString *error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("无法读取文件：") + file.errorString();
+            *error = QStringLiteral("文件读取失败：") + QDir::toNativeSeparators(path);
         return false;
     }
     table = importTable(file.readAll());

@@ -34,7 +34,7 @@ LoginPanel::LoginPanel(QWidget *parent) : QFrame(parent) {
 
     // At the foot of the banner, readable over a downloaded picture too.
     firstStartHint =
-        ui::label(this, QStringLiteral("FirstStartHint"),
+        ui::label(this, QStringLiteral("firstStartHint"),
                   QStringLiteral("新用户请点“注册帐号”；不注册也可勾选“本地模式”直接使用"), QPoint(0, 92));
     firstStartHint->setGeometry(0, 92, kWidth, 18);
     firstStartHint->setAlignment(Qt::AlignCenter);

@@ -94,11 +94,11 @@ ImportDialog::ImportDialog(QWidget *parent, const ShopContext *context, ImportTa
                                 .arg(m_table.rows.size())
                                 .arg(m_table.platformExport ? QStringLiteral("，网店导出格式") : QString()),
                             this);
-    info->setObjectName(QStringLiteral("ImportInfo"));
+    info->setObjectName(QStringLiteral("info"));
     layout->addWidget(info);
 
     m_preview = new QTableView(this);
-    m_preview->setObjectName(QStringLiteral("ImportPreview"));
+    m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->setModel(new PreviewModel(m_table, m_preview));
     m_preview->horizontalHeader()->setDefaultSectionSize(110);
     m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -108,7 +108,7 @@ ImportDialog::ImportDialog(QWidget *parent, const ShopContext *context, ImportTa
     const QList<ImportField> guessed = guessColumns(m_table.titles);
     for (int f = 1; f < kImportFieldCount; ++f) {
         auto *box = new QComboBox(this);
-        box->setObjectName(QStringLiteral("ImportColumn%1").arg(f));
+        box->setObjectName(QStringLiteral("column%1").arg(f));
         box->addItem(QStringLiteral("（无）"));
         for (qsizetype c = 0; c < m_table.titles.size(); ++c)
             box->addItem(QStringLiteral("第%1列 %2").arg(c + 1).arg(m_table.titles.at(c)));
@@ -123,18 +123,18 @@ ImportDialog::ImportDialog(QWidget *parent, const ShopContext *context, ImportTa
 
     auto *form = new QHBoxLayout;
     m_category = new QComboBox(this);
-    m_category->setObjectName(QStringLiteral("ImportCategory"));
+    m_category->setObjectName(QStringLiteral("categoryBox"));
     // A category that takes no new products is not offered.
     for (const QString &entry : context->model->importContext().categories)
         if (!entry.contains(u'+'))
             m_category->addItem(entry);
     m_defaultPurchase = new QLineEdit(this);
-    m_defaultPurchase->setObjectName(QStringLiteral("ImportDefaultPurchase"));
+    m_defaultPurchase->setObjectName(QStringLiteral("defaultPurchase"));
     m_defaultPurchase->setMaximumWidth(80);
     m_defaultAddress = new QLineEdit(this);
-    m_defaultAddress->setObjectName(QStringLiteral("ImportDefaultAddress"));
+    m_defaultAddress->setObjectName(QStringLiteral("defaultAddress"));
     m_update = new QCheckBox(QStringLiteral("按货号更新已有商品"), this);
-    m_update->setObjectName(QStringLiteral("ImportUpdate"));
+    m_update->setObjectName(QStringLiteral("updateBox"));
     form->addWidget(new QLabel(QStringLiteral("没有分类的行放入："), this));
     form->addWidget(m_category);
     form->addWidget(new QLabel(QStringLiteral("进价为空时："), this));
@@ -145,23 +145,23 @@ ImportDialog::ImportDialog(QWidget *parent, const ShopContext *context, ImportTa
     layout->addLayout(form);
 
     m_status = new QLabel(QStringLiteral("每一行都按添加商品时的规则检查；不能导入的行会列在下面。"), this);
-    m_status->setObjectName(QStringLiteral("ImportStatus"));
+    m_status->setObjectName(QStringLiteral("status"));
     layout->addWidget(m_status);
     m_refusals = new QPlainTextEdit(this);
-    m_refusals->setObjectName(QStringLiteral("ImportRefusals"));
+    m_refusals->setObjectName(QStringLiteral("refusals"));
     m_refusals->setReadOnly(true);
     m_refusals->setMaximumHeight(120);
     layout->addWidget(m_refusals);
 
     auto *buttons = new QHBoxLayout;
     m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("ImportProgress"));
+    m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setRange(0, int(qMax<qsizetype>(1, m_table.rows.size())));
     m_progress->setValue(0);
     m_start = new QPushButton(QStringLiteral("导 入"), this);
-    m_start->setObjectName(QStringLiteral("ImportStart"));
+    m_start->setObjectName(QStringLiteral("startButton"));
     m_cancel = new QPushButton(QStringLiteral("取 消"), this);
-    m_cancel->setObjectName(QStringLiteral("ImportCancel"));
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
     buttons->addWidget(m_progress, 1);
     buttons->addWidget(m_start);
     buttons->addWidget(m_cancel);

@@ -35,6 +35,7 @@ public:
     QCheckBox *updateBox() const { return m_update; }
     QLineEdit *defaultPurchase() const { return m_defaultPurchase; }
     QLineEdit *defaultAddress() const { return m_defaultAddress; }
+    QLabel *status() const { return m_status; }
     QPlainTextEdit *refusals() const { return m_refusals; }
     QProgressBar *progress() const { return m_progress; }
     QPushButton *startButton() const { return m_start; }

@@ -57,11 +57,11 @@ ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
     Button4 = ui::button(this, QStringLiteral("Button4"), QStringLiteral("修改信息"), QRect(125, by, bw, 28));
     Button7 = ui::button(this, QStringLiteral("Button7"), QStringLiteral("删除商品"), QRect(230, by, bw, 28));
     Button6 = ui::button(this, QStringLiteral("Button6"), QStringLiteral("取 消"), QRect(335, by, bw, 28));
-    importButton = ui::button(this, QStringLiteral("ImportButton"), QStringLiteral("导入商品"),
+    importButton = ui::button(this, QStringLiteral("importButton"), QStringLiteral("导入商品"),
                               QRect(20, by + 34, bw, 28));
-    exportButton = ui::button(this, QStringLiteral("ExportButton"), QStringLiteral("导出商品"),
+    exportButton = ui::button(this, QStringLiteral("exportButton"), QStringLiteral("导出商品"),
                               QRect(125, by + 34, bw, 28));
-    ui::label(this, QStringLiteral("ImportHint"), QStringLiteral("从表格批量添加或更新商品"),
+    ui::label(this, QStringLiteral("importHint"), QStringLiteral("从表格批量添加或更新商品"),
               QPoint(232, by + 40));
     hide();
 
@@ -333,7 +333,7 @@ void ProductPanel::exportClick() {
         productexport::catalogueCsv(model->products(), model->importContext().categories,
                                     [model](const QString &itemNo) { return model->stockOf(itemNo); });
     if (!saveBytesFile(path, bytes)) {
-        m_context->message(this, QStringLiteral("无法写入文件 %1！").arg(QDir::toNativeSeparators(path)));
+        m_context->message(this, QStringLiteral("文件写入失败：") + QDir::toNativeSeparators(path));
         return;
     }
     m_context->message(this, QStringLiteral("已导出 %1 个商品到 %2。")

@@ -106,8 +106,7 @@ void TestImportExport::cancelChangesNothing() {
     QTimer::singleShot(0, dialog->cancelButton(), &QPushButton::click);
     dialog->startImport();
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("ImportStatus"))->text(),
-             QStringLiteral("已取消，没有导入任何商品。"));
+    QCOMPARE(dialog->status()->text(), QStringLiteral("已取消，没有导入任何商品。"));
     QCOMPARE(run.fake.dialogs->count(FakeDialogs::Confirm), 0);
     QVERIFY(run.w().shopModel()->products().isEmpty());
     QCOMPARE(ws.read("up.upd"), QByteArray());

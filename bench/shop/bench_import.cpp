@@ -1,7 +1,8 @@
 // Importing a 10,000-row spreadsheet into a shop that already holds 10,000 products: reading the file,
 // checking every row and writing products, up.upd and stock.data; against a floor measured in the same
 // run (reading the file, splitting it into cells and writing the same number of bytes to up.upd). The
-// peak memory of the import above the loaded lists is a counter.
+// peak memory of the import above the loaded lists is a counter. The platform's export, whose rows each
+// also write a page file, is measured against the file system's own cost of those folders and files.
 
 #include "shop/catalogue.h"
 #include "shop/productimport.h"
@@ -9,6 +10,7 @@
 #include "storage/textfile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -118,6 +120,53 @@ void BM_ImportRows(benchmark::State &state) {
     state.counters["peak_MB_above_lists"] = peakMb;
 }
 
+// The platform's own export (UTF-16, tab, titles on row 3): every product also gets its description
+// as the free-code section of a new page file.
+void BM_ImportPlatformExportWithPages(benchmark::State &state) {
+    static QTemporaryDir source;
+    static const QString path = [] {
+        QString text = QStringLiteral(
+            "version 1.00\ntitle\tprice\tnum\tdescription\n宝贝名称\t宝贝价格\t宝贝数量\t宝贝描述\n");
+        for (int i = 0; i < kRows; ++i)
+            text += QStringLiteral("\"加厚保暖围巾 %1号\"\t%2\t%3\t\"<p style=\"\"color:red\"\">羊毛 "
+                                   "%1</p>\n<img src=\"\"http://img.example/%1.jpg\"\">\"\n")
+                        .arg(i)
+                        .arg(30 + i % 70)
+                        .arg(i % 9);
+        const QString p = source.filePath(QStringLiteral("export.csv"));
+        QFile f(p);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray("\xFF\xFE") +
+                    QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+        return p;
+    }();
+    qsizetype pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        auto shop = std::make_unique<ShopModel>(dir.path() + u'/');
+        shop->session().rights = {3, 3, 3, 1};
+        state.ResumeTiming();
+
+        ImportTable table;
+        readImportTable(path, table, nullptr);
+        ImportOptions options;
+        options.columns = guessColumns(table.titles);
+        options.targetCategory = QStringLiteral("0|未分类商品");
+        options.defaultPurchasePrice = QStringLiteral("0");
+        options.defaultWebAddress = QStringLiteral("http://shop.example/");
+        const ImportPlan plan = planImport(table, options, shop->importContext());
+        shop->importProducts(plan);
+        const int failed = writeDescriptionPages(dir.path() + u'/', plan, QStringLiteral("0102030405"));
+
+        state.PauseTiming();
+        pages = plan.products.size() - failed;
+        shop.reset();
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = double(pages);
+}
+
 // The least any import does: read the file, split it into rows and cells, write up.upd's bytes.
 void BM_FloorReadSplitWrite(benchmark::State &state) {
     const QByteArray pendingBytes = QByteArray(int(QFile(sheetPath()).size() * 2), 'x');
@@ -134,10 +183,28 @@ void BM_FloorReadSplitWrite(benchmark::State &state) {
     }
 }
 
+// The file system's part of the pages: a folder and a small file (written beside, renamed) per product,
+// then one sync.
+void BM_FloorPageFiles(benchmark::State &state) {
+    const QByteArray page(200, 'x');
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath(QStringLiteral("data")));
+        for (int i = 0; i < kRows; ++i) {
+            const QString folder = dir.filePath(QStringLiteral("data/%1").arg(i, 8, 16, QLatin1Char('0')));
+            QDir().mkdir(folder);
+            replaceFileUnsynced(folder + QStringLiteral("/0.txt"), page);
+        }
+        syncFileSystem(dir.path());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ImportRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPlatformExportWithPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorReadSplitWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorPageFiles)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);

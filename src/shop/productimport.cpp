@@ -332,9 +332,14 @@ ImportPlan planImport(const ImportTable &table, const ImportOptions &options, co
     return plan;
 }
 
-int writeDescriptionPages(const QString &workspace, const ImportPlan &plan, const QString &stamp) {
+int writeDescriptionPages(const QString &workspace, const ImportPlan &plan, const QString &stamp,
+                          const std::function<void(qsizetype)> &progress) {
     int failed = 0;
-    for (const ImportedProduct &p : plan.products) {
+    bool wrote = false;
+    for (qsizetype i = 0; i < plan.products.size(); ++i) {
+        const ImportedProduct &p = plan.products.at(i);
+        if (progress && i % 256 == 0)
+            progress(i);
         if (p.update || p.description.isEmpty())
             continue;
         const QString folder = workspace + QStringLiteral("data/") + p.itemNo + u'/';
@@ -347,9 +352,15 @@ int writeDescriptionPages(const QString &workspace, const ImportPlan &plan, cons
         const QString name = page.chooser().value(section);
         if (section < 0 ||
             page.commitFreeCode(name, splitLines(p.description)) != PageDocument::Commit::Done ||
-            !QDir().mkpath(folder) || !saveTextFile(folder + QStringLiteral("0.txt"), page.page()))
+            !QDir().mkpath(folder) ||
+            !replaceFileUnsynced(folder + QStringLiteral("0.txt"), encodeLines(page.page())))
             ++failed;
+        else
+            wrote = true;
     }
+    // A sync per page would cost more than the pages themselves.
+    if (wrote && !syncFileSystem(workspace + QStringLiteral("data")))
+        return int(plan.products.size());
     return failed;
 }
 

@@ -94,8 +94,10 @@ ImportPlan planImport(const ImportTable &table, const ImportOptions &options, co
                       const std::function<bool(qsizetype)> &progress = {});
 
 // Each new product with a description gets a page (data/<item>/0.txt) holding it as a free-code
-// section, unless it has a page already. Returns how many pages could not be written.
-int writeDescriptionPages(const QString &workspace, const ImportPlan &plan, const QString &stamp);
+// section, unless it has a page already. Returns how many pages could not be written. progress(products
+// done) is called every few hundred products.
+int writeDescriptionPages(const QString &workspace, const ImportPlan &plan, const QString &stamp,
+                          const std::function<void(qsizetype)> &progress = {});
 
 enum class ImportOutcome {
     Done,

@@ -258,7 +258,13 @@ void ImportDialog::startImport() {
         m_context->message(this, importMessage(outcome));
         return;
     }
-    const int failedPages = writeDescriptionPages(model->programFolder(), plan, shortStamp());
+    m_status->setText(QStringLiteral("正在写入商品描述……"));
+    m_progress->setRange(0, int(qMax<qsizetype>(1, plan.products.size())));
+    const int failedPages =
+        writeDescriptionPages(model->programFolder(), plan, shortStamp(), [this](qsizetype done) {
+            m_progress->setValue(int(done));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
     QString done = QStringLiteral("已导入 %1 个商品。").arg(plan.products.size());
     if (failedPages > 0)
         done += QStringLiteral("其中 %1 个商品的描述未能写入商品页面。").arg(failedPages);

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -202,10 +203,14 @@ ImportOptions ImportDialog::options() const {
 }
 
 void ImportDialog::cancelClick() {
+    reject();
+}
+
+void ImportDialog::reject() {
     if (m_running)
         m_cancelAsked = true;
     else
-        reject();
+        QDialog::reject();
 }
 
 void ImportDialog::startImport() {
@@ -227,8 +232,11 @@ void ImportDialog::startImport() {
         QCoreApplication::processEvents();
         return !m_cancelAsked;
     });
-    m_running = false;
-    m_start->setEnabled(true);
+    // Stays set through the writing below; it ends with every way out of here.
+    const auto finished = qScopeGuard([this] {
+        m_running = false;
+        m_start->setEnabled(true);
+    });
     if (plan.cancelled) {
         m_progress->setValue(0);
         m_status->setText(QStringLiteral("已取消，没有导入任何商品。"));
@@ -270,6 +278,7 @@ void ImportDialog::startImport() {
         done += QStringLiteral("其中 %1 个商品的描述未能写入商品页面。").arg(failedPages);
     m_context->message(this, done);
     emit imported(int(plan.products.size()));
+    m_running = false;
     accept();
 }
 

@@ -41,6 +41,10 @@ public:
     QPushButton *startButton() const { return m_start; }
     QPushButton *cancelButton() const { return m_cancel; }
 
+    // While rows are checked or pages written, closing the dialog only asks the check to stop: the
+    // work under way still uses the dialog.
+    void reject() override;
+
 signals:
     // Products were written; the grid may list them.
     void imported(int count);

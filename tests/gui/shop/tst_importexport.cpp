@@ -102,14 +102,19 @@ void TestImportExport::cancelChangesNothing() {
     Run run(ws);
     ImportDialog *dialog = run.openImport(ws.file("in.csv"));
     QVERIFY(dialog);
-    // Cancelled while the rows are being checked.
-    QTimer::singleShot(0, dialog->cancelButton(), &QPushButton::click);
-    dialog->startImport();
-    QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->status()->text(), QStringLiteral("已取消，没有导入任何商品。"));
-    QCOMPARE(run.fake.dialogs->count(FakeDialogs::Confirm), 0);
-    QVERIFY(run.w().shopModel()->products().isEmpty());
-    QCOMPARE(ws.read("up.upd"), QByteArray());
+    // Cancelled, or the window closed, while the rows are being checked: the dialog stays for the work
+    // under way and nothing is written.
+    const QList<std::function<void()>> stops{[dialog] { dialog->cancelButton()->click(); },
+                                             [dialog] { dialog->close(); }};
+    for (const auto &stop : stops) {
+        QTimer::singleShot(0, dialog, stop);
+        dialog->startImport();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->status()->text(), QStringLiteral("已取消，没有导入任何商品。"));
+        QCOMPARE(run.fake.dialogs->count(FakeDialogs::Confirm), 0);
+        QVERIFY(run.w().shopModel()->products().isEmpty());
+        QCOMPARE(ws.read("up.upd"), QByteArray());
+    }
     // Not confirming changes nothing either.
     run.fake.dialogs->answers.enqueue(false);
     dialog->startImport();

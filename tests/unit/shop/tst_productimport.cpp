@@ -158,6 +158,8 @@ void TestProductImport::refusesRowsWithReasons_data() {
                                       << "同名商品已存在";
     QTest::newRow("line break") << "\"台\n灯\",30,,"
                                 << "换行";
+    QTest::newRow("emoji, quotes and dollar") << "\"😀 \"\"台灯\"\" $5\",30,,"
+                                              << "";
 }
 
 void TestProductImport::refusesRowsWithReasons() {

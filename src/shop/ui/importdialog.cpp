@@ -221,6 +221,11 @@ void ImportDialog::startImport() {
         m_context->message(this, QStringLiteral("请指定名称和售价所在的列！"));
         return;
     }
+    // Without item numbers every row would be a new product, refused as already present.
+    if (o.updateExisting && !o.columns.contains(ImportField::ItemNo)) {
+        m_context->message(this, QStringLiteral("按货号更新已有商品时，请指定货号所在的列！"));
+        return;
+    }
     ShopModel *model = m_context->model;
     const ImportContext shop = model->importContext();
     m_running = true;

@@ -72,6 +72,11 @@ void TestImportExport::refusedRowsAreListedAndTheRestImported() {
     ImportDialog *dialog = run.openImport(ws.file("in.csv"));
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
+    // Updating by item number needs the item numbers.
+    dialog->updateBox()->setChecked(true);
+    QTest::mouseClick(dialog->startButton(), Qt::LeftButton);
+    QCOMPARE(run.fake.dialogs->lastText(), QStringLiteral("按货号更新已有商品时，请指定货号所在的列！"));
+    dialog->updateBox()->setChecked(false);
     // Without defaults for the purchase price and the address every row is refused, and nothing asked.
     QTest::mouseClick(dialog->startButton(), Qt::LeftButton);
     QCOMPARE(run.fake.dialogs->count(FakeDialogs::Confirm), 0);

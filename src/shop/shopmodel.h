@@ -9,6 +9,7 @@
 #include "shop/editrights.h"
 #include "shop/orders.h"
 #include "shop/productedit.h"
+#include "shop/productimport.h"
 #include "shop/session.h"
 #include "shop/suppliers.h"
 #include "storage/blockdb.h"
@@ -88,6 +89,11 @@ public:
     ProductOutcome addProduct(const ProductInput &input);
     ProductOutcome modifyProduct(const ProductInput &input);
     ProductOutcome removeProduct(const ProductInput &input);
+    // An import in one step: its products, their change lines (up.upd) and their stock (stock.data)
+    // are written together, or nothing is.
+    ImportOutcome importProducts(const ImportPlan &plan);
+    // What the import planner needs to know of the shop.
+    ImportContext importContext() const;
     OrderOutcome submitOrder(const OrderFields &fields, int code);
     OrderOutcome removeOrder(const QString &key, const QString &creator);
     SupplierOutcome saveSupplier(qsizetype entry, const SupplierFields &typed);

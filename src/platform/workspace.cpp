@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <cstdio>
 
 namespace platform {
 
@@ -83,6 +84,12 @@ bool followPackagedVersion(const QString &workspace, const QString &seeds) {
     return saveTextFile(target, lines);
 }
 
+// Start-up writes the page head and foot empty when they are missing: such a file never was the seller's.
+bool isUnfilledFrame(const QString &relative, const QString &target) {
+    return (relative == QLatin1String("mb/head.txt") || relative == QLatin1String("mb/bot.txt")) &&
+           QFileInfo(target).size() == 0;
+}
+
 } // namespace
 
 QString seedWorkspace(const QString &workspace, const QString &seeds) {
@@ -96,7 +103,8 @@ QString seedWorkspace(const QString &workspace, const QString &seeds) {
     while (it.hasNext()) {
         const QString source = it.next();
         const QString target = QDir(workspace).filePath(from.relativeFilePath(source));
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        if ((QFileInfo::exists(target) && !isUnfilledFrame(from.relativeFilePath(source), target)) ||
+            QFileInfo(target).isSymLink())
             continue;
         // Through a temporary name: a start cut short never leaves half a seed that would then be kept.
         const QString temp = target + QStringLiteral(".qmseed");
@@ -104,7 +112,7 @@ QString seedWorkspace(const QString &workspace, const QString &seeds) {
         if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, temp) ||
             !QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                              QFile::ReadOther) ||
-            !QFile::rename(temp, target)) {
+            std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
             QFile::remove(temp);
             return failed.arg(workspace);
         }

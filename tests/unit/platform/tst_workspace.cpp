@@ -102,6 +102,21 @@ void TestWorkspace::seedingKeepsTheUsersFiles() {
     QCOMPARE(readFile(ws + "update/vs.ini"), QByteArray("1"));
     QCOMPARE(readFile(ws + "hotkeys.ini"), QByteArray("new seed"));
     QVERIFY(!QFile::exists(ws + "hosts.ini.qmseed"));
+
+    // An empty page head or foot is what start-up writes when there is none: the seed's replaces it, while
+    // a page head the seller wrote, or another empty file, stays.
+    QVERIFY(QDir().mkpath(seeds + "/mb"));
+    writeFile(seeds + "/mb/head.txt", "<div>");
+    writeFile(seeds + "/mb/bot.txt", "</div>");
+    writeFile(seeds + "/mb/list.txt", "a");
+    QVERIFY(QDir().mkpath(ws + "mb"));
+    writeFile(ws + "mb/head.txt", "");
+    writeFile(ws + "mb/bot.txt", "mine");
+    writeFile(ws + "mb/list.txt", "");
+    QVERIFY(platform::seedWorkspace(ws, seeds).isEmpty());
+    QCOMPARE(readFile(ws + "mb/head.txt"), QByteArray("<div>"));
+    QCOMPARE(readFile(ws + "mb/bot.txt"), QByteArray("mine"));
+    QCOMPARE(readFile(ws + "mb/list.txt"), QByteArray());
 }
 
 void TestWorkspace::seedingFailureIsReported() {

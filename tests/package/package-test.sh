@@ -187,13 +187,19 @@ xdotool windowmove "$win" 0 0 windowsize "$win" 1920 1080
 sleep 1
 xdotool mousemove --window "$win" 90 937 click 1 # 添 加 商 品
 sleep 1
-for field in "1004:314:Packaged pen" "890:343:10" "1118:343:25" "1004:373:http://shop.example/pen" \
-    "930:434:Supplier"; do
-    IFS=: read -r x y text <<<"$field"
-    xdotool mousemove --window "$win" "$x" "$y" click 1
+# The panel is centred over the empty (white) product grid; its fields sit at fixed offsets from its top
+# edge, found as the first pixel that is not white going down through the name field's column.
+import -window "$win" "$work/panel.png"
+top=$(convert "$work/panel.png" -crop 1x800+1000+100 +repage -depth 8 txt:- |
+    awk -F'[,:]' '!/^#/ && !/#FFFFFF/ && !found { print $2 + 100; found = 1 }')
+[ -n "$top" ] || fail "the product panel did not open"
+for field in "1004:23:Packaged pen" "890:52:10" "1118:52:25" "1004:82:http://shop.example/pen" \
+    "930:143:Supplier"; do
+    IFS=: read -r x dy text <<<"$field"
+    xdotool mousemove --window "$win" "$x" $((top + dy)) click 1
     xdotool type --delay 10 "$text"
 done
-xdotool mousemove --window "$win" 798 559 click 1 # 增加商品
+xdotool mousemove --window "$win" 798 $((top + 268)) click 1 # 增加商品
 for _ in $(seq 25); do grep -q "Packaged pen" "$ws/up.upd" 2>/dev/null && break; sleep 0.2; done
 grep -q "Packaged pen" "$ws/up.upd" 2>/dev/null || {
     import -window root "${QM_PACKAGE_KEEP:-/tmp}/qm-package-add.png" 2>/dev/null || true

@@ -549,7 +549,10 @@ void TForm4::saveClick(bool quiet) {
         const ItemKind kind = m_openKind == 5   ? ItemKind::CommonImages
                               : m_openKind == 8 ? ItemKind::PageImages
                                                 : ItemKind(m_openKind);
-        if (!store.save(kind, m_openName, editorLines())) {
+        QStringList lines = editorLines();
+        if (offerKeepAsTyped(lines))
+            setEditorLines(lines);
+        if (!store.save(kind, m_openName, lines)) {
             fileError(store.itemPath(kind, m_openName));
             return;
         }

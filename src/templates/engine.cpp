@@ -285,10 +285,11 @@ QString TemplateEngine::resolveImageReference(const QString &itemNo, const QStri
         address = forwardSlashes(address);
         lines = reads.lines(path(QStringLiteral("image/image.ini")));
     } else if (ImageAddressSettings::isSet(m_settings.productPattern)) {
+        // The pattern keeps its case (paths on a web server are case-sensitive); the item number and
+        // file name go in lower case, as they always have, so published addresses stay as they were.
         address = QString(m_settings.productPattern)
-                      .replace(QStringLiteral("[#]"), itemNo)
-                      .replace(QStringLiteral("[*]"), file)
-                      .toLower();
+                      .replace(QStringLiteral("[#]"), itemNo.toLower())
+                      .replace(QStringLiteral("[*]"), file.toLower());
     } else {
         address = forwardSlashes(productFolder + file);
     }

@@ -1,6 +1,7 @@
 #include "shop/ui/printsettingspanel.h"
 
 #include "shared/ui/controls.h"
+#include "shop/catalogue.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/shopcontext.h"
 
@@ -95,7 +96,7 @@ void PrintSettingsPanel::open() {
     if (ComboBox12->count() == 1 && m_context && m_context->platform.printers)
         ComboBox12->addItems(m_context->platform.printers->names());
     if (ComboBox13->count() == 1 && m_context)
-        ComboBox13->addItems(m_context->model->categories());
+        ComboBox13->addItems(categoryEntries(m_context->model->categories()));
     if (QWidget *window = parentWidget())
         move((window->width() - width()) / 2, (window->height() - height()) / 2 - 100);
     raise();

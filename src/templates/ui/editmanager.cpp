@@ -369,8 +369,9 @@ void TForm4::ListBox1DblClick() {
 }
 
 void TForm4::openSetting(int row) {
-    if (!m_platform.printers || m_platform.printers->names().isEmpty()) {
-        m_platform.dialogs->information(this, QStringLiteral("未安装打印机"), kTitle);
+    // Only the receipt settings choose a printer; the others are plain lists and files.
+    if (row == SettingsPanel::Receipt && (!m_platform.printers || m_platform.printers->names().isEmpty())) {
+        m_platform.dialogs->information(this, platform::Printers::noPrinterText(), kTitle);
         return;
     }
     if (row <= SettingsPanel::Handlers)

@@ -65,6 +65,7 @@ private slots:
     void receiptWritesJobAndStartsProgram();
     void settingsPairsAreExclusive();
     void stockListJob();
+    void noPrinterPrintsToPdf();
     void sheetRefusals_data();
     void sheetRefusals();
 };
@@ -166,6 +167,31 @@ void TestPrintCommands::stockListJob() {
     lines = fileLines(ws, "print.txt");
     QCOMPARE(lines.at(5), QString("商品货号}商品名称（食品 - 库存单）}进价}售价}库存}盘点"));
     QCOMPARE(lines.mid(7), QStringList{"BBBBBBBB}糖}-}2}0}"});
+}
+
+void TestPrintCommands::noPrinterPrintsToPdf() {
+    TestWorkspace ws;
+    ws.write("print", "#!/bin/sh\n");
+    Run run(ws);
+    run.fake.printers->printerNames.clear();
+    run.form1->Panel6->Button37->click();
+    PrintSettingsPanel &p = run.p11();
+    QVERIFY(p.ComboBox12->itemText(0).startsWith("未安装打印机"));
+    QCOMPARE(p.ComboBox12->count(), 2);
+    p.CheckBox7->click();
+    p.Button49->click();
+    QVERIFY(run.fake.dialogs->lastText().contains("http://localhost:631"));
+    QVERIFY(run.fake.shell->started.isEmpty());
+    // The PDF entry: the file asked for goes to the print program; a cancelled chooser prints nothing.
+    p.ComboBox12->setCurrentIndex(1);
+    p.Button49->click();
+    QVERIFY(run.fake.shell->started.isEmpty());
+    run.fake.dialogs->paths.enqueue(ws.path() + "stock");
+    p.Button49->click();
+    QCOMPARE(run.fake.shell->started.size(), 1);
+    QCOMPARE(run.fake.shell->started.first().name, QString("print.exe"));
+    QCOMPARE(run.fake.shell->started.first().arguments, (QStringList{"--pdf", ws.path() + "stock.pdf"}));
+    QVERIFY(ws.exists("print.txt"));
 }
 
 void TestPrintCommands::sheetRefusals_data() {

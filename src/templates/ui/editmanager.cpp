@@ -194,6 +194,11 @@ void TForm4::showEvent(QShowEvent *event) {
         return;
     m_shownOnce = true;
     Panel3->fillScopes();
+    // Open on something to edit rather than an empty list.
+    if (ComboBox1->currentIndex() <= 0) {
+        ComboBox1->setCurrentIndex(1);
+        ComboBox1Change();
+    }
     // Costs nothing until a page is written: the engine starts with the first page.
     ensureBrowser();
     if (WebBrowser1)

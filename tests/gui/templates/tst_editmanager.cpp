@@ -78,6 +78,19 @@ struct Window {
 class TestEditManager : public QObject {
     Q_OBJECT
 private slots:
+    void opensOnTheFirstKind() {
+        TestWorkspace ws;
+        Window w(ws);
+        w.form->show();
+        QCOMPARE(w.form->ComboBox1->currentIndex(), 1);
+        QCOMPARE(w.form->ListBox1->count(), 8); // the default settings
+        // A kind chosen before the window is first shown stays chosen.
+        Window chosen(ws);
+        chosen.choose(2);
+        chosen.form->show();
+        QCOMPARE(chosen.form->ComboBox1->currentIndex(), 2);
+    }
+
     void createSaveGuardAndDeleteATemplate() {
         TestWorkspace ws;
         Window w(ws);

@@ -217,6 +217,8 @@ void TForm4::ensureBrowser() {
     WebBrowser1->setGeometry(Panel0->rect());
     WebBrowser1->show();
     connect(WebBrowser1, &platform::BrowserView::navigationRequested, this, &TForm4::onNavigation);
+    // Links with target="_blank" (image-map areas) open in the desktop's browser.
+    WebBrowser1->openNewWindowsWith(m_platform.shell.get());
 }
 
 void TForm4::showBrowser(const QStringList &lines) {

@@ -196,6 +196,9 @@ void TestPageEditor::previewGalleryAndNavigation() {
     const auto expected = engine.RenderPagePreview(kItem, e.document().page(), {}, RenderMode::Preview);
     QVERIFY(expected && !expected->isEmpty());
     QCOMPARE(e.WebBrowser1->writtenHtml(), expected->join("\r\n") + "\r\n");
+    // A target="_blank" link of the preview (an image-map area) opens in the desktop's browser.
+    e.WebBrowser1->offerNewWindow(QUrl("http://shop.example/Item?id=5"));
+    QCOMPARE(run.fake.shell->openedUrls, QStringList{"http://shop.example/Item?id=5"});
 
     // The gallery of an image item: 101 common images make two pages.
     e.ComboBox6->setCurrentIndex(1);

@@ -15,6 +15,7 @@
 #include "templates/ui/editmanagerpanels.h"
 #include "templates/ui/imagemappanel.h"
 
+#include "platform/ui/browserview.h"
 #include "templates/engine.h"
 #include <QBuffer>
 #include <QCheckBox>
@@ -84,6 +85,11 @@ private slots:
         w.form->show();
         QCOMPARE(w.form->ComboBox1->currentIndex(), 1);
         QCOMPARE(w.form->ListBox1->count(), 8); // the default settings
+        // The preview's target="_blank" links (image-map areas) open in the desktop's browser.
+        auto *browser = w.form->findChild<platform::BrowserView *>(QStringLiteral("WebBrowser1"));
+        QVERIFY(browser);
+        browser->offerNewWindow(QUrl(QStringLiteral("http://shop.example/a")));
+        QCOMPARE(w.fake.shell->openedUrls, QStringList{QStringLiteral("http://shop.example/a")});
         // A kind chosen before the window is first shown stays chosen.
         Window chosen(ws);
         chosen.choose(2);

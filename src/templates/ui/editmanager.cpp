@@ -375,20 +375,6 @@ void TForm4::ListBox1DblClick() {
     }
 }
 
-void TForm4::openSetting(int row) {
-    // Only the receipt settings choose a printer; the others are plain lists and files.
-    if (row == SettingsPanel::Receipt && (!m_platform.printers || m_platform.printers->names().isEmpty())) {
-        m_platform.dialogs->information(this, platform::Printers::noPrinterText(), kTitle);
-        return;
-    }
-    if (row <= SettingsPanel::Handlers)
-        Panel1->open(SettingsPanel::Item(row));
-    else if (row == 6)
-        Panel7->open();
-    else
-        Panel13->open();
-}
-
 void TForm4::openCsvGroup(const QString &name, const QString &file) {
     CsvGroupTable table;
     if (!table.importFile(file)) {

@@ -226,6 +226,13 @@ QStringList TemplateEngine::RenderTemplatePreview(const QStringList &editorLines
     QStringList lines = editorLines;
     if (kind == SourceKind::Template || kind == SourceKind::Page)
         lines = expandTemplate(lines, view, reads);
+    if (kind == SourceKind::Module && !lines.isEmpty()) {
+        // A module reaches the page as a replacement text: show it as the page will ("$$5" as "$5").
+        const std::optional<QString> shown =
+            expandReplacement(lines.join(kCrLf), MatchContext{}, kMaxTextLength);
+        if (shown)
+            lines = splitAllLines(*shown);
+    }
     // No product here: item markers and image references stay as they are.
     return joinedLines(
         lines, [&](const QString &text) { return RewriteItemLinks(pageImagePass(text, view, reads)); });

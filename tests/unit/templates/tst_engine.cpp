@@ -272,6 +272,11 @@ void TestEngine::templatePreviewByKind() {
     for (SourceKind kind : {SourceKind::Module, SourceKind::Head, SourceKind::Foot})
         QCOMPARE(engine.RenderTemplatePreview(lines, kind, RenderMode::Preview),
                  QStringList{"<#--m-->" + img + "<!--k--><i--x.png-->"});
+    // A module is previewed as the page shows it: its text read as a replacement.
+    const QStringList prices{QStringLiteral("仅售$$5起，满$99"), QStringLiteral("减\\\\1")};
+    for (RenderMode view : {RenderMode::Preview, RenderMode::Export})
+        QCOMPARE(engine.RenderTemplatePreview(prices, SourceKind::Module, view),
+                 (QStringList{QStringLiteral("仅售$5起，满9"), QStringLiteral("减\\1")}));
 }
 
 void TestEngine::linksNeedACatalogue() {

@@ -336,6 +336,11 @@ void TestEngine::keptLineBreaksBreakThePage() {
     QVERIFY(preview && preview->contains(html));
     QVERIFY(engine.WriteListingFile(QStringLiteral("AAAA0001"), QStringLiteral("g"), {}, {}, page, {}));
     QVERIFY(ws.read(QStringLiteral("data/AAAA0001/AAAA0001.csv")).contains(QByteArray("<\0b\0r\0>\0", 8)));
+    // Item values and free code are plain text: a "$" in them stays.
+    const QStringList dollars{QStringLiteral("{t-1}"), QStringLiteral("[k]$5 \\1"), QStringLiteral("{/t-1}"),
+                              QStringLiteral("{*-2}"), QStringLiteral("满$99"),     QStringLiteral("{/*-2}")};
+    QCOMPARE(engine.RenderDescription(QStringLiteral("AAAA0001"), dollars, {}, false),
+             QStringLiteral("<p>$5 \\1</p>满$99"));
 }
 
 void TestEngine::listingIsValidCsv_data() {

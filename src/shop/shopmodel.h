@@ -114,6 +114,9 @@ public:
     QStringList *stockForSync() { return &m_stock; }
     QStringList *pendingForSync() { return &m_pending; }
     QStringList *downloadQueueForSync() { return &m_downloadQueue; }
+    // Before the sync rebuilds the lists: the products as shown, so that a rebuild that changed only
+    // some records is announced row by row (a reset makes the grid and the search index start over).
+    void beginListRebuild() { m_beforeRebuild = m_products; }
     void listsReplaced();
     // For organising, which compacts the document store and drops the index lines it cut.
     QStringList *documentIndexForTidy() { return &m_documentIndex; }
@@ -141,6 +144,9 @@ signals:
 
 private:
     void settle(void (ShopModel::*changed)());
+    // Announces the rows that differ from before when the item numbers stand as they did and few
+    // changed; false when a reset is due.
+    bool announceChangedRows(const QStringList &before);
 
     QString m_folder;
     QStringList m_products, m_orders, m_suppliers, m_stock, m_pending, m_documentIndex, m_calc;
@@ -152,6 +158,7 @@ private:
     bool m_syncAvailable = false;
     std::function<bool()> m_uploadProbe;
     QStringList m_downloadQueue;
+    QStringList m_beforeRebuild;
     Catalogue m_catalogue{m_products};
     std::unique_ptr<ProductSearch> m_search;
     SearchIndexer *m_indexer;

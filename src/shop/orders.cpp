@@ -135,6 +135,8 @@ QString orderMessage(OrderOutcome outcome) {
     switch (outcome) {
     case OrderOutcome::Uploading:
         return QString::fromUtf16(kUploadingMessage);
+    case OrderOutcome::LineBreak:
+        return QString::fromUtf16(changelines::kLineBreakMessage);
     case OrderOutcome::TooMany:
         return QStringLiteral("订单数量过多，导致服务器更新变慢，请入库后删除部份订单再进行操作！");
     default:
@@ -157,6 +159,8 @@ OrderOutcome OrderBook::submit(OrderFields f, int code, const EditRights &rights
         f.creator = rights.workAccount;
 
     const QString record = buildOrder(f);
+    if (changelines::holdsLineBreak(record))
+        return OrderOutcome::LineBreak;
     const qsizetype line = changelines::findKeyed(m_pending, f.key, kOrderCodes);
     // A pending delete means the service holds the order: submitting it again must change it back,
     // not send a delete carrying a record.

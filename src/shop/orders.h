@@ -64,6 +64,7 @@ enum class OrderOutcome {
     Done,
     Uploading, // kUploadingMessage
     TooMany,   // the 1000-order limit
+    LineBreak, // a field holds a line break: changelines::kLineBreakMessage
     Ignored,   // refused without a message
 };
 QString orderMessage(OrderOutcome outcome);

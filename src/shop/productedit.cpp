@@ -13,6 +13,8 @@ QString productMessage(ProductOutcome outcome) {
         return QStringLiteral("同名商品已存在！");
     case ProductOutcome::MissingFields:
         return QString::fromUtf16(kMissingFieldsMessage);
+    case ProductOutcome::LineBreak:
+        return QString::fromUtf16(changelines::kLineBreakMessage);
     default:
         return {};
     }
@@ -53,6 +55,8 @@ ProductOutcome ProductEditor::add(const ProductInput &in, const EditRights &righ
     if (in.itemNo == QLatin1String(kNoItemNumber) || !isScanCode(in.itemNo))
         return ProductOutcome::Ignored;
     const QString record = recordFor(in, rights.workAccount);
+    if (changelines::holdsLineBreak(record))
+        return ProductOutcome::LineBreak;
     m_catalogue.insert(record);
     changelines::productAdded(m_pending, in.itemNo, rights.workAccount, record);
     return ProductOutcome::Done;
@@ -70,6 +74,8 @@ ProductOutcome ProductEditor::modify(const ProductInput &in, const EditRights &r
     if (!at.found)
         return ProductOutcome::Ignored;
     const QString record = recordFor(in, in.creator);
+    if (changelines::holdsLineBreak(record))
+        return ProductOutcome::LineBreak;
     changelines::productChanged(m_pending, in.itemNo, in.creator, record);
     m_catalogue.replace(at.index, record);
     return ProductOutcome::Done;

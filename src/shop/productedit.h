@@ -28,6 +28,7 @@ enum class ProductOutcome {
     Uploading,     // kUploadingMessage
     Duplicate,     // "同名商品已存在！"
     MissingFields, // a required field left empty: kMissingFieldsMessage
+    LineBreak,     // a field holds a line break: changelines::kLineBreakMessage
     Ignored,       // refused without a message
 };
 

@@ -21,6 +21,8 @@ QString supplierMessage(SupplierOutcome outcome) {
     switch (outcome) {
     case SupplierOutcome::Uploading:
         return QString::fromUtf16(kUploadingMessage);
+    case SupplierOutcome::LineBreak:
+        return QString::fromUtf16(changelines::kLineBreakMessage);
     case SupplierOutcome::TooMany:
         return QStringLiteral("供货商数量过多，导致服务器更新变慢，请删除部份无用的供货商再进行操作！");
     default:
@@ -69,6 +71,8 @@ SupplierOutcome SupplierList::save(qsizetype entry, const SupplierFields &typed,
     if (typed.name.isEmpty() || typed.contact.isEmpty())
         return SupplierOutcome::Ignored;
     const QString record = buildSupplier(f);
+    if (changelines::holdsLineBreak(record))
+        return SupplierOutcome::LineBreak;
     changelines::supplierSaved(pending, adding ? u'6' : u'7', f.id, record);
     for (QString &r : m_records) {
         if (r.startsWith(f.id)) {

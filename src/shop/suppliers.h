@@ -27,6 +27,7 @@ enum class SupplierOutcome {
     Done,
     Uploading, // kUploadingMessage
     TooMany,   // the supplier-count message
+    LineBreak, // a field holds a line break: changelines::kLineBreakMessage
     Ignored,   // refused without a message
 };
 

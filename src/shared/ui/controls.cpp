@@ -40,8 +40,24 @@ QLabel *label(QWidget *parent, const QString &name, const QString &caption, cons
     return l;
 }
 
+void keepOnOneLine(QLineEdit *edit) {
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
+        if (!text.contains(u'\n') && !text.contains(u'\r'))
+            return;
+        const int cursor = edit->cursorPosition();
+        QString flat = text;
+        flat.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        flat.replace(u'\r', u' ');
+        flat.replace(u'\n', u' ');
+        edit->setText(flat);
+        edit->setCursorPosition(qMin(cursor - int(text.size() - flat.size()), int(flat.size())));
+    });
+}
+
 QLineEdit *edit(QWidget *parent, const QString &name, const QRect &geometry) {
-    return place(new QLineEdit(parent), name, geometry);
+    auto *e = place(new QLineEdit(parent), name, geometry);
+    keepOnOneLine(e);
+    return e;
 }
 
 QLineEdit *captionedEdit(QWidget *parent, const QString &name, const QString &caption,
@@ -59,6 +75,7 @@ QComboBox *combo(QWidget *parent, const QString &name, const QRect &geometry, bo
         // What setEditable(true) does, minus building the drop-down list up front: most of these boxes
         // sit in panels that are hidden at start, and the list is made anyway when it first drops down.
         auto *edit = new QLineEdit(c);
+        keepOnOneLine(edit);
         edit->setPalette(c->palette());
         c->setLineEdit(edit);
     }

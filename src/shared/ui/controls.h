@@ -24,6 +24,8 @@ QFont designFont();
 QPushButton *button(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry);
 QLabel *label(QWidget *parent, const QString &name, const QString &caption, const QPoint &pos);
 QLineEdit *edit(QWidget *parent, const QString &name, const QRect &geometry);
+// Every field ends up in a one-line record: a pasted line break becomes a space as it arrives.
+void keepOnOneLine(QLineEdit *edit);
 // A caption label placed left of the field, right-aligned against it.
 QLineEdit *captionedEdit(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry);
 QComboBox *combo(QWidget *parent, const QString &name, const QRect &geometry, bool editable = false);

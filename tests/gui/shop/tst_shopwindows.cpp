@@ -23,7 +23,9 @@
 #include "support/workspace.h"
 #include "templates/ui/editmanager.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,6 +104,7 @@ class TestShopWindows : public QObject {
 private slots:
     void addFindModifyDeleteProduct();
     void productPanelFields();
+    void pastedLineBreaksBecomeSpaces();
     void refusalsAndReservedCharacters_data();
     void refusalsAndReservedCharacters();
     void supplierDirectory();
@@ -213,6 +216,27 @@ void TestShopWindows::productPanelFields() {
     run.w().ListBox1->setCurrentRow(run.w().ListBox1->count() - 1);
     run.w().Button3->click();
     QVERIFY(p.isHidden());
+}
+
+void TestShopWindows::pastedLineBreaksBecomeSpaces() {
+    TestWorkspace ws;
+    Run run(ws);
+    ProductPanel &p = run.p1();
+    run.w().Button3->click();
+    typeProduct(p, QStringLiteral("围巾"), "8", "20");
+    QLineEdit *remark = p.ComboBox4->lineEdit();
+    remark->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("第一行\r\n第二行\n第三行"));
+    QTest::keySequence(remark, QKeySequence::Paste);
+    QCOMPARE(remark->text(), QStringLiteral("第一行 第二行 第三行"));
+    QCOMPARE(remark->cursorPosition(), remark->text().size());
+    // Text set another way is flattened too.
+    p.Edit3->setText(QStringLiteral("围\r巾"));
+    QCOMPARE(p.Edit3->text(), QStringLiteral("围 巾"));
+    p.Button5->click();
+    const QStringList lines = upd(ws);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().endsWith(QStringLiteral("}第一行 第二行 第三行")));
 }
 
 void TestShopWindows::refusalsAndReservedCharacters_data() {

@@ -124,6 +124,12 @@ void TestOrders::prefixSubmitKeepsKey() {
     QCOMPARE(parseOrder(orders.first()).number, QString("20240506"));
     QCOMPARE(parseOrder(orders.first()).key, orderKey("202405061230451"));
     QCOMPARE(pending, QStringList{"4" + orderKey("202405061230451") + orders.first()});
+
+    // A field still holding a line break is refused whole rather than written as two lines.
+    open.remark = "a\r\nb";
+    QCOMPARE(book.submit(open, OrderBook::kChangeCode, rights()), OrderOutcome::LineBreak);
+    QCOMPARE(pending.size(), 1);
+    QCOMPARE(parseOrder(orders.first()).remark, QString("正常"));
 }
 
 void TestOrders::lineProducts_data() {

@@ -17,6 +17,8 @@ private slots:
     void changeLineRewriting();
     void modifyKeepsCreatorAndReplaces();
     void modifyOfVanishedProductChangesNothing();
+    void lineBreakRefused_data();
+    void lineBreakRefused();
 };
 
 static const QString kCategory = QStringLiteral("3|文具");
@@ -38,6 +40,33 @@ static ProductInput input(const QString &name = QStringLiteral("笔记本")) {
 
 static EditRights session(int products = 3, int suppliers = 3, const QString &account = "7") {
     return EditRights{products, suppliers, account, false};
+}
+
+void TestProductEdit::lineBreakRefused_data() {
+    QTest::addColumn<QString>("breakText");
+    QTest::newRow("crlf") << "\r\n";
+    QTest::newRow("lf") << "\n";
+    QTest::newRow("cr") << "\r";
+}
+
+// A break would cut the change line in two, the second half a bogus line of its own.
+void TestProductEdit::lineBreakRefused() {
+    QFETCH(QString, breakText);
+    QStringList products;
+    Catalogue c(products);
+    QStringList pending;
+    ProductEditor editor(c, pending);
+    ProductInput in = input();
+    in.remark = "第一行" + breakText + "第二行";
+    QCOMPARE(editor.add(in, session()), ProductOutcome::LineBreak);
+    QVERIFY(pending.isEmpty() && c.isEmpty());
+    in.remark = "正常";
+    QCOMPARE(editor.add(in, session()), ProductOutcome::Done);
+    in.name = "笔记" + breakText + "本";
+    QCOMPARE(editor.modify(in, session()), ProductOutcome::LineBreak);
+    QCOMPARE(parseProduct(c.record(0)).name, QString("笔记本"));
+    QCOMPARE(pending.size(), 1);
+    QVERIFY(!productMessage(ProductOutcome::LineBreak).isEmpty());
 }
 
 void TestProductEdit::addWritesRecordAndChangeLine() {

@@ -73,6 +73,11 @@ void TestSuppliers::addModifyDelete() {
     const QString record = id + "}9}甲}001}3 12}http://s}王先生}备注";
     QCOMPARE(list.records(), QStringList{record});
     QCOMPARE(pending, QStringList{"6" + id + record});
+    // A line break still in a field is refused, nothing written.
+    SupplierFields broken = typed("乙");
+    broken.remark = "一\n二";
+    QCOMPARE(list.save(0, broken, session(), pending), SupplierOutcome::LineBreak);
+    QCOMPARE(pending.size(), 1);
     QCOMPARE(list.selectionEntries(), (QStringList{"新增供货商", "甲"}));
 
     // Changing a pending add keeps it an add; the id and creator stay as loaded.

@@ -18,6 +18,9 @@ LoginController::LoginController(const QString &programFolder, ServiceChannel *c
                                  const platform::Platform &platform, QObject *parent)
     : QObject(parent), m_folder(programFolder), m_channel(channel), m_session(session), m_platform(platform),
       m_http(new HttpClient(this)) {
+    m_loginWait.setSingleShot(true);
+    m_loginWait.setInterval(kLoginWaitMs);
+    connect(&m_loginWait, &QTimer::timeout, this, &LoginController::loginTimedOut);
     connect(m_http, &HttpClient::progress, this, [this](qint64 received, qint64 total) {
         if (total > 0)
             emit configProgress(static_cast<int>(received * kConfigBarWidth / total));
@@ -76,6 +79,8 @@ void LoginController::Button13Click(const login::Credentials &fields, bool remem
     m_fields = fields;
     m_session->merchant = fields.merchant;
     m_session->configStamp = login::configStamp(file(QStringLiteral("cfg.cfg")));
+    emit loginButtonEnabled(false);
+    m_loginWait.start();
     if (remember)
         login::writeLoginKeys(file(QStringLiteral("login.keys")), fields);
     else
@@ -99,6 +104,15 @@ void LoginController::Button13Click(const login::Credentials &fields, bool remem
         self->sendLogin();
         emit self->statusChanged(QStringLiteral("状态：连接服务器成功，正在登陆..."), self->m_noticeRed);
     });
+}
+
+void LoginController::loginTimedOut() {
+    if (m_localMode || !m_session->loginReply.isEmpty())
+        return;
+    const QString text = QStringLiteral("登录失败：服务器没有回应，请检查网络连接或使用本地模式！");
+    emit statusChanged(text, m_noticeRed);
+    emit loginButtonEnabled(!m_requiredUpdate);
+    showMessage(text);
 }
 
 void LoginController::sendLogin() {
@@ -159,6 +173,8 @@ void LoginController::handleLoginReply(const QByteArray &payload) {
         const QString message = login::codeMessage(payload);
         if (message.isEmpty())
             return;
+        m_loginWait.stop();
+        emit loginButtonEnabled(!m_requiredUpdate);
         showMessage(message);
         // The message promises the updater, so it is started rather than left to the user to find.
         if (payload[0] == '0')
@@ -172,6 +188,7 @@ void LoginController::handleLoginReply(const QByteArray &payload) {
     if (!reply)
         return;
     m_session->loginReply = text;
+    m_loginWait.stop();
     if (reply->configCurrent()) {
         postLoginSetup();
         return;

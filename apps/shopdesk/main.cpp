@@ -9,6 +9,7 @@
 #include "platform/ui/qttranslations.h"
 #include "platform/ui/realplatform.h"
 #include "platform/workspace.h"
+#include "platform/workspacelock.h"
 #include "shell/ui/mainwindow.h"
 #include "templates/ui/editmanager.h"
 
@@ -28,6 +29,12 @@ int main(int argc, char *argv[]) {
     platform::installQtTranslations();
 
     platform::Platform services = platform::makeRealPlatform();
+    // Before anything is read or written: a second program on the workspace stops here.
+    platform::WorkspaceLock workspaceLock(platform::programFolder());
+    if (!workspaceLock.acquire()) {
+        services.dialogs->error(nullptr, workspaceLock.refusal(), QStringLiteral("Quillmart"));
+        return 1;
+    }
     // The login view is painted first; the working view under it is built right after.
     auto *form1 = new TForm1(services, platform::programFolder(), nullptr, TForm1::StartMode::LoginViewFirst);
     form1->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,6 +1,7 @@
 #include "shop/productedit.h"
 
 #include "shop/changelines.h"
+#include "shop/numberfields.h"
 #include "storage/ansi.h"
 
 QString productMessage(ProductOutcome outcome) {
@@ -15,6 +16,10 @@ QString productMessage(ProductOutcome outcome) {
         return QString::fromUtf16(kMissingFieldsMessage);
     case ProductOutcome::LineBreak:
         return QString::fromUtf16(changelines::kLineBreakMessage);
+    case ProductOutcome::BadPurchasePrice:
+        return numberfields::priceMessage(QStringLiteral("单件进价"));
+    case ProductOutcome::BadSalePrice:
+        return numberfields::priceMessage(QStringLiteral("售价"));
     default:
         return {};
     }
@@ -40,6 +45,16 @@ bool ProductEditor::missingRequired(const ProductInput &in) {
            in.webAddress.isEmpty() || in.supplier.isEmpty() || in.remark.isEmpty();
 }
 
+ProductOutcome ProductEditor::checkFields(const ProductInput &in, const QString &record) {
+    if (!numberfields::isPrice(in.purchasePrice))
+        return ProductOutcome::BadPurchasePrice;
+    if (!numberfields::isPrice(in.salePrice))
+        return ProductOutcome::BadSalePrice;
+    if (changelines::holdsLineBreak(record))
+        return ProductOutcome::LineBreak;
+    return ProductOutcome::Done;
+}
+
 ProductOutcome ProductEditor::add(const ProductInput &in, const EditRights &rights) {
     if (ansi::byteLength(in.name) > kMaxNameBytes)
         return ProductOutcome::NameTooLong;
@@ -55,8 +70,8 @@ ProductOutcome ProductEditor::add(const ProductInput &in, const EditRights &righ
     if (in.itemNo == QLatin1String(kNoItemNumber) || !isScanCode(in.itemNo))
         return ProductOutcome::Ignored;
     const QString record = recordFor(in, rights.workAccount);
-    if (changelines::holdsLineBreak(record))
-        return ProductOutcome::LineBreak;
+    if (const ProductOutcome bad = checkFields(in, record); bad != ProductOutcome::Done)
+        return bad;
     m_catalogue.insert(record);
     changelines::productAdded(m_pending, in.itemNo, rights.workAccount, record);
     return ProductOutcome::Done;
@@ -74,8 +89,8 @@ ProductOutcome ProductEditor::modify(const ProductInput &in, const EditRights &r
     if (!at.found)
         return ProductOutcome::Ignored;
     const QString record = recordFor(in, in.creator);
-    if (changelines::holdsLineBreak(record))
-        return ProductOutcome::LineBreak;
+    if (const ProductOutcome bad = checkFields(in, record); bad != ProductOutcome::Done)
+        return bad;
     changelines::productChanged(m_pending, in.itemNo, in.creator, record);
     m_catalogue.replace(at.index, record);
     return ProductOutcome::Done;

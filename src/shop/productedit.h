@@ -24,12 +24,14 @@ struct ProductInput {
 
 enum class ProductOutcome {
     Done,
-    NameTooLong,   // "标题过长！"
-    Uploading,     // kUploadingMessage
-    Duplicate,     // "同名商品已存在！"
-    MissingFields, // a required field left empty: kMissingFieldsMessage
-    LineBreak,     // a field holds a line break: changelines::kLineBreakMessage
-    Ignored,       // refused without a message
+    NameTooLong,      // "标题过长！"
+    Uploading,        // kUploadingMessage
+    Duplicate,        // "同名商品已存在！"
+    MissingFields,    // a required field left empty: kMissingFieldsMessage
+    LineBreak,        // a field holds a line break: changelines::kLineBreakMessage
+    BadPurchasePrice, // not a price: numberfields::priceMessage("单件进价")
+    BadSalePrice,     // not a price: numberfields::priceMessage("售价")
+    Ignored,          // refused without a message
 };
 
 // Refusing a product with an empty required field silently left the seller guessing why nothing happened.
@@ -54,6 +56,7 @@ public:
 
 private:
     static bool missingRequired(const ProductInput &input);
+    static ProductOutcome checkFields(const ProductInput &input, const QString &record);
 
     Catalogue &m_catalogue;
     QStringList &m_pending;

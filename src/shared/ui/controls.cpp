@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 
 namespace ui {
 
@@ -52,6 +53,32 @@ void keepOnOneLine(QLineEdit *edit) {
         edit->setText(flat);
         edit->setCursorPosition(qMin(cursor - int(text.size() - flat.size()), int(flat.size())));
     });
+}
+
+void markNumberField(QLineEdit *edit, bool (*valid)(const QString &), const QString &tip) {
+    const auto mark = [edit, valid, tip](const QString &text) {
+        const bool bad = !text.isEmpty() && !valid(text);
+        if (bad == edit->property("numberBad").toBool())
+            return;
+        edit->setProperty("numberBad", bad);
+        edit->setStyleSheet(bad ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
+        if (bad)
+            showFieldTip(edit, tip);
+        else
+            edit->setToolTip(QString());
+    };
+    QObject::connect(edit, &QLineEdit::textChanged, edit, mark);
+    mark(edit->text());
+}
+
+void showFieldTip(QLineEdit *edit, const QString &tip) {
+    edit->setToolTip(tip);
+    if (edit->isVisible())
+        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), tip, edit);
+}
+
+bool numberFieldFlagged(const QLineEdit *edit) {
+    return edit->property("numberBad").toBool();
 }
 
 QLineEdit *edit(QWidget *parent, const QString &name, const QRect &geometry) {

@@ -5,6 +5,7 @@
 #include "shop/catalogue.h"
 #include "shop/docstore.h"
 #include "shop/history.h"
+#include "shop/numberfields.h"
 #include "shop/shopmodel.h"
 #include "shop/stockfile.h"
 #include "shop/ui/shopcontext.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 DocumentPanel::DocumentPanel(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel6"));
@@ -45,8 +45,8 @@ DocumentPanel::DocumentPanel(QWidget *parent) : QFrame(parent) {
     Panel8 = ui::panel(this, QStringLiteral("Panel8"), QRect(0, 255, 529, 35));
     amountCaption = ui::label(Panel8, QStringLiteral("Label33"), QStringLiteral("实收实付："), QPoint(4, 10));
     Edit33 = ui::edit(Panel8, QStringLiteral("Edit33"), QRect(70, 6, 90, 24));
-    Edit33->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Edit33));
+    ui::markNumberField(Edit33, numberfields::mayBecomePrice,
+                        numberfields::priceMessage(QStringLiteral("实收实付")));
     remarkCaption =
         ui::label(Panel8, QStringLiteral("Label34"), QStringLiteral("单据备注："), QPoint(166, 10));
     Edit34 = ui::edit(Panel8, QStringLiteral("Edit34"), QRect(230, 6, 297, 24));
@@ -342,6 +342,10 @@ void DocumentPanel::Button36Click() {
     const int notWhole = m_posted ? -1 : stockdocs::firstNotWholeRow(all);
     if (notWhole >= 0) {
         context().message(this, stockdocs::notWholeMessage(notWhole));
+        return;
+    }
+    if (!m_posted && !Edit33->text().isEmpty() && !numberfields::isPrice(Edit33->text())) {
+        context().message(this, numberfields::priceMessage(QStringLiteral("实收实付")));
         return;
     }
     if (check != stockdocs::PostOutcome::Done) {

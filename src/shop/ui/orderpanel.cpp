@@ -4,6 +4,7 @@
 #include "shared/ui/controls.h"
 #include "shared/ui/stringgrid.h"
 #include "shop/catalogue.h"
+#include "shop/numberfields.h"
 #include "shop/printjobs.h"
 #include "shop/reservedchars.h"
 #include "shop/shopmodel.h"
@@ -113,6 +114,17 @@ bool acceptsKey(KeyRule rule, QChar c) {
     return c.isDigit() || c == u'\b' || (rule == KeyRule::Decimal && c == u'.');
 }
 
+QString captionOf(const QLineEdit *edit) {
+    const auto *label =
+        edit->parentWidget()->findChild<QLabel *>(edit->objectName() + QStringLiteral("Caption"));
+    return label ? label->text().remove(u'：').remove(u' ') : edit->objectName();
+}
+
+QString numberMessage(const QLineEdit *edit, bool quantity) {
+    return quantity ? numberfields::quantityMessage(captionOf(edit))
+                    : numberfields::priceMessage(captionOf(edit));
+}
+
 } // namespace
 
 void OrderPanel::attach(const ShopContext *context) {
@@ -133,6 +145,9 @@ void OrderPanel::attach(const ShopContext *context) {
             [this] { lineDoubleClicked(m_ctrlAtLinePress); });
     connect(Edit26, &QLineEdit::textChanged, this, &OrderPanel::colourTotal);
     connect(Edit31, &QLineEdit::textChanged, this, &OrderPanel::colourTotal);
+    ui::markNumberField(Edit13, numberfields::mayBecomeQuantity, numberMessage(Edit13, true));
+    for (QLineEdit *e : {Edit30, Edit26, Edit31})
+        ui::markNumberField(e, numberfields::mayBecomePrice, numberMessage(e, false));
     for (QLineEdit *e : {Edit12, Edit8, Edit13, Edit14, Edit30, Edit26, Edit31})
         e->installEventFilter(this);
     ListBox2->viewport()->installEventFilter(this);
@@ -180,17 +195,20 @@ bool OrderPanel::eventFilter(QObject *watched, QEvent *event) {
     if (text.isEmpty() || (text.at(0) < u' ' && text.at(0) != u'\b'))
         return false; // navigation and control combinations pass
     const QChar c = text.at(0);
-    if (watched == Edit13) {
-        if (c == u' ') {
-            Edit8->clear();
-            Edit8->setFocus();
-            return true;
-        }
-        return !acceptsKey(KeyRule::Quantity, c);
+    const bool quantity = watched == Edit13;
+    if (quantity && c == u' ') {
+        Edit8->clear();
+        Edit8->setFocus();
+        return true;
     }
-    if (watched == Edit30 || watched == Edit26 || watched == Edit31)
-        return !acceptsKey(KeyRule::Decimal, c);
-    return false;
+    if (!quantity && watched != Edit30 && watched != Edit26 && watched != Edit31)
+        return false;
+    if (acceptsKey(quantity ? KeyRule::Quantity : KeyRule::Decimal, c))
+        return false;
+    // The key is refused, but never unseen.
+    auto *field = static_cast<QLineEdit *>(watched);
+    ui::showFieldTip(field, numberMessage(field, quantity));
+    return true;
 }
 
 void OrderPanel::setState(int code) {
@@ -237,6 +255,16 @@ QString OrderPanel::computedTotal() const {
 
 bool OrderPanel::totalDiffers() const {
     return Edit31->text() != computedTotal();
+}
+
+// The first field holding no valid number, as a message naming it; empty when all are numbers.
+QString OrderPanel::badNumber(std::initializer_list<QLineEdit *> edits) const {
+    for (QLineEdit *e : edits) {
+        const bool quantity = e == Edit13;
+        if (!(quantity ? numberfields::isQuantity(e->text()) : numberfields::isPrice(e->text())))
+            return numberMessage(e, quantity);
+    }
+    return {};
 }
 
 void OrderPanel::colourTotal() {
@@ -297,6 +325,10 @@ void OrderPanel::Button2Click() {
 void OrderPanel::Button10Click() {
     if (Edit8->text().isEmpty() || Edit13->text().isEmpty() || Edit30->text().isEmpty())
         return;
+    if (const QString bad = badNumber({Edit13, Edit30}); !bad.isEmpty()) {
+        context().message(this, bad);
+        return;
+    }
     QStringList products = shop().products();
     const auto product = productForLine(Catalogue(products), Edit8->text());
     if (!product)
@@ -315,6 +347,10 @@ void OrderPanel::Button10Click() {
 void OrderPanel::Button11Click() {
     if (context().reservedHit()) {
         context().message(this, QString::fromUtf16(kReservedMessage));
+        return;
+    }
+    if (const QString bad = badNumber({Edit26, Edit31}); !bad.isEmpty()) {
+        context().message(this, bad);
         return;
     }
     const OrderOutcome outcome = shop().submitOrder(fields(), m_submitCode);

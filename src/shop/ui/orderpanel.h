@@ -89,6 +89,7 @@ private:
     void setState(int code);
     void lineDoubleClicked(bool ctrl);
     void colourTotal();
+    QString badNumber(std::initializer_list<QLineEdit *> edits) const;
     void selectFirst(QComboBox *box);
     const ShopContext &context() const;
     ShopModel &shop() const;

@@ -2,6 +2,7 @@
 
 #include "shared/ui/controls.h"
 #include "shop/catalogue.h"
+#include "shop/numberfields.h"
 #include "shop/pricing.h"
 #include "shop/reservedchars.h"
 #include "shop/shopmodel.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel1"));
@@ -55,10 +55,10 @@ ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
     Button6 = ui::button(this, QStringLiteral("Button6"), QStringLiteral("取 消"), QRect(335, by, bw, 28));
     hide();
 
-    // Prices take digits and "." only (backspace and editing keys pass as usual).
-    const QRegularExpression priceChars(QStringLiteral("[0-9.]*"));
-    Edit4->setValidator(new QRegularExpressionValidator(priceChars, Edit4));
-    Edit6->setValidator(new QRegularExpressionValidator(priceChars, Edit6));
+    ui::markNumberField(Edit4, numberfields::mayBecomePrice,
+                        numberfields::priceMessage(QStringLiteral("单件进价")));
+    ui::markNumberField(Edit6, numberfields::mayBecomePrice,
+                        numberfields::priceMessage(QStringLiteral("售价")));
     // Typed suppliers and remarks are values of this product, not new choices.
     ComboBox5->setInsertPolicy(QComboBox::NoInsert);
     ComboBox4->setInsertPolicy(QComboBox::NoInsert);

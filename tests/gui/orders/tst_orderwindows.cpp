@@ -227,6 +227,22 @@ void TestOrderWindows::fieldsAndKeyFilters() {
     QTest::keyClick(p.Edit13, Qt::Key_Space);
     QVERIFY(p.Edit8->text().isEmpty());
     QCOMPARE(p.Edit13->text(), QString("12"));
+    // Refused keys say so on the field; what gets past them (a paste) is named when the line is added.
+    QVERIFY(p.Edit13->toolTip().startsWith(QStringLiteral("“购买数量”")));
+    QVERIFY(p.Edit30->toolTip().startsWith(QStringLiteral("“商品单价”")));
+    p.Edit30->setText(QStringLiteral("1.2.3"));
+    QVERIFY(ui::numberFieldFlagged(p.Edit30));
+    typeItem(p, pen());
+    QCOMPARE(p.ListBox2->count(), 0);
+    QCOMPARE(run.dialogs().lastText(),
+             QStringLiteral("“商品单价”只能填写数字，最多两位小数，不超过 9999999.99！"));
+    p.Edit8->clear();
+    p.Edit30->setText(QStringLiteral("0"));
+    p.Edit13->setText(QString(10, u'9'));
+    typeItem(p, pen());
+    QCOMPARE(run.dialogs().lastText(), QStringLiteral("“购买数量”只能填写整数，不超过 999999999！"));
+    p.Edit8->clear();
+    p.Edit13->setText(QStringLiteral("12"));
 
     // Unknown items add nothing; an empty freight makes the computed total "0".
     typeItem(p, "FFFFFFFF");
@@ -408,6 +424,13 @@ void TestOrderWindows::purchaseSaleReversal() {
     typeIntoCell(d, 1, 5, "3");
     QCOMPARE(d.StringGrid3->cell(4, 1), QString("2"));
     QCOMPARE(d.Edit33->text(), QString("25"));
+    // An amount that is no number is named, nothing posted.
+    d.Edit33->setText("2.0.0");
+    QVERIFY(ui::numberFieldFlagged(d.Edit33));
+    d.Button36->click();
+    QCOMPARE(run.dialogs().lastText(),
+             QStringLiteral("“实收实付”只能填写数字，最多两位小数，不超过 9999999.99！"));
+    QVERIFY(!d.posted());
     d.Edit33->setText("20"); // a discount: drawn red
     QVERIFY(isRed(d.Edit33));
     run.dialogs().answers.enqueue(true);

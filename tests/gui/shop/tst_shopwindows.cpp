@@ -105,6 +105,7 @@ private slots:
     void addFindModifyDeleteProduct();
     void productPanelFields();
     void pastedLineBreaksBecomeSpaces();
+    void badPriceNamedOnAdd();
     void refusalsAndReservedCharacters_data();
     void refusalsAndReservedCharacters();
     void supplierDirectory();
@@ -190,8 +191,15 @@ void TestShopWindows::productPanelFields() {
     QCOMPARE(p.nameCaption->text(), QString("名称(02)："));
     p.Edit3->insert(QStringLiteral("中文字"));
     QCOMPARE(p.nameCaption->text(), QString("名称(08)："));
+    // A letter is kept and shown up on the field, not dropped unseen.
     QTest::keyClicks(p.Edit4, QStringLiteral("1x0"));
-    QCOMPARE(p.Edit4->text(), QString("10"));
+    QCOMPARE(p.Edit4->text(), QString("1x0"));
+    QVERIFY(ui::numberFieldFlagged(p.Edit4));
+    QVERIFY(p.Edit4->toolTip().contains(QStringLiteral("单件进价")));
+    p.Edit4->clear();
+    QVERIFY(!ui::numberFieldFlagged(p.Edit4));
+    QTest::keyClicks(p.Edit4, QStringLiteral("10"));
+    QVERIFY(!ui::numberFieldFlagged(p.Edit4) && p.Edit4->toolTip().isEmpty());
     QCOMPARE(p.Edit6->text(), QString("15"));
     QTest::keyClicks(p.Edit4, QStringLiteral(".5"));
     QCOMPARE(p.Edit6->text(), QString("15")); // a decimal purchase price is not priced
@@ -237,6 +245,20 @@ void TestShopWindows::pastedLineBreaksBecomeSpaces() {
     const QStringList lines = upd(ws);
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().endsWith(QStringLiteral("}第一行 第二行 第三行")));
+}
+
+void TestShopWindows::badPriceNamedOnAdd() {
+    TestWorkspace ws;
+    Run run(ws);
+    run.w().Button3->click();
+    typeProduct(run.p1(), QStringLiteral("围巾"), "8", "20");
+    run.p1().Edit6->setText(QStringLiteral("1.2.3"));
+    QVERIFY(ui::numberFieldFlagged(run.p1().Edit6));
+    run.p1().Button5->click();
+    QCOMPARE(run.fake.dialogs->lastText(),
+             QStringLiteral("“售价”只能填写数字，最多两位小数，不超过 9999999.99！"));
+    QVERIFY(run.w().shopModel()->products().isEmpty());
+    QVERIFY(upd(ws).isEmpty());
 }
 
 void TestShopWindows::refusalsAndReservedCharacters_data() {

@@ -133,6 +133,29 @@ void TestProductEdit::addRefusals_data() {
                                             << "" << false << int(ProductOutcome::Done);
     QTest::newRow("uploading") << ""
                                << "" << true << int(ProductOutcome::Uploading);
+    // Prices are plain decimals with at most two places, below ten million.
+    const int badPurchase = int(ProductOutcome::BadPurchasePrice),
+              badSale = int(ProductOutcome::BadSalePrice);
+    const int done = int(ProductOutcome::Done);
+    QTest::newRow("two points") << "purchase"
+                                << "1.2.3" << false << badPurchase;
+    QTest::newRow("double point") << "sale"
+                                  << "4..5" << false << badSale;
+    QTest::newRow("30 digits") << "sale" << QString(30, '9') << false << badSale;
+    QTest::newRow("three decimals") << "sale"
+                                    << "1.005" << false << badSale;
+    QTest::newRow("letters") << "purchase"
+                             << "12元" << false << badPurchase;
+    QTest::newRow("negative") << "purchase"
+                              << "-3" << false << badPurchase;
+    QTest::newRow("trailing point") << "sale"
+                                    << "5." << false << badSale;
+    QTest::newRow("largest") << "sale"
+                             << "9999999.99" << false << done;
+    QTest::newRow("ten million") << "sale"
+                                 << "10000000" << false << badSale;
+    QTest::newRow("whole") << "purchase"
+                           << "0" << false << done;
 }
 
 void TestProductEdit::addRefusals() {
@@ -158,6 +181,10 @@ void TestProductEdit::addRefusals() {
     EditRights r = session();
     r.uploading = uploading;
     QCOMPARE(int(ProductEditor(c, pending).add(in, r)), outcome);
+    // A refused number names its field.
+    if (outcome == int(ProductOutcome::BadSalePrice) || outcome == int(ProductOutcome::BadPurchasePrice))
+        QVERIFY(productMessage(ProductOutcome(outcome))
+                    .startsWith(outcome == int(ProductOutcome::BadSalePrice) ? "“售价”" : "“单件进价”"));
     QCOMPARE(pending.size(), outcome == int(ProductOutcome::Done) ? 1 : 0);
     QCOMPARE(c.size(), outcome == int(ProductOutcome::Done) ? 1 : 0);
 }

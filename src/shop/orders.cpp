@@ -135,6 +135,8 @@ QString orderMessage(OrderOutcome outcome) {
     switch (outcome) {
     case OrderOutcome::Uploading:
         return QString::fromUtf16(kUploadingMessage);
+    case OrderOutcome::NoRight:
+        return QString::fromUtf16(kNoProductRightMessage);
     case OrderOutcome::LineBreak:
         return QString::fromUtf16(changelines::kLineBreakMessage);
     case OrderOutcome::TooMany:
@@ -152,7 +154,7 @@ OrderOutcome OrderBook::submit(OrderFields f, int code, const EditRights &rights
     if (m_orders.size() >= kMaxOrders)
         return OrderOutcome::TooMany;
     if (!rights.mayWrite())
-        return OrderOutcome::Ignored;
+        return OrderOutcome::NoRight;
     if (code == kChangeCode && !rights.mayChange(f.creator))
         return OrderOutcome::Ignored;
     if (code == kNewCode)
@@ -182,13 +184,17 @@ OrderOutcome OrderBook::submit(OrderFields f, int code, const EditRights &rights
 }
 
 OrderOutcome OrderBook::checkDelete(const EditRights &rights) {
-    return rights.uploading ? OrderOutcome::Uploading : OrderOutcome::Done;
+    if (rights.uploading)
+        return OrderOutcome::Uploading;
+    return rights.mayWrite() ? OrderOutcome::Done : OrderOutcome::NoRight;
 }
 
 OrderOutcome OrderBook::remove(const QString &key, const QString &creator, const EditRights &rights) {
     if (rights.uploading)
         return OrderOutcome::Uploading;
-    if (!rights.mayWrite() || !rights.mayChange(creator) || key.isEmpty())
+    if (!rights.mayWrite())
+        return OrderOutcome::NoRight;
+    if (!rights.mayChange(creator) || key.isEmpty())
         return OrderOutcome::Ignored;
 
     const qsizetype line = changelines::findKeyed(m_pending, key, kOrderCodes);

@@ -65,6 +65,7 @@ enum class OrderOutcome {
     Uploading, // kUploadingMessage
     TooMany,   // the 1000-order limit
     LineBreak, // a field holds a line break: changelines::kLineBreakMessage
+    NoRight,   // no products right: kNoProductRightMessage
     Ignored,   // refused without a message
 };
 QString orderMessage(OrderOutcome outcome);

@@ -14,6 +14,8 @@ QString productMessage(ProductOutcome outcome) {
         return QStringLiteral("同名商品已存在！");
     case ProductOutcome::MissingFields:
         return QString::fromUtf16(kMissingFieldsMessage);
+    case ProductOutcome::NoRight:
+        return QString::fromUtf16(kNoProductRightMessage);
     case ProductOutcome::LineBreak:
         return QString::fromUtf16(changelines::kLineBreakMessage);
     case ProductOutcome::BadPurchasePrice:
@@ -63,7 +65,7 @@ ProductOutcome ProductEditor::add(const ProductInput &in, const EditRights &righ
     if (m_catalogue.textOccurs(in.itemNo))
         return ProductOutcome::Duplicate;
     if (!rights.mayWrite())
-        return ProductOutcome::Ignored;
+        return ProductOutcome::NoRight;
     if (missingRequired(in))
         return ProductOutcome::MissingFields;
     // The label shows "--------" until a name is typed; only a real item number may be stored.
@@ -80,7 +82,9 @@ ProductOutcome ProductEditor::add(const ProductInput &in, const EditRights &righ
 ProductOutcome ProductEditor::modify(const ProductInput &in, const EditRights &rights) {
     if (rights.uploading)
         return ProductOutcome::Uploading;
-    if (!rights.mayWrite() || !rights.mayChange(in.creator))
+    if (!rights.mayWrite())
+        return ProductOutcome::NoRight;
+    if (!rights.mayChange(in.creator))
         return ProductOutcome::Ignored;
     if (missingRequired(in))
         return ProductOutcome::MissingFields;
@@ -97,13 +101,17 @@ ProductOutcome ProductEditor::modify(const ProductInput &in, const EditRights &r
 }
 
 ProductOutcome ProductEditor::checkDelete(const EditRights &rights) {
-    return rights.uploading ? ProductOutcome::Uploading : ProductOutcome::Done;
+    if (rights.uploading)
+        return ProductOutcome::Uploading;
+    return rights.mayWrite() ? ProductOutcome::Done : ProductOutcome::NoRight;
 }
 
 ProductOutcome ProductEditor::remove(const ProductInput &in, const EditRights &rights) {
     if (rights.uploading)
         return ProductOutcome::Uploading;
-    if (!rights.mayWrite() || !rights.mayChange(in.creator))
+    if (!rights.mayWrite())
+        return ProductOutcome::NoRight;
+    if (!rights.mayChange(in.creator))
         return ProductOutcome::Ignored;
     changelines::productDeleted(m_pending, in.itemNo, in.creator);
     const Catalogue::Position at = m_catalogue.find(in.itemNo);

@@ -29,6 +29,7 @@ enum class ProductOutcome {
     Duplicate,        // "同名商品已存在！"
     MissingFields,    // a required field left empty: kMissingFieldsMessage
     LineBreak,        // a field holds a line break: changelines::kLineBreakMessage
+    NoRight,          // no products right: kNoProductRightMessage
     BadPurchasePrice, // not a price: numberfields::priceMessage("单件进价")
     BadSalePrice,     // not a price: numberfields::priceMessage("售价")
     Ignored,          // refused without a message

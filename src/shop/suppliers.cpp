@@ -21,6 +21,8 @@ QString supplierMessage(SupplierOutcome outcome) {
     switch (outcome) {
     case SupplierOutcome::Uploading:
         return QString::fromUtf16(kUploadingMessage);
+    case SupplierOutcome::NoRight:
+        return QString::fromUtf16(kNoProductRightMessage);
     case SupplierOutcome::LineBreak:
         return QString::fromUtf16(changelines::kLineBreakMessage);
     case SupplierOutcome::TooMany:
@@ -66,7 +68,9 @@ SupplierOutcome SupplierList::save(qsizetype entry, const SupplierFields &typed,
         f.id = loaded.id;
         f.creator = loaded.creator;
     }
-    if (!rights.mayWrite() || (!adding && !rights.mayChange(f.creator)))
+    if (!rights.mayWrite())
+        return SupplierOutcome::NoRight;
+    if (!adding && !rights.mayChange(f.creator))
         return SupplierOutcome::Ignored;
     if (typed.name.isEmpty() || typed.contact.isEmpty())
         return SupplierOutcome::Ignored;
@@ -89,7 +93,9 @@ SupplierOutcome SupplierList::checkDelete(qsizetype entry, const EditRights &rig
         return SupplierOutcome::Uploading;
     if (m_records.isEmpty() || entry < 1 || entry > m_records.size())
         return SupplierOutcome::Ignored;
-    if (!rights.mayWrite() || !rights.mayChange(parseSupplier(m_records.at(entry - 1)).creator))
+    if (!rights.mayWrite())
+        return SupplierOutcome::NoRight;
+    if (!rights.mayChange(parseSupplier(m_records.at(entry - 1)).creator))
         return SupplierOutcome::Ignored;
     return SupplierOutcome::Done;
 }

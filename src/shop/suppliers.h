@@ -28,6 +28,7 @@ enum class SupplierOutcome {
     Uploading, // kUploadingMessage
     TooMany,   // the supplier-count message
     LineBreak, // a field holds a line break: changelines::kLineBreakMessage
+    NoRight,   // no products right: kNoProductRightMessage
     Ignored,   // refused without a message
 };
 

@@ -21,9 +21,9 @@
 #include "shop/shopmodel.h"
 #include "shop/ui/appkeys.h"
 #include "shop/ui/documentpanel.h"
+#include "shop/ui/exportcommands.h"
 #include "shop/ui/imageexportpanel.h"
 #include "shop/ui/orderpanel.h"
-#include "shop/ui/exportcommands.h"
 #include "shop/ui/packcommands.h"
 #include "shop/ui/printsettingspanel.h"
 #include "shop/ui/productgrid.h"
@@ -204,8 +204,8 @@ void TForm1::fitGridColumns() {
 }
 
 // The reserved-character check covers the typed fields of the product, order and supplier panels.
-bool TForm1::reservedHit() const {
-    return hasReservedChars([this](const QString &name) {
+QString TForm1::reservedHit() const {
+    return reservedCharsMessage([this](const QString &name) {
         if (const auto *edit = findChild<QLineEdit *>(name))
             return edit->text();
         if (const auto *combo = findChild<QComboBox *>(name))

@@ -180,7 +180,7 @@ private:
     void connectPanels();
     void bindSyncRow();
     void fitGridColumns();
-    bool reservedHit() const;
+    QString reservedHit() const;
     void showSaveFailure(const QString &path);
 
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -325,6 +325,10 @@ void OrderPanel::Button2Click() {
 void OrderPanel::Button10Click() {
     if (Edit8->text().isEmpty() || Edit13->text().isEmpty() || Edit30->text().isEmpty())
         return;
+    if (!shop().rights().mayWrite()) {
+        context().message(this, QString::fromUtf16(kNoProductRightMessage));
+        return;
+    }
     if (const QString bad = badNumber({Edit13, Edit30}); !bad.isEmpty()) {
         context().message(this, bad);
         return;
@@ -345,8 +349,8 @@ void OrderPanel::Button10Click() {
 }
 
 void OrderPanel::Button11Click() {
-    if (context().reservedHit()) {
-        context().message(this, QString::fromUtf16(kReservedMessage));
+    if (const QString reserved = context().reservedHit(); !reserved.isEmpty()) {
+        context().message(this, reserved);
         return;
     }
     if (const QString bad = badNumber({Edit26, Edit31}); !bad.isEmpty()) {

@@ -217,8 +217,8 @@ ProductInput ProductPanel::input() const {
 void ProductPanel::Button5Click() {
     if (!ready())
         return;
-    if (m_context->reservedHit()) {
-        m_context->message(this, QString::fromUtf16(kReservedMessage));
+    if (const QString reserved = m_context->reservedHit(); !reserved.isEmpty()) {
+        m_context->message(this, reserved);
         return;
     }
     const ProductOutcome outcome = m_context->model->addProduct(input());
@@ -235,8 +235,8 @@ void ProductPanel::Button5Click() {
 void ProductPanel::Button4Click() {
     if (!ready())
         return;
-    if (m_context->reservedHit()) {
-        m_context->message(this, QString::fromUtf16(kReservedMessage));
+    if (const QString reserved = m_context->reservedHit(); !reserved.isEmpty()) {
+        m_context->message(this, reserved);
         return;
     }
     const ProductOutcome outcome = m_context->model->modifyProduct(input());

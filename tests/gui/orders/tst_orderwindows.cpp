@@ -279,18 +279,27 @@ void TestOrderWindows::refusals() {
     run.w().shopModel()->setOrders({});
     p.Edit27->setText("a}b");
     p.Button11->click();
-    QCOMPARE(run.dialogs().lastText(), QString("表单填写中含有保留字符！"));
+    QCOMPARE(run.dialogs().lastText(),
+             QString("表单填写中含有保留字符！“买家昵称”中的“}”是保留字符，请删除或换成其他字符。"));
     p.Edit27->setText("-");
     run.w().shopModel()->setUploadInProgress(true);
     p.Button11->click();
     QCOMPARE(run.dialogs().lastText(), QString("数据上传中，请在数据上完成后再进行更新操作！"));
     QVERIFY(run.w().shopModel()->orders().isEmpty());
     run.w().shopModel()->setUploadInProgress(false);
-    run.w().shopModel()->session().rights[0] = 1; // read-only: silently nothing
-    const int shown = run.dialogs().shown.size();
+    // Without the products right (the write right for orders too) the seller is told which right lacks,
+    // on submit and already when a line is added.
+    run.w().shopModel()->session().rights[0] = 1;
+    const QString noRight =
+        QStringLiteral("无权限！当前帐号没有商品权限，不能添加或修改商品、订单和供货商，请与店主联系。");
     p.Button11->click();
     QVERIFY(run.w().shopModel()->orders().isEmpty());
-    QCOMPARE(run.dialogs().shown.size(), shown);
+    QCOMPARE(run.dialogs().lastText(), noRight);
+    const int lines = p.ListBox2->count();
+    run.dialogs().shown.clear();
+    typeItem(p, pen());
+    QCOMPARE(p.ListBox2->count(), lines);
+    QCOMPARE(run.dialogs().lastText(), noRight);
 }
 
 void TestOrderWindows::resetQuestionAndProgramKeys() {
@@ -564,7 +573,7 @@ void TestOrderWindows::exportImportAndDamage() {
     run.w().shopModel()->setLocalDbDamaged(false);
     run.w().shopModel()->session().rights[3] = 0;
     d.Button36->click();
-    QCOMPARE(run.dialogs().lastText(), QString("无权限！"));
+    QCOMPARE(run.dialogs().lastText(), QString("无权限！当前帐号没有库存权限，不能过账或红字反冲。"));
     QCOMPARE(ws.read("stock.db").size(), 0);
     QCOMPARE(d.ComboBox6->count(), 1);
 }

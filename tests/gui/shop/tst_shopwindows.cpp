@@ -106,6 +106,7 @@ private slots:
     void productPanelFields();
     void pastedLineBreaksBecomeSpaces();
     void badPriceNamedOnAdd();
+    void missingProductRightNamed();
     void refusalsAndReservedCharacters_data();
     void refusalsAndReservedCharacters();
     void supplierDirectory();
@@ -261,23 +262,48 @@ void TestShopWindows::badPriceNamedOnAdd() {
     QVERIFY(upd(ws).isEmpty());
 }
 
+// The products right is the write right for products and suppliers too: without it the seller is told.
+void TestShopWindows::missingProductRightNamed() {
+    TestWorkspace ws;
+    Run run(ws);
+    run.w().shopModel()->session().rights[0] = 1;
+    const QString noRight =
+        QStringLiteral("无权限！当前帐号没有商品权限，不能添加或修改商品、订单和供货商，请与店主联系。");
+    run.w().Button3->click();
+    typeProduct(run.p1(), QStringLiteral("围巾"), "8", "20");
+    run.p1().Button5->click();
+    QCOMPARE(run.fake.dialogs->lastText(), noRight);
+    run.p1().Button6->click();
+    run.w().Button20->click();
+    run.p4().Edit7->insert(QStringLiteral("甲商行"));
+    run.p4().Edit22->insert(QStringLiteral("王"));
+    run.fake.dialogs->clear();
+    run.p4().Button21->click();
+    QCOMPARE(run.fake.dialogs->lastText(), noRight);
+    QVERIFY(run.w().shopModel()->products().isEmpty() && run.w().shopModel()->suppliers().isEmpty());
+    QVERIFY(upd(ws).isEmpty());
+}
+
 void TestShopWindows::refusalsAndReservedCharacters_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
-    QTest::newRow("product name") << "Edit3"
-                                  << "a|b"
-                                  << "a|b"
-                                  << "表单填写中含有保留字符！";
-    QTest::newRow("order panel field") << "Edit12"
-                                       << "x}"
-                                       << "好"
-                                       << "表单填写中含有保留字符！";
-    QTest::newRow("supplier panel field") << "Edit7"
-                                          << "a/b"
-                                          << "好"
-                                          << "表单填写中含有保留字符！";
+    QTest::newRow("product name")
+        << "Edit3"
+        << "a|b"
+        << "a|b"
+        << "表单填写中含有保留字符！“商品名称”中的“|”是保留字符，请删除或换成其他字符。";
+    QTest::newRow("order panel field")
+        << "Edit12"
+        << "x}"
+        << "好"
+        << "表单填写中含有保留字符！“订单编号”中的“}”是保留字符，请删除或换成其他字符。";
+    QTest::newRow("supplier panel field")
+        << "Edit7"
+        << "a/b"
+        << "好"
+        << "表单填写中含有保留字符！“供货商名称”中的“/”是保留字符，请删除或换成其他字符。";
     QTest::newRow("61 bytes") << ""
                               << "" << QString(30, QChar(0x4E2D)) + "a"
                               << "标题过长！";

@@ -215,13 +215,15 @@ void TestProductEdit::rights() {
     Catalogue c(products);
     QStringList pending;
     ProductEditor editor(c, pending);
-    QCOMPARE(editor.add(input("新"), r), mayAdd ? ProductOutcome::Done : ProductOutcome::Ignored);
+    // Without the write right the seller is told; another account's product is refused quietly.
+    const ProductOutcome refusal = productsRight < 2 ? ProductOutcome::NoRight : ProductOutcome::Ignored;
+    QCOMPARE(editor.add(input("新"), r), mayAdd ? ProductOutcome::Done : refusal);
 
     ProductInput existing = input();
     QCOMPARE(editor.add(existing, session(3, 3, "7")), ProductOutcome::Done);
     pending.clear();
     existing.salePrice = "20";
-    const ProductOutcome expected = mayChange ? ProductOutcome::Done : ProductOutcome::Ignored;
+    const ProductOutcome expected = mayChange ? ProductOutcome::Done : refusal;
     QCOMPARE(editor.modify(existing, r), expected);
     QCOMPARE(pending.size(), mayChange ? 1 : 0);
     QCOMPARE(editor.remove(existing, r), expected);

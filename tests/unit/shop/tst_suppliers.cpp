@@ -148,7 +148,8 @@ void TestSuppliers::limitAndRights_data() {
               tooMany = int(SupplierOutcome::TooMany);
     QTest::newRow("499 stored") << 499 << 3 << 3 << "7" << done << done;
     QTest::newRow("500 stored, even a change") << 500 << 3 << 3 << "7" << tooMany << tooMany;
-    QTest::newRow("no write right") << 1 << 1 << 3 << "7" << ignored << ignored;
+    const int noRight = int(SupplierOutcome::NoRight);
+    QTest::newRow("no write right") << 1 << 1 << 3 << "7" << noRight << noRight;
     QTest::newRow("own records, creator") << 1 << 2 << 2 << "7" << done << done;
     QTest::newRow("own records, another account") << 1 << 2 << 2 << "8" << done << ignored;
 }
@@ -172,7 +173,9 @@ void TestSuppliers::limitAndRights() {
     QCOMPARE(int(list.save(0, typed("新"), r, pending)), addOutcome);
     stored = records;
     const SupplierOutcome deleteExpected =
-        modifyOutcome == int(SupplierOutcome::Ignored) ? SupplierOutcome::Ignored : SupplierOutcome::Done;
+        modifyOutcome == int(SupplierOutcome::Ignored) || modifyOutcome == int(SupplierOutcome::NoRight)
+            ? SupplierOutcome(modifyOutcome)
+            : SupplierOutcome::Done;
     QCOMPARE(list.checkDelete(1, r), deleteExpected);
     EditRights uploading = r;
     uploading.uploading = true;

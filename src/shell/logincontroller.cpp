@@ -3,6 +3,7 @@
 #include "shell/httpclient.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
+#include "storage/diskspace.h"
 #include "storage/textfile.h"
 
 #include <QFile>
@@ -203,21 +204,22 @@ void LoginController::handleLoginReply(const QByteArray &payload) {
 void LoginController::configurationDownloadEnd(const QByteArray &body) {
     const QString stamp = m_pendingStamp;
     m_pendingStamp.clear();
-    if (!saveTextFile(file(QStringLiteral("cfg.cfg")), login::configDownloadEnd(body, stamp))) {
-        configDownloadFailed();
+    const QString cfg = file(QStringLiteral("cfg.cfg"));
+    if (!saveTextFile(cfg, login::configDownloadEnd(body, stamp))) {
+        configDownloadFailed(diskspace::writeFailure(cfg, body.size(), QString()));
         return;
     }
     emit configProgress(kConfigBarWidth);
     postLoginSetup();
 }
 
-void LoginController::configDownloadFailed() {
+void LoginController::configDownloadFailed(const QString &reason) {
     // Back to the login view: the stored reply is dropped so that the next login is acted on.
     m_pendingStamp.clear();
     m_session->loginReply.clear();
     emit configProgress(0);
     emit statusChanged(QStringLiteral("状态：配置文件下载失败，请重新登录！"), m_noticeRed);
-    showMessage(QStringLiteral("配置文件下载失败，请检查网络连接后重新登录！"));
+    showMessage(reason.isEmpty() ? QStringLiteral("配置文件下载失败，请检查网络连接后重新登录！") : reason);
     emit loginButtonEnabled(!m_requiredUpdate);
 }
 

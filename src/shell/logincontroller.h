@@ -87,7 +87,7 @@ private:
     void sendLogin();
     void startUpdater();
     void showMessage(const QString &text);
-    void configDownloadFailed();
+    void configDownloadFailed(const QString &reason = {});
     QString file(const QString &relative) const { return m_folder + relative; }
 
     QString m_folder;

@@ -5,6 +5,7 @@
 #include "shell/syncformat.h"
 #include "shop/postjournal.h"
 #include "storage/ansi.h"
+#include "storage/diskspace.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
 
@@ -178,7 +179,8 @@ void SyncController::requestDone(bool ok, const QByteArray &body) {
     const QString name = cloudsync::nameOfAddress(m_lists.downloadQueue->first());
     const QString stamp = cloudsync::stampFor(name, m_checkList);
     if (!ok || stamp.size() != 10 || !saveSet(name, stamp, body)) {
-        downloadFailed();
+        // What arrived but could not be stored is the disk's fault, not the network's.
+        downloadFailed(ok && diskspace::full(m_folder, body.size()));
         return;
     }
     m_lists.downloadQueue->removeFirst();
@@ -239,10 +241,14 @@ void SyncController::requestUnanswered() {
     emit updateButtonEnabled(true);
 }
 
-void SyncController::downloadFailed() {
+void SyncController::downloadFailed(bool diskFull) {
     // The file being fetched was not written; what is still queued is fetched by the next check.
     m_lists.downloadQueue->clear();
     emit uploadButtonEnabled(true);
     emit barChanged(0, kYellow);
-    emit statusChanged(QStringLiteral("同步状态：下载失败，本地数据未被覆盖，请检查网络连接！"));
+    emit statusChanged(diskFull
+                           ? QStringLiteral("同步状态：磁盘空间不足，下载的数据无法保存，本地数据未被覆盖！")
+                           : QStringLiteral("同步状态：下载失败，本地数据未被覆盖，请检查网络连接！"));
+    if (diskFull)
+        emit message(QStringLiteral("磁盘空间不足，下载的数据无法保存，请清理磁盘后重新更新！"));
 }

@@ -71,7 +71,7 @@ signals:
 private:
     void loadSnapshot(const QString &name);
     void fetchNext();
-    void downloadFailed();
+    void downloadFailed(bool diskFull = false);
     // A cloud check or upload start got no reply in time.
     void requestUnanswered();
     bool saveSet(const QString &name, const QString &stamp, const QByteArray &body);

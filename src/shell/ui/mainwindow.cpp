@@ -32,6 +32,7 @@
 #include "shop/ui/supplierpanel.h"
 #include "shop/ui/tidypanel.h"
 #include "storage/codecs.h"
+#include "storage/diskspace.h"
 #include "storage/settings.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
@@ -216,7 +217,9 @@ QString TForm1::reservedHit() const {
 
 void TForm1::showSaveFailure(const QString &path) {
     if (m_platform.dialogs)
-        m_platform.dialogs->error(this, QStringLiteral("数据保存失败：") + path, QStringLiteral("Quillmart"));
+        m_platform.dialogs->error(this,
+                                  diskspace::writeFailure(path, 0, QStringLiteral("数据保存失败：") + path),
+                                  QStringLiteral("Quillmart"));
 }
 
 // The working view in its design-time layout.

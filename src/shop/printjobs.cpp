@@ -44,7 +44,10 @@ QStringList receiptLines(const ReceiptSettings &settings, const ReceiptInput &in
     for (const QString &text : o.lines) {
         const OrderLine line = parseOrderLine(text);
         out << tag + line.name;
-        out << tag + line.price + u'*' + line.quantity + QStringLiteral(" [") + line.note + u']';
+        // "0" is what the note field holds until a note is typed.
+        const bool noted = !line.note.isEmpty() && line.note != u"0";
+        out << tag + line.price + u'*' + line.quantity +
+                   (noted ? QStringLiteral(" [") + line.note + u']' : QString());
     }
     out << QStringLiteral("T|") + o.created;
     out << QStringLiteral("L|买家:") + o.buyer;

@@ -143,8 +143,13 @@ void OrderPanel::attach(const ShopContext *context) {
             [this](QListWidgetItem *item) { Edit14->setText(parseOrderLine(item->text()).note); });
     connect(ListBox2, &QListWidget::itemDoubleClicked, this,
             [this] { lineDoubleClicked(m_ctrlAtLinePress); });
-    connect(Edit26, &QLineEdit::textChanged, this, &OrderPanel::colourTotal);
+    connect(Edit26, &QLineEdit::textChanged, this, [this] {
+        if (!m_totalByHand && ListBox2->count() > 0)
+            setComputedTotal();
+        colourTotal();
+    });
     connect(Edit31, &QLineEdit::textChanged, this, &OrderPanel::colourTotal);
+    connect(Edit31, &QLineEdit::textEdited, this, [this] { m_totalByHand = totalDiffers(); });
     ui::markNumberField(Edit13, numberfields::mayBecomeQuantity, numberMessage(Edit13, true));
     for (QLineEdit *e : {Edit30, Edit26, Edit31})
         ui::markNumberField(e, numberfields::mayBecomePrice, numberMessage(e, false));
@@ -176,7 +181,7 @@ bool OrderPanel::eventFilter(QObject *watched, QEvent *event) {
         if (watched == ListBox2->viewport())
             m_ctrlAtLinePress = ctrl;
         else if (watched == Edit31 && ctrl)
-            Edit31->setText(computedTotal());
+            setComputedTotal();
         return false;
     }
     if (event->type() != QEvent::KeyPress)
@@ -267,6 +272,11 @@ QString OrderPanel::badNumber(std::initializer_list<QLineEdit *> edits) const {
     return {};
 }
 
+void OrderPanel::setComputedTotal() {
+    m_totalByHand = false;
+    Edit31->setText(computedTotal());
+}
+
 void OrderPanel::colourTotal() {
     QPalette p = Edit31->palette();
     p.setColor(QPalette::Text, totalDiffers() ? Qt::red : Qt::black);
@@ -301,8 +311,11 @@ void OrderPanel::Button2Click() {
         Edit15->setText(f.recipient);
         Edit16->setText(f.phone);
         Edit17->setText(f.address);
+        // A stored total other than lines + freight was set by hand and stays so.
+        m_totalByHand = true;
         Edit26->setText(f.freight);
         Edit31->setText(f.total);
+        m_totalByHand = totalDiffers();
         colourTotal();
         return;
     }
@@ -317,7 +330,7 @@ void OrderPanel::Button2Click() {
     selectFirst(ComboBox1);
     ComboBox8->setEditText(QStringLiteral("0"));
     Edit27->setText(QStringLiteral("-"));
-    Edit31->setText(QStringLiteral("0"));
+    setComputedTotal();
     Edit29->setText(shop().session().workAccount);
     Edit8->setFocus();
 }
@@ -342,7 +355,7 @@ void OrderPanel::Button10Click() {
     ListBox2->addItem(
         formatOrderLine({product->itemNo, Edit30->text(), Edit13->text(), product->name, Edit14->text()}));
     quantityBuffer.clear();
-    Edit31->setText(computedTotal());
+    setComputedTotal();
     Edit8->clear();
     Edit8->setFocus();
     Edit30->setText(QStringLiteral("0"));
@@ -386,7 +399,7 @@ void OrderPanel::Button14Click(bool byUser) {
     selectFirst(ComboBox1);
     selectFirst(ComboBox8);
     Edit27->setText(QStringLiteral("-"));
-    Edit31->setText(QStringLiteral("0"));
+    setComputedTotal();
     quantityBuffer.clear();
 }
 
@@ -440,7 +453,7 @@ void OrderPanel::lineDoubleClicked(bool ctrl) {
             !context().platform.dialogs->confirm(this, QStringLiteral("确定要移除本条记录吗？")))
             return;
         delete ListBox2->takeItem(ListBox2->row(item));
-        Edit31->setText(computedTotal());
+        setComputedTotal();
         return;
     }
     emit searchRequested(item->text().left(8));

@@ -98,4 +98,7 @@ private:
     TextTableModel *m_orderRows = nullptr;
     int m_submitCode = 0;
     bool m_ctrlAtLinePress = false;
+    // Set once the seller types a total of their own: until then it follows the lines and freight.
+    bool m_totalByHand = false;
+    void setComputedTotal();
 };

@@ -106,6 +106,7 @@ private slots:
     void createLookUpChangeDelete();
     void fieldsAndKeyFilters();
     void refusals();
+    void totalFollowsLinesAndFreight();
     void resetQuestionAndProgramKeys();
     void purchaseSaleReversal();
     void ordersIntoSaleDocument();
@@ -145,10 +146,10 @@ void TestOrderWindows::createLookUpChangeDelete() {
     QCOMPARE(p.Edit30->text(), QString("0"));
     QCOMPARE(p.Edit31->text(), QString("32.5"));
     QVERIFY(!isRed(p.Edit31));
+    // Freight changed after the lines: the total follows.
     p.Edit26->setText("5");
-    QVERIFY(isRed(p.Edit31));
-    QTest::mouseClick(p.Edit31, Qt::LeftButton, Qt::ControlModifier);
     QCOMPARE(p.Edit31->text(), QString("37.5"));
+    QVERIFY(!isRed(p.Edit31));
     QVERIFY(!isRed(p.Edit31));
     p.Edit27->setText("买家甲");
 
@@ -251,7 +252,7 @@ void TestOrderWindows::fieldsAndKeyFilters() {
     typeItem(p, pen());
     p.Edit26->clear();
     QCOMPARE(p.computedTotal(), QString("0"));
-    QVERIFY(isRed(p.Edit31));
+    QCOMPARE(p.Edit31->text(), QString("0"));
 
     // A plain double-click on a line searches the product grid for its item.
     const QRect first = p.ListBox2->visualItemRect(p.ListBox2->item(0));
@@ -259,6 +260,36 @@ void TestOrderWindows::fieldsAndKeyFilters() {
     doubleClick(p.ListBox2->viewport(), {}, first.center());
     QCOMPARE(run.w().Edit1->text(), pen());
     QCOMPARE(run.w().StringGrid1->cell(0, 1), pen());
+}
+
+void TestOrderWindows::totalFollowsLinesAndFreight() {
+    TestWorkspace ws;
+    Run run(ws);
+    OrderPanel &p = run.p2();
+    p.Button2->click();
+    p.Edit13->setText("2");
+    typeItem(p, pen());
+    QCOMPARE(p.Edit31->text(), QString("25"));
+    // Freight typed after the lines is in the total.
+    p.Edit26->selectAll();
+    QTest::keyClicks(p.Edit26, "10");
+    QCOMPARE(p.Edit31->text(), QString("35"));
+    QVERIFY(!isRed(p.Edit31));
+    // A total typed by hand stays, in red, whatever the freight does.
+    p.Edit31->selectAll();
+    QTest::keyClicks(p.Edit31, "30");
+    QVERIFY(isRed(p.Edit31));
+    p.Edit26->selectAll();
+    QTest::keyClicks(p.Edit26, "7");
+    QCOMPARE(p.Edit31->text(), QString("30"));
+    QVERIFY(isRed(p.Edit31));
+    // Ctrl+click takes the computed total again, and it follows from then on.
+    QTest::mouseClick(p.Edit31, Qt::LeftButton, Qt::ControlModifier);
+    QCOMPARE(p.Edit31->text(), QString("32"));
+    p.Edit26->selectAll();
+    QTest::keyClicks(p.Edit26, "8");
+    QCOMPARE(p.Edit31->text(), QString("33"));
+    QVERIFY(!isRed(p.Edit31));
 }
 
 void TestOrderWindows::refusals() {

@@ -357,6 +357,14 @@ void DocumentPanel::Button36Click() {
         !context().platform.dialogs->confirm(this, QStringLiteral("这是一张 ") + label +
                                                        QStringLiteral(" ,确定要进行过帐吗？")))
         return;
+    // A sale taking stock below zero is most often a typing slip: ask before it goes through.
+    if (m_kind != stockdocs::Purchase) {
+        const QStringList shortages =
+            stockdocs::shortOfStock(all, [this](const QString &item) { return shop().stockOf(item); });
+        if (!shortages.isEmpty() &&
+            !context().platform.dialogs->confirm(this, stockdocs::shortOfStockQuestion(shortages)))
+            return;
+    }
     stockdocs::DocumentStore::Posting posting;
     posting.kind = m_kind == stockdocs::Purchase ? stockdocs::Purchase : stockdocs::Sale;
     posting.rows = all;

@@ -109,6 +109,7 @@ private slots:
     void totalFollowsLinesAndFreight();
     void resetQuestionAndProgramKeys();
     void purchaseSaleReversal();
+    void saleBelowZeroAsksFirst();
     void ordersIntoSaleDocument();
     void exportImportAndDamage();
     void oldDocumentsLeaveTheHistory();
@@ -403,6 +404,30 @@ void TestOrderWindows::resetQuestionAndProgramKeys() {
     QCOMPARE(p.Edit8->text(), QString("X"));
     QCOMPARE(p.Edit13->text(), QString("1"));
     run.form4->hide();
+}
+
+void TestOrderWindows::saleBelowZeroAsksFirst() {
+    TestWorkspace ws;
+    Run run(ws);
+    DocumentPanel &d = run.p6();
+    run.w().Button31->click();
+    d.Button34->click();
+    QTest::keyClicks(d.Edit32, pen());
+    QTest::keyClick(d.Edit32, Qt::Key_Return);
+    typeIntoCell(d, 1, 4, "1");
+    QCOMPARE(d.StringGrid3->cell(5, 1), QString("-1"));
+    const QString question = QStringLiteral("以下商品库存不足：钢笔（库存 0，销售 1），仍要过账吗？");
+    run.dialogs().answers.enqueue(true);
+    run.dialogs().answers.enqueue(false);
+    d.Button36->click();
+    QCOMPARE(run.dialogs().lastText(), question);
+    QVERIFY(!d.posted());
+    QVERIFY(!ws.exists("stock.data") || !fileLines(ws, "stock.data").contains(pen() + "-1"));
+    run.dialogs().answers.enqueue(true);
+    run.dialogs().answers.enqueue(true);
+    d.Button36->click();
+    QVERIFY(d.posted());
+    QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "-1");
 }
 
 void TestOrderWindows::purchaseSaleReversal() {

@@ -206,7 +206,7 @@ bool writeJob(const QString &path, const QStringList &lines) {
 QString jobMessage(JobOutcome outcome, const QString &path) {
     switch (outcome) {
     case JobOutcome::NoSettings:
-        return QStringLiteral("打印前请先在“管理工具-默认设置”中设置小票打印参数！");
+        return QStringLiteral("打印前请先在“编辑管理 → 默认设置 → 小票打印”中设置小票打印参数！");
     case JobOutcome::NoProgram:
         return QStringLiteral("缺少打印控件！");
     case JobOutcome::WriteFailed:

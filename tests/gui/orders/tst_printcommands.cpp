@@ -75,7 +75,8 @@ void TestPrintCommands::receiptRefusals_data() {
     QTest::addColumn<bool>("settings");
     QTest::addColumn<bool>("program");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no settings") << false << true << "打印前请先在“管理工具-默认设置”中设置小票打印参数！";
+    QTest::newRow("no settings") << false << true
+                                 << "打印前请先在“编辑管理 → 默认设置 → 小票打印”中设置小票打印参数！";
     QTest::newRow("no print program") << true << false << "缺少打印控件！";
 }
 

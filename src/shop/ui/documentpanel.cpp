@@ -9,6 +9,7 @@
 #include "shop/shopmodel.h"
 #include "shop/stockfile.h"
 #include "shop/ui/shopcontext.h"
+#include "storage/ansi.h"
 #include "storage/textfile.h"
 
 #include <QComboBox>
@@ -246,6 +247,8 @@ void DocumentPanel::Button35Click() {
     all << *row;
     setRows(all);
     colourAmount();
+    // Ready for the next number: what stayed would be prefixed to it and refused.
+    Edit32->clear();
 }
 
 void DocumentPanel::convertOrder(const OrderFields &order) {
@@ -330,6 +333,10 @@ void DocumentPanel::StringGrid3DblClick(int row, int column) {
     recompute();
 }
 
+namespace {
+constexpr qsizetype kMaxRemarkBytes = 250;
+} // namespace
+
 void DocumentPanel::Button36Click() {
     const stockdocs::StoreAccess rights = access();
     const QList<Row> all = rows();
@@ -342,6 +349,13 @@ void DocumentPanel::Button36Click() {
     const int notWhole = m_posted ? -1 : stockdocs::firstNotWholeRow(all);
     if (notWhole >= 0) {
         context().message(this, stockdocs::notWholeMessage(notWhole));
+        return;
+    }
+    // The store keeps a remark of at most 250 bytes and would only say "过账失败！".
+    if (const qsizetype bytes = ansi::byteLength(Edit34->text()); !m_posted && bytes > kMaxRemarkBytes) {
+        context().message(this, QStringLiteral("单据备注最多 %1 字节，现在是 %2 字节，请缩短后再过账！")
+                                    .arg(kMaxRemarkBytes)
+                                    .arg(bytes));
         return;
     }
     if (!m_posted && !Edit33->text().isEmpty() && !numberfields::isPrice(Edit33->text())) {

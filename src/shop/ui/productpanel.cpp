@@ -143,6 +143,9 @@ void ProductPanel::Button3Click(const QString &entry) {
         ComboBox3->setCurrentIndex(at);
     ComboBox5->setCurrentText(QString());
     fillSupplierChoices();
+    // A newcomer's first product would otherwise be refused for an empty supplier.
+    if (ComboBox5->count() > 0)
+        ComboBox5->setCurrentIndex(0);
 }
 
 bool ProductPanel::openForEditing(const QString &itemNo) {
@@ -219,6 +222,10 @@ void ProductPanel::Button5Click() {
         return;
     if (const QString reserved = m_context->reservedHit(); !reserved.isEmpty()) {
         m_context->message(this, reserved);
+        return;
+    }
+    if (ComboBox5->currentText().isEmpty() && ComboBox5->count() == 0) {
+        m_context->message(this, QStringLiteral("请先在供货商管理中添加供货商"));
         return;
     }
     const ProductOutcome outcome = m_context->model->addProduct(input());

@@ -414,8 +414,16 @@ void TestOrderWindows::saleBelowZeroAsksFirst() {
     d.Button34->click();
     QTest::keyClicks(d.Edit32, pen());
     QTest::keyClick(d.Edit32, Qt::Key_Return);
+    // The number field is ready for the next item.
+    QVERIFY(d.Edit32->text().isEmpty());
     typeIntoCell(d, 1, 4, "1");
     QCOMPARE(d.StringGrid3->cell(5, 1), QString("-1"));
+    // A remark longer than the store keeps is named before posting, not left to fail.
+    d.Edit34->setText(QString(126, QChar(0x4E2D)));
+    d.Button36->click();
+    QCOMPARE(run.dialogs().lastText(),
+             QStringLiteral("单据备注最多 250 字节，现在是 252 字节，请缩短后再过账！"));
+    d.Edit34->setText(QString(125, QChar(0x4E2D)));
     const QString question = QStringLiteral("以下商品库存不足：钢笔（库存 0，销售 1），仍要过账吗？");
     run.dialogs().answers.enqueue(true);
     run.dialogs().answers.enqueue(false);

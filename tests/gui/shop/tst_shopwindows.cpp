@@ -107,6 +107,7 @@ private slots:
     void pastedLineBreaksBecomeSpaces();
     void badPriceNamedOnAdd();
     void missingProductRightNamed();
+    void freshPanelChoosesFirstSupplier();
     void refusalsAndReservedCharacters_data();
     void refusalsAndReservedCharacters();
     void supplierDirectory();
@@ -282,6 +283,23 @@ void TestShopWindows::missingProductRightNamed() {
     QCOMPARE(run.fake.dialogs->lastText(), noRight);
     QVERIFY(run.w().shopModel()->products().isEmpty() && run.w().shopModel()->suppliers().isEmpty());
     QVERIFY(upd(ws).isEmpty());
+}
+
+// A newcomer who never opens the supplier list still gets the first product in.
+void TestShopWindows::freshPanelChoosesFirstSupplier() {
+    TestWorkspace ws;
+    Run run(ws);
+    ProductPanel &p = run.p1();
+    run.w().Button3->click();
+    QVERIFY(p.ComboBox5->count() > 0);
+    QCOMPARE(p.ComboBox5->currentText(), p.ComboBox5->itemText(0));
+    p.Edit3->insert(QStringLiteral("围巾"));
+    QTest::keyClicks(p.Edit4, "8");
+    QTest::keyClicks(p.Edit6, "20");
+    QTest::keyClicks(p.Edit5, "http://shop.example/1");
+    p.Button5->click();
+    QCOMPARE(run.w().shopModel()->products().size(), 1);
+    QCOMPARE(parseProduct(run.w().shopModel()->products().first()).supplier, p.ComboBox5->itemText(0));
 }
 
 void TestShopWindows::refusalsAndReservedCharacters_data() {

@@ -263,7 +263,8 @@ void TestOrders::submitRefusals_data() {
     QTest::newRow("1000 orders, change")
         << "20240506" << true << 1000 << 4 << rights() << int(OrderOutcome::TooMany);
     QTest::newRow("999 orders") << "20240506" << true << 999 << 3 << rights() << int(OrderOutcome::Done);
-    QTest::newRow("read-only right") << "20240506" << true << 0 << 3 << rights(1) << ignored;
+    QTest::newRow("read-only right") << "20240506" << true << 0 << 3 << rights(1)
+                                     << int(OrderOutcome::NoRight);
     QTest::newRow("not the creator") << "20240506" << true << 0 << 4 << rights(3, 2, "8") << ignored;
     QTest::newRow("restricted, new order")
         << "20240506" << true << 0 << 3 << rights(3, 2, "8") << int(OrderOutcome::Done);
@@ -301,7 +302,9 @@ void TestOrders::deleteRights() {
     OrderBook book(orders, pending);
     const QString key = orderKey("202405061230451");
     QCOMPARE(OrderBook::checkDelete(rights(3, 3, "7", true)), OrderOutcome::Uploading);
-    QCOMPARE(book.remove(key, "7", rights(1)), OrderOutcome::Ignored);
+    // Without the write right the seller is told; another account's order is refused quietly.
+    QCOMPARE(OrderBook::checkDelete(rights(1)), OrderOutcome::NoRight);
+    QCOMPARE(book.remove(key, "7", rights(1)), OrderOutcome::NoRight);
     QCOMPARE(book.remove(key, "7", rights(3, 2, "8")), OrderOutcome::Ignored);
     QCOMPARE(orders.size(), 1);
     QVERIFY(pending.isEmpty());

@@ -48,7 +48,16 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
+
+namespace {
+
+// Where the working view was left, for the next start.
+constexpr char kPlacementFile[] = "window.ini";
+const QString kPlacementKey = QStringLiteral("main/geometry");
+
+} // namespace
 
 const TForm1::HotKeyDef TForm1::kHotKeys[5] = {{"WebtillHotKey", Qt::Key_A},
                                                {"WebtillHK1", Qt::Key_Z},
@@ -199,6 +208,8 @@ void TForm1::fitGridColumns() {
     for (int c = 0; c < 7; ++c)
         if (c != 1)
             m_gridExtraWidth += StringGrid1->fitColumn(c, productSamples[c]);
+    m_yieldingWidths[0] = StringGrid1->colWidth(3);
+    m_yieldingWidths[1] = StringGrid1->colWidth(5);
     StringGrid2->fitColumn(0, QStringLiteral("202601010000000"));
     StringGrid2->fitColumn(1);
     StringGrid2->fitColumn(2);
@@ -522,12 +533,25 @@ void TForm1::enterWorkingView() {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setWindowFlags(kWorkingViewFlags);
-    resize(900, 600);
-    if (QScreen *s = screen()) {
-        const QRect area = s->availableGeometry();
-        move(area.center() - QPoint(450, 300));
+    // Later starts come back as the seller left the window; the first fills the screen, so that
+    // leaving the maximised state does not squeeze the grid into 900x600.
+    const QByteArray placement = QSettings(m_folder + QLatin1String(kPlacementFile), QSettings::IniFormat)
+                                     .value(kPlacementKey)
+                                     .toByteArray();
+    if (!placement.isEmpty() && restoreGeometry(placement)) {
+        show();
+        return;
     }
+    if (QScreen *s = screen())
+        setGeometry(s->availableGeometry());
     showMaximized();
+}
+
+void TForm1::savePlacement() {
+    if (loginViewShowing() || !m_workingBuilt)
+        return;
+    QSettings settings(m_folder + QLatin1String(kPlacementFile), QSettings::IniFormat);
+    settings.setValue(kPlacementKey, saveGeometry());
 }
 
 void TForm1::resizeEvent(QResizeEvent *event) {
@@ -549,8 +573,21 @@ void TForm1::FormResize() {
     ListBox1->resize(ListBox1->width(), ch - 247);
     StringGrid1->resize(cw - 635, ch - 335);
     // The name column takes what the other columns leave; they are widened where the font needs it.
-    const int nameWidth = qMax(0, cw - 1005 - m_gridExtraWidth);
-    StringGrid1->setColWidth(1, nameWidth);
+    // Below a readable name width the web address and remark columns give way, down to their
+    // captions; past that the grid scrolls sideways.
+    constexpr int kMinNameWidth = 120;
+    int nameWidth = cw - 1005 - m_gridExtraWidth;
+    const int yielding[] = {3, 5};
+    for (int i = 0; i < 2; ++i) {
+        const int column = yielding[i];
+        if (m_yieldingWidths[i] == 0)
+            continue; // not fitted yet
+        const int room = qMax(0, m_yieldingWidths[i] - StringGrid1->captionWidth(column));
+        const int give = qBound(0, kMinNameWidth - nameWidth, room);
+        StringGrid1->setColWidth(column, m_yieldingWidths[i] - give);
+        nameWidth += give;
+    }
+    StringGrid1->setColWidth(1, qMax(nameWidth, kMinNameWidth));
     Panel2->move(cw - OrderPanel::kWidth, Panel2->y());
     StringGrid2->setGeometry(Panel2->x(), StringGrid2->y(), StringGrid2->width(), ch - 381);
     Panel6->setGeometry(StringGrid1->x(), ch - 331, StringGrid1->width() - 1, DocumentPanel::kHeight);
@@ -621,6 +658,7 @@ void TForm1::FormClose() {
     if (m_closed)
         return;
     m_closed = true;
+    savePlacement();
     if (m_hotKeyBinder)
         m_hotKeyBinder->stop();
     // Both datagram sockets are released now, not when the window object goes.

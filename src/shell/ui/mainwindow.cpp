@@ -589,6 +589,7 @@ void TForm1::FormResize() {
     }
     StringGrid1->setColWidth(1, qMax(nameWidth, kMinNameWidth));
     Panel2->move(cw - OrderPanel::kWidth, Panel2->y());
+    Panel1->setRightLimit(Panel2->x() - 4);
     StringGrid2->setGeometry(Panel2->x(), StringGrid2->y(), StringGrid2->width(), ch - 381);
     Panel6->setGeometry(StringGrid1->x(), ch - 331, StringGrid1->width() - 1, DocumentPanel::kHeight);
     Panel10->setGeometry(Panel6->geometry());

@@ -81,8 +81,13 @@ bool ProductPanel::ready() const {
 
 void ProductPanel::centre() {
     // Centred in the window (the view holding the panel fills it, once it has been laid out).
-    if (QWidget *p = window())
-        move((p->width() - width()) / 2, (p->height() - height()) / 2 - 100);
+    if (QWidget *p = window()) {
+        int x = (p->width() - width()) / 2;
+        // Clear of the order form beside it when the window is too narrow for both.
+        if (m_rightLimit > 0 && x + width() > m_rightLimit)
+            x = qMax(0, m_rightLimit - width());
+        move(x, (p->height() - height()) / 2 - 100);
+    }
     show();
     raise();
 }

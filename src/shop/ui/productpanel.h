@@ -35,6 +35,9 @@ public:
     void Button7Click(); // delete
     void Button6Click(); // close
 
+    // The panel's right edge stays left of this (the order form), as far as the window allows.
+    void setRightLimit(int x) { m_rightLimit = x; }
+
     Mode mode() const { return m_mode; }
     bool listImport() const { return m_listImport; }
 
@@ -73,4 +76,5 @@ private:
     const ShopContext *m_context = nullptr;
     Mode m_mode = Mode::Closed;
     bool m_listImport = false;
+    int m_rightLimit = -1;
 };

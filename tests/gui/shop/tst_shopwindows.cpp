@@ -187,6 +187,11 @@ void TestShopWindows::productPanelFields() {
     ws.write("default/calc.txt", "*1.5\r\n+0.9\r\n");
     Run run(ws);
     run.w().shopModel()->setCalc(QStringList{"*1.5", "+0.9"});
+    // Laid out as on screen: the order form sits at the right edge.
+    run.w().show();
+    run.w().enterWorkingView();
+    run.w().setWindowState(Qt::WindowNoState);
+    run.w().resize(1280, 800);
     ProductPanel &p = run.p1();
     run.w().Button3->click();
     p.Edit3->insert(QStringLiteral("ab"));
@@ -217,7 +222,13 @@ void TestShopWindows::productPanelFields() {
     QTest::keyClick(p.Edit45, Qt::Key_Return);
     QCOMPARE(p.Edit45->text(), QString("1234ABCD"));
     QVERIFY(upd(ws).isEmpty()); // Enter while adding does not modify
-    // Centred, 100 pixels above the middle.
+    // 100 pixels above the middle, centred as far as the order form beside it allows.
+    QCOMPARE(p.y(), (run.w().height() - p.height()) / 2 - 100);
+    QVERIFY(p.geometry().right() < run.w().Panel2->x());
+    QVERIFY(p.x() <= (run.w().width() - p.width()) / 2);
+    run.w().resize(1920, 1000);
+    p.Button6->click();
+    run.w().Button3->click();
     QCOMPARE(p.pos(), QPoint((run.w().width() - p.width()) / 2, (run.w().height() - p.height()) / 2 - 100));
 
     // A category entry with "+" takes no new products.

@@ -9,6 +9,7 @@
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
 #include "shop/catalogue.h"
+#include "shop/producttablemodel.h"
 #include "shop/shopmodel.h"
 #include "shop/stockfile.h"
 #include "shop/ui/orderpanel.h"
@@ -25,6 +26,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -108,6 +110,7 @@ private slots:
     void badPriceNamedOnAdd();
     void missingProductRightNamed();
     void freshPanelChoosesFirstSupplier();
+    void longCellsShortenedSensibly();
     void refusalsAndReservedCharacters_data();
     void refusalsAndReservedCharacters();
     void supplierDirectory();
@@ -311,6 +314,23 @@ void TestShopWindows::freshPanelChoosesFirstSupplier() {
     p.Button5->click();
     QCOMPARE(run.w().shopModel()->products().size(), 1);
     QCOMPARE(parseProduct(run.w().shopModel()->products().first()).supplier, p.ComboBox5->itemText(0));
+}
+
+// A cell too narrow for its text shows where it was shortened instead of losing both ends.
+void TestShopWindows::longCellsShortenedSensibly() {
+    TestWorkspace ws;
+    Run run(ws);
+    const QFontMetrics metrics(run.grid().font());
+    const QString url = QStringLiteral("http://shop.example.com/long/path/to/the/product/page-12345.html");
+    const int width = 120;
+    const QString web = ProductGrid::shownText(metrics, url, ProductTableModel::WebColumn, width);
+    QVERIFY2(web.startsWith("http://") && web.endsWith(".html") && web.contains(u'…'), qPrintable(web));
+    QVERIFY(metrics.horizontalAdvance(web) <= width);
+    const QString name = QStringLiteral("加厚保暖羊毛围巾男女同款冬季新品");
+    const QString shortName = ProductGrid::shownText(metrics, name, ProductTableModel::NameColumn, 60);
+    QVERIFY(shortName.startsWith(name.left(1)) && shortName.endsWith(u'…'));
+    QCOMPARE(ProductGrid::shownText(metrics, QStringLiteral("http://a"), ProductTableModel::WebColumn, width),
+             QStringLiteral("http://a"));
 }
 
 void TestShopWindows::refusalsAndReservedCharacters_data() {

@@ -55,10 +55,11 @@ public:
     // After the confirmation.
     ProductOutcome remove(const ProductInput &input, const EditRights &rights);
 
-private:
+    // A field every product needs is empty.
     static bool missingRequired(const ProductInput &input);
     static ProductOutcome checkFields(const ProductInput &input, const QString &record);
 
+private:
     Catalogue &m_catalogue;
     QStringList &m_pending;
 };

@@ -9,11 +9,13 @@
 #include "platform/ui/qttranslations.h"
 #include "platform/ui/realplatform.h"
 #include "platform/workspace.h"
+#include "platform/workspacelock.h"
 #include "shell/ui/mainwindow.h"
 #include "shop/packing.h"
 #include "templates/ui/editmanager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <memory>
 #include <sys/stat.h>
 
@@ -33,6 +35,14 @@ int main(int argc, char *argv[]) {
 
     platform::Platform services = platform::makeRealPlatform();
     const QString folder = platform::programFolder();
+    // Before anything is read or written: a second program on the workspace stops here. An installed
+    // copy's first start has no folder yet to hold the lock.
+    QDir().mkpath(folder);
+    platform::WorkspaceLock workspaceLock(folder);
+    if (!workspaceLock.acquire()) {
+        services.dialogs->error(nullptr, workspaceLock.refusal(), QStringLiteral("Quillmart"));
+        return 1;
+    }
     if (const QString error = platform::prepareWorkspace(folder); !error.isEmpty()) {
         services.dialogs->error(nullptr, error, QStringLiteral("Quillmart"));
         return 1;

@@ -296,20 +296,21 @@ void TForm1::buildWorkingControls() {
 }
 
 bool TForm1::FormCreate() {
-    // 1-2: program folder; the block database lives in it (the shop model holds it).
+    // Everything below lives in the program folder; the shop model holds the block database.
     const QString &programFolder = m_folder;
 
-    // 3: keys and the transfer token.
+    // The key that protects remembered credentials, and this run's transfer token.
     m_start.credentialsKey = MD5Hex(QByteArray(settings::kCredentialsKeyConstant));
     m_start.transferToken =
         startup::transferToken(QRandomGenerator::global()->bounded(100000000u), shortStamp());
 
-    // 4: certified flag, hot keys; the login panel fills the window.
+    // Not certified until the service says so; hot keys are taken now, before the login view fills
+    // the window.
     m_start.certified = QStringLiteral("0");
     registerHotKeys();
     Panel3->setGeometry(rect());
 
-    // 5: house ads, version.
+    // House ads start off; the version comes from the updater's record.
     m_start.houseAds = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
     const startup::VersionInfo version =
         startup::readVersion(programFolder + QStringLiteral("update/vs.ini"));
@@ -317,11 +318,12 @@ bool TForm1::FormCreate() {
     m_start.versionValid = version.valid;
     m_start.updateStamp = version.updateStamp;
 
-    // 6: the document index and the history list.
+    // The document index feeds the history list.
     m_shop->loadDocumentIndex();
     m_historyItems = history::items(m_shop->documentIndex());
 
-    // 7-10: backups, files and folders.
+    // Old backups go, and the workspace files and folders are made where missing: without them
+    // nothing can be saved, so a failure stops the start.
     startup::pruneBackups(programFolder + QStringLiteral("bf/"));
     QString error;
     if (!startup::createWorkspace(programFolder, &error)) {
@@ -334,16 +336,16 @@ bool TForm1::FormCreate() {
         return false;
     }
 
-    // 11-15: lists and choices.
+    // The shop's lists and the ad settings.
     m_shop->loadLists();
     m_start.adSettings = readTextLines(programFolder + QStringLiteral("ads.txt"));
 
-    // 18: remembered credentials.
+    // Credentials the user asked to be remembered.
     restoreCredentials();
     return true;
 }
 
-// The create phase's steps that fill the working view's controls (4, 6, 13-16).
+// What start-up read, shown in the working view's controls once that view exists.
 void TForm1::fillWorkingControls() {
     if (m_hotKeysMissing)
         Panel2->Label11->setText(QStringLiteral("提示：当前桌面会话不支持全局热键（需要X11），热键未启用"));
@@ -463,10 +465,10 @@ void TForm1::showEvent(QShowEvent *event) {
 }
 
 void TForm1::FormShow() {
-    // 1: the login view's border is set at creation: changing window flags here would recreate the
+    // The login view's border is set at creation: changing window flags here would recreate the
     // native window in the middle of showing it.
 
-    // 2: the banner.
+    // The banner, as cached; the service is asked for a newer one below.
     const QString banner = m_folder + QStringLiteral("default/ad.png");
     if (QFileInfo::exists(banner)) {
         m_start.bannerCrc = CrcFile(banner);
@@ -475,23 +477,23 @@ void TForm1::FormShow() {
         m_start.bannerCrc = QStringLiteral("00000000");
     }
 
-    // 3: the datagram channel.
+    // The channel to the service opens before anything asks it.
     openChannel();
 
-    // 4: blank pages in the two browsers (with the working view when that comes later).
+    // Blank pages in the two browsers (with the working view when that comes later).
     if (m_workingBuilt)
         createBlankBrowsers();
 
-    // 5: banner and update notice.
+    // Ask for a newer banner and for the update notice.
     requestBanner(m_start.bannerCrc);
 
-    // 6: the login view.
+    // The login view, centred.
     setFixedSize(LoginPanel::kWidth, LoginPanel::kHeight);
     Panel3->Shape6->resize(0, Panel3->Shape6->height());
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - QPoint(LoginPanel::kWidth / 2, LoginPanel::kHeight / 2));
 
-    // 7: the layout needs a wide screen.
+    // The working view's layout needs a wide screen; on a narrow one the program says so and closes.
     if (m_platform.screen->size().width() < kMinScreenWidth) {
         m_platform.dialogs->information(
             this, QStringLiteral("检测到当前屏幕横向分辨率低于1280，软件将不能正常显示！"));

@@ -33,7 +33,7 @@ void ShopModel::productsReplaced() {
 void ShopModel::loadDocumentIndex() {
     finishUnfinishedPosting();
     m_documentIndex.clear();
-    if (m_db.ReadAllRecords(m_documentIndex) == 1)
+    if (m_db.ReadAllRecords(m_documentIndex) == BlockDatabase::ReadResult::Damaged)
         m_damaged = true;
 }
 

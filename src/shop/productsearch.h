@@ -51,6 +51,13 @@ public:
     void recordRemoved(qsizetype i) { m_index.recordRemoved(i); }
     void reset() { m_index.reset(); }
 
+    // For a builder on other threads: the list, how far it is indexed, and blocks it built for the
+    // records right after those.
+    const QStringList &records() const { return m_records; }
+    qsizetype indexedCount() const { return m_index.indexedCount(); }
+    qsizetype blockSize() const { return m_index.blockSize(); }
+    void appendBuilt(std::vector<SearchIndex::Block> &&blocks) { m_index.append(std::move(blocks)); }
+
 private:
     const QStringList &m_records;
     mutable SearchIndex m_index;

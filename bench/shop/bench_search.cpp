@@ -180,6 +180,17 @@ void BM_IndexSlice(benchmark::State &state) {
     }
 }
 
+// A search typed right as the list loads, the parts still out on the workers: it waits for them.
+void BM_SearchAsListLoads(benchmark::State &state) {
+    const QStringList &records = catalogue(products(state));
+    for (auto _ : state) {
+        ProductSearch search(records);
+        SearchIndexer indexer(search);
+        indexer.start();
+        benchmark::DoNotOptimize(search.search(QStringLiteral("zgs")).size());
+    }
+}
+
 // The first search once the index is built.
 void BM_FirstSearchAfterBuild(benchmark::State &state) {
     for (auto _ : state) {
@@ -267,6 +278,7 @@ BENCHMARK(BM_ItemNumber)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemmemItemNumber)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexBuild)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_IndexBuildOnWorkers)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SearchAsListLoads)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_IndexSlice)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSearchAfterBuild)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchAfterToldEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);

@@ -2,13 +2,15 @@
 // What the product grid shows: one row per listed product (kept by item number, so a row always shows
 // the product it names, whatever is added or removed meanwhile) or per line of the packed product list,
 // then the summary row with the number of product rows. Texts, stock and colours are read from the shop
-// model when a cell is drawn; nothing is copied per cell.
+// model when a cell is drawn; nothing is copied per cell, and a listing holds its item numbers in one
+// block. An edit refreshes the rows it touches, never the whole listing.
 
 #include "shop/remarks.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QStringList>
+#include <vector>
 
 class ShopModel;
 
@@ -34,7 +36,7 @@ public:
     void clear();
 
     bool listView() const { return m_listView; }
-    int productRows() const { return int(m_listView ? m_lines.size() : m_items.size()); }
+    int productRows() const { return int(m_listView ? m_lines.size() : qsizetype(m_items.size())); }
     bool isProductRow(int row) const { return row >= 0 && row < productRows(); }
     QString itemAt(int row) const;
     QString listLineAt(int row) const { return m_lines.value(row); }
@@ -47,15 +49,22 @@ public:
     void setRemarkColours(const RemarkColours &colours);
 
 private:
+    // An item number is at most eight characters (see Catalogue::itemNoOf).
+    struct Item {
+        char16_t text[8];
+        quint8 size;
+        QStringView view() const { return {text, size}; }
+    };
     QStringList rowCells(int row) const;
     void refreshAll();
-    void removeItem(const QString &itemNo);
+    void refreshRows(int first, int last, int firstColumn = 0, int lastColumn = kColumns - 1);
+    void refreshItem(qsizetype productIndex);
     void dropMissing();
 
     const ShopModel *m_shop;
     bool m_listView = false;
-    QStringList m_items; // product view: item numbers
-    QStringList m_lines; // list view: packed list lines
+    std::vector<Item> m_items; // product view
+    QStringList m_lines;       // list view: packed list lines
     QList<bool> m_marks;
     RemarkColours m_colours;
 };

@@ -2,11 +2,11 @@
 // Builds a product search's index as soon as the list loads: in parts on worker threads, taken in on
 // the owner's thread in list order, so that the index is ready about when the lists are and painting
 // and input never wait for it. Should the list be edited before a part arrives, the rest is built in
-// slices from a zero-timer instead. A search meanwhile completes the index itself from what is built.
+// slices from a zero-timer instead. A search meanwhile waits for the parts still out (all threads build
+// them, sooner than the search could alone) and takes them in first.
 
 #include <QObject>
 #include <QTimer>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -30,18 +30,16 @@ signals:
 
 private:
     struct Shared;
-    void arrived(quint64 generation, qsizetype first, std::vector<SearchIndex::Block> blocks);
     void takeReady();
-    void finish();
+    void waitForParts();
+    void abandonParts();
     void buildSlice();
 
     ProductSearch &m_search;
     std::shared_ptr<Shared> m_shared;
-    quint64 m_generation = 0;
-    std::map<qsizetype, std::vector<SearchIndex::Block>> m_ready; // by first record
-    qsizetype m_next = 0;                                         // first record of the part to take in next
+    qsizetype m_next = 0;  // first record of the part to take in next
     qsizetype m_total = 0; // records in the list the parts are built from
-    int m_waiting = 0;     // parts not yet arrived
+    int m_waiting = 0;     // parts not yet taken in
     QTimer m_timer;
     qsizetype m_slice = 1000; // records per slice, tuned as it goes to take about kSliceTime
 };

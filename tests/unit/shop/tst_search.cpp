@@ -268,15 +268,17 @@ void TestSearch::workerBuiltIndexMatchesReference() {
     QSignalSpy built(&indexer, &SearchIndexer::built);
     indexer.start();
     QVERIFY(indexer.isBuilding());
-    QVERIFY(built.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(built.size(), 1, 20000);
     QVERIFY(search.isIndexComplete());
     for (const QString &query : queries)
         QCOMPARE(search.search(query), referenceSearch(products, query));
 
+    // A search while parts are out waits for them and leaves the index complete.
     search.reset();
     indexer.start();
     QCOMPARE(search.search(queries.at(0)), referenceSearch(products, queries.at(0)));
-    QVERIFY(built.wait(20000));
+    QVERIFY(search.isIndexComplete());
+    QTRY_COMPARE_WITH_TIMEOUT(built.size(), 2, 20000);
 
     search.reset();
     indexer.start();
@@ -284,7 +286,7 @@ void TestSearch::workerBuiltIndexMatchesReference() {
     search.recordInserted(0);
     products[30000] = generated(40002).last();
     search.recordChanged(30000);
-    QVERIFY(built.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(built.size(), 3, 20000);
     QVERIFY(search.isIndexComplete());
     for (const QString &query : queries)
         QCOMPARE(search.search(query), referenceSearch(products, query));

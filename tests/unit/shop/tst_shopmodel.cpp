@@ -115,12 +115,17 @@ void TestShopModel::gridRowsFollowEdits() {
         QCOMPARE(grid.text(r, ProductTableModel::NameColumn), parseProduct(m_shop->products().at(at)).name);
     }
 
-    // A modify shows at once, with a change notice for the view.
+    // A modify shows at once, with a change notice for its row alone; a product not listed gives none.
     QSignalSpy dataChanged(&grid, &QAbstractItemModel::dataChanged);
     const QString name0 = grid.text(0, ProductTableModel::NameColumn);
     m_shop->modifyProduct(input(name0, QStringLiteral("42")));
-    QVERIFY(!dataChanged.isEmpty());
+    QCOMPARE(dataChanged.size(), 1);
+    QCOMPARE(dataChanged.at(0).at(0).toModelIndex().row(), 0);
+    QCOMPARE(dataChanged.at(0).at(1).toModelIndex().row(), 0);
     QCOMPARE(grid.text(0, ProductTableModel::PriceColumn), QString("42"));
+    m_shop->addProduct(input(QStringLiteral("订书机")));
+    m_shop->modifyProduct(input(QStringLiteral("订书机"), QStringLiteral("7")));
+    QCOMPARE(dataChanged.size(), 1);
 
     // A delete takes its row away; the summary counts what is left.
     QSignalSpy rowsRemoved(&grid, &QAbstractItemModel::rowsRemoved);

@@ -20,6 +20,7 @@ private slots:
     void gridFollowsStockAndResets();
     void refusedEditChangesNothing();
     void searchFollowsEdits();
+    void categoryListingsFollowEdits();
 
 private:
     ProductInput input(const QString &name, const QString &price = QStringLiteral("5")) const;
@@ -194,6 +195,47 @@ void TestShopModel::searchFollowsEdits() {
     m_shop->removeProduct(input(QStringLiteral("钢笔")));
     QVERIFY(search.search(QStringLiteral("钢笔")).isEmpty());
     QCOMPARE(search.search(QStringLiteral("货品2999")).size(), 1);
+}
+
+// Each category's listing, uncategorised included, is what a pass over the list with its filter gives,
+// through adds, a move to another category, deletes and a replaced list.
+void TestShopModel::categoryListingsFollowEdits() {
+    const QStringList entries{"0|未分类商品", "1|数码", "3|文具", "12|服饰"};
+    const auto check = [&] {
+        for (qsizetype e = 0; e < entries.size(); ++e) {
+            const CategoryFilter filter(entries, e);
+            QList<qsizetype> expected;
+            for (qsizetype i = 0; i < m_shop->products().size(); ++i)
+                if (filter.accepts(m_shop->products().at(i)))
+                    expected.append(i);
+            QCOMPARE(m_shop->productsIn(filter), expected);
+        }
+    };
+    const auto inCategory = [](const QString &name, const QString &entry) {
+        ProductInput in = productInput(name, QStringLiteral("5"));
+        in.categoryEntry = entry;
+        in.itemNo = ItemNumber(name, entry);
+        return in;
+    };
+    QCOMPARE(m_shop->addProduct(inCategory("钢笔", "3|文具")), ProductOutcome::Done);
+    QCOMPARE(m_shop->addProduct(inCategory("手机", "1|数码")), ProductOutcome::Done);
+    check();
+    for (const char *name : {"本子", "耳机", "衬衫", "胶水"})
+        QCOMPARE(m_shop->addProduct(
+                     inCategory(QString::fromUtf8(name), name[0] == char(0xE8) ? "12|服饰" : "1|数码")),
+                 ProductOutcome::Done);
+    QCOMPARE(m_shop->addProduct(inCategory("旧货", "7|已删类")), ProductOutcome::Done);
+    check();
+    ProductInput moved = inCategory("手机", "1|数码");
+    moved.categoryEntry = QStringLiteral("3|文具");
+    QCOMPARE(m_shop->modifyProduct(moved), ProductOutcome::Done);
+    check();
+    QCOMPARE(m_shop->removeProduct(inCategory("钢笔", "3|文具")), ProductOutcome::Done);
+    check();
+    QStringList replaced = m_shop->products();
+    replaced.removeFirst();
+    m_shop->setProducts(replaced);
+    check();
 }
 
 QTEST_GUILESS_MAIN(TestShopModel)

@@ -209,12 +209,6 @@ void SearchIndex::scan(const QByteArray &needle, bool initials, std::vector<char
             }
             const auto from = std::lower_bound(holding.begin(), holding.end(), text.runBase);
             const auto to = std::lower_bound(from, holding.end(), text.runBase + std::uint32_t(block.size()));
-            // Where most records are to be checked, one scan of the block is quicker.
-            if (!keysAreNeedle && (to - from) * 4 > block.size()) {
-                scanText(text.bytes, text.starts, needle, marks);
-                marks += block.size();
-                continue;
-            }
             for (auto r = from; r != to; ++r) {
                 const size_t i = *r - text.runBase;
                 const qsizetype start = text.starts[i];

@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include "privatefile.h"
+
 #include "storage/stamps.h"
 
 #include <QDateTime>
@@ -68,6 +70,8 @@ bool Store::open(const ServiceSettings &settings, bool create, QString *error) {
         db.setUserName(settings.dbUser);
     if (!settings.dbPassword.isEmpty())
         db.setPassword(settings.dbPassword);
+    if (settings.driver == QLatin1String("QSQLITE") && !privateDatabaseFile(settings.database, error))
+        return false;
     if (!db.open()) {
         *error = db.lastError().text();
         return false;
@@ -120,7 +124,7 @@ bool Store::createSchema(QString *error) {
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS sessions (token TEXT PRIMARY KEY, merchant BIGINT NOT NULL,"
             " account TEXT NOT NULL, secret TEXT NOT NULL, created BIGINT NOT NULL,"
-            " peer TEXT NOT NULL DEFAULT '')"),
+            " peer TEXT NOT NULL DEFAULT '', seq BIGINT NOT NULL DEFAULT 0)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS certification_requests (merchant BIGINT NOT NULL,"
                        " page TEXT NOT NULL, received BIGINT NOT NULL, source TEXT NOT NULL)"),
     };
@@ -148,6 +152,11 @@ bool Store::upgradeSchema(QString *error) {
     }
     if (!db.record(QStringLiteral("sessions")).contains(QStringLiteral("peer")) &&
         !exec(QStringLiteral("ALTER TABLE sessions ADD COLUMN peer TEXT NOT NULL DEFAULT ''"))) {
+        *error = m_error;
+        return false;
+    }
+    if (!db.record(QStringLiteral("sessions")).contains(QStringLiteral("seq")) &&
+        !exec(QStringLiteral("ALTER TABLE sessions ADD COLUMN seq BIGINT NOT NULL DEFAULT 0"))) {
         *error = m_error;
         return false;
     }
@@ -405,13 +414,14 @@ bool Store::purgeSessions(qint64 maxAgeSeconds) {
 
 bool Store::addSession(qint64 merchant, const QString &account, const QString &secret, const QString &token,
                        const QString &peer, int keep) {
-    if (!exec(QStringLiteral("INSERT INTO sessions (token, merchant, account, secret, created, peer)"
-                             " VALUES (?, ?, ?, ?, ?, ?)"),
+    // created has whole seconds; seq orders logins of the same second, so the oldest is the one ended.
+    if (!exec(QStringLiteral("INSERT INTO sessions (token, merchant, account, secret, created, peer, seq)"
+                             " VALUES (?, ?, ?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM sessions))"),
               {token, merchant, account, m_vault.seal(secret, sessionRow(merchant, account)), now(), peer}))
         return false;
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.prepare(QStringLiteral("SELECT token FROM sessions WHERE merchant = ? AND account = ? AND token <> ?"
-                             " ORDER BY created DESC"));
+                             " ORDER BY seq DESC, created DESC"));
     q.addBindValue(merchant);
     q.addBindValue(account);
     q.addBindValue(token);
@@ -433,7 +443,7 @@ QList<QPair<qint64, QString>> Store::sessionsFrom(const QString &peer, qint64 ma
     QList<QPair<qint64, QString>> out;
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.prepare(QStringLiteral("SELECT merchant, token FROM sessions WHERE peer = ? AND created >= ?"
-                             " ORDER BY created DESC"));
+                             " ORDER BY seq DESC, created DESC"));
     q.addBindValue(peer);
     q.addBindValue(now() - maxAgeSeconds);
     if (q.exec()) {
@@ -451,14 +461,37 @@ bool Store::sessionTokenValid(qint64 merchant, const QString &token, qint64 maxA
     return q.exec() && q.next() && now() - q.value(0).toLongLong() <= maxAgeSeconds;
 }
 
-QStringList Store::sessionSecrets(qint64 merchant, qint64 maxAgeSeconds) const {
+namespace {
+
+QString addressOf(const QString &peer) {
+    return peer.left(peer.lastIndexOf(u':'));
+}
+
+} // namespace
+
+QList<std::tuple<QString, qint64, qint64>> Store::liveSessionSources(qint64 maxAgeSeconds) const {
+    QList<std::tuple<QString, qint64, qint64>> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT peer, merchant, created FROM sessions WHERE created >= ?"));
+    q.addBindValue(now() - maxAgeSeconds);
+    if (q.exec())
+        while (q.next())
+            out.append(
+                {addressOf(q.value(0).toString()), q.value(1).toLongLong(), now() - q.value(2).toLongLong()});
+    return out;
+}
+
+QStringList Store::sessionSecrets(qint64 merchant, qint64 maxAgeSeconds, const QString &fromAddress) const {
     QStringList out;
     QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT secret, account FROM sessions WHERE merchant = ? AND created >= ?"));
+    q.prepare(
+        QStringLiteral("SELECT secret, account, peer FROM sessions WHERE merchant = ? AND created >= ?"));
     q.addBindValue(merchant);
     q.addBindValue(now() - maxAgeSeconds);
     if (q.exec()) {
         while (q.next()) {
+            if (!fromAddress.isEmpty() && addressOf(q.value(2).toString()) != fromAddress)
+                continue;
             bool ok = false;
             const QString s =
                 m_vault.open(q.value(0).toString(), sessionRow(merchant, q.value(1).toString()), &ok);

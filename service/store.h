@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <array>
 #include <optional>
+#include <tuple>
 
 struct Merchant {
     qint64 number = 0;
@@ -34,8 +35,7 @@ struct Account {
     QString rights;
     bool frozen = false;
     // The work account handed to the client: the account's number in its shop, 1 for the shop's first
-    // account. Numbers keep the creator recorded with each record apart between staff, and the
-    // client sends the shop's stock only from work account 1, so the stock has a single writer.
+    // account. Numbers keep the creator recorded with each record apart between staff.
     qint64 workNumber = 0;
 };
 
@@ -101,7 +101,10 @@ public:
     // Drops sessions older than this; their secrets are no longer honoured anyway.
     bool purgeSessions(qint64 maxAgeSeconds);
     bool sessionTokenValid(qint64 merchant, const QString &token, qint64 maxAgeSeconds) const;
-    QStringList sessionSecrets(qint64 merchant, qint64 maxAgeSeconds) const;
+    // With fromAddress, only the secrets of logins that came from that address (any port).
+    QStringList sessionSecrets(qint64 merchant, qint64 maxAgeSeconds, const QString &fromAddress = {}) const;
+    // Address (without port), merchant and age in seconds of every live login, for the budgets.
+    QList<std::tuple<QString, qint64, qint64>> liveSessionSources(qint64 maxAgeSeconds) const;
 
     // A change line an upload carried that could not be parsed or opened: counted per merchant.
     bool countRejectedLine(qint64 merchant, const QString &line);

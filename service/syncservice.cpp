@@ -1,9 +1,12 @@
 #include "syncservice.h"
 
+#include "budgets.h"
+
 #include "loginservice.h"
 #include "store.h"
 
 #include "storage/ansi.h"
+#include "storage/changeline.h"
 #include "storage/codecs.h"
 #include "storage/textfile.h"
 
@@ -136,12 +139,21 @@ std::optional<DatagramReply> SyncService::start(const DatagramRequest &request) 
     if (text.size() > 64)
         return std::nullopt;
     Upload u;
+    QList<qint64> named;
+    bool silenced = false;
+    const QString from = request.from.toString();
     for (int n = leadingDigits(text); n > 0 && u.merchant == 0; --n) {
         const QString secret = text.mid(n, 8), token = text.mid(n + 8, 8), total = text.mid(n + 16);
         if (secret.size() != 8 || token.size() != 8 || !isHex(token) || !isDigits(total) || total.size() > 5)
             continue;
         const qint64 merchant = text.left(n).toLongLong();
-        if (!m_store.sessionSecrets(merchant, LoginService::kSessionLifetime).contains(secret))
+        if (startsSilenced(request, merchant)) {
+            silenced = true;
+            continue;
+        }
+        named << merchant;
+        // Delete and stock lines carry nothing sealed: the secret counts only from its login's address.
+        if (!m_store.sessionSecrets(merchant, LoginService::kSessionLifetime, from).contains(secret))
             continue;
         u.merchant = merchant;
         u.merchantText = text.left(n);
@@ -149,7 +161,12 @@ std::optional<DatagramReply> SyncService::start(const DatagramRequest &request) 
         u.token = token;
         u.total = total.toInt();
     }
-    if (u.merchant == 0 || u.total <= 0 || u.total > 0xFFFF)
+    if (u.merchant == 0) {
+        if (refusedStart(request, named) || silenced)
+            return std::nullopt;
+        return refused;
+    }
+    if (u.total <= 0 || u.total > 0xFFFF)
         return refused;
     const auto merchant = m_store.merchant(u.merchant);
     if (!merchant)
@@ -184,6 +201,37 @@ std::optional<DatagramReply> SyncService::start(const DatagramRequest &request) 
     return DatagramReply{2, QByteArray(1, static_cast<char>(slot))};
 }
 
+bool SyncService::refusedStart(const DatagramRequest &request, const QList<qint64> &merchants) {
+    if (!m_budgets)
+        return false;
+    bool locked = false;
+    for (qint64 merchant : merchants) {
+        const QString key = QString::number(merchant);
+        if (m_budgets->refusedStarts.fail(key, ServiceBudgets::nowMs())) {
+            qint64 held = 0;
+            if (m_budgets->log.allow(ServiceBudgets::nowMs(), &held))
+                qWarning("upload: too many refused starts for merchant %s, the last from %s; starts from "
+                         "addresses without its login go unanswered for a while (%lld more such warnings "
+                         "held back)",
+                         qPrintable(key), qPrintable(request.source()), qlonglong(held));
+            locked = true;
+        }
+    }
+    return locked;
+}
+
+bool SyncService::startsSilenced(const DatagramRequest &request, qint64 merchant) const {
+    return m_budgets && !m_budgets->live.holds(request.from, merchant, Store::now()) &&
+           m_budgets->refusedStarts.locked(QString::number(merchant), ServiceBudgets::nowMs());
+}
+
+bool SyncService::holdsSlot(const DatagramRequest &request) const {
+    if (request.type != 3 || request.payload.isEmpty())
+        return false;
+    const auto it = m_uploads.constFind(static_cast<quint8>(request.payload.at(0)));
+    return it != m_uploads.constEnd() && it->peer == request.from && it->peerPort == request.fromPort;
+}
+
 DatagramReply SyncService::ack(int remaining) {
     QByteArray p(2, '\0');
     qToLittleEndian<quint16>(static_cast<quint16>(remaining), p.data());
@@ -191,40 +239,26 @@ DatagramReply SyncService::ack(int remaining) {
 }
 
 bool SyncService::parseChange(const QString &line, const QByteArray &dataKey, CloudChange *out) const {
-    if (line.isEmpty())
+    const std::optional<ChangeLine> c = ChangeLine::parse(line);
+    if (!c)
         return false;
-    out->code = line.at(0);
-    const char16_t code = out->code.unicode();
-    try {
-        if (code == u'9') {
-            out->record = line.mid(1);
-            return true;
-        }
-        if (line.size() < 9 || code < u'0' || code > u'8')
-            return false;
-        out->key = line.mid(1, 8);
-        QString tail;
-        if (code <= u'2') {
-            const qsizetype amp = line.indexOf(u'&', 9);
-            if (amp < 0)
-                return false;
-            tail = line.mid(amp + 1);
-        } else {
-            tail = line.mid(9);
-        }
-        const bool needsRecord = code != u'2' && code != u'5' && code != u'8';
-        if (needsRecord) {
-            if (tail.isEmpty())
-                return false;
-            out->record = ansi::toUnicode(OpenData(dataKey, tail.toLatin1()));
-            // A record is one line; a line break would split the snapshot.
-            if (out->record.contains(u'\r') || out->record.contains(u'\n'))
-                return false;
-        }
+    out->code = c->code;
+    out->key = c->key;
+    if (c->kind() == ChangeLine::Kind::Stock) {
+        out->record = c->record;
         return true;
+    }
+    if (c->isDelete())
+        return true;
+    if (c->record.isEmpty())
+        return false;
+    try {
+        out->record = ansi::toUnicode(OpenData(dataKey, c->record.toLatin1()));
     } catch (const ConversionError &) {
         return false;
     }
+    // A record is one line; a line break would split the snapshot.
+    return !out->record.contains(u'\r') && !out->record.contains(u'\n');
 }
 
 std::optional<DatagramReply> SyncService::line(const DatagramRequest &request) {
@@ -275,7 +309,8 @@ void SyncService::rejectLine(quint8 slot, const Upload &u, const QString &line) 
 bool SyncService::finish(quint8 slot, Upload &u) {
     QString error;
     int skipped = 0;
-    if (!m_sets.apply(u.merchant, u.token, u.productSets, u.changes, &error, &skipped)) {
+    QStringList leftOut;
+    if (!m_sets.apply(u.merchant, u.token, u.productSets, u.changes, &error, &skipped, &leftOut)) {
         // Not acknowledged: the client times out and keeps its lines for the next upload.
         if (!u.changes.isEmpty())
             u.changes.removeLast();
@@ -286,6 +321,11 @@ bool SyncService::finish(quint8 slot, Upload &u) {
         qInfo("shopservice: merchant %lld, slot %d: %d lines sent again under transfer token %s, not applied"
               " twice",
               u.merchant, int(slot), skipped, qPrintable(u.token));
+    // A change to a record deleted elsewhere has nothing to apply to: counted with the lines left out.
+    for (const QString &line : leftOut)
+        if (!m_store.countRejectedLine(u.merchant, line + QStringLiteral(" (record deleted)")))
+            qWarning("shopservice: a change left out could not be counted: %s",
+                     qPrintable(m_store.lastError()));
     u.applied = true;
     u.changes.clear();
     return true;

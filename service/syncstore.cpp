@@ -1,5 +1,6 @@
 #include "syncstore.h"
 
+#include "stockstore.h"
 #include "store.h"
 
 #include "storage/stamps.h"
@@ -31,6 +32,15 @@ QString stockDigest(const QString &stock) {
     return QString::fromLatin1(QCryptographicHash::hash(stock.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
+// The "9" lines of an upload as one text (the base line included), to know a resent stock again.
+QString stockLinesOf(const QList<CloudChange> &changes) {
+    QString stock;
+    for (const CloudChange &c : changes)
+        if (c.code == u'9')
+            stock += c.record;
+    return stock;
+}
+
 class Query {
 public:
     Query(const QSqlDatabase &db, const QString &sql) : m_q(db) { m_ok = m_q.prepare(sql); }
@@ -50,7 +60,7 @@ private:
 
 } // namespace
 
-SyncStore::SyncStore(Store &store) : m_store(store) {}
+SyncStore::SyncStore(Store &store) : m_store(store), m_stocks(store) {}
 
 bool SyncStore::ensureSchema(QString *error) {
     const QSqlDatabase db = QSqlDatabase::database(m_store.connectionName());
@@ -70,6 +80,8 @@ bool SyncStore::ensureSchema(QString *error) {
             " PRIMARY KEY (merchant, token))"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS cloud_uploads_finished ON cloud_uploads (finished)"),
     };
+    if (!m_stocks.ensureSchema(error))
+        return false;
     for (const QString &sql : ddl) {
         // PostgreSQL cannot prepare DDL: run it directly.
         QSqlQuery q(db);
@@ -139,15 +151,8 @@ bool SyncStore::dropReplayed(qint64 merchant, const QString &token, QList<CloudC
     *doneStock = q.q().value(1).toString();
     // Lines keep their order between attempts; lines made after the first attempt come after them,
     // and the stock lines are rebuilt each time, so the stock is compared as a whole.
-    QString stock;
-    bool stockSeen = false;
-    for (const CloudChange &c : *changes) {
-        if (c.code == u'9') {
-            stock += c.record;
-            stockSeen = true;
-        }
-    }
-    const bool sameStock = stockSeen && stockDigest(stock) == *doneStock;
+    const bool sameStock =
+        StockStore::collect(*changes).seen && stockDigest(stockLinesOf(*changes)) == *doneStock;
     QList<CloudChange> left;
     qsizetype next = 0;
     for (const CloudChange &c : *changes) {
@@ -192,7 +197,12 @@ bool SyncStore::rememberUpload(qint64 merchant, const QString &token, const QStr
 }
 
 bool SyncStore::apply(qint64 merchant, const QString &token, const QStringList &productSets,
-                      const QList<CloudChange> &incoming, QString *error, int *skipped) {
+                      const QList<CloudChange> &incoming, QString *error, int *skipped,
+                      QStringList *leftOut) {
+    auto missing = [leftOut](const CloudChange &c) {
+        if (leftOut)
+            *leftOut << c.code + c.key;
+    };
     QSqlDatabase db = QSqlDatabase::database(m_store.connectionName());
     if (!db.transaction()) {
         *error = db.lastError().text();
@@ -257,15 +267,10 @@ bool SyncStore::apply(qint64 merchant, const QString &token, const QStringList &
         QStringLiteral("DELETE FROM cloud_records WHERE merchant = ? AND set_name = ? AND rec_key = ?");
 
     QSet<QString> changed;
-    QString stock;
-    bool stockSeen = false;
     for (const CloudChange &c : changes) {
         const char16_t code = c.code.unicode();
-        if (code == u'9') {
-            stock += c.record;
-            stockSeen = true;
+        if (code == u'9')
             continue;
-        }
         if (code >= u'0' && code <= u'2') {
             const QString set = productSet.value(c.key);
             if (code == u'0' && set.isEmpty()) {
@@ -287,6 +292,8 @@ bool SyncStore::apply(qint64 merchant, const QString &token, const QStringList &
                 productSet.remove(c.key);
                 --counts[set];
                 changed.insert(set);
+            } else if (code == u'1') {
+                missing(c);
             }
             continue;
         }
@@ -308,18 +315,25 @@ bool SyncStore::apply(qint64 merchant, const QString &token, const QStringList &
         }
         if (affected > 0)
             changed.insert(set);
+        else if (op == 1)
+            missing(c);
     }
-    if (stockSeen) {
-        if (!run(QStringLiteral("DELETE FROM cloud_stock WHERE merchant = ?"), {merchant}) ||
+    const StockStore::Sent sent = StockStore::collect(changes);
+    QString stock;
+    if (sent.seen) {
+        if (!m_stocks.merged(merchant, sent, token, stockText(merchant), &stock, error) ||
+            !run(QStringLiteral("DELETE FROM cloud_stock WHERE merchant = ?"), {merchant}) ||
             !run(QStringLiteral("INSERT INTO cloud_stock (merchant, stock) VALUES (?, ?)"),
-                 {merchant, stock}))
+                 {merchant, stock}) ||
+            !m_stocks.remember(merchant, token, sent.text, error))
             return fail(*error);
         changed.insert(QStringLiteral("c"));
     }
     for (const CloudChange &c : changes)
         if (c.code != u'9')
             doneLines << digestOf(c);
-    if (!rememberUpload(merchant, token, doneLines, stockSeen ? stockDigest(stock) : doneStock, known, error))
+    if (!rememberUpload(merchant, token, doneLines,
+                        sent.seen ? stockDigest(stockLinesOf(changes)) : doneStock, known, error))
         return fail(*error);
     for (const QString &set : changed) {
         const QString next = nextStamp(stamp(merchant, set));
@@ -329,6 +343,9 @@ bool SyncStore::apply(qint64 merchant, const QString &token, const QStringList &
                  {merchant, set, next}))
             return fail(*error);
     }
+    // The stored stock is a base the next uploads may name by its stamp.
+    if (sent.seen && !m_stocks.remember(merchant, stamp(merchant, QStringLiteral("c")), stock, error))
+        return fail(*error);
     if (!db.commit())
         return fail(db.lastError().text());
     return true;

@@ -3,6 +3,8 @@
 // stock text and each set's version stamp. Records are kept open (the service has to read their keys)
 // and sealed with the shop's data key only when a snapshot is served.
 
+#include "stockstore.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -36,8 +38,11 @@ public:
     // transfer token in the same transaction: a later upload with that token (a workstation that never
     // saw the last acknowledgement sends everything again) applies only the lines the remembered one
     // did not hold. False (nothing applied) on a database error.
+    // leftOut gets the code and key of every change to a record the set no longer holds (deleted by
+    // another workstation): acknowledged, but nothing to apply it to.
     bool apply(qint64 merchant, const QString &token, const QStringList &productSets,
-               const QList<CloudChange> &changes, QString *error, int *skipped = nullptr);
+               const QList<CloudChange> &changes, QString *error, int *skipped = nullptr,
+               QStringList *leftOut = nullptr);
 
     // How long a finished upload is remembered; a replay needs a live session, which lasts no longer.
     static constexpr qint64 kFinishedUploadDays = 8;
@@ -54,4 +59,5 @@ private:
                         const QString &stock, bool known, QString *error);
 
     Store &m_store;
+    StockStore m_stocks;
 };

@@ -117,9 +117,19 @@ void BM_ReadItemNumbers(benchmark::State &state) {
     }
 }
 
+// A category listing from the shop model's category index, and the pass over every product with the
+// category's filter it replaces.
 void BM_GridCategoryListing(benchmark::State &state) {
     sized(state);
     ProductTableModel grid(&shop());
+    const QStringList entries{"0|未分类商品", "1|数码", "2|文具", "3|服饰", "4|家居", "5|食品"};
+    for (auto _ : state)
+        grid.showProducts(shop().productsIn(CategoryFilter(entries, 2)));
+    state.counters["rows"] = grid.rowCount() - 1;
+}
+
+void BM_CategoryFilterPass(benchmark::State &state) {
+    sized(state);
     const QStringList entries{"0|未分类商品", "1|数码", "2|文具", "3|服饰", "4|家居", "5|食品"};
     for (auto _ : state) {
         const CategoryFilter filter(entries, 2);
@@ -128,9 +138,15 @@ void BM_GridCategoryListing(benchmark::State &state) {
         for (qsizetype i = 0; i < products.size(); ++i)
             if (filter.accepts(products.at(i)))
                 indices.append(i);
-        grid.showProducts(indices);
+        benchmark::DoNotOptimize(indices.constData());
     }
-    state.counters["rows"] = grid.rowCount() - 1;
+}
+
+void BM_CategoryIndexOnly(benchmark::State &state) {
+    sized(state);
+    const QStringList entries{"0|未分类商品", "1|数码", "2|文具", "3|服饰", "4|家居", "5|食品"};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shop().productsIn(CategoryFilter(entries, 2)).constData());
 }
 
 // Heap the listing of every product takes beyond the lists (the rows' item numbers and marks).
@@ -289,6 +305,8 @@ BENCHMARK(BM_GridSearchHitsAll)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridListAll)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadItemNumbers)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridCategoryListing)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CategoryFilterPass)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CategoryIndexOnly)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridListAllMemory)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ChangeWhileListed)->Apply(sizesWithAccessibility)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FirstSearchAfterLoad)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);

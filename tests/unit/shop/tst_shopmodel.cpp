@@ -148,6 +148,16 @@ void TestShopModel::gridFollowsStockAndResets() {
     m_shop->setStock({QStringLiteral("000000000000000000"), pen + QStringLiteral("12")});
     QCOMPARE(grid.text(0, ProductTableModel::StockColumn), QString("12"));
 
+    // A list replaced with one more product in front: the row still shows its product.
+    const QStringList before = m_shop->products();
+    QStringList replaced = before;
+    replaced.prepend(QStringLiteral("3|00000000}前面}1/2}w}0/s}正常"));
+    m_shop->setProducts(replaced);
+    QCOMPARE(grid.text(0, ProductTableModel::ItemColumn), pen);
+    QCOMPARE(grid.text(0, ProductTableModel::NameColumn), QStringLiteral("钢笔"));
+    m_shop->setProducts(before);
+    grid.showProducts({0});
+
     // Marks stay with their row; a rebuild without the product drops the row.
     grid.setMarked(0, true);
     QCOMPARE(grid.text(0, ProductTableModel::NumberColumn), QString("1√"));

@@ -103,10 +103,12 @@ std::optional<DatagramReply> LoginService::login(const DatagramRequest &request)
 
     const QString secret = randomHex(4);
     const QString token = randomHex(16);
-    m_store.purgeSessions(kSessionLifetime);
-    if (!m_store.addSession(merchant->number, account->name, secret, token, request.source(),
-                            kSessionsPerAccount))
+    if (!m_store.startSession(merchant->number, account->name, secret, token, request.source(),
+                              kSessionsPerAccount, kSessionLifetime)) {
+        qWarning("shopservice: login of merchant %lld account %s from %s failed: %s", merchant->number,
+                 qPrintable(account->name), qPrintable(request.source()), qPrintable(m_store.lastError()));
         return std::nullopt;
+    }
 
     const QString f1 = stamp == tenDigits(merchant->configStamp) ? QStringLiteral("0")
                                                                  : QStringLiteral("%1/cfg/%2/%3/cfg.cfg|%4")

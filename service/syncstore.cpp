@@ -44,8 +44,10 @@ bool SyncStore::ensureSchema(QString *error) {
             "CREATE TABLE IF NOT EXISTS cloud_records (merchant BIGINT NOT NULL, set_name TEXT NOT NULL,"
             " rec_key TEXT NOT NULL, ordinal BIGINT NOT NULL, record TEXT NOT NULL,"
             " PRIMARY KEY (merchant, set_name, rec_key))"),
-        // A product line names its key only, not the set that holds it.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS cloud_records_key ON cloud_records (merchant, rec_key)"),
+        // A product line names its key only, not the set that holds it. The set is in the index too, so
+        // SQLite does not prefer the primary key's covering merchant prefix.
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS cloud_records_by_key ON cloud_records (merchant, rec_key, set_name)"),
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS cloud_stamps (merchant BIGINT NOT NULL, set_name TEXT NOT NULL,"
             " stamp TEXT NOT NULL, PRIMARY KEY (merchant, set_name))"),

@@ -32,7 +32,7 @@ QRadioButton *radio(QWidget *parent, const QString &name, const QString &caption
 QListWidget *listBox(QWidget *parent, const QString &name, const QRect &geometry);
 QFrame *panel(QWidget *parent, const QString &name, const QRect &geometry);
 
-// Run-time counters kept on a control, as the original kept them in its Tag.
+// Run-time counters kept on the control itself, so a handler reads them back without a side table.
 int tag(const QObject *object);
 void setTag(QObject *object, int value);
 

@@ -1,6 +1,6 @@
 #pragma once
 // The grids of every window: a table view with one fixed header row (a real header that never scrolls
-// away), addressed like the original's string grids — cells by (column, row) where row 0 is the header
+// away), addressed as the windows' handlers expect — cells by (column, row) where row 0 is the header
 // and row r the model's row r - 1. A grid keeps its cells in a TextTableModel unless a window gives it a
 // model of its own (the product grid does).
 

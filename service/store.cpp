@@ -74,6 +74,11 @@ bool Store::open(const ServiceSettings &settings, bool create, QString *error) {
         *error = db.lastError().text();
         return false;
     }
+    if (m_driver == QLatin1String("QPSQL")) {
+        // "already exists, skipping" on every start would bury the log lines an operator needs.
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SET client_min_messages = warning"));
+    }
     if (m_driver == QLatin1String("QSQLITE")) {
         // WAL makes a commit one append and one sync instead of a journal written and removed.
         // synchronous=FULL syncs the log at every commit, so an acknowledged upload or a login's

@@ -6,26 +6,18 @@
 
 #include "admin.h"
 #include "servicesettings.h"
-#include "shell/channel.h"
-#include "shell/login.h"
-#include "storage/ansi.h"
-#include "storage/codecs.h"
-#include "storage/textfile.h"
+#include "support/shopclient.h"
 
 #include <QElapsedTimer>
-#include <QNetworkDatagram>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QUdpSocket>
-#include <QUrl>
-#include <QtEndian>
 #include <atomic>
 
 namespace {
@@ -34,16 +26,11 @@ constexpr int kShops = 10;
 constexpr int kStaffPerShop = 3;
 constexpr int kUploads = 4;
 constexpr int kLines = 5;
-constexpr int kReplyMs = 400;
 
-struct Ports {
-    quint16 service = 0, upload = 0, http = 0;
-};
-
-// One workstation: blocking sockets of its own address, in its own thread.
+// One workstation in its own thread, from its own loopback address.
 class Workstation : public QThread {
 public:
-    Workstation(int number, QString merchant, QString account, Ports ports, std::atomic<int> *finished,
+    Workstation(int number, QString merchant, QString account, ShopPorts ports, std::atomic<int> *finished,
                 const std::atomic<bool> *stop)
         : m_number(number), m_merchant(std::move(merchant)), m_account(std::move(account)), m_ports(ports),
           m_finished(finished), m_stop(stop) {}
@@ -60,13 +47,8 @@ public:
 
 protected:
     void run() override {
-        m_address = QHostAddress(QStringLiteral("127.0.1.%1").arg(m_number + 1));
-        // Made here: a socket belongs to the thread that makes it.
-        QUdpSocket service, upload;
-        service.bind(m_address, 0);
-        upload.bind(m_address, 0);
-        m_service = &service;
-        m_upload = &upload;
+        ShopClient client(QHostAddress(QStringLiteral("127.0.1.%1").arg(m_number + 1)), m_merchant, m_account,
+                          QStringLiteral("pw"), m_ports);
         for (int u = 0; u < kUploads && error.isEmpty() && !downloading; ++u) {
             QList<QPair<QString, QString>> lines;
             for (int l = 0; l < kLines; ++l) {
@@ -76,87 +58,25 @@ protected:
                                         .arg(l, 3, 10, QLatin1Char('0'));
                 lines.append({key, key + QStringLiteral("}订单}") + m_account});
             }
-            if (uploadAll(QStringLiteral("%1").arg(m_number * 100 + u, 8, 16, QLatin1Char('0')).toUpper(),
-                          lines)) {
+            const QString token =
+                QStringLiteral("%1").arg(m_number * 100 + u, 8, 16, QLatin1Char('0')).toUpper();
+            if (uploadAll(client, token, lines)) {
                 for (const auto &l : lines)
                     acknowledged << l.first;
             }
             ++*m_finished;
         }
         if (error.isEmpty() && downloading)
-            download();
-        m_service = m_upload = nullptr;
+            download(client);
     }
 
 private:
-    std::optional<QByteArray> ask(QUdpSocket &socket, quint16 port, const QByteArray &frame, int type) {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            while (socket.hasPendingDatagrams())
-                socket.receiveDatagram();
-            socket.writeDatagram(frame, QHostAddress::LocalHost, port);
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < kReplyMs && socket.waitForReadyRead(int(kReplyMs - t.elapsed()))) {
-                while (socket.hasPendingDatagrams()) {
-                    const QByteArray d = socket.receiveDatagram().data();
-                    if (d.size() >= 3 && d.at(2) == type) // length (2), type, payload
-                        return d.mid(3);
-                }
-            }
-        }
-        return std::nullopt;
-    }
-
-    bool login() {
-        const auto reply =
-            ask(*m_service, m_ports.service,
-                frames::buildRequest(
-                    1, 1,
-                    ansi::fromUnicode(login::requestText(m_merchant, m_account, QStringLiteral("pw"),
-                                                         QStringLiteral("0000000000")))),
-                1);
-        const auto success = reply ? login::parseSuccess(ansi::toUnicode(*reply)) : std::nullopt;
-        if (!success)
-            return false;
-        const QString key = login::passwordKey(QStringLiteral("pw"));
-        m_dataKey = ShiftDecode(key, success->f3.left(32)).toLatin1();
-        m_secret = ShiftDecode(key, success->f3.mid(32));
-        return true;
-    }
-
-    // One attempt: login, start, every line. The same token on every attempt, so a retry after a
-    // lost acknowledgement is not applied twice.
-    bool attempt(const QString &token, const QList<QPair<QString, QString>> &lines) {
-        if (!login())
-            return false;
-        const int total = int(lines.size());
-        const auto grant = ask(
-            *m_upload, m_ports.upload,
-            frames::buildRequest(1, 2, (m_merchant + m_secret + token + QString::number(total)).toLatin1()),
-            2);
-        if (!grant || grant->isEmpty() || grant->at(0) == 0)
-            return false;
-        const auto slot = static_cast<quint8>(grant->at(0));
-        for (int i = 0; i < total; ++i) {
-            const int remaining = total - i;
-            const QString sealed =
-                QString::fromLatin1(SealData(m_dataKey, ansi::fromUnicode(lines[i].second)));
-            const QString text =
-                m_merchant + token + (remaining == 1 ? m_secret : QString()) + u'3' + lines[i].first + sealed;
-            const auto ack =
-                ask(*m_upload, m_ports.upload,
-                    frames::buildUploadLine(1, slot, quint16(remaining), ansi::fromUnicode(text)), 3);
-            if (!ack || ack->size() < 2 || qFromLittleEndian<quint16>(ack->constData()) != remaining - 1)
-                return false;
-        }
-        return true;
-    }
-
-    bool uploadAll(const QString &token, const QList<QPair<QString, QString>> &lines) {
+    // Login and upload again, with the same token, until it is acknowledged.
+    bool uploadAll(ShopClient &client, const QString &token, const QList<QPair<QString, QString>> &lines) {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 60000 && !*m_stop) {
-            if (attempt(token, lines))
+            if (client.login() && client.uploadOrders(token, lines))
                 return true;
             ++retries;
         }
@@ -164,55 +84,23 @@ private:
         return false;
     }
 
-    void download() {
-        if (!login()) {
-            error = QStringLiteral("workstation %1: no final login").arg(m_number);
+    void download(ShopClient &client) {
+        QString why = QStringLiteral("no final login");
+        const auto orders = client.login() ? client.downloadOrders(&why) : std::nullopt;
+        if (!orders) {
+            error = QStringLiteral("workstation %1: %2").arg(m_number).arg(why);
             return;
         }
-        const auto check = ask(*m_service, m_ports.service,
-                               frames::buildRequest(1, 4, (m_merchant + "a,b,c,d,").toLatin1()), 4);
-        if (!check) {
-            error = QStringLiteral("workstation %1: the cloud check went unanswered").arg(m_number);
-            return;
-        }
-        const QString prefix = QString::fromLatin1(*check).section(u'|', 0, 0);
-        const QString path = QUrl(prefix).path() + m_merchant + QStringLiteral("_a.txt");
-        QTcpSocket http;
-        http.connectToHost(QHostAddress::LocalHost, m_ports.http);
-        if (!http.waitForConnected(5000)) {
-            error = QStringLiteral("workstation %1: no HTTP").arg(m_number);
-            return;
-        }
-        http.write("GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        QByteArray response;
-        while (http.state() == QAbstractSocket::ConnectedState && http.waitForReadyRead(5000))
-            response += http.readAll();
-        response += http.readAll();
-        const qsizetype bodyAt = response.indexOf("\r\n\r\n");
-        if (!response.startsWith("HTTP/1.1 200") || bodyAt < 0) {
-            error = QStringLiteral("workstation %1: download failed: %2")
-                        .arg(m_number)
-                        .arg(QString::fromLatin1(response.left(80)));
-            return;
-        }
-        const QStringList rows = splitLines(ansi::toUnicode(response.mid(bodyAt + 4)));
-        for (const QString &row : rows.mid(1)) {
-            if (row.isEmpty())
-                continue;
-            ++downloadedLines;
-            downloaded.insert(row.left(8), ansi::toUnicode(OpenData(m_dataKey, row.mid(8).toLatin1())));
-        }
+        downloadedLines = int(orders->size());
+        for (const auto &[key, record] : *orders)
+            downloaded.insert(key, record);
     }
 
     int m_number;
     QString m_merchant, m_account;
-    Ports m_ports;
+    ShopPorts m_ports;
     std::atomic<int> *m_finished;
     const std::atomic<bool> *m_stop;
-    QHostAddress m_address;
-    QUdpSocket *m_service = nullptr, *m_upload = nullptr;
-    QByteArray m_dataKey;
-    QString m_secret;
 };
 
 // A base port whose balancer ports and instance blocks are free on loopback, both protocols.
@@ -309,7 +197,7 @@ void TestClusterEndToEnd::instanceKilledMidUpload() {
                      0);
         merchants << m;
     }
-    const Ports ports{m_base, quint16(m_base + 1), quint16(m_base + 3)};
+    const ShopPorts ports{m_base, quint16(m_base + 1), quint16(m_base + 3)};
     std::atomic<int> finished{0};
     std::atomic<bool> stop{false};
     std::vector<std::unique_ptr<Workstation>> stations;

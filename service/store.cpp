@@ -542,10 +542,6 @@ bool Store::setFrozen(qint64 merchant, const QString &name, bool frozen) {
            touchAdminStamp();
 }
 
-bool Store::purgeSessions(qint64 maxAgeSeconds) {
-    return exec(QStringLiteral("DELETE FROM sessions WHERE created < ?"), {now() - maxAgeSeconds});
-}
-
 bool Store::addSession(qint64 merchant, const QString &account, const QString &secret, const QString &token,
                        const QString &peer, int keep) {
     return addSessionRows(merchant, account, secret, token, peer, keep);

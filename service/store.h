@@ -103,8 +103,8 @@ public:
     // Merchant and download token of the live sessions that logged in from peer, newest first.
     QList<QPair<qint64, QString>> sessionsFrom(const QString &peer, qint64 maxAgeSeconds) const;
     // A login's writes in one transaction: sessions older than maxAgeSeconds, whose secrets are no
-    // longer honoured anyway, dropped (at most once a minute), the new
-    // session added and the account's oldest beyond keep dropped.
+    // longer honoured anyway, dropped (at most once a minute), the new session added and the
+    // account's oldest beyond keep dropped.
     bool startSession(qint64 merchant, const QString &account, const QString &secret, const QString &token,
                       const QString &peer, int keep, qint64 maxAgeSeconds);
     bool sessionTokenValid(qint64 merchant, const QString &token, qint64 maxAgeSeconds) const;

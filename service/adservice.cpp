@@ -125,9 +125,12 @@ std::optional<DatagramReply> AdService::statistics(const DatagramRequest &reques
 }
 
 std::optional<DatagramReply> AdService::click(const DatagramRequest &request) {
+    // Clicks count shops, not addresses: only from a live login's socket, once a day per shop.
     const QString text = QString::fromLatin1(request.payload);
-    if (digits(text, 1, 6))
-        m_ads.countClick(text.toLongLong(), request.from.toString());
+    if (!digits(text, 1, 6))
+        return std::nullopt;
+    if (const qint64 merchant = sessionMerchant(request))
+        m_ads.countClick(text.toLongLong(), QString::number(merchant));
     return std::nullopt;
 }
 
@@ -181,10 +184,8 @@ std::optional<DatagramReply> AdService::report(const DatagramRequest &request) {
     const QString id = text.section(QLatin1Char('}'), 0, 0);
     if (!digits(id, 1, 6) || hasControl(text))
         return std::nullopt;
-    // One report per reporter: a logged-in shop by its number, a workstation in local mode by address.
-    const qint64 merchant = sessionMerchant(request);
-    const QString reporter =
-        merchant ? QString::number(merchant) : QLatin1Char('@') + request.from.toString();
-    m_ads.addReport(id.toLongLong(), reporter, text.left(500));
+    // One report per shop, and only from a live login's socket: addresses cost an attacker nothing.
+    if (const qint64 merchant = sessionMerchant(request))
+        m_ads.addReport(id.toLongLong(), QString::number(merchant), text.left(500));
     return std::nullopt;
 }

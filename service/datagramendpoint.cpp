@@ -1,5 +1,8 @@
 #include "datagramendpoint.h"
 
+#include "budgets.h"
+#include "store.h"
+
 #include "storage/settings.h"
 
 #include <QNetworkDatagram>
@@ -10,12 +13,16 @@
 #include <algorithm>
 
 DatagramEndpoint::DatagramEndpoint(QObject *parent) : QObject(parent), m_socket(new QUdpSocket(this)) {
+    m_clock.start();
     connect(m_socket, &QUdpSocket::readyRead, this, &DatagramEndpoint::readPending);
 }
 
 bool DatagramEndpoint::bind(const QHostAddress &address, quint16 port, QString *error) {
-    if (m_socket->bind(address, port))
+    if (m_socket->bind(address, port)) {
+        // Room for a burst: what does not fit is dropped by the system before any budget can sort it.
+        m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
         return true;
+    }
     if (error)
         *error =
             QStringLiteral("UDP %1:%2: %3").arg(address.toString()).arg(port).arg(m_socket->errorString());
@@ -30,7 +37,6 @@ void DatagramEndpoint::setSourceLimit(int perSecond, const QList<int> &exemptTyp
     m_perSecond = perSecond;
     m_exempt = exemptTypes;
     m_buckets.clear();
-    m_clock.start();
 }
 
 bool DatagramEndpoint::admit(const QHostAddress &source) {
@@ -52,6 +58,18 @@ bool DatagramEndpoint::admit(const QHostAddress &source) {
         return false;
     it->tokens -= 1;
     return true;
+}
+
+bool DatagramEndpoint::admitRequest(const DatagramRequest &request) {
+    if (m_exemptIf && m_exemptIf(request))
+        return true;
+    if (m_exempt.contains(request.type))
+        return true;
+    if (!admit(request.from))
+        return false;
+    // Sources with a live login go ahead of a flood from everywhere else.
+    return !m_budgets || m_budgets->live.holdsAny(request.from, Store::now()) ||
+           m_budgets->costly.take(ServiceBudgets::nowMs());
 }
 
 void DatagramEndpoint::setHandler(int type, Handler handler) {
@@ -81,7 +99,9 @@ QByteArray DatagramEndpoint::buildReply(const DatagramReply &reply) {
 }
 
 void DatagramEndpoint::readPending() {
-    while (m_socket->hasPendingDatagrams()) {
+    // A bounded share per turn: the other ports (and HTTP) get theirs while a flood keeps this one full.
+    // The socket reports again for what is left.
+    for (int turn = 0; turn < 256 && m_socket->hasPendingDatagrams(); ++turn) {
         const QNetworkDatagram d = m_socket->receiveDatagram();
         if (m_dropShare > 0 && QRandomGenerator::global()->generateDouble() < m_dropShare)
             continue;
@@ -93,7 +113,7 @@ void DatagramEndpoint::readPending() {
             continue;
         request->from = d.senderAddress();
         request->fromPort = static_cast<quint16>(d.senderPort());
-        if (!m_exempt.contains(request->type) && !admit(request->from)) {
+        if (!admitRequest(*request)) {
             ++m_limited;
             continue;
         }

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QUdpSocket;
+struct ServiceBudgets;
 
 struct DatagramRequest {
     int version = 0;
@@ -46,6 +47,11 @@ public:
     // exempt types are not counted (upload lines cost nothing before their upload was granted).
     // 0 lifts the limit. Requests over it are dropped unanswered before their handler runs.
     void setSourceLimit(int perSecond, const QList<int> &exemptTypes = {});
+    // Requests the predicate accepts skip every limit (an upload line for a slot its sender holds).
+    void setExemption(std::function<bool(const DatagramRequest &)> exempt) { m_exemptIf = std::move(exempt); }
+    // Every other request from a source without a live login also takes from the shared budget of
+    // requests that cost queries or decryption; over it, it is dropped unanswered.
+    void setBudgets(ServiceBudgets *budgets) { m_budgets = budgets; }
     qint64 limitedRequests() const { return m_limited; }
 
     // Length field equal to the datagram size and room for the header; nullopt otherwise.
@@ -60,6 +66,7 @@ signals:
 private:
     void readPending();
     bool admit(const QHostAddress &source);
+    bool admitRequest(const DatagramRequest &request);
 
     struct Bucket {
         double tokens = 0;
@@ -71,6 +78,8 @@ private:
     double m_dropShare = 0;
     int m_perSecond = 0;
     QList<int> m_exempt;
+    std::function<bool(const DatagramRequest &)> m_exemptIf;
+    ServiceBudgets *m_budgets = nullptr;
     QHash<QByteArray, Bucket> m_buckets;
     QElapsedTimer m_clock;
     qint64 m_limited = 0;

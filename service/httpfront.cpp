@@ -1,5 +1,6 @@
 #include "httpfront.h"
 
+#include "httpgate.h"
 #include "loginservice.h"
 
 #include <QHttpServer>
@@ -29,6 +30,10 @@ HttpFront::HttpFront(Store &store) : m_store(store), m_server(std::make_unique<Q
 
 HttpFront::~HttpFront() = default;
 
-quint16 HttpFront::listen(const QHostAddress &address, quint16 port) {
-    return m_server->listen(address, port);
+quint16 HttpFront::listen(const QHostAddress &address, quint16 port, int maxConnections) {
+    m_gate = new HttpGate(maxConnections, m_server.get());
+    if (!m_gate->listen(address, port))
+        return 0;
+    m_server->bind(m_gate);
+    return m_gate->serverPort();
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <memory>
 
+class HttpGate;
 class QHttpServer;
 
 class HttpFront {
@@ -14,12 +15,14 @@ public:
     explicit HttpFront(Store &store);
     ~HttpFront();
 
-    // Returns the port listened on, 0 on failure.
-    quint16 listen(const QHostAddress &address, quint16 port);
+    // Returns the port listened on, 0 on failure. At most maxConnections are kept open at once.
+    quint16 listen(const QHostAddress &address, quint16 port, int maxConnections);
+    HttpGate *gate() const { return m_gate; }
     // For the parts of the service that add their own routes before listen.
     QHttpServer &server() { return *m_server; }
 
 private:
     Store &m_store;
     std::unique_ptr<QHttpServer> m_server;
+    HttpGate *m_gate = nullptr;
 };

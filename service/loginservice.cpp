@@ -101,9 +101,14 @@ std::optional<DatagramReply> LoginService::login(const DatagramRequest &request)
     const auto merchant = m_store.merchant(merchantText.toLongLong());
     if (!merchant)
         return refuse('1', "unknown merchant");
+    QString key;
+    if (auto locked = lockedOut(request, merchant->number, accountName, &key))
+        return locked;
     const auto account = m_store.account(merchant->number, accountName);
-    if (!account || !sameText(ShiftEncode(account->passwordKey, account->passwordKey), proof))
+    if (!account || !sameText(ShiftEncode(account->passwordKey, account->passwordKey), proof)) {
+        failed(request, key);
         return refuse('3', "wrong account or password");
+    }
     if (account->frozen)
         return refuse('4', "account frozen");
 
@@ -115,6 +120,8 @@ std::optional<DatagramReply> LoginService::login(const DatagramRequest &request)
                  qPrintable(account->name), qPrintable(request.source()), qPrintable(m_store.lastError()));
         return std::nullopt;
     }
+    if (m_budgets)
+        m_budgets->live.add(request.from, merchant->number, Store::now() + kSessionLifetime);
 
     const QString f1 = stamp == tenDigits(merchant->configStamp) ? QStringLiteral("0")
                                                                  : QStringLiteral("%1/cfg/%2/%3/cfg.cfg|%4")
@@ -130,6 +137,29 @@ std::optional<DatagramReply> LoginService::login(const DatagramRequest &request)
     const QChar sep('}');
     return DatagramReply{1,
                          ansi::fromUnicode(f1 + sep + f2 + sep + f3 + sep + merchant->cloudSets + sep + f5)};
+}
+
+std::optional<DatagramReply> LoginService::lockedOut(const DatagramRequest &request, qint64 merchant,
+                                                     const QString &account, QString *key) {
+    if (!m_budgets)
+        return std::nullopt;
+    // A workstation already logged in to the shop from this address keeps a budget of its own, so a
+    // flood of wrong passwords from elsewhere cannot lock it out.
+    *key = QString::number(merchant) + u'|' + account.toUpper();
+    if (m_budgets->live.holds(request.from, merchant, Store::now()))
+        *key += u'@' + request.from.toString();
+    if (!m_budgets->failedLogins.locked(*key, ServiceBudgets::nowMs()))
+        return std::nullopt;
+    return code('5');
+}
+
+void LoginService::failed(const DatagramRequest &request, const QString &key) {
+    qint64 held = 0;
+    if (m_budgets && m_budgets->failedLogins.fail(key, ServiceBudgets::nowMs()) &&
+        m_budgets->log.allow(ServiceBudgets::nowMs(), &held))
+        qWarning("login: too many wrong passwords for %s, the last from %s; refused for a while (%lld more "
+                 "such warnings held back)",
+                 qPrintable(key), qPrintable(request.source()), qlonglong(held));
 }
 
 std::optional<DatagramReply> LoginService::certification(const DatagramRequest &request) {

@@ -2,6 +2,7 @@
 // Request types 0 (banner and update information), 1 (login) and 2 (certification request) of the
 // service port, and the configuration file each shop downloads after login.
 
+#include "budgets.h"
 #include "datagramendpoint.h"
 #include "store.h"
 
@@ -20,6 +21,8 @@ public:
     LoginService(Store &store, const QString &publicBase);
 
     void install(DatagramEndpoint &endpoint);
+    // Failed logins are counted there, and successful ones give their address precedence.
+    void setBudgets(ServiceBudgets *budgets) { m_budgets = budgets; }
 
     std::optional<DatagramReply> banner(const DatagramRequest &request);
     std::optional<DatagramReply> login(const DatagramRequest &request);
@@ -31,6 +34,12 @@ public:
     static QString tenDigits(qint64 stamp);
 
 private:
+    // Code "5" (try again later) while the account has had too many wrong passwords, nullopt to go on.
+    std::optional<DatagramReply> lockedOut(const DatagramRequest &request, qint64 merchant,
+                                           const QString &account, QString *key);
+    void failed(const DatagramRequest &request, const QString &key);
+
     Store &m_store;
     QString m_base;
+    ServiceBudgets *m_budgets = nullptr;
 };

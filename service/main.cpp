@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,6 +22,8 @@ QString usage() {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Whatever the service creates (journals, published updates) is its own.
+    umask(077);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

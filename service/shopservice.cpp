@@ -1,5 +1,7 @@
 #include "shopservice.h"
 
+#include "httpgate.h"
+
 ShopService::ShopService(const ServiceSettings &settings) : m_settings(settings) {}
 
 ShopService::~ShopService() = default;
@@ -20,8 +22,13 @@ bool ShopService::start(QString *error) {
     }
     if (!m_store.upgradeSchema(error))
         return false;
+    // Addresses logged in before a restart keep their precedence.
+    for (const auto &[address, merchant, age] : m_store.liveSessionSources(LoginService::kSessionLifetime))
+        m_budgets.live.add(QHostAddress(address), merchant,
+                           Store::now() - age + LoginService::kSessionLifetime);
     m_http = std::make_unique<HttpFront>(m_store);
-    m_httpPort = m_http->listen(m_settings.listen, m_settings.httpPort);
+    const int fileLimit = HttpGate::raiseFileLimit();
+    m_httpPort = m_http->listen(m_settings.listen, m_settings.httpPort, HttpGate::connectionCap(fileLimit));
     if (m_httpPort == 0) {
         *error = QStringLiteral("HTTP %1:%2 cannot be listened on")
                      .arg(m_settings.listen.toString())
@@ -35,14 +42,19 @@ bool ShopService::start(QString *error) {
         return false;
     m_login = std::make_unique<LoginService>(m_store, effective.effectivePublicBase());
     m_login->install(*m_service);
+    m_login->setBudgets(&m_budgets);
     m_service->setSourceLimit(m_settings.sourceRate);
+    m_service->setBudgets(&m_budgets);
 
     m_upload = std::make_unique<DatagramEndpoint>();
     if (!m_upload->bind(m_settings.listen, m_settings.effectiveUploadPort(), error))
         return false;
     m_upload->setDropShare(m_settings.uploadDropShare);
-    m_upload->setSourceLimit(m_settings.sourceRate, {3});
+    m_upload->setSourceLimit(m_settings.sourceRate);
+    m_upload->setBudgets(&m_budgets);
     m_sync = std::make_unique<SyncService>(m_store, effective.effectivePublicBase());
+    m_sync->setBudgets(&m_budgets);
+    m_upload->setExemption([this](const DatagramRequest &r) { return m_sync->holdsSlot(r); });
     if (!m_sync->prepare(error))
         return false;
     m_sync->install(*m_service, *m_upload, m_http->server());
@@ -53,6 +65,7 @@ bool ShopService::start(QString *error) {
     if (!m_circle->bind(m_settings.listen, m_settings.effectiveAdPort(), error))
         return false;
     m_circle->setSourceLimit(m_settings.sourceRate);
+    m_circle->setBudgets(&m_budgets);
     m_ads = std::make_unique<AdService>(m_store, effective.effectivePublicBase());
     if (!m_ads->prepare(error))
         return false;

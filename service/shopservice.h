@@ -3,6 +3,7 @@
 // Further ports (uploads, the seller circle) join as more endpoints with their own handlers.
 
 #include "adservice.h"
+#include "budgets.h"
 #include "datagramendpoint.h"
 #include "heartbeat.h"
 #include "httpfront.h"
@@ -26,10 +27,13 @@ public:
     SyncService &sync() { return *m_sync; }
     DatagramEndpoint &adEndpoint() { return *m_circle; }
     quint16 httpPort() const { return m_httpPort; }
+    HttpFront &http() { return *m_http; }
+    ServiceBudgets &budgets() { return m_budgets; }
 
 private:
     ServiceSettings m_settings;
     Store m_store;
+    ServiceBudgets m_budgets;
     std::unique_ptr<DatagramEndpoint> m_service;
     std::unique_ptr<LoginService> m_login;
     std::unique_ptr<HttpFront> m_http;

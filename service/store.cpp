@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include "privatefile.h"
+
 #include "storage/stamps.h"
 
 #include <QDateTime>
@@ -70,6 +72,8 @@ bool Store::open(const ServiceSettings &settings, bool create, QString *error) {
         db.setUserName(settings.dbUser);
     if (!settings.dbPassword.isEmpty())
         db.setPassword(settings.dbPassword);
+    if (settings.driver == QLatin1String("QSQLITE") && !privateDatabaseFile(settings.database, error))
+        return false;
     if (!db.open()) {
         *error = db.lastError().text();
         return false;
@@ -211,7 +215,7 @@ bool Store::createSchema(QString *error) {
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS sessions (token TEXT PRIMARY KEY, merchant BIGINT NOT NULL,"
             " account TEXT NOT NULL, secret TEXT NOT NULL, created BIGINT NOT NULL,"
-            " peer TEXT NOT NULL DEFAULT '')"),
+            " peer TEXT NOT NULL DEFAULT '', seq BIGINT NOT NULL DEFAULT 0)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS certification_requests (merchant BIGINT NOT NULL,"
                        " page TEXT NOT NULL, received BIGINT NOT NULL, source TEXT NOT NULL)"),
     };
@@ -242,6 +246,11 @@ bool Store::upgradeSchema(QString *error) {
         *error = m_error;
         return false;
     }
+    if (!db.record(QStringLiteral("sessions")).contains(QStringLiteral("seq")) &&
+        !exec(QStringLiteral("ALTER TABLE sessions ADD COLUMN seq BIGINT NOT NULL DEFAULT 0"))) {
+        *error = m_error;
+        return false;
+    }
     if (!db.record(QStringLiteral("accounts")).contains(QStringLiteral("work_no")) &&
         !exec(QStringLiteral("ALTER TABLE accounts ADD COLUMN work_no BIGINT NOT NULL DEFAULT 0"))) {
         *error = m_error;
@@ -252,6 +261,8 @@ bool Store::upgradeSchema(QString *error) {
             "CREATE INDEX IF NOT EXISTS sessions_account ON sessions (merchant, account, created)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS sessions_peer ON sessions (peer, created)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS sessions_created ON sessions (created)"),
+        // A login's seq is one more than the highest.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS sessions_seq ON sessions (seq)"),
     };
     for (const QString &sql : indexes) {
         if (!exec(sql)) {
@@ -549,14 +560,15 @@ bool Store::addSession(qint64 merchant, const QString &account, const QString &s
 
 bool Store::addSessionRows(qint64 merchant, const QString &account, const QString &secret,
                            const QString &token, const QString &peer, int keep) {
-    return run(QStringLiteral("INSERT INTO sessions (token, merchant, account, secret, created, peer)"
-                              " VALUES (?, ?, ?, ?, ?, ?)"),
+    // created has whole seconds; seq orders logins of the same second, so the oldest is the one ended.
+    return run(QStringLiteral("INSERT INTO sessions (token, merchant, account, secret, created, peer, seq)"
+                              " VALUES (?, ?, ?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM sessions))"),
                {token, merchant, account, m_vault.seal(secret, sessionRow(merchant, account)), now(),
                 peer}) &&
            run(QStringLiteral(
                    "DELETE FROM sessions WHERE merchant = ? AND account = ? AND token <> ? AND token NOT IN"
                    " (SELECT token FROM sessions WHERE merchant = ? AND account = ? AND token <> ?"
-                   " ORDER BY created DESC LIMIT ?)"),
+                   " ORDER BY seq DESC, created DESC LIMIT ?)"),
                {merchant, account, token, merchant, account, token, qMax(keep - 1, 0)});
 }
 
@@ -586,7 +598,7 @@ QList<QPair<qint64, QString>> Store::sessionsFrom(const QString &peer, qint64 ma
     QList<QPair<qint64, QString>> out;
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.prepare(QStringLiteral("SELECT merchant, token FROM sessions WHERE peer = ? AND created >= ?"
-                             " ORDER BY created DESC"));
+                             " ORDER BY seq DESC, created DESC"));
     q.addBindValue(peer);
     q.addBindValue(now() - maxAgeSeconds);
     if (q.exec()) {
@@ -604,14 +616,37 @@ bool Store::sessionTokenValid(qint64 merchant, const QString &token, qint64 maxA
     return q.exec() && q.next() && now() - q.value(0).toLongLong() <= maxAgeSeconds;
 }
 
-QStringList Store::sessionSecrets(qint64 merchant, qint64 maxAgeSeconds) const {
+namespace {
+
+QString addressOf(const QString &peer) {
+    return peer.left(peer.lastIndexOf(u':'));
+}
+
+} // namespace
+
+QList<std::tuple<QString, qint64, qint64>> Store::liveSessionSources(qint64 maxAgeSeconds) const {
+    QList<std::tuple<QString, qint64, qint64>> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT peer, merchant, created FROM sessions WHERE created >= ?"));
+    q.addBindValue(now() - maxAgeSeconds);
+    if (q.exec())
+        while (q.next())
+            out.append(
+                {addressOf(q.value(0).toString()), q.value(1).toLongLong(), now() - q.value(2).toLongLong()});
+    return out;
+}
+
+QStringList Store::sessionSecrets(qint64 merchant, qint64 maxAgeSeconds, const QString &fromAddress) const {
     QStringList out;
     QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT secret, account FROM sessions WHERE merchant = ? AND created >= ?"));
+    q.prepare(
+        QStringLiteral("SELECT secret, account, peer FROM sessions WHERE merchant = ? AND created >= ?"));
     q.addBindValue(merchant);
     q.addBindValue(now() - maxAgeSeconds);
     if (q.exec()) {
         while (q.next()) {
+            if (!fromAddress.isEmpty() && addressOf(q.value(2).toString()) != fromAddress)
+                continue;
             bool ok = false;
             const QString s =
                 m_vault.open(q.value(0).toString(), sessionRow(merchant, q.value(1).toString()), &ok);

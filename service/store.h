@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class QSqlQuery;
 
@@ -108,7 +109,10 @@ public:
     bool startSession(qint64 merchant, const QString &account, const QString &secret, const QString &token,
                       const QString &peer, int keep, qint64 maxAgeSeconds);
     bool sessionTokenValid(qint64 merchant, const QString &token, qint64 maxAgeSeconds) const;
-    QStringList sessionSecrets(qint64 merchant, qint64 maxAgeSeconds) const;
+    // With fromAddress, only the secrets of logins that came from that address (any port).
+    QStringList sessionSecrets(qint64 merchant, qint64 maxAgeSeconds, const QString &fromAddress = {}) const;
+    // Address (without port), merchant and age in seconds of every live login, for the budgets.
+    QList<std::tuple<QString, qint64, qint64>> liveSessionSources(qint64 maxAgeSeconds) const;
 
     // A change line an upload carried that could not be parsed or opened: counted per merchant.
     bool countRejectedLine(qint64 merchant, const QString &line);

@@ -1,5 +1,7 @@
 #include "syncservice.h"
 
+#include "budgets.h"
+
 #include "loginservice.h"
 #include "store.h"
 
@@ -136,12 +138,21 @@ std::optional<DatagramReply> SyncService::start(const DatagramRequest &request) 
     if (text.size() > 64)
         return std::nullopt;
     Upload u;
+    QList<qint64> named;
+    bool silenced = false;
+    const QString from = request.from.toString();
     for (int n = leadingDigits(text); n > 0 && u.merchant == 0; --n) {
         const QString secret = text.mid(n, 8), token = text.mid(n + 8, 8), total = text.mid(n + 16);
         if (secret.size() != 8 || token.size() != 8 || !isHex(token) || !isDigits(total) || total.size() > 5)
             continue;
         const qint64 merchant = text.left(n).toLongLong();
-        if (!m_store.sessionSecrets(merchant, LoginService::kSessionLifetime).contains(secret))
+        if (startsSilenced(request, merchant)) {
+            silenced = true;
+            continue;
+        }
+        named << merchant;
+        // Delete and stock lines carry nothing sealed: the secret counts only from its login's address.
+        if (!m_store.sessionSecrets(merchant, LoginService::kSessionLifetime, from).contains(secret))
             continue;
         u.merchant = merchant;
         u.merchantText = text.left(n);
@@ -155,8 +166,13 @@ std::optional<DatagramReply> SyncService::start(const DatagramRequest &request) 
                  qPrintable(request.source()));
         return refused;
     };
-    if (u.merchant == 0 || u.total <= 0 || u.total > 0xFFFF)
-        return refuse(u.merchant == 0 ? "no live session holds that secret" : "line count out of range");
+    if (u.merchant == 0) {
+        if (refusedStart(request, named) || silenced)
+            return std::nullopt;
+        return refuse("no live session from this address holds that secret");
+    }
+    if (u.total <= 0 || u.total > 0xFFFF)
+        return refuse("line count out of range");
     const auto merchant = m_store.merchant(u.merchant);
     if (!merchant)
         return refuse("unknown merchant");
@@ -188,6 +204,37 @@ std::optional<DatagramReply> SyncService::start(const DatagramRequest &request) 
         return refuse("every upload slot is busy");
     m_uploads.insert(slot, u);
     return DatagramReply{2, QByteArray(1, static_cast<char>(slot))};
+}
+
+bool SyncService::refusedStart(const DatagramRequest &request, const QList<qint64> &merchants) {
+    if (!m_budgets)
+        return false;
+    bool locked = false;
+    for (qint64 merchant : merchants) {
+        const QString key = QString::number(merchant);
+        if (m_budgets->refusedStarts.fail(key, ServiceBudgets::nowMs())) {
+            qint64 held = 0;
+            if (m_budgets->log.allow(ServiceBudgets::nowMs(), &held))
+                qWarning("upload: too many refused starts for merchant %s, the last from %s; starts from "
+                         "addresses without its login go unanswered for a while (%lld more such warnings "
+                         "held back)",
+                         qPrintable(key), qPrintable(request.source()), qlonglong(held));
+            locked = true;
+        }
+    }
+    return locked;
+}
+
+bool SyncService::startsSilenced(const DatagramRequest &request, qint64 merchant) const {
+    return m_budgets && !m_budgets->live.holds(request.from, merchant, Store::now()) &&
+           m_budgets->refusedStarts.locked(QString::number(merchant), ServiceBudgets::nowMs());
+}
+
+bool SyncService::holdsSlot(const DatagramRequest &request) const {
+    if (request.type != 3 || request.payload.isEmpty())
+        return false;
+    const auto it = m_uploads.constFind(static_cast<quint8>(request.payload.at(0)));
+    return it != m_uploads.constEnd() && it->peer == request.from && it->peerPort == request.fromPort;
 }
 
 DatagramReply SyncService::ack(int remaining) {

@@ -14,6 +14,7 @@
 
 class QHttpServer;
 class Store;
+struct ServiceBudgets;
 
 class SyncService {
 public:
@@ -35,6 +36,10 @@ public:
     std::optional<DatagramReply> check(const DatagramRequest &request);
     std::optional<DatagramReply> start(const DatagramRequest &request);
     std::optional<DatagramReply> line(const DatagramRequest &request);
+    // Refused starts are counted there; a merchant with too many gets no answer from other addresses.
+    void setBudgets(ServiceBudgets *budgets) { m_budgets = budgets; }
+    // An upload line for a slot granted to its sender: it costs nothing before it is matched.
+    bool holdsSlot(const DatagramRequest &request) const;
     // The body of <prefix><merchant>_<name>.txt, or nullopt for an unknown merchant or set, or a token
     // that is not a live login's of that merchant.
     std::optional<QByteArray> snapshot(const QString &token, const QString &fileName) const;
@@ -75,10 +80,15 @@ private:
     void rejectLine(quint8 slot, const Upload &u, const QString &line);
     bool parseChange(const QString &line, const QByteArray &dataKey, CloudChange *out) const;
     static DatagramReply ack(int remaining);
+    // Counts a refused start against each merchant it named; true when the merchant is locked.
+    bool refusedStart(const DatagramRequest &request, const QList<qint64> &merchants);
+    // A locked merchant's starts from addresses without its live login get no answer and no lookup.
+    bool startsSilenced(const DatagramRequest &request, qint64 merchant) const;
 
     Store &m_store;
     SyncStore m_sets;
     QString m_base;
     QHash<quint8, Upload> m_uploads;
     quint8 m_nextSlot = 1;
+    ServiceBudgets *m_budgets = nullptr;
 };

@@ -10,12 +10,16 @@
 #include "platform/ui/realplatform.h"
 #include "platform/workspace.h"
 #include "shell/ui/mainwindow.h"
+#include "shop/packing.h"
 #include "templates/ui/editmanager.h"
 
 #include <QApplication>
 #include <memory>
+#include <sys/stat.h>
 
 int main(int argc, char *argv[]) {
+    // Workspace files hold shop records and keys: nobody else on the machine may read them.
+    umask(077);
     // Before anything else, so it overlaps connecting to the display.
     platform::FontConfigWarmUp fontConfig;
     // No Qt::AA_ShareOpenGLContexts: it would create a GL context at start. BrowserView creates the shared
@@ -36,6 +40,7 @@ int main(int argc, char *argv[]) {
         delete form1;
         return 1;
     }
+    packing::removeStaleStaging(platform::programFolder());
     // The tool windows are made hidden with the working view, after the login view's first paint: none
     // of them can be reached from the login view.
     std::unique_ptr<TForm2> form2;

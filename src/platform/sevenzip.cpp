@@ -4,6 +4,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace platform {
 
 QString SevenZip::program() {
@@ -38,6 +42,13 @@ SevenZipRun SevenZip::run(const QStringList &args, const QString &folder,
     }
     QProcess p;
     p.setWorkingDirectory(folder);
+    // 7zz must not outlive a program that was killed mid-way: it would go on writing into the workspace.
+    const pid_t parent = getpid();
+    p.setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+    });
     p.start(exe, args);
     if (!p.waitForStarted(10000)) {
         result.output = p.errorString();

@@ -1,6 +1,7 @@
 #include "shop/packing.h"
 
 #include "platform/sevenzip.h"
+#include "storage/codecs.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -147,7 +148,39 @@ QString refusedPath(const QString &entry) {
     return {};
 }
 
+QString foreignEntry(const QString &entry, bool folder, bool workspaceArchive) {
+    QString p = entry;
+    p.replace(u'\\', u'/');
+    const qsizetype slash = p.indexOf(u'/');
+    const QString top = slash < 0 ? p : p.left(slash);
+    // A top-level name alone must be the folder itself, never a file standing in for it.
+    const bool alone = slash < 0 || slash == p.size() - 1;
+    if (workspaceArchive) {
+        static const QStringList folders = {QStringLiteral("mb"), QStringLiteral("img"),
+                                            QStringLiteral("image"), QStringLiteral("html"),
+                                            QStringLiteral("images")};
+        return folders.contains(top) && (!alone || folder) ? QString() : entry;
+    }
+    if (top == QLatin1String("list.txt"))
+        return slash < 0 && !folder ? QString() : entry;
+    return isItemNumber(top) && (!alone || folder) ? QString() : entry;
+}
+
 namespace {
+
+// A link already in the target would carry whatever is moved through it outside the workspace.
+bool linkInTarget(const QString &from, const QString &target, QString *error) {
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(from).relativeFilePath(it.next());
+        if (QFileInfo(target + u'/' + relative).isSymLink()) {
+            *error = QStringLiteral("工作目录中的 ") + relative + QStringLiteral(" 是链接，已拒绝解包");
+            return true;
+        }
+    }
+    return false;
+}
 
 bool hasLink(const QString &from, QString *error) {
     QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -193,10 +226,20 @@ bool moveInto(const QString &from, const QString &target, QString *error) {
     QString dir = target;
     if (dir.endsWith(u'/'))
         dir.chop(1);
+    if (linkInTarget(from, dir, error))
+        return false;
     return merge(from, dir, error);
 }
 
 } // namespace
+
+void removeStaleStaging(const QString &folder) {
+    const QDir temp(folder + QStringLiteral("temp"));
+    for (const QString &name :
+         temp.entryList({QStringLiteral(".unpack-*")},
+                        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        QDir(temp.filePath(name)).removeRecursively();
+}
 
 Outcome unpack(const QString &folder, const QString &archive, const Progress &progress,
                const std::atomic<bool> &cancel) {
@@ -222,8 +265,15 @@ Outcome unpack(const QString &folder, const QString &archive, const Progress &pr
             return out;
         }
     }
-    const QString target =
-        folder + (name.contains(QStringLiteral(".tqd")) ? QString() : QStringLiteral("data/"));
+    const bool workspaceArchive = name.contains(QStringLiteral(".tqd"));
+    // Only what the archive's kind is made of: programs, hosts.ini or the stock must never be replaced.
+    for (const platform::ArchiveEntry &e : entries) {
+        if (!foreignEntry(e.path, e.folder, workspaceArchive).isEmpty()) {
+            out.text = QStringLiteral("压缩包中含有不属于此类打包文件的内容，已拒绝解包：") + e.path;
+            return out;
+        }
+    }
+    const QString target = folder + (workspaceArchive ? QString() : QStringLiteral("data/"));
     QDir().mkpath(folder + QStringLiteral("temp"));
     QTemporaryDir staging(folder + QStringLiteral("temp/.unpack-XXXXXX"));
     if (!staging.isValid() || !QDir().mkpath(target)) {

@@ -39,6 +39,14 @@ Outcome pack(const QString &folder, int choice, const QStringList &items, const 
 // Why an archive path may not be unpacked ("" when it may): it leads outside the target folder.
 QString refusedPath(const QString &entry);
 
+// The entry when it is not part of what its archive kind is made of ("" when it is): a workspace
+// archive holds the mb, img, image, html and images folders; a product archive list.txt and item
+// folders.
+QString foreignEntry(const QString &entry, bool folder, bool workspaceArchive);
+
+// Removes what an unpacking cut off by a crash left in temp/ (its .unpack-* staging folders).
+void removeStaleStaging(const QString &folder);
+
 // Unpacks archive into the workspace (".tqd" in the name) or its data/ folder. Every entry is checked
 // first; a hostile, damaged or foreign archive writes nothing. The content is extracted beside the
 // target first and moved in only when all of it came out.

@@ -59,7 +59,7 @@ private slots:
     void listTurnsInNumberOrder();
     void malformedRowRequestsGetNoReply_data();
     void malformedRowRequestsGetNoReply();
-    void clickCountedOncePerSource();
+    void clickCountedOncePerShop();
     void reportCountedOncePerShop();
     void statisticsOnlyForTheShopItself();
     void publishing_data();
@@ -206,11 +206,16 @@ void TestAdService::malformedRowRequestsGetNoReply() {
     QCOMPARE(s.reply(300), QByteArray("none"));
 }
 
-void TestAdService::clickCountedOncePerSource() {
+// A click counts for a shop logged in from that socket, once a day however many workstations it has.
+void TestAdService::clickCountedOncePerShop() {
     const QString id = m_byCategory[5].first();
-    Station s;
+    Station anonymous, s, other;
+    anonymous.send(7, id.toLatin1(), servicePort());
+    QVERIFY(!login(s, m_plain, QStringLiteral("a"), QStringLiteral("pa")).isEmpty());
+    QVERIFY(!login(other, m_plain, QStringLiteral("a"), QStringLiteral("pa")).isEmpty());
     s.send(7, id.toLatin1(), servicePort());
     s.send(7, id.toLatin1(), servicePort());
+    other.send(7, id.toLatin1(), servicePort());
     s.send(7, "999999", servicePort());
     QTRY_COMPARE(AdStore(m_service->store()).ad(id.toLongLong())->clicked, 1);
     QTest::qWait(200);
@@ -245,6 +250,7 @@ void TestAdService::statisticsOnlyForTheShopItself() {
     const QString id = QString::fromLatin1(b.reply());
     QVERIFY2(id.toInt() > 0, qPrintable(id));
     Station viewer;
+    QVERIFY(!login(viewer, m_plain, QStringLiteral("a"), QStringLiteral("pa")).isEmpty());
     QCOMPARE(loadList(viewer, 3).first(), id);
     viewer.send(7, id.toLatin1(), servicePort());
     QTRY_COMPARE(AdStore(m_service->store()).ad(id.toLongLong())->clicked, 1);

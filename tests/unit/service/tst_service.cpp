@@ -9,6 +9,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkDatagram>
 #include <QNetworkReply>
@@ -48,9 +49,12 @@ private slots:
     void stampsOnlyGrow();
     void floodFromOneSourceIsHeldBack();
     void liveSessionsPerAccountAreCapped();
+    void wrongPasswordsLockTheAccount();
     void sealedValueMovedToAnotherRowDoesNotOpen();
     void unboundValuesAreSealedToTheirRows();
     void keyFileReadableByOthersIsRefused();
+    void databaseIsPrivate_data();
+    void databaseIsPrivate();
     void publicBaseWithUnderscoreIsRefused();
     void statusShowsTheRunningInstance();
 
@@ -317,11 +321,49 @@ void TestService::liveSessionsPerAccountAreCapped() {
     QCOMPARE(admin({"add-account", "--merchant", shop, "--account", "dave", "--password", "d"}), 0);
     const QString saved = m_merchant;
     m_merchant = shop;
-    for (int i = 0; i < LoginService::kSessionsPerAccount + 3; ++i)
+    auto tokens = [&] {
+        QStringList out;
+        QSqlQuery q(QSqlDatabase::database(m_service->store().connectionName()));
+        q.exec(QStringLiteral("SELECT token FROM sessions WHERE merchant = %1").arg(shop));
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    QCOMPARE(workAccountAndCaption("DAVE", "d"), QStringLiteral("1-3331 dave"));
+    const QStringList first = tokens();
+    QCOMPARE(first.size(), 1);
+    // The further logins come within the same second or two: the first one must still be the one ended.
+    for (int i = 0; i < LoginService::kSessionsPerAccount; ++i)
         QCOMPARE(workAccountAndCaption("DAVE", "d"), QStringLiteral("1-3331 dave"));
     m_merchant = saved;
     QCOMPARE(m_service->store().sessionSecrets(shop.toLongLong(), LoginService::kSessionLifetime).size(),
              LoginService::kSessionsPerAccount);
+    QVERIFY(!tokens().contains(first.first()));
+}
+
+// Five wrong passwords a minute, then "try again later" even for the right one; a workstation logged in
+// to the shop from its own address keeps its own budget.
+void TestService::wrongPasswordsLockTheAccount() {
+    QString shop;
+    QCOMPARE(admin({"add-merchant", "--name", "五店"}, &shop), 0);
+    QCOMPARE(admin({"add-account", "--merchant", shop, "--account", "eve", "--password", "e"}), 0);
+    const QString saved = m_merchant;
+    m_merchant = shop;
+    QUdpSocket trusted;
+    QVERIFY(trusted.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    auto loginFromTrusted = [&] {
+        trusted.writeDatagram(frame(1, ansi::fromUnicode(loginText("EVE", "e"))), QHostAddress::LocalHost,
+                              m_service->serviceEndpoint().localPort());
+        if (!QTest::qWaitFor([&] { return trusted.hasPendingDatagrams(); }, 3000))
+            return QByteArray("timeout");
+        return trusted.receiveDatagram().data().mid(3);
+    };
+    QVERIFY(loginFromTrusted().size() > 1);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(workAccountAndCaption("EVE", "wrong"), QStringLiteral("3"));
+    QCOMPARE(workAccountAndCaption("EVE", "e"), QStringLiteral("5"));
+    QVERIFY(loginFromTrusted().size() > 1);
+    m_merchant = saved;
 }
 
 void TestService::sealedValueMovedToAnotherRowDoesNotOpen() {
@@ -403,6 +445,43 @@ void TestService::keyFileReadableByOthersIsRefused() {
     QString error;
     QVERIFY(!service.start(&error));
     QVERIFY2(error.contains(QStringLiteral("chmod 600")), qPrintable(error));
+}
+
+void TestService::databaseIsPrivate_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("database") << QString();
+    QTest::newRow("journal") << QStringLiteral("-journal");
+    QTest::newRow("write-ahead log") << QStringLiteral("-wal");
+}
+
+// The database holds every shop's records and the live download tokens.
+void TestService::databaseIsPrivate() {
+    QFETCH(QString, suffix);
+    ServiceSettings settings = m_settings;
+    settings.database = m_dir.filePath(QStringLiteral("private%1.db").arg(QTest::currentDataTag()));
+    QString out, err, in;
+    QTextStream os(&out), es(&err), is(&in);
+    QCOMPARE(runAdmin(settings, {"init"}, os, es, is), 0);
+    QCOMPARE(QFile::permissions(settings.database) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        ShopService service(settings);
+        QString error;
+        QVERIFY2(service.start(&error), qPrintable(error));
+    }
+    const QString file = settings.database + suffix;
+    if (!QFileInfo::exists(file)) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ShopService service(settings);
+    QString error;
+    QVERIFY(!service.start(&error));
+    QVERIFY2(error.contains(QStringLiteral("chmod 600")), qPrintable(error));
+    if (!suffix.isEmpty())
+        QFile::remove(file);
 }
 
 void TestService::publicBaseWithUnderscoreIsRefused() {

@@ -78,6 +78,12 @@ private slots:
     void workerProgressAndCancel();
     void missingProgram();
     void unpackOverExisting();
+    void foreignEntries_data();
+    void foreignEntries();
+    void plantedFilesAreRefused_data();
+    void plantedFilesAreRefused();
+    void existingLinkIsNotFollowed();
+    void staleStagingIsRemoved();
 };
 
 void TestPacking::initTestCase() {
@@ -270,3 +276,102 @@ void TestPacking::unpackOverExisting() {
 
 QTEST_GUILESS_MAIN(TestPacking)
 #include "tst_packing.moc"
+
+void TestPacking::foreignEntries_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("workspaceArchive");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("template file") << "mb/t.ini" << false << true << false;
+    QTest::newRow("pages folder") << "images" << true << true << false;
+    QTest::newRow("deep html") << "html/a/b.txt" << false << true << false;
+    QTest::newRow("program") << "updater" << false << true << true;
+    QTest::newRow("hosts.ini") << "hosts.ini" << false << true << true;
+    QTest::newRow("stock in workspace") << "stock.db" << false << true << true;
+    QTest::newRow("data folder in workspace") << "data/list.txt" << false << true << true;
+    QTest::newRow("file named like a folder") << "mb" << false << true << true;
+    QTest::newRow("other case") << "MB/t.ini" << false << true << true;
+    QTest::newRow("product list") << "list.txt" << false << false << false;
+    QTest::newRow("product file") << "AAAAAAAA/0.txt" << false << false << false;
+    QTest::newRow("product folder") << "AAAAAAAA" << true << false << false;
+    QTest::newRow("stock in data") << "stock.data" << false << false << true;
+    QTest::newRow("not an item number") << "AAAAAAAG/0.txt" << false << false << true;
+    QTest::newRow("list.txt as folder") << "list.txt/x" << false << false << true;
+    QTest::newRow("product as file") << "AAAAAAAA" << false << false << true;
+}
+
+void TestPacking::foreignEntries() {
+    QFETCH(QString, entry);
+    QFETCH(bool, folder);
+    QFETCH(bool, workspaceArchive);
+    QFETCH(bool, refused);
+    QCOMPARE(!foreignEntry(entry, folder, workspaceArchive).isEmpty(), refused);
+}
+
+void TestPacking::plantedFilesAreRefused_data() {
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QString>("archiveName");
+    QTest::newRow("program") << "updater"
+                             << "1_0101010101.tqd";
+    QTest::newRow("print program") << "prt"
+                                   << "1_0101010101.tqd";
+    QTest::newRow("service hosts") << "hosts.ini"
+                                   << "9_0101010101.tqd";
+    QTest::newRow("stock") << "stock.db"
+                           << "10_0101010101.tqd";
+    QTest::newRow("stock lines") << "stock.data"
+                                 << "1_0101010101.tqd";
+    QTest::newRow("stock lines in data") << "stock.data"
+                                         << "4_0101010101.tqz";
+}
+
+// A workspace archive that also carries a program file: nothing at all is unpacked.
+void TestPacking::plantedFilesAreRefused() {
+    QFETCH(QString, planted);
+    QFETCH(QString, archiveName);
+    QTemporaryDir ws, work;
+    const QString w = ws.path() + "/", src = work.path() + "/";
+    makeWorkspace(w);
+    put(w + planted, "the real one");
+    put(src + "mb/t.ini", "new template");
+    put(src + "AAAAAAAA/0.txt", "new page");
+    put(src + planted, "#!/bin/sh\necho planted\n");
+    const QString archive = w + "temp/" + archiveName;
+    QDir().mkpath(w + "temp");
+    const QString kept = archiveName.endsWith(".tqd") ? "mb" : "AAAAAAAA";
+    QVERIFY(run7zz({"a", "-t7z", archive, kept, planted}, src));
+    const QMap<QString, QByteArray> before = tree(w);
+    const std::atomic<bool> noCancel{false};
+    const Outcome out = unpack(w, archive, {}, noCancel);
+    QVERIFY(!out.ok);
+    QVERIFY2(out.text.contains("已拒绝解包：" + planted), qPrintable(out.text));
+    QCOMPARE(tree(w), before);
+}
+
+// data/AAAAAAAA is the user's link to a folder elsewhere: an archive must not write through it.
+void TestPacking::existingLinkIsNotFollowed() {
+    QTemporaryDir ws, work, outside;
+    const QString w = ws.path() + "/", src = work.path() + "/";
+    QDir().mkpath(w + "data");
+    QVERIFY(QFile::link(outside.path(), w + "data/AAAAAAAA"));
+    put(src + "AAAAAAAA/0.txt", "page");
+    put(src + "list.txt", "AAAAAAAA}a\r\n");
+    const QString archive = w + "temp/4_0101010101.tqz";
+    QDir().mkpath(w + "temp");
+    QVERIFY(run7zz({"a", "-t7z", archive, "AAAAAAAA", "list.txt"}, src));
+    const std::atomic<bool> noCancel{false};
+    const Outcome out = unpack(w, archive, {}, noCancel);
+    QVERIFY(!out.ok);
+    QVERIFY2(out.text.contains("AAAAAAAA 是链接"), qPrintable(out.text));
+    QVERIFY(tree(outside.path()).isEmpty());
+    QVERIFY(!QFileInfo::exists(w + "data/list.txt"));
+}
+
+void TestPacking::staleStagingIsRemoved() {
+    QTemporaryDir ws;
+    const QString w = ws.path() + "/";
+    put(w + "temp/.unpack-Ab12Cd/mb/t.ini", "half");
+    put(w + "temp/4_0101010101.tqz", "an archive");
+    removeStaleStaging(w);
+    QCOMPARE(tree(w).keys(), QStringList{"temp/4_0101010101.tqz"});
+}

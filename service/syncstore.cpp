@@ -231,11 +231,7 @@ bool SyncStore::loadSets(Upload &u, QString *error) {
     return true;
 }
 
-bool SyncStore::locateProduct(Upload &u, const QString &key, QString *set, QString *error) {
-    if (const auto it = u.located.constFind(key); it != u.located.cend()) {
-        *set = *it;
-        return true;
-    }
+bool SyncStore::findProduct(const Upload &u, const QString &key, QString *set, QString *error) const {
     const auto r =
         m_store.rows(QStringLiteral("SELECT set_name FROM cloud_records WHERE merchant = ? AND rec_key = ?"),
                      {u.merchant, key});
@@ -250,7 +246,32 @@ bool SyncStore::locateProduct(Upload &u, const QString &key, QString *set, QStri
             break;
         }
     }
-    u.located.insert(key, *set);
+    return true;
+}
+
+bool SyncStore::changeUnlocated(Upload &u, const CloudChange &c, QString *set, QString *error) {
+    set->clear();
+    if (u.productSets.isEmpty())
+        return true;
+    const bool remove = c.code == u'2';
+    const QStringList marks(u.productSets.size(), QStringLiteral("?"));
+    const QString sql = (remove ? QStringLiteral("DELETE FROM cloud_records")
+                                : QStringLiteral("UPDATE cloud_records SET record = ?")) +
+                        QStringLiteral(" WHERE merchant = ? AND rec_key = ? AND set_name IN (") +
+                        marks.join(u',') + QStringLiteral(") RETURNING set_name");
+    QVariantList values;
+    if (!remove)
+        values << c.record;
+    values << u.merchant << c.key;
+    for (const QString &name : u.productSets)
+        values << name;
+    const auto r = m_store.rows(sql, values);
+    if (!r) {
+        *error = m_store.lastError();
+        return false;
+    }
+    if (!r->isEmpty())
+        *set = r->first().first().toString();
     return true;
 }
 
@@ -266,10 +287,32 @@ const QString kRemove =
 } // namespace
 
 bool SyncStore::applyProduct(Upload &u, const CloudChange &c, QString *error) {
-    QString set;
-    if (!locateProduct(u, c.key, &set, error))
-        return false;
     const char16_t code = c.code.unicode();
+    QString set;
+    if (const auto it = u.located.constFind(c.key); it != u.located.cend()) {
+        set = *it;
+    } else if (!m_store.isPostgres()) {
+        // In process, a lookup and a write by primary key cost less than one write by key alone.
+        if (!findProduct(u, c.key, &set, error))
+            return false;
+        u.located.insert(c.key, set);
+    } else {
+        // Not met in this upload yet: one statement finds the product and changes or deletes it.
+        if (!changeUnlocated(u, c, &set, error))
+            return false;
+        u.located.insert(c.key, code == u'2' ? QString() : set);
+        if (!set.isEmpty()) {
+            SetState &s = u.sets[set];
+            s.changed = true;
+            if (code == u'2') {
+                --s.records;
+                s.sizeChanged = true;
+            }
+            return true;
+        }
+        if (code != u'0')
+            return true;
+    }
     if (code == u'0' && set.isEmpty()) {
         QHash<QString, qint64> counts;
         for (const QString &name : u.productSets)

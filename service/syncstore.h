@@ -68,7 +68,11 @@ private:
     // Keeps other instances' uploads of this shop out until this transaction ends.
     bool lockShop(qint64 merchant, QString *error);
     bool loadSets(Upload &u, QString *error);
-    bool locateProduct(Upload &u, const QString &key, QString *set, QString *error);
+    // The product set holding key, empty when none does.
+    bool findProduct(const Upload &u, const QString &key, QString *set, QString *error) const;
+    // Changes or deletes a product this upload has not met yet by its key alone; set names the set
+    // that held it, empty when none did.
+    bool changeUnlocated(Upload &u, const CloudChange &c, QString *set, QString *error);
     bool applyProduct(Upload &u, const CloudChange &c, QString *error);
     bool applyListed(Upload &u, const CloudChange &c, QString *error);
     bool writeStock(qint64 merchant, const QString &stock, QString *error);

@@ -60,6 +60,22 @@ struct Db {
     }
 };
 
+void addBackends() {
+    QTest::addColumn<int>("backend");
+    QTest::newRow("sqlite") << int(Sqlite);
+    QTest::newRow("postgres") << int(Postgres);
+}
+
+// A test's database of its data row's backend; a missing PostgreSQL skips the row.
+#define MAKE_DB(db)                                                                                          \
+    QFETCH(int, backend);                                                                                    \
+    Db db;                                                                                                   \
+    if (QString why; !db.make(Backend(backend), &why)) {                                                     \
+        if (backend == Postgres)                                                                             \
+            QSKIP(qPrintable(why));                                                                          \
+        QFAIL(qPrintable(why));                                                                              \
+    }
+
 const QStringList kProductSets{QStringLiteral("d"), QStringLiteral("e")};
 
 CloudChange change(char code, const QString &key, const QString &record = QStringLiteral("r")) {
@@ -78,6 +94,7 @@ QStringList keysOf(const QList<QPair<QString, QString>> &records) {
 class TestSyncStore : public QObject {
     Q_OBJECT
 private slots:
+    void productsGoWhereTheirKeyIs_data();
     void productsGoWhereTheirKeyIs();
     void olderDatabaseCountsItsSetsOnce();
     void oneShopThroughTwoInstances();
@@ -85,10 +102,13 @@ private slots:
     void cachedAdminRowsFollowOtherConnections();
 };
 
+void TestSyncStore::productsGoWhereTheirKeyIs_data() {
+    addBackends();
+}
+
 void TestSyncStore::productsGoWhereTheirKeyIs() {
-    Db db;
+    MAKE_DB(db);
     QString error;
-    QVERIFY2(db.make(Sqlite, &error), qPrintable(error));
     auto store = db.open();
     SyncStore sets(*store);
     QVERIFY2(sets.ensureSchema(&error), qPrintable(error));
@@ -214,20 +234,12 @@ void TestSyncStore::oneShopThroughTwoInstances() {
 }
 
 void TestSyncStore::cachedAdminRowsFollowOtherConnections_data() {
-    QTest::addColumn<int>("backend");
-    QTest::newRow("sqlite") << int(Sqlite);
-    QTest::newRow("postgres") << int(Postgres);
+    addBackends();
 }
 
 void TestSyncStore::cachedAdminRowsFollowOtherConnections() {
-    QFETCH(int, backend);
-    Db db;
+    MAKE_DB(db);
     QString error;
-    if (!db.make(Backend(backend), &error)) {
-        if (backend == Postgres)
-            QSKIP(qPrintable(error));
-        QFAIL(qPrintable(error));
-    }
     QCOMPARE(db.admin({"add-account", "--merchant", db.merchant, "--account", "bob", "--password", "pw"}), 0);
     auto service = db.open();
     const qint64 m = db.merchant.toLongLong();

@@ -39,8 +39,7 @@ struct Account {
     QString rights;
     bool frozen = false;
     // The work account handed to the client: the account's number in its shop, 1 for the shop's first
-    // account. Numbers keep the creator recorded with each record apart between staff, and the
-    // client sends the shop's stock only from work account 1, so the stock has a single writer.
+    // account. Numbers keep the creator recorded with each record apart between staff.
     qint64 workNumber = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "store.h"
 
 #include "storage/ansi.h"
+#include "storage/changeline.h"
 #include "storage/codecs.h"
 #include "storage/textfile.h"
 
@@ -244,40 +245,26 @@ DatagramReply SyncService::ack(int remaining) {
 }
 
 bool SyncService::parseChange(const QString &line, const QByteArray &dataKey, CloudChange *out) const {
-    if (line.isEmpty())
+    const std::optional<ChangeLine> c = ChangeLine::parse(line);
+    if (!c)
         return false;
-    out->code = line.at(0);
-    const char16_t code = out->code.unicode();
-    try {
-        if (code == u'9') {
-            out->record = line.mid(1);
-            return true;
-        }
-        if (line.size() < 9 || code < u'0' || code > u'8')
-            return false;
-        out->key = line.mid(1, 8);
-        QString tail;
-        if (code <= u'2') {
-            const qsizetype amp = line.indexOf(u'&', 9);
-            if (amp < 0)
-                return false;
-            tail = line.mid(amp + 1);
-        } else {
-            tail = line.mid(9);
-        }
-        const bool needsRecord = code != u'2' && code != u'5' && code != u'8';
-        if (needsRecord) {
-            if (tail.isEmpty())
-                return false;
-            out->record = ansi::toUnicode(OpenData(dataKey, tail.toLatin1()));
-            // A record is one line; a line break would split the snapshot.
-            if (out->record.contains(u'\r') || out->record.contains(u'\n'))
-                return false;
-        }
+    out->code = c->code;
+    out->key = c->key;
+    if (c->kind() == ChangeLine::Kind::Stock) {
+        out->record = c->record;
         return true;
+    }
+    if (c->isDelete())
+        return true;
+    if (c->record.isEmpty())
+        return false;
+    try {
+        out->record = ansi::toUnicode(OpenData(dataKey, c->record.toLatin1()));
     } catch (const ConversionError &) {
         return false;
     }
+    // A record is one line; a line break would split the snapshot.
+    return !out->record.contains(u'\r') && !out->record.contains(u'\n');
 }
 
 std::optional<DatagramReply> SyncService::line(const DatagramRequest &request) {
@@ -329,7 +316,8 @@ void SyncService::rejectLine(quint8 slot, const Upload &u, const QString &line) 
 bool SyncService::finish(quint8 slot, Upload &u) {
     QString error;
     int skipped = 0;
-    if (!m_sets.apply(u.merchant, u.token, u.productSets, u.changes, &error, &skipped)) {
+    QStringList leftOut;
+    if (!m_sets.apply(u.merchant, u.token, u.productSets, u.changes, &error, &skipped, &leftOut)) {
         // Not acknowledged: the client times out and keeps its lines for the next upload.
         if (!u.changes.isEmpty())
             u.changes.removeLast();
@@ -341,6 +329,11 @@ bool SyncService::finish(quint8 slot, Upload &u) {
         qInfo("shopservice: merchant %lld, slot %d: %d lines sent again under transfer token %s, not applied"
               " twice",
               u.merchant, int(slot), skipped, qPrintable(u.token));
+    // A change to a record deleted elsewhere has nothing to apply to: counted with the lines left out.
+    for (const QString &line : leftOut)
+        if (!m_store.countRejectedLine(u.merchant, line + QStringLiteral(" (record deleted)")))
+            qWarning("shopservice: a change left out could not be counted: %s",
+                     qPrintable(m_store.lastError()));
     u.applied = true;
     u.changes.clear();
     return true;

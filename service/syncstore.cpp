@@ -1,5 +1,6 @@
 #include "syncstore.h"
 
+#include "stockstore.h"
 #include "store.h"
 
 #include "storage/stamps.h"
@@ -33,9 +34,18 @@ QString stockDigest(const QString &stock) {
     return QString::fromLatin1(QCryptographicHash::hash(stock.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
+// The "9" lines of an upload as one text (the base line included), to know a resent stock again.
+QString stockLinesOf(const QList<CloudChange> &changes) {
+    QString stock;
+    for (const CloudChange &c : changes)
+        if (c.code == u'9')
+            stock += c.record;
+    return stock;
+}
+
 } // namespace
 
-SyncStore::SyncStore(Store &store) : m_store(store) {}
+SyncStore::SyncStore(Store &store) : m_store(store), m_stocks(store) {}
 
 bool SyncStore::ensureSchema(QString *error) {
     const QSqlDatabase db = QSqlDatabase::database(m_store.connectionName());
@@ -62,6 +72,8 @@ bool SyncStore::ensureSchema(QString *error) {
             " PRIMARY KEY (merchant, token))"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS cloud_uploads_finished ON cloud_uploads (finished)"),
     };
+    if (!m_stocks.ensureSchema(error))
+        return false;
     for (const QString &sql : ddl) {
         // PostgreSQL cannot prepare DDL: run it directly.
         QSqlQuery q(db);
@@ -161,15 +173,8 @@ bool SyncStore::dropReplayed(qint64 merchant, const QString &token, QList<CloudC
     *doneStock = r->first()[1].toString();
     // Lines keep their order between attempts; lines made after the first attempt come after them,
     // and the stock lines are rebuilt each time, so the stock is compared as a whole.
-    QString stock;
-    bool stockSeen = false;
-    for (const CloudChange &c : *changes) {
-        if (c.code == u'9') {
-            stock += c.record;
-            stockSeen = true;
-        }
-    }
-    const bool sameStock = stockSeen && stockDigest(stock) == *doneStock;
+    const bool sameStock =
+        StockStore::collect(*changes).seen && stockDigest(stockLinesOf(*changes)) == *doneStock;
     QList<CloudChange> left;
     qsizetype next = 0;
     for (const CloudChange &c : *changes) {
@@ -310,6 +315,8 @@ bool SyncStore::applyProduct(Upload &u, const CloudChange &c, QString *error) {
             }
             return true;
         }
+        if (code == u'1')
+            u.missed(c);
         if (code != u'0')
             return true;
     }
@@ -337,6 +344,8 @@ bool SyncStore::applyProduct(Upload &u, const CloudChange &c, QString *error) {
         --s.records;
         s.changed = s.sizeChanged = true;
         u.located.insert(c.key, QString());
+    } else if (code == u'1') {
+        u.missed(c);
     }
     return true;
 }
@@ -365,13 +374,18 @@ bool SyncStore::applyListed(Upload &u, const CloudChange &c, QString *error) {
         }
     }
     s.changed = s.changed || affected > 0;
+    if (affected == 0 && op == 1)
+        u.missed(c);
     return true;
 }
 
-bool SyncStore::writeStock(qint64 merchant, const QString &stock, QString *error) {
-    return run(QStringLiteral("INSERT INTO cloud_stock (merchant, stock) VALUES (?, ?)"
+bool SyncStore::writeStock(qint64 merchant, const QString &token, const StockStore::Sent &sent,
+                           QString *stock, QString *error) {
+    return m_stocks.merged(merchant, sent, token, stockText(merchant), stock, error) &&
+           run(QStringLiteral("INSERT INTO cloud_stock (merchant, stock) VALUES (?, ?)"
                               " ON CONFLICT (merchant) DO UPDATE SET stock = excluded.stock"),
-               {merchant, stock}, error);
+               {merchant, *stock}, error) &&
+           m_stocks.remember(merchant, token, sent.text, error);
 }
 
 bool SyncStore::advanceStamps(Upload &u, QString *error) {
@@ -401,7 +415,8 @@ bool SyncStore::storeSizes(const Upload &u, QString *error) {
 }
 
 bool SyncStore::apply(qint64 merchant, const QString &token, const QStringList &productSets,
-                      const QList<CloudChange> &incoming, QString *error, int *skipped) {
+                      const QList<CloudChange> &incoming, QString *error, int *skipped,
+                      QStringList *leftOut) {
     QSqlDatabase db = QSqlDatabase::database(m_store.connectionName());
     if (!db.transaction()) {
         *error = db.lastError().text();
@@ -425,31 +440,30 @@ bool SyncStore::apply(qint64 merchant, const QString &token, const QStringList &
     Upload u;
     u.merchant = merchant;
     u.productSets = productSets;
+    u.leftOut = leftOut;
     if (!loadSets(u, error))
         return fail();
-    QString stock;
-    bool stockSeen = false;
     for (const CloudChange &c : changes) {
         const char16_t code = c.code.unicode();
-        if (code == u'9') {
-            stock += c.record;
-            stockSeen = true;
-            continue;
-        }
-        if (!(code <= u'2' ? applyProduct(u, c, error) : applyListed(u, c, error)))
+        if (code != u'9' && !(code <= u'2' ? applyProduct(u, c, error) : applyListed(u, c, error)))
             return fail();
     }
-    if (stockSeen) {
-        if (!writeStock(merchant, stock, error))
+    const StockStore::Sent sent = StockStore::collect(changes);
+    QString stock;
+    if (sent.seen) {
+        if (!writeStock(merchant, token, sent, &stock, error))
             return fail();
         u.sets[QStringLiteral("c")].changed = true;
     }
     for (const CloudChange &c : changes)
         if (c.code != u'9')
             doneLines << digestOf(c);
-    if (!rememberUpload(merchant, token, doneLines, stockSeen ? stockDigest(stock) : doneStock, known,
-                        error) ||
+    if (!rememberUpload(merchant, token, doneLines,
+                        sent.seen ? stockDigest(stockLinesOf(changes)) : doneStock, known, error) ||
         !advanceStamps(u, error) || !storeSizes(u, error))
+        return fail();
+    // The stored stock is a base the next uploads may name by its stamp.
+    if (sent.seen && !m_stocks.remember(merchant, stamp(merchant, QStringLiteral("c")), stock, error))
         return fail();
     if (!db.commit()) {
         *error = db.lastError().text();

@@ -3,6 +3,8 @@
 // stock text and each set's version stamp. Records are kept open (the service has to read their keys)
 // and sealed with the shop's data key only when a snapshot is served.
 
+#include "stockstore.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -37,8 +39,11 @@ public:
     // transfer token in the same transaction: a later upload with that token (a workstation that never
     // saw the last acknowledgement sends everything again) applies only the lines the remembered one
     // did not hold. False (nothing applied) on a database error.
+    // leftOut gets the code and key of every change to a record the set no longer holds (deleted by
+    // another workstation): acknowledged, but nothing to apply it to.
     bool apply(qint64 merchant, const QString &token, const QStringList &productSets,
-               const QList<CloudChange> &changes, QString *error, int *skipped = nullptr);
+               const QList<CloudChange> &changes, QString *error, int *skipped = nullptr,
+               QStringList *leftOut = nullptr);
 
     // How long a finished upload is remembered; a replay needs a live session, which lasts no longer.
     static constexpr qint64 kFinishedUploadDays = 8;
@@ -63,6 +68,12 @@ private:
         QHash<QString, SetState> sets;
         // Product key to the set holding it, empty when none does.
         QHash<QString, QString> located;
+        // Changes to records the set no longer holds, as code and key.
+        QStringList *leftOut = nullptr;
+        void missed(const CloudChange &c) const {
+            if (leftOut)
+                *leftOut << c.code + c.key;
+        }
     };
 
     // Keeps other instances' uploads of this shop out until this transaction ends.
@@ -75,7 +86,9 @@ private:
     bool changeUnlocated(Upload &u, const CloudChange &c, QString *set, QString *error);
     bool applyProduct(Upload &u, const CloudChange &c, QString *error);
     bool applyListed(Upload &u, const CloudChange &c, QString *error);
-    bool writeStock(qint64 merchant, const QString &stock, QString *error);
+    // The upload's stock merged against the base it names, stored, and kept under its token.
+    bool writeStock(qint64 merchant, const QString &token, const StockStore::Sent &sent, QString *stock,
+                    QString *error);
     bool advanceStamps(Upload &u, QString *error);
     bool storeSizes(const Upload &u, QString *error);
     // Set sizes of databases made before they were kept, counted once from the records.
@@ -88,4 +101,5 @@ private:
     bool run(const QString &sql, const QVariantList &values, QString *error, int *affected = nullptr);
 
     Store &m_store;
+    StockStore m_stocks;
 };

@@ -2,14 +2,18 @@
 
 #include "shell/channel.h"
 #include "shell/httpclient.h"
+#include "shell/syncconflicts.h"
 #include "shell/syncformat.h"
 #include "shop/postjournal.h"
+#include "shop/stockbase.h"
 #include "storage/ansi.h"
+#include "storage/filebatch.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
 
 #include <QFile>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -64,6 +68,7 @@ void SyncController::attach(ServiceChannel *channel, HttpClient *http) {
 }
 
 void SyncController::Button16Click() {
+    emit aboutToRebuild();
     m_refusedRecords = 0;
     m_lists.products->clear();
     m_lists.orders->clear();
@@ -91,15 +96,7 @@ void SyncController::Button16Click() {
 
     // update.upd holds what was uploaded since the last download (the snapshots do not have it yet), the
     // pending lines what was not uploaded: both belong on top, the older first.
-    const QStringList uploaded =
-        m_uploadedStale ? QStringList() : readTextLines(file(QStringLiteral("update.upd")));
-    if (cloudsync::uploadLeftPending(uploaded, *m_lists.pending)) {
-        // The upload was done but stopped before it emptied up.upd: finish that, or a delete of a record
-        // it sent would take the "never uploaded" path and the record would come back.
-        m_lists.pending->clear();
-        if (!saveTextFile(file(QStringLiteral("up.upd")), {}))
-            emit message(QStringLiteral("无法清空 up.upd，请检查磁盘！其中的数据已上传，请勿重复上传。"));
-    }
+    const QStringList uploaded = readTextLines(file(QStringLiteral("update.upd")));
     const QStringList lines = uploaded + *m_lists.pending;
     for (const QString &line : lines) {
         if (line.size() >= 9 &&
@@ -177,7 +174,7 @@ void SyncController::requestDone(bool ok, const QByteArray &body) {
         return;
     const QString name = cloudsync::nameOfAddress(m_lists.downloadQueue->first());
     const QString stamp = cloudsync::stampFor(name, m_checkList);
-    if (!ok || stamp.size() != 10 || !saveSet(name, stamp, body)) {
+    if (!ok || stamp.size() != 10 || !stageSet(name, stamp, body)) {
         downloadFailed();
         return;
     }
@@ -186,47 +183,83 @@ void SyncController::requestDone(bool ok, const QByteArray &body) {
         fetchNext();
         return;
     }
+    // What this workstation uploaded since the last download, to tell afterwards which of it lost.
+    const QStringList uploaded = readTextLines(file(QStringLiteral("update.upd")));
+    if (!commitStaged()) {
+        downloadFailed();
+        emit message(QStringLiteral("下载的数据未能全部保存，请检查磁盘后重新启动软件！"));
+        return;
+    }
     emit uploadButtonEnabled(true);
     emit barChanged(cloudsync::kTrackWidth, kLime);
     emit statusChanged(QStringLiteral("同步状态：下载完成，信息已更新！"));
-    // The fresh snapshots already hold what update.upd lists; replaying it over them would bring back
-    // what was deleted since. When it cannot be emptied it is set aside for this run.
-    const QString uploaded = file(QStringLiteral("update.upd"));
-    m_uploadedStale = !saveTextFile(uploaded, {}) && !QFile::remove(uploaded) && QFile::exists(uploaded);
-    if (m_uploadedStale)
-        emit message(
-            QStringLiteral("无法清空 update.upd，请检查磁盘后重新启动软件！本次不再套用其中的旧数据。"));
     m_localVersions.clear();
     Button16Click();
     emit downloadsFinished();
+    const QList<syncconflicts::Conflict> lost = syncconflicts::find(
+        uploaded, *m_lists.pending, *m_lists.products, *m_lists.orders, *m_lists.suppliers);
+    if (!lost.isEmpty())
+        emit conflictsFound(syncconflicts::message(lost), syncconflicts::message(lost, -1));
 }
 
-bool SyncController::saveSet(const QString &name, const QString &stamp, const QByteArray &body) {
+bool SyncController::stageSet(const QString &name, const QString &stamp, const QByteArray &body) {
     const QStringList lines = splitLines(decodeText(body));
-    const QString time = fullStamp();
     if (name == u"c") {
+        m_stagedStock = cloudsync::stockFromBody(lines, stamp);
+        return true;
+    }
+    // Every snapshot starts with its stamp line: a body without one is not a snapshot.
+    if (lines.isEmpty() || name.isEmpty() || name.contains(u'/') || name.contains(u'\\') ||
+        name.contains(u'.'))
+        return false;
+    m_staged.append({QStringLiteral("cloud/") + m_session->merchant + u'_' + name + QStringLiteral(".dt"),
+                     cloudsync::snapshotFromBody(lines, stamp)});
+    return true;
+}
+
+bool SyncController::commitStaged() {
+    // The snapshots, the stock and the emptied update.upd are one step: a stop half-way would replay
+    // the uploaded lines over snapshots that already hold them.
+    const QList<QPair<QString, QStringList>> staged = std::exchange(m_staged, {});
+    const QStringList downloadedStock = std::exchange(m_stagedStock, {});
+    const QString time = fullStamp();
+    FileBatch batch(m_folder);
+    for (const auto &[name, lines] : staged) {
+        const QString backup = file(QStringLiteral("bf/")) +
+                               QString(name).remove(0, 6).replace(QStringLiteral(".dt"), u'_' + time + ".dt");
+        if (!backUp(file(name), backup))
+            return false;
+        batch.add(name, lines);
+    }
+    QStringList rebased;
+    if (!downloadedStock.isEmpty()) {
         const QString path = file(QStringLiteral("stock.data"));
-        const QStringList stock = cloudsync::stockFromBody(lines, stamp);
         // A posting still to be finished would later write its own stock.data over the downloaded one.
         BlockDatabase db;
         db.SetDbFile(file(QStringLiteral("stock.db")));
         QStringList finished;
-        if (PostingJournal(db, path).recover(finished) == PostingJournal::Recovery::Failed)
+        if (PostingJournal(db, path).recover(finished) == PostingJournal::Recovery::Failed ||
+            !backUp(path, file(QStringLiteral("bf/stock_") + time + QStringLiteral(".data"))))
             return false;
-        if (!backUp(path, file(QStringLiteral("bf/stock_") + time + QStringLiteral(".data"))) ||
-            !saveTextFile(path, stock))
-            return false;
-        *m_lists.stock = stock;
-        emit stockReloaded();
-        return true;
+        // This workstation's own movements since its base stay on top of the downloaded stock; the
+        // download is the new base.
+        QStringList local;
+        if (!loadTextFile(path, local))
+            local = *m_lists.stock;
+        rebased = stockbase::rebased(downloadedStock, local, stockbase::load(m_folder, local));
+        batch.add(QStringLiteral("stock.data"), rebased);
+        batch.add(QLatin1String(stockbase::kFile),
+                  stockbase::linesOf({downloadedStock.value(0).mid(8), downloadedStock.mid(1)}));
     }
-    // Every snapshot starts with its stamp line: a body without one is not a snapshot.
-    if (lines.isEmpty() || name.isEmpty() || name.contains(u'/') || name.contains(u'\\'))
+    // The fresh snapshots already hold what update.upd lists.
+    batch.add(QStringLiteral("update.upd"), {});
+    if (!batch.commit())
         return false;
-    const QString path = cloudsync::snapshotPath(m_folder, m_session->merchant, name);
-    const QString backup =
-        file(QStringLiteral("bf/")) + m_session->merchant + u'_' + name + u'_' + time + QStringLiteral(".dt");
-    return backUp(path, backup) && saveTextFile(path, cloudsync::snapshotFromBody(lines, stamp));
+    if (!downloadedStock.isEmpty()) {
+        *m_lists.stock = rebased;
+        emit stockReloaded();
+    }
+    return true;
 }
 
 void SyncController::requestUnanswered() {
@@ -240,8 +273,10 @@ void SyncController::requestUnanswered() {
 }
 
 void SyncController::downloadFailed() {
-    // The file being fetched was not written; what is still queued is fetched by the next check.
+    // Nothing fetched in this round was written; the next check fetches it all again.
     m_lists.downloadQueue->clear();
+    m_staged.clear();
+    m_stagedStock.clear();
     emit uploadButtonEnabled(true);
     emit barChanged(0, kYellow);
     emit statusChanged(QStringLiteral("同步状态：下载失败，本地数据未被覆盖，请检查网络连接！"));

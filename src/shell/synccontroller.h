@@ -7,7 +7,9 @@
 #include "shop/session.h"
 
 #include <QColor>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -61,12 +63,16 @@ signals:
     void uploadButtonEnabled(bool enabled);
     void updateButtonEnabled(bool enabled);
     void message(const QString &text);
+    // The rebuild is about to empty and refill the lists.
+    void aboutToRebuild();
     // The rebuild ended: the supplier list box is refilled and the supplier panel hidden.
     void rebuilt();
     // stock.data was replaced by a download and read into the stock list again.
     void stockReloaded();
     // The last download was saved and the lists rebuilt.
     void downloadsFinished();
+    // Changes this workstation uploaded came back otherwise: the first few named, and all of them.
+    void conflictsFound(const QString &summary, const QString &full);
 
 private:
     void loadSnapshot(const QString &name);
@@ -74,7 +80,9 @@ private:
     void downloadFailed();
     // A cloud check or upload start got no reply in time.
     void requestUnanswered();
-    bool saveSet(const QString &name, const QString &stamp, const QByteArray &body);
+    // A downloaded set is kept until the last one arrives; then all are written in one step.
+    bool stageSet(const QString &name, const QString &stamp, const QByteArray &body);
+    bool commitStaged();
     QString file(const QString &relative) const { return m_folder + relative; }
 
     QString m_folder;
@@ -88,6 +96,6 @@ private:
     QTimer *m_checkWait;
     // Product records of the last rebuild dropped for an item number outside the item-number form.
     int m_refusedRecords = 0;
-    // update.upd could not be emptied after a download: its lines are older than the snapshots.
-    bool m_uploadedStale = false;
+    QList<QPair<QString, QStringList>> m_staged; // snapshot file name, lines
+    QStringList m_stagedStock;
 };

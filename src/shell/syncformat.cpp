@@ -1,7 +1,9 @@
 #include "shell/syncformat.h"
 
 #include "storage/ansi.h"
+#include "storage/changeline.h"
 #include "storage/codecs.h"
+#include "storage/stocktext.h"
 
 #include <algorithm>
 
@@ -96,14 +98,11 @@ QStringList productRecords(QStringList records) {
 }
 
 bool isProductChangeLine(const QString &line) {
-    const QStringView key = QStringView(line).mid(1, 8);
-    if (!isItemNumber(key))
+    const std::optional<ChangeLine> c = ChangeLine::parse(line);
+    if (!c || c->kind() != ChangeLine::Kind::Product || !isItemNumber(c->key))
         return false;
-    if (line.startsWith(u'2'))
-        return true;
     // The record must carry the same item number, or it would land in another product's place.
-    const qsizetype amp = line.indexOf(u'&');
-    return amp >= 0 && itemNoOf(line.mid(amp + 1)) == key;
+    return c->isDelete() || itemNoOf(c->record) == c->key;
 }
 
 void insertSorted(QStringList &products, const QString &record) {
@@ -129,66 +128,41 @@ void insertAllSorted(QStringList &products, QStringList records) {
     products = std::move(merged);
 }
 
-bool uploadLeftPending(const QStringList &uploaded, const QStringList &pending) {
-    return !pending.isEmpty() && uploaded.size() >= pending.size() &&
-           uploaded.mid(uploaded.size() - pending.size()) == pending;
-}
-
 bool applyChangeLine(const QString &line, QStringList &products, QStringList &orders,
                      QStringList &suppliers) {
     if (line.size() < 9)
         return true;
-    const QChar code = line.at(0);
-    const QString key = line.mid(1, 8);
-    if (code >= u'0' && code <= u'2' && !isProductChangeLine(line))
-        return false;
-    switch (code.unicode()) {
-    case u'0': {
-        const qsizetype amp = line.indexOf(u'&');
-        const QString record = amp < 0 ? QString() : line.mid(amp + 1);
-        const qsizetype at = findProduct(products, key);
-        if (at >= 0)
-            products[at] = record;
-        else
-            insertSorted(products, record);
-        break;
+    const std::optional<ChangeLine> c = ChangeLine::parse(line);
+    // A product line without its "&" is refused like any other malformed product line.
+    if (!c)
+        return line.at(0) < u'0' || line.at(0) > u'2';
+    if (c->kind() == ChangeLine::Kind::Stock)
+        return true;
+    if (c->kind() == ChangeLine::Kind::Product) {
+        if (!isProductChangeLine(line))
+            return false;
+        const qsizetype at = findProduct(products, c->key);
+        if (c->code == u'2') {
+            if (at >= 0)
+                products.removeAt(at);
+        } else if (at >= 0) {
+            products[at] = c->record;
+        } else if (c->code == u'0') {
+            insertSorted(products, c->record);
+        }
+        return true;
     }
-    case u'1': {
-        const qsizetype amp = line.indexOf(u'&');
-        const qsizetype at = findProduct(products, key);
-        if (at >= 0)
-            products[at] = amp < 0 ? QString() : line.mid(amp + 1);
-        break;
+    QStringList &list = c->kind() == ChangeLine::Kind::Order ? orders : suppliers;
+    const int op = (c->code.unicode() - u'3') % 3; // 0 add, 1 change, 2 delete
+    if (op == 0) {
+        list.append(c->record);
+        return true;
     }
-    case u'2': {
-        const qsizetype at = findProduct(products, key);
-        if (at >= 0)
-            products.removeAt(at);
-        break;
-    }
-    case u'3':
-    case u'6':
-        (code == u'3' ? orders : suppliers).append(line.mid(9));
-        break;
-    case u'4':
-    case u'7': {
-        QStringList &list = code == u'4' ? orders : suppliers;
-        const qsizetype at = firstContaining(list, key);
-        if (at >= 0)
-            list[at] = line.mid(9);
-        break;
-    }
-    case u'5':
-    case u'8': {
-        QStringList &list = code == u'5' ? orders : suppliers;
-        const qsizetype at = firstContaining(list, key);
-        if (at >= 0)
-            list.removeAt(at);
-        break;
-    }
-    default:
-        break;
-    }
+    const qsizetype at = firstContaining(list, c->key);
+    if (at >= 0 && op == 1)
+        list[at] = c->record;
+    else if (at >= 0)
+        list.removeAt(at);
     return true;
 }
 
@@ -208,28 +182,22 @@ QStringList stockChangeLines(const QString &text) {
     return out;
 }
 
-bool refreshStockLines(QStringList &pending, const QStringList &stockLines, bool stockRight) {
+bool refreshStockLines(QStringList &pending, const QStringList &stockLines, bool stockRight,
+                       const QString &baseId) {
     const qsizetype removed = pending.removeIf([](const QString &l) { return l.startsWith(u'9'); });
     if (removed == 0)
         return false;
     if (stockRight)
-        pending << stockChangeLines(stockText(stockLines));
+        pending << stocktext::baseLine(baseId) << stockChangeLines(stockText(stockLines));
     return true;
 }
 
 QString sealedLine(const QString &line, const QByteArray &dataKey) {
-    if (line.isEmpty())
+    std::optional<ChangeLine> c = ChangeLine::parse(line);
+    if (!c || c->kind() == ChangeLine::Kind::Stock || c->record.isEmpty())
         return line;
-    const QChar code = line.at(0);
-    if (code >= u'0' && code <= u'2') {
-        const qsizetype amp = line.indexOf(u'&');
-        if (amp < 0 || amp + 1 == line.size())
-            return line;
-        return line.left(amp + 1) + seal(line.mid(amp + 1), dataKey);
-    }
-    if (code >= u'3' && code <= u'8' && line.size() > 9)
-        return line.left(9) + seal(line.mid(9), dataKey);
-    return line;
+    c->record = seal(c->record, dataKey);
+    return c->text();
 }
 
 QString uploadStartText(const Session &session, const QString &token, qsizetype total) {

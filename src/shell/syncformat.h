@@ -38,18 +38,14 @@ QStringList snapshotRecords(const QStringList &lines, const QByteArray &dataKey)
 bool isProductRecord(const QString &record);
 // The records that are product records; the others could not be kept in order or given a folder.
 QStringList productRecords(QStringList records);
-// A product change line ("0"-"2") whose key has the item-number form and, for "0" and "1", whose record
-// carries that same item number. Other product lines are not applied.
+// A product change line ("0"-"2") with its "&", whose key has the item-number form and, for "0" and
+// "1", whose record carries that same item number. Other product lines are not applied.
 bool isProductChangeLine(const QString &line);
 
 // Inserts a product record at its sorted place by item number; an equal item number goes before.
 void insertSorted(QStringList &products, const QString &record);
 // The same as insertSorted for each record in turn.
 void insertAllSorted(QStringList &products, QStringList records);
-
-// Whether update.upd (uploaded) ends with exactly the pending lines: the upload that sent them finished
-// and stopped before it emptied up.upd (edits are refused while an upload runs).
-bool uploadLeftPending(const QStringList &uploaded, const QStringList &pending);
 
 // Applies one change line (9 or more characters) to the lists; codes other than 0-8 change nothing.
 // False for a product line refused by isProductChangeLine.
@@ -59,9 +55,10 @@ bool applyChangeLine(const QString &line, QStringList &products, QStringList &or
 QString stockText(const QStringList &stockLines);
 // The stock text as "9" lines of at most 512 characters; a single "9" when it is empty.
 QStringList stockChangeLines(const QString &text);
-// Removes every "9" line; when one was removed and the user has a stock right, appends the current
-// stock text as "9" lines. Returns whether the list changed.
-bool refreshStockLines(QStringList &pending, const QStringList &stockLines, bool stockRight);
+// Removes every "9" line; when one was removed and the user has a stock right, appends the base line
+// naming baseId and the current stock text as "9" lines. Returns whether the list changed.
+bool refreshStockLines(QStringList &pending, const QStringList &stockLines, bool stockRight,
+                       const QString &baseId);
 
 // The line as it goes on the wire: the tail after "&" (codes 0-2) or after the 9-character prefix
 // (codes 3-8) is sealed with the data key; other lines go as they are.

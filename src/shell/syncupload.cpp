@@ -2,7 +2,10 @@
 
 #include "shell/startup.h"
 #include "shell/syncformat.h"
+#include "shop/stockbase.h"
+#include "storage/filebatch.h"
 #include "storage/stamps.h"
+#include "storage/stocktext.h"
 #include "storage/textfile.h"
 
 #include <QRandomGenerator>
@@ -40,12 +43,23 @@ void SyncUpload::Button8Click() {
         return;
     const bool stockRight = m_session->right(Session::Stock) != 0;
     // Kept on disk too, so a restart does not bring back a stale stock line.
-    if (cloudsync::refreshStockLines(*m_pending, *m_stock, stockRight) &&
+    if (cloudsync::refreshStockLines(*m_pending, *m_stock, stockRight,
+                                     stockbase::load(m_folder, *m_stock).id) &&
         !saveTextFile(file(QStringLiteral("up.upd")), *m_pending))
         emit message(
             QStringLiteral("待上传数据文件 up.upd 保存失败，请检查磁盘！本次上传仍按内存中的数据进行。"));
     if (m_pending->isEmpty() || !m_link.start)
         return;
+    // The stock base moves to the token when the upload finishes, so there must be one.
+    if (m_token.isEmpty())
+        m_token = startup::transferToken(QRandomGenerator::global()->bounded(1000000u), shortStamp());
+    // The token goes with the lines until they are through: a restart that sends them again under the
+    // same token lets the service leave out what it already applied.
+    if (readTextLines(file(QLatin1String(kTokenFile))).value(0) != m_token &&
+        !saveTextFile(file(QLatin1String(kTokenFile)), {m_token})) {
+        emit message(QStringLiteral("无法保存上传标记文件 up.tok，请检查磁盘！本次未上传。"));
+        return;
+    }
     m_link.start(cloudsync::uploadStartText(*m_session, m_token, m_pending->size()));
     // A lost start or a service that is down would otherwise leave the user with no answer at all.
     m_startWait->start();
@@ -106,16 +120,24 @@ void SyncUpload::finish() {
     // Only the lines this upload sent are rotated; an edit cannot slip in while it runs.
     const QStringList sent = m_pending->mid(0, m_total);
     bool saved = saveTextFile(file(QStringLiteral("bf/up_") + fullStamp() + QStringLiteral(".upd")), sent);
-    // update.upd gathers every upload since the last download, so a restart rebuilds all of them.
-    const QString uploaded = file(QStringLiteral("update.upd"));
-    saved = saveTextFile(uploaded, readTextLines(uploaded) + sent) && saved;
+    const QString next = startup::transferToken(QRandomGenerator::global()->bounded(1000000u), shortStamp());
+    // update.upd gathers every upload since the last download, so a restart rebuilds all of them. The
+    // change files, the token and the stock base move together: a stop half-way must neither drop an
+    // edit nor send one twice.
+    FileBatch batch(m_folder);
+    batch.add(QStringLiteral("update.upd"), readTextLines(file(QStringLiteral("update.upd"))) + sent);
+    batch.add(QStringLiteral("up.upd"), m_pending->mid(m_total));
+    batch.add(QLatin1String(kTokenFile), {next});
+    if (const stockbase::Base base = stockbase::sentBy(sent, m_token); !base.id.isEmpty())
+        batch.add(QLatin1String(stockbase::kFile), stockbase::linesOf(base));
+    saved = batch.commit() && saved;
     m_pending->remove(0, m_total);
-    if (!saveTextFile(file(QStringLiteral("up.upd")), *m_pending) || !saved)
+    if (!saved)
         emit message(QStringLiteral("数据已上传，但本地同步文件保存失败，请检查磁盘后重新启动软件！"));
     Timer1->stop();
     emit updateButtonEnabled(true);
     m_slot = 0;
-    m_token = startup::transferToken(QRandomGenerator::global()->bounded(1000000u), shortStamp());
+    m_token = next;
     emit finished();
 }
 
@@ -135,4 +157,9 @@ void SyncUpload::Timer1Timer() {
     }
     if (m_retry >= kResendAfter)
         sendLine(m_total - m_remaining);
+}
+
+QString SyncUpload::savedToken(const QString &programFolder) {
+    const QString token = readTextLines(programFolder + QLatin1String(kTokenFile)).value(0);
+    return token.size() == 8 && stocktext::isBaseId(token) ? token : QString();
 }

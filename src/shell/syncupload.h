@@ -20,6 +20,10 @@ public:
     static constexpr int kGiveUpAfter = 10;
     // How long an upload start may go without its grant before the user is told.
     static constexpr int kReplyTimeoutMs = 5000;
+    // The transfer token of the pending lines, kept until an upload of them finishes.
+    static constexpr char kTokenFile[] = "up.tok";
+    // The token kept in the folder, or empty.
+    static QString savedToken(const QString &programFolder);
 
     // How requests leave: the upload start (type 2) and an upload line frame.
     struct Link {

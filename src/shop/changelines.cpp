@@ -1,5 +1,7 @@
 #include "shop/changelines.h"
 
+#include "storage/changeline.h"
+
 namespace changelines {
 
 qsizetype findKeyed(const QStringList &pending, const QString &key, QStringView codes) {
@@ -13,26 +15,27 @@ qsizetype findKeyed(const QStringList &pending, const QString &key, QStringView 
 
 void productAdded(QStringList &pending, const QString &itemNo, const QString &account,
                   const QString &record) {
-    pending.append(u'0' + itemNo + account + u'&' + record);
+    pending.append(ChangeLine{u'0', itemNo, account, record}.text());
 }
 
 void productChanged(QStringList &pending, const QString &itemNo, const QString &creator,
                     const QString &record) {
     const qsizetype at = findKeyed(pending, itemNo, kProductCodes);
     if (at >= 0 && pending.at(at).at(0) != u'2')
-        pending[at] = pending.at(at).at(0) + itemNo + creator + u'&' + record;
+        pending[at] = ChangeLine{pending.at(at).at(0), itemNo, creator, record}.text();
     else
-        pending.append(u'1' + itemNo + creator + u'&' + record);
+        pending.append(ChangeLine{u'1', itemNo, creator, record}.text());
 }
 
 void productDeleted(QStringList &pending, const QString &itemNo, const QString &creator) {
     const qsizetype at = findKeyed(pending, itemNo, kProductCodes);
+    const QString deleted = ChangeLine{u'2', itemNo, creator, {}}.text();
     if (at < 0) {
-        pending.append(u'2' + itemNo + creator + u'&');
+        pending.append(deleted);
         return;
     }
     if (pending.at(at).startsWith(u'1' + itemNo))
-        pending[at] = u'2' + itemNo + creator + u'&';
+        pending[at] = deleted;
     if (pending.at(at).startsWith(u'0' + itemNo))
         pending.removeAt(at);
 }
@@ -40,19 +43,20 @@ void productDeleted(QStringList &pending, const QString &itemNo, const QString &
 void supplierSaved(QStringList &pending, QChar modeCode, const QString &id, const QString &record) {
     const qsizetype at = findKeyed(pending, id, kSupplierCodes);
     if (at >= 0 && pending.at(at).at(0) != u'8')
-        pending[at] = pending.at(at).at(0) + id + record;
+        pending[at] = ChangeLine{pending.at(at).at(0), id, {}, record}.text();
     else
-        pending.append(modeCode + id + record);
+        pending.append(ChangeLine{modeCode, id, {}, record}.text());
 }
 
 void supplierDeleted(QStringList &pending, const QString &id) {
     const qsizetype at = findKeyed(pending, id, kSupplierCodes);
+    const QString deleted = ChangeLine{u'8', id, {}, {}}.text();
     if (at < 0) {
-        pending.append(u'8' + id);
+        pending.append(deleted);
         return;
     }
     if (pending.at(at).startsWith(u'7' + id))
-        pending[at] = u'8' + id;
+        pending[at] = deleted;
     if (pending.at(at).startsWith(u'6' + id))
         pending.removeAt(at);
 }

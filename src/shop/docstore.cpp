@@ -116,7 +116,8 @@ PostOutcome DocumentStore::post(const Posting &p, const StoreAccess &access, QSt
     m_index.append(entry);
     if (indexLine)
         *indexLine = entry;
-    if (access.workAccount == QLatin1String("1"))
+    // Every workstation's movements are merged by the service, so every posting queues the stock.
+    if (!pending.contains(QStringLiteral("9")))
         pending.append(QStringLiteral("9"));
 
     stockLines = newStock;

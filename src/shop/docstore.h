@@ -17,8 +17,8 @@ namespace stockdocs {
 struct StoreAccess {
     bool damaged = false; // stock.db reported damage at start-up
     int stockRight = 0;
-    QString workerName;  // recorded with the document
-    QString workAccount; // "1" also queues the stock change line
+    QString workerName; // recorded with the document
+    QString workAccount;
 };
 
 enum class PostOutcome {
@@ -53,7 +53,7 @@ public:
         QDateTime when = QDateTime::currentDateTime();
     };
     // After the confirmation: stores the document, appends its index line (returned in indexLine),
-    // queues the "9" line for account "1", and writes the new stocks into stockLines and stockPath.
+    // queues the "9" line, and writes the new stocks into stockLines and stockPath.
     PostOutcome post(const Posting &posting, const StoreAccess &access, QStringList &stockLines,
                      const QString &stockPath, QStringList &pending, QString *indexLine = nullptr);
 

@@ -3,6 +3,7 @@
 #include "shop/changelines.h"
 #include "shop/recordfields.h"
 #include "storage/ansi.h"
+#include "storage/changeline.h"
 #include "storage/codecs.h"
 
 namespace {
@@ -161,11 +162,11 @@ OrderOutcome OrderBook::submit(OrderFields f, int code, const EditRights &rights
     // A pending delete means the service holds the order: submitting it again must change it back,
     // not send a delete carrying a record.
     if (line >= 0 && m_pending.at(line).startsWith(u'5'))
-        m_pending[line] = u'4' + f.key + record;
+        m_pending[line] = ChangeLine{u'4', f.key, {}, record}.text();
     else if (line >= 0)
-        m_pending[line] = m_pending.at(line).at(0) + f.key + record;
+        m_pending[line] = ChangeLine{m_pending.at(line).at(0), f.key, {}, record}.text();
     else
-        m_pending.append(QString::number(code) + f.key + record);
+        m_pending.append(ChangeLine{QChar(u'0' + code), f.key, {}, record}.text());
 
     for (QString &existing : m_orders) {
         if (existing.startsWith(f.key)) {
@@ -189,10 +190,10 @@ OrderOutcome OrderBook::remove(const QString &key, const QString &creator, const
 
     const qsizetype line = changelines::findKeyed(m_pending, key, kOrderCodes);
     if (line < 0) {
-        m_pending.append(u'5' + key);
+        m_pending.append(ChangeLine{u'5', key, {}, {}}.text());
     } else {
         if (m_pending.at(line).startsWith(u'4' + key))
-            m_pending[line] = u'5' + key;
+            m_pending[line] = ChangeLine{u'5', key, {}, {}}.text();
         // An order added since the last upload was never sent: dropping its line is enough.
         if (m_pending.at(line).startsWith(u'3' + key))
             m_pending.removeAt(line);

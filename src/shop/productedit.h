@@ -51,9 +51,10 @@ public:
     // After the confirmation.
     ProductOutcome remove(const ProductInput &input, const EditRights &rights);
 
-private:
+    // A field every product needs is empty.
     static bool missingRequired(const ProductInput &input);
 
+private:
     Catalogue &m_catalogue;
     QStringList &m_pending;
 };

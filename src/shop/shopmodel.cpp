@@ -3,10 +3,13 @@
 #include "shop/catalogue.h"
 #include "shop/productsearch.h"
 #include "shop/searchindexer.h"
+#include "shop/stockbase.h"
 #include "shop/stockfile.h"
+#include "storage/filebatch.h"
 #include "storage/textfile.h"
 
 #include <QFileInfo>
+#include <utility>
 
 ShopModel::ShopModel(const QString &programFolder, QObject *parent)
     : QObject(parent), m_folder(programFolder), m_search(std::make_unique<ProductSearch>(m_products)),
@@ -35,7 +38,12 @@ void ShopModel::loadDocumentIndex() {
 }
 
 void ShopModel::loadLists() {
+    // A sync that stopped half-way between its files is finished first.
+    if (!FileBatch::recover(m_folder))
+        emit saveFailed(FileBatch::journalPath(m_folder));
     m_stock = readTextLines(m_folder + QStringLiteral("stock.data"));
+    if (!stockbase::ensure(m_folder, m_stock))
+        emit saveFailed(m_folder + QLatin1String(stockbase::kFile));
     const QString calc = m_folder + QStringLiteral("default/calc.txt");
     m_calc = QFileInfo::exists(calc) ? readTextLines(calc) : QStringList();
     m_pending = readTextLines(pendingPath());
@@ -241,8 +249,31 @@ bool ShopModel::reverseDocument(const QString &key, int newKind) {
     return true;
 }
 
+bool ShopModel::announceChangedRows(const QStringList &before) {
+    if (before.size() != m_products.size())
+        return false;
+    // Past this share a reset is cheaper than row after row.
+    const qsizetype most = qMax<qsizetype>(16, m_products.size() / 8);
+    QList<qsizetype> changed;
+    for (qsizetype i = 0; i < m_products.size(); ++i) {
+        if (before.at(i) == m_products.at(i))
+            continue;
+        if (Catalogue::itemNoOf(before.at(i)) != Catalogue::itemNoOf(m_products.at(i)) ||
+            changed.size() == most)
+            return false;
+        changed << i;
+    }
+    for (const qsizetype i : changed) {
+        m_search->recordChanged(i);
+        emit productChanged(i);
+    }
+    return true;
+}
+
 void ShopModel::listsReplaced() {
-    productsReplaced();
+    const QStringList before = std::exchange(m_beforeRebuild, {});
+    if (before.isEmpty() || !announceChangedRows(before))
+        productsReplaced();
     emit pendingChanged(m_pending.size()); // a rebuild may finish an interrupted upload
     emit ordersChanged();
     emit suppliersChanged();

@@ -9,6 +9,7 @@
 #include "shop/editrights.h"
 #include "shop/orders.h"
 #include "shop/productedit.h"
+#include "shop/productimport.h"
 #include "shop/session.h"
 #include "shop/suppliers.h"
 #include "storage/blockdb.h"
@@ -88,6 +89,11 @@ public:
     ProductOutcome addProduct(const ProductInput &input);
     ProductOutcome modifyProduct(const ProductInput &input);
     ProductOutcome removeProduct(const ProductInput &input);
+    // An import in one step: its products, their change lines (up.upd) and their stock (stock.data)
+    // are written together, or nothing is.
+    ImportOutcome importProducts(const ImportPlan &plan);
+    // What the import planner needs to know of the shop.
+    ImportContext importContext() const;
     OrderOutcome submitOrder(const OrderFields &fields, int code);
     OrderOutcome removeOrder(const QString &key, const QString &creator);
     SupplierOutcome saveSupplier(qsizetype entry, const SupplierFields &typed);
@@ -114,6 +120,9 @@ public:
     QStringList *stockForSync() { return &m_stock; }
     QStringList *pendingForSync() { return &m_pending; }
     QStringList *downloadQueueForSync() { return &m_downloadQueue; }
+    // Before the sync rebuilds the lists: the products as shown, so that a rebuild that changed only
+    // some records is announced row by row (a reset makes the grid and the search index start over).
+    void beginListRebuild() { m_beforeRebuild = m_products; }
     void listsReplaced();
     // For organising, which compacts the document store and drops the index lines it cut.
     QStringList *documentIndexForTidy() { return &m_documentIndex; }
@@ -141,6 +150,9 @@ signals:
 
 private:
     void settle(void (ShopModel::*changed)());
+    // Announces the rows that differ from before when the item numbers stand as they did and few
+    // changed; false when a reset is due.
+    bool announceChangedRows(const QStringList &before);
 
     QString m_folder;
     QStringList m_products, m_orders, m_suppliers, m_stock, m_pending, m_documentIndex, m_calc;
@@ -152,6 +164,7 @@ private:
     bool m_syncAvailable = false;
     std::function<bool()> m_uploadProbe;
     QStringList m_downloadQueue;
+    QStringList m_beforeRebuild;
     Catalogue m_catalogue{m_products};
     std::unique_ptr<ProductSearch> m_search;
     SearchIndexer *m_indexer;

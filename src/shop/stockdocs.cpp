@@ -148,6 +148,38 @@ std::optional<Row> productRow(const Catalogue &catalogue, const StockFile &stock
                QString(), QString()};
 }
 
+int counterKind(int reversedKind) {
+    return isPurchase(reversedKind) ? Sale : Purchase;
+}
+
+QList<Row> counterRows(const QList<Row> &reversed, const StockFile &stock) {
+    QList<Row> out;
+    for (const Row &row : reversed) {
+        if (!isProductRow(row))
+            continue;
+        const auto pieces = wholeNumber(row.value(4));
+        if (!pieces)
+            continue;
+        const auto same = std::find_if(out.begin(), out.end(), [&](const Row &r) { return r[0] == row[0]; });
+        if (same != out.end()) {
+            (*same)[4] = QString::number(same->at(4).toLongLong() + *pieces);
+            continue;
+        }
+        out.append(Row{row[0], row.value(1), row.value(2), stock.stock(row[0]), QString::number(*pieces),
+                       QString()});
+    }
+    return out;
+}
+
+QString reversedQuestion(bool purchase) {
+    return QStringLiteral("反冲完成。\n红字反冲只标记这张单据，库存没有改变。\n如果货物确实已") +
+           (purchase ? QStringLiteral("退给供货商，可新建一张销售单")
+                     : QStringLiteral("退回店里，可新建一张进货单")) +
+           QStringLiteral("（已填好相同的商品和数量），核对后过账即可") +
+           (purchase ? QStringLiteral("扣减库存") : QStringLiteral("加回库存")) +
+           QStringLiteral("。\n现在新建吗？");
+}
+
 bool acceptsOrders(const QList<Row> &rows) {
     return rows.isEmpty() || !isProductRow(rows.first());
 }

@@ -53,6 +53,16 @@ QString computedTotal(QList<Row> rows, bool purchase);
 std::optional<Row> productRow(const Catalogue &catalogue, const StockFile &stock, const QString &typedItem,
                               int kind, const QList<Row> &rows);
 
+// A reversal only marks its document; the stock stays. When the goods really went back, a document of
+// the other kind moves them: the kind, and its rows (the reversed document's products with their
+// price, one row per item with the quantities added up, the current stock as previous stock; the new
+// stock is left to the recompute).
+int counterKind(int reversedKind);
+QList<Row> counterRows(const QList<Row> &reversed, const StockFile &stock);
+// What the seller is told after a reversal of a purchase (or a sale) and asked about the counter
+// document.
+QString reversedQuestion(bool purchase);
+
 // Orders may be turned into a sale only while the document is empty or made from orders.
 bool acceptsOrders(const QList<Row> &rows);
 // The order row followed by one product row per order line.

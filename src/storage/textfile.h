@@ -32,3 +32,6 @@ bool savePrivateFile(const QString &path, const QByteArray &bytes);
 bool replaceFileUnsynced(const QString &path, const QByteArray &bytes);
 // Syncs the folder holding path, so that a rename or removal in it survives a power cut.
 bool syncFolderOf(const QString &path);
+// Syncs the whole file system holding folder: once after many unsynced replacements, which would cost
+// more synced one by one.
+bool syncFileSystem(const QString &folder);

@@ -37,16 +37,6 @@ void replaceFirst(QString &line, const QString &from, const QString &to) {
         line.replace(at, from.size(), to);
 }
 
-// Pages are replaced in one step (storage's replaceFileUnsynced); the batch syncs the file system once
-// when it ends, as a sync per page would cost more than the batch itself.
-void syncFileSystem(const QString &folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::syncfs(fd);
-    ::close(fd);
-}
-
 } // namespace
 
 QStringList apply(const QStringList &page, const Params &p) {
@@ -207,6 +197,7 @@ void Runner::step() {
 }
 
 void Runner::finish() {
+    // Pages were replaced unsynced: one sync of the file system costs less than one per page.
     syncFileSystem(m_workspace + QStringLiteral("data"));
     m_running = false;
     emit finished(m_counted, m_failed);

@@ -1,6 +1,7 @@
-// Kills the shop's logic with SIGKILL at random moments while it edits, posts, reverses and syncs, and
-// after every kill starts the workspace as the program does and checks that nothing is broken and
-// nothing that was reported done is lost.
+// Kills the shop's logic with SIGKILL at random moments while it edits products, orders and
+// suppliers, posts, reverses and syncs (uploads, then downloads of every set with records another
+// workstation added), and after every kill starts the workspace as the program does and checks that
+// nothing is broken, nothing that was reported done is lost and nothing is doubled.
 
 #include "crash/crashshared.h"
 #include "shell/startup.h"
@@ -62,8 +63,33 @@ QString checkChangeFile(const QString &path) {
     if (!loadTextFile(path, lines))
         return path + QStringLiteral(" cannot be read");
     for (const QString &line : lines)
-        if (!line.startsWith(u'9') && !cloudsync::isProductChangeLine(line))
+        if (!line.startsWith(u'9') && !cloudsync::isProductChangeLine(line) &&
+            !(line.size() >= 9 && line.at(0) >= u'3' && line.at(0) <= u'8'))
             return path + QStringLiteral(" holds a broken line: ") + line;
+    return {};
+}
+
+// The records of a list by their 8-character key; empty when a key is listed twice.
+QMap<QString, QString> byKey(const QStringList &records, QString *doubled) {
+    QMap<QString, QString> out;
+    for (const QString &r : records) {
+        if (out.contains(r.left(8)))
+            *doubled = r.left(8);
+        out.insert(r.left(8), r);
+    }
+    return out;
+}
+
+// Every key the child reported done holds what it reported; no other key but another workstation's.
+QString compareRecords(const char *what, const QMap<QString, QString> &expected,
+                       const QMap<QString, QString> &actual) {
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        if (actual.value(it.key()) != it.value())
+            return QStringLiteral("%1 %2 should be \"%3\", is \"%4\"")
+                .arg(QLatin1String(what), it.key(), it.value(), actual.value(it.key()));
+    for (auto it = actual.cbegin(); it != actual.cend(); ++it)
+        if (!expected.contains(it.key()) && !crash::isForeign(it.key()))
+            return QStringLiteral("%1 %2 came from nowhere").arg(QLatin1String(what), it.key());
     return {};
 }
 
@@ -82,7 +108,8 @@ private:
 
     QString m_folder;
     QRandomGenerator m_random;
-    QMap<QString, QString> m_products; // item -> record reported done ("" = deleted)
+    QMap<QString, QString> m_products;            // item -> record reported done ("" = deleted)
+    QMap<QString, QString> m_orders, m_suppliers; // key -> record reported done ("" = deleted)
     QSet<QString> m_posted, m_reversed;
     QString m_inFlight; // the operation begun and not reported done when the kill came
     int m_done = 0, m_posts = 0, m_syncs = 0;
@@ -128,6 +155,10 @@ void TestCrashKill::account(const QStringList &output) {
             m_products[f.value(1)] = f.value(2);
         else if (f[0] == u"DEL")
             m_products[f.value(1)] = QString();
+        else if (f[0] == u"ORD" || f[0] == u"ODEL")
+            m_orders[f.value(1)] = f.value(2);
+        else if (f[0] == u"SUP" || f[0] == u"SDEL")
+            m_suppliers[f.value(1)] = f.value(2);
         else if (f[0] == u"POST")
             m_posted.insert(f.value(1)), ++m_posts;
         else if (f[0] == u"REV")
@@ -172,8 +203,9 @@ QString TestCrashKill::verify() {
             return QStringLiteral("reversal of %1 was reported done and is missing").arg(key);
 
     QStringList stockLines;
+    // The first line is "00000000" and the stamp of the stock last downloaded.
     if (!loadTextFile(m_folder + QStringLiteral("stock.data"), stockLines) ||
-        stockLines.value(0) != StockFile::kSentinel)
+        !QRegularExpression(QStringLiteral("^00000000\\d{10}$")).match(stockLines.value(0)).hasMatch())
         return QStringLiteral("stock.data does not parse");
     QMap<QString, QString> stock;
     for (qsizetype i = 1; i < stockLines.size(); ++i) {
@@ -183,8 +215,16 @@ QString TestCrashKill::verify() {
             return QStringLiteral("stock.data line %1 is broken: %2").arg(i).arg(l);
         stock[l.left(8)] = l.mid(8);
     }
-    if (stock != expected)
-        return QStringLiteral("stock.data does not match the %1 posted documents").arg(docs.size());
+    if (stock != expected) {
+        QString item;
+        for (const QString &k : QSet<QString>(stock.keyBegin(), stock.keyEnd()) +
+                                    QSet<QString>(expected.keyBegin(), expected.keyEnd()))
+            if (stock.value(k) != expected.value(k))
+                item = k;
+        return QStringLiteral("stock.data does not match the %1 posted documents: %2 is %3, posted %4")
+            .arg(docs.size())
+            .arg(item, stock.value(item), expected.value(item));
+    }
 
     for (const char *name : {"up.upd", "update.upd"})
         if (const QString e = checkChangeFile(m_folder + QLatin1String(name)); !e.isEmpty())
@@ -206,10 +246,19 @@ QString TestCrashKill::verify() {
     QMap<QString, QString> actual;
     for (const QString &record : model.products())
         actual[Catalogue::itemNoOf(record)] = record;
-    const QString uncertain = m_inFlight.section(u'\t', 1, 1);
-    if (!uncertain.isEmpty() && !m_inFlight.startsWith(QLatin1String("POST")) &&
-        !m_inFlight.startsWith(QLatin1String("REV")))
-        m_products[uncertain] = actual.value(uncertain); // done or not, both are right
+    // The operation the kill interrupted may have been done or not: both are right.
+    const QString op = m_inFlight.section(u'\t', 0, 0), uncertain = m_inFlight.section(u'\t', 1, 1);
+    QString doubled;
+    const QMap<QString, QString> orders = byKey(model.orders(), &doubled);
+    const QMap<QString, QString> suppliers = byKey(model.suppliers(), &doubled);
+    if (!doubled.isEmpty())
+        return QStringLiteral("%1 is listed twice").arg(doubled);
+    if (op == u"ADD" || op == u"MOD" || op == u"DEL")
+        m_products[uncertain] = actual.value(uncertain);
+    if (op == u"ORD" || op == u"ODEL")
+        m_orders[uncertain] = orders.value(uncertain);
+    if (op == u"SUP" || op == u"SDEL")
+        m_suppliers[uncertain] = suppliers.value(uncertain);
     for (auto it = m_products.cbegin(); it != m_products.cend(); ++it)
         if (actual.value(it.key()) != it.value())
             return QStringLiteral("product %1 should be \"%2\", is \"%3\"")
@@ -217,6 +266,17 @@ QString TestCrashKill::verify() {
     for (auto it = actual.cbegin(); it != actual.cend(); ++it)
         if (!m_products.contains(it.key()))
             return QStringLiteral("product %1 came from nowhere").arg(it.key());
+    QMap<QString, QString> liveOrders, liveSuppliers;
+    for (auto it = m_orders.cbegin(); it != m_orders.cend(); ++it)
+        if (!it.value().isEmpty() || orders.contains(it.key()))
+            liveOrders.insert(it.key(), it.value());
+    for (auto it = m_suppliers.cbegin(); it != m_suppliers.cend(); ++it)
+        if (!it.value().isEmpty() || suppliers.contains(it.key()))
+            liveSuppliers.insert(it.key(), it.value());
+    if (const QString e = compareRecords("order", liveOrders, orders); !e.isEmpty())
+        return e;
+    if (const QString e = compareRecords("supplier", liveSuppliers, suppliers); !e.isEmpty())
+        return e;
     return {};
 }
 
@@ -247,7 +307,8 @@ void TestCrashKill::killedAtRandomLosesNothing() {
                                                    .arg(k + 1)
                                                    .arg(m_inFlight, m_folder, failure)));
     }
-    qInfo("%d kills, %d operations reported done (%d postings, %d syncs)", kills, m_done, m_posts, m_syncs);
+    qInfo("%d kills, %d operations reported done (%d postings, %d syncs, %lld orders, %lld suppliers)", kills,
+          m_done, m_posts, m_syncs, m_orders.size(), m_suppliers.size());
     // The kills must have landed in real work, not only in start-ups.
     QVERIFY(m_posts >= kills / 8);
     QVERIFY(m_syncs >= kills / 40);

@@ -8,6 +8,7 @@
 #include "shell/synccontroller.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
+#include "shop/docstore.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/documentpanel.h"
 #include "shop/ui/orderpanel.h"
@@ -18,6 +19,7 @@
 #include "support/pgcluster.h"
 #include "support/ports.h"
 #include "support/serviceadmin.h"
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -65,6 +67,9 @@ private slots:
     void postedStockReachesOtherStation();
     void restartShowsEveryUpload();
     void replayedUploadIsNotAppliedTwice();
+    void lostChangesAreTold();
+    void stockOfThreeStationsAddsUp_data();
+    void stockOfThreeStationsAddsUp();
     void serviceDownFailsClearly_data();
     void serviceDownFailsClearly();
 
@@ -80,8 +85,13 @@ private:
     void seed(Station *s);
     bool start(Station *s, const QString &account, const QString &password);
     void stop(Station *s);
+    bool startLocal(Station *s);
     bool uploadAll(Station *s);
     bool update(Station *s);
+    // Presses "更 新" again after a check lost on the way, as the user would.
+    bool updateRetrying(Station *s);
+    // A document of one row posted through the document area.
+    void post(Station *s, bool sale, const QString &item, char quantity);
 
     QTemporaryDir m_dir;
     QString m_bin, m_merchant;
@@ -130,6 +140,7 @@ void TestSyncEndToEnd::initTestCase() {
     QCOMPARE(admin({"add-merchant", "--name", "同步小店"}, &m_merchant), 0);
     QCOMPARE(admin({"add-account", "--merchant", m_merchant, "--account", "alice", "--password", "a1"}), 0);
     QCOMPARE(admin({"add-account", "--merchant", m_merchant, "--account", "bob", "--password", "b2"}), 0);
+    QCOMPARE(admin({"add-account", "--merchant", m_merchant, "--account", "carol", "--password", "c3"}), 0);
     QVERIFY(startService(0));
 }
 
@@ -164,6 +175,36 @@ bool TestSyncEndToEnd::start(Station *s, const QString &account, const QString &
     while (t.elapsed() < 10000 && s->form->loginViewShowing())
         QTest::qWait(20);
     return !s->form->loginViewShowing();
+}
+
+bool TestSyncEndToEnd::startLocal(Station *s) {
+    s->form = std::make_unique<TForm1>(s->fake.bundle, s->ws.path());
+    s->form->show();
+    s->form->Panel3->CheckBox2->click();
+    QTest::mouseClick(s->form->Panel3->Button13, Qt::LeftButton);
+    return QTest::qWaitFor([&] { return !s->form->loginViewShowing(); }, 5000);
+}
+
+void TestSyncEndToEnd::post(Station *s, bool sale, const QString &item, char quantity) {
+    DocumentPanel *d = s->form->Panel6;
+    // One posting a second per workstation.
+    QTest::qWait(1100);
+    s->form->Button31->click();
+    (sale ? d->Button34 : d->Button33)->click();
+    d->Edit32->setText(item);
+    d->Button35->click();
+    d->StringGrid3->setCurrentCell(1, 4);
+    QTest::keyClick(d->StringGrid3, quantity);
+    s->fake.dialogs->answers.enqueue(true);
+    d->Button36->click();
+    QCOMPARE(s->fake.dialogs->lastText(), QStringLiteral("过账完成！"));
+}
+
+bool TestSyncEndToEnd::updateRetrying(Station *s) {
+    for (int attempt = 0; attempt < 10; ++attempt)
+        if (update(s))
+            return true;
+    return false;
 }
 
 void TestSyncEndToEnd::stop(Station *s) {
@@ -219,7 +260,8 @@ void TestSyncEndToEnd::stayInStep() {
     QCOMPARE(a.form->shopModel()->products().size(), 2);
     QVERIFY(a.form->Panel2->Button8->isEnabled());
     QVERIFY(uploadAll(&a));
-    QCOMPARE(readTextLines(a.ws.file("update.upd")).size(), lines.size());
+    // The "9" went as the stock's base line and one piece.
+    QCOMPARE(readTextLines(a.ws.file("update.upd")).size(), lines.size() + 1);
     QCOMPARE(readTextLines(a.ws.file("up.upd")), QStringList{});
     const QStringList products = a.form->shopModel()->products(), orders = a.form->shopModel()->orders(),
                       suppliers = a.form->shopModel()->suppliers();
@@ -379,6 +421,103 @@ void TestSyncEndToEnd::replayedUploadIsNotAppliedTwice() {
     QVERIFY2(orders.contains(QStringLiteral("K5555555}改过}y")), qPrintable(orders.join(u'\n')));
     QVERIFY2(!orders.join(u'\n').contains(QStringLiteral("K6666666")), qPrintable(orders.join(u'\n')));
     stop(&b);
+}
+
+void TestSyncEndToEnd::lostChangesAreTold() {
+    // Both workstations change the same product's price; b also deletes a product a then changes. The
+    // later upload wins; each workstation is told what of its own did not stay.
+    Station a, b;
+    seed(&a);
+    seed(&b);
+    const QString scarf = QStringLiteral("6AC0FFEE"), hat = QStringLiteral("6AC0FFEF");
+    auto record = [](const QString &item, const QString &name, const QString &prices) {
+        return "0|" + item + "}" + name + "}" + prices + "}http://a}1/供货商}正常";
+    };
+    saveTextFile(a.ws.file("up.upd"), {"0" + scarf + "1&" + record(scarf, "围巾", "8/20"),
+                                       "0" + hat + "1&" + record(hat, "毛线帽", "5/12")});
+    QVERIFY(start(&a, "alice", "a1"));
+    QVERIFY(uploadAll(&a));
+    QVERIFY(start(&b, "bob", "b2"));
+    QVERIFY(update(&b));
+    b.form->shopModel()->setPending({"1" + scarf + "1&" + record(scarf, "围巾", "8/25"), "2" + hat + "1&"});
+    QVERIFY(uploadAll(&b));
+    a.form->shopModel()->setPending({"1" + scarf + "1&" + record(scarf, "围巾", "8/30"),
+                                     "1" + hat + "1&" + record(hat, "毛线帽", "5/15")});
+    QVERIFY(uploadAll(&a));
+
+    const int shownBefore = int(a.fake.dialogs->shown.size());
+    QVERIFY(update(&a));
+    QCOMPARE(a.fake.dialogs->shown.size(), shownBefore + 1);
+    QCOMPARE(a.fake.dialogs->lastText(), QStringLiteral("以下 1 个商品的修改未被接受（商品已被删除）：\n") +
+                                             hat + QStringLiteral(" 毛线帽"));
+    QVERIFY(update(&b));
+    QCOMPARE(b.fake.dialogs->lastText(),
+             QStringLiteral("以下 1 个商品已被其他工作站修改，您的修改未保留：\n") + scarf +
+                 QStringLiteral(" 围巾"));
+    const QStringList products = b.form->shopModel()->products();
+    QVERIFY(products.contains(record(scarf, "围巾", "8/30")));
+    QVERIFY(products.filter(hat).isEmpty());
+    stop(&a);
+    stop(&b);
+}
+
+void TestSyncEndToEnd::stockOfThreeStationsAddsUp_data() {
+    QTest::addColumn<int>("loss");
+    QTest::addColumn<QString>("item");
+    QTest::newRow("no loss") << 0 << QStringLiteral("7E000001");
+    QTest::newRow("30 % of datagrams lost") << 30 << QStringLiteral("7E000002");
+}
+
+void TestSyncEndToEnd::stockOfThreeStationsAddsUp() {
+    // Workstations 1 and 2 post purchases and a sale of one item between downloads; workstation 3
+    // posts in local mode and logs in later. Every posting must end up on every workstation once.
+    QFETCH(int, loss);
+    QFETCH(QString, item);
+    stopService();
+    QVERIFY(startService(loss));
+    Station a, b, c;
+    for (Station *s : {&a, &b, &c})
+        seed(s);
+
+    QVERIFY(startLocal(&c));
+    stockdocs::DocumentStore::Posting offline; // the document store's posting, as the panel calls it
+    offline.rows = {{item, "围巾", "8", "0", "4", "4"}};
+    offline.amount = "32";
+    QCOMPARE(c.form->shopModel()->postDocument(offline, nullptr), stockdocs::PostOutcome::Done);
+    stop(&c);
+
+    saveTextFile(a.ws.file("up.upd"), {"0" + item + "1&0|" + item + "}围巾}8/20}http://a}1/供货商}正常"});
+    QVERIFY(start(&a, "alice", "a1"));
+    QVERIFY(uploadAll(&a));
+    QVERIFY(start(&b, "bob", "b2"));
+    QVERIFY(updateRetrying(&b));
+    post(&a, false, item, '7');
+    post(&b, false, item, '5');
+    post(&b, true, item, '2');
+    QVERIFY(uploadAll(&a));
+    QVERIFY(uploadAll(&b));
+
+    QVERIFY(start(&c, "carol", "c3"));
+    QCOMPARE(c.form->Panel3->Edit9->text(), QStringLiteral("3"));
+    // The login's download keeps the local posting on top of what the others sent.
+    QVERIFY(updateRetrying(&c));
+    QCOMPARE(readTextLines(c.ws.file("stock.data")).filter(item), QStringList{item + "14"});
+    QVERIFY(uploadAll(&c));
+    for (Station *s : {&a, &b, &c}) {
+        QVERIFY(updateRetrying(s));
+        QCOMPARE(readTextLines(s->ws.file("stock.data")).filter(item), QStringList{item + "14"});
+        QCOMPARE(stockShownFor(s->form.get(), item), QStringLiteral("14"));
+    }
+    // Each history still holds the workstation's own postings.
+    QCOMPARE(a.form->shopModel()->documentIndex().size(), 1);
+    QCOMPARE(b.form->shopModel()->documentIndex().size(), 2);
+    QCOMPARE(c.form->shopModel()->documentIndex().size(), 1);
+    for (Station *s : {&a, &b, &c})
+        stop(s);
+    if (loss > 0) {
+        stopService();
+        QVERIFY(startService(0));
+    }
 }
 
 void TestSyncEndToEnd::serviceDownFailsClearly_data() {

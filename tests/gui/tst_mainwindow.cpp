@@ -159,6 +159,8 @@ void TestMainWindow::firstStartThenSecondChangesNothing() {
     for (const char *d : {"bf", "mb", "img", "image", "images", "data", "temp", "cloud", "default", "html"})
         expected[QString::fromLatin1(d)] = "<dir>";
     expected[QStringLiteral("stock.data")] = "000000000000000000\r\n";
+    // The stock as first found is the base postings are counted from.
+    expected[QStringLiteral("stock.base")] = "0000000000\r\n";
     expected[QStringLiteral("ads.txt")] = "0\r\n";
     expected[QStringLiteral("default/img.txt")] = "0\r\n0\r\n0\r\n";
     for (const char *f : {"up.upd", "stock.db", "update.upd", "mb/head.txt", "mb/bot.txt", "image/image.ini",

@@ -32,6 +32,17 @@ LoginPanel::LoginPanel(QWidget *parent) : QFrame(parent) {
     for (QLabel *l : {static_cast<QLabel *>(Label35), static_cast<QLabel *>(Label56)})
         l->setStyleSheet(QStringLiteral("color: #0000FF;"));
 
+    // At the foot of the banner, readable over a downloaded picture too.
+    firstStartHint =
+        ui::label(this, QStringLiteral("firstStartHint"),
+                  QStringLiteral("新用户请点“注册帐号”；不注册也可勾选“本地模式”直接使用"), QPoint(0, 92));
+    firstStartHint->setGeometry(0, 92, kWidth, 18);
+    firstStartHint->setAlignment(Qt::AlignCenter);
+    firstStartHint->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 200); color: #404040;"));
+    QFont hintFont = firstStartHint->font();
+    hintFont.setPointSize(9);
+    firstStartHint->setFont(hintFont);
+
     CheckBox1 =
         ui::check(this, QStringLiteral("CheckBox1"), QStringLiteral("记住资料"), QRect(110, 201, 100, 22));
     CheckBox2 =

@@ -23,14 +23,15 @@ public:
     // Draws the banner picture sized to the picture; false when the file is not an image.
     bool showBanner(const QString &path);
 
-    ClickLabel *Image1;   // banner
-    QLineEdit *Edit18;    // merchant number
-    QLineEdit *Edit9;     // work account
-    QLineEdit *Edit20;    // password
-    ClickLabel *Label35;  // register
-    ClickLabel *Label56;  // forgotten password
-    QCheckBox *CheckBox1; // remember
-    QCheckBox *CheckBox2; // local mode
+    ClickLabel *Image1;     // banner
+    QLineEdit *Edit18;      // merchant number
+    QLineEdit *Edit9;       // work account
+    QLineEdit *Edit20;      // password
+    ClickLabel *Label35;    // register
+    ClickLabel *Label56;    // forgotten password
+    QLabel *firstStartHint; // what a new user needs: an account, or local mode without one
+    QCheckBox *CheckBox1;   // remember
+    QCheckBox *CheckBox2;   // local mode
     QPushButton *Button13;
     ShapeWidget *Shape5; // configuration download track
     ShapeWidget *Shape6; // and its bar

@@ -23,14 +23,28 @@ SyncController *TForm1::syncFlow() {
                                           shop->suppliersForSync(), shop->stockForSync(),
                                           shop->pendingForSync(), shop->downloadQueueForSync()},
                                 this);
-    m_sync->upload()->setTransferToken(m_start.transferToken);
+    // Lines that were sent but not confirmed go again under their token, so none is applied twice.
+    const QString kept = SyncUpload::savedToken(m_folder);
+    m_sync->upload()->setTransferToken(kept.isEmpty() ? m_start.transferToken : kept);
     m_sync->attach(m_channel, new HttpClient(this));
     // The sync rebuilds the lists in place; the model tells everyone who shows them.
+    connect(m_sync, &SyncController::aboutToRebuild, shop, &ShopModel::beginListRebuild);
     connect(m_sync, &SyncController::rebuilt, shop, &ShopModel::listsReplaced);
     connect(m_sync, &SyncController::stockReloaded, shop, &ShopModel::stockReplaced);
-    connect(m_sync, &SyncController::downloadsFinished, shop, &ShopModel::listsReplaced);
     connect(m_sync->upload(), &SyncUpload::finished, shop, &ShopModel::pendingReplaced);
     shop->setUploadProbe([sync = m_sync] { return sync->upload()->running(); });
+    connect(m_sync, &SyncController::conflictsFound, this,
+            [this](const QString &summary, const QString &full) {
+                if (!m_platform.dialogs)
+                    return;
+                if (summary == full) {
+                    m_platform.dialogs->information(this, summary, QStringLiteral("同步提示"));
+                    return;
+                }
+                if (m_platform.dialogs->question(this, summary + QStringLiteral("\n\n查看完整列表吗？"),
+                                                 QStringLiteral("同步提示")))
+                    m_platform.dialogs->information(this, full, QStringLiteral("同步提示"));
+            });
     connect(m_sync, &SyncController::message, this, [this](const QString &text) {
         if (m_platform.dialogs)
             m_platform.dialogs->information(this, text, QStringLiteral("Quillmart"));

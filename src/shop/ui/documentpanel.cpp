@@ -432,7 +432,16 @@ void DocumentPanel::Button41Click() {
     ComboBox6->setCurrentIndex(index);
     setRed(true);
     colourAmount();
-    context().message(this, QStringLiteral("反冲完成"));
+    // "反冲完成" reads as undone, yet the stock stays: say so and offer the document that moves it.
+    const QList<Row> reversed = rows();
+    if (!context().platform.dialogs->question(this, stockdocs::reversedQuestion(purchase),
+                                              QStringLiteral("红字反冲")))
+        return;
+    QStringList stockLines = shop().stock();
+    const QList<Row> counter = stockdocs::counterRows(reversed, StockFile(stockLines));
+    newDocument(stockdocs::counterKind(kind));
+    setRows(counter);
+    recompute();
 }
 
 void DocumentPanel::Button39Click() {

@@ -3,13 +3,17 @@
 #include "shared/ui/controls.h"
 #include "shop/catalogue.h"
 #include "shop/pricing.h"
+#include "shop/productexport.h"
 #include "shop/reservedchars.h"
 #include "shop/shopmodel.h"
 #include "shop/suppliers.h"
+#include "shop/ui/importdialog.h"
 #include "shop/ui/shopcontext.h"
 #include "storage/ansi.h"
+#include "storage/textfile.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +21,7 @@
 
 ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel1"));
-    setGeometry(0, 0, 460, 300);
+    setGeometry(0, 0, 460, 330);
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Raised);
     setAutoFillBackground(true);
@@ -53,6 +57,12 @@ ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
     Button4 = ui::button(this, QStringLiteral("Button4"), QStringLiteral("修改信息"), QRect(125, by, bw, 28));
     Button7 = ui::button(this, QStringLiteral("Button7"), QStringLiteral("删除商品"), QRect(230, by, bw, 28));
     Button6 = ui::button(this, QStringLiteral("Button6"), QStringLiteral("取 消"), QRect(335, by, bw, 28));
+    importButton = ui::button(this, QStringLiteral("importButton"), QStringLiteral("导入商品"),
+                              QRect(20, by + 34, bw, 28));
+    exportButton = ui::button(this, QStringLiteral("exportButton"), QStringLiteral("导出商品"),
+                              QRect(125, by + 34, bw, 28));
+    ui::label(this, QStringLiteral("importHint"), QStringLiteral("从表格批量添加或更新商品"),
+              QPoint(232, by + 40));
     hide();
 
     // Prices take digits and "." only (backspace and editing keys pass as usual).
@@ -73,6 +83,8 @@ ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
     connect(Button4, &QPushButton::clicked, this, &ProductPanel::Button4Click);
     connect(Button7, &QPushButton::clicked, this, &ProductPanel::Button7Click);
     connect(Button6, &QPushButton::clicked, this, &ProductPanel::Button6Click);
+    connect(importButton, &QPushButton::clicked, this, &ProductPanel::importClick);
+    connect(exportButton, &QPushButton::clicked, this, &ProductPanel::exportClick);
 }
 
 bool ProductPanel::ready() const {
@@ -279,4 +291,52 @@ void ProductPanel::Edit45Enter() {
     Edit45->setText(normalizeScanCode(Edit45->text()));
     if (!Button5->isEnabled())
         Button4Click();
+}
+
+void ProductPanel::importClick() {
+    if (!m_context || !m_context->platform.dialogs)
+        return;
+    ShopModel *model = m_context->model;
+    if (!model->rights().mayWrite()) {
+        m_context->message(this, importMessage(ImportOutcome::NoRight));
+        return;
+    }
+    const QString path =
+        m_context->platform.dialogs->openFile(this, QStringLiteral("导入商品"), model->programFolder(),
+                                              QStringLiteral("表格文件 (*.csv *.tsv *.txt);;所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    ImportTable table;
+    QString error;
+    if (!readImportTable(path, table, &error)) {
+        m_context->message(this, error);
+        return;
+    }
+    auto *dialog = new ImportDialog(window(), m_context, std::move(table), path);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &ImportDialog::imported, this, &ProductPanel::imported);
+    // Out of the way of the grid that is to show the new products.
+    connect(dialog, &ImportDialog::imported, this, &ProductPanel::Button6Click);
+    dialog->open();
+}
+
+void ProductPanel::exportClick() {
+    if (!m_context || !m_context->platform.dialogs)
+        return;
+    ShopModel *model = m_context->model;
+    const QString path = m_context->platform.dialogs->saveFile(
+        this, QStringLiteral("导出商品"), model->programFolder() + QStringLiteral("temp/商品.csv"),
+        QStringLiteral("CSV 文件 (*.csv)"));
+    if (path.isEmpty())
+        return;
+    const QByteArray bytes =
+        productexport::catalogueCsv(model->products(), model->importContext().categories,
+                                    [model](const QString &itemNo) { return model->stockOf(itemNo); });
+    if (!saveBytesFile(path, bytes)) {
+        m_context->message(this, QStringLiteral("文件写入失败：") + QDir::toNativeSeparators(path));
+        return;
+    }
+    m_context->message(this, QStringLiteral("已导出 %1 个商品到 %2。")
+                                 .arg(model->products().size())
+                                 .arg(QDir::toNativeSeparators(path)));
 }

@@ -34,6 +34,10 @@ public:
     void Button4Click(); // modify
     void Button7Click(); // delete
     void Button6Click(); // close
+    // "导入商品": a spreadsheet file into the catalogue, through the import dialog.
+    void importClick();
+    // "导出商品": the whole catalogue with its stock as a CSV file.
+    void exportClick();
 
     Mode mode() const { return m_mode; }
     bool listImport() const { return m_listImport; }
@@ -54,9 +58,13 @@ public:
     QPushButton *Button4; // modify
     QPushButton *Button7; // delete
     QPushButton *Button6; // close
+    QPushButton *importButton;
+    QPushButton *exportButton;
 
 signals:
     void closed();
+    // An import wrote products.
+    void imported(int count);
 
 private:
     void Edit3Change();

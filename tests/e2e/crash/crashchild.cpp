@@ -7,7 +7,10 @@
 #include "shell/syncformat.h"
 #include "shop/catalogue.h"
 #include "shop/docstore.h"
+#include "shop/orders.h"
 #include "shop/shopmodel.h"
+#include "shop/stockbase.h"
+#include "shop/suppliers.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 #include "storage/textfile.h"
@@ -16,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdio>
 
 #include "crash/crashshared.h"
@@ -36,6 +40,9 @@ public:
         m_model.loadLists();
         m_sync = new SyncController(folder, &m_model.session(), crash::syncLists(m_model), &m_model);
         m_sync->setFetcher([](const QString &) {});
+        // As the main window does: the token of lines not yet through, or a new one.
+        const QString kept = SyncUpload::savedToken(folder);
+        m_sync->upload()->setTransferToken(kept.isEmpty() ? QStringLiteral("0C0C0C0C") : kept);
         m_sync->upload()->setLink(
             {[](const QString &) { return true; }, [](const QString &, quint8, quint16) { return true; }});
         m_sync->Button16Click();
@@ -44,11 +51,15 @@ public:
 
     void step() {
         const int pick = int(m_random.bounded(100));
-        if (pick < 40)
+        if (pick < 30)
             edit();
+        else if (pick < 40)
+            order();
+        else if (pick < 48)
+            supplier();
         else if (pick < 75)
             post();
-        else if (pick < 85)
+        else if (pick < 83)
             reverse();
         else
             sync();
@@ -85,6 +96,63 @@ private:
             if (m_model.modifyProduct(in) == ProductOutcome::Done)
                 say("D MOD\t" + in.itemNo + u'\t' + m_model.products().at(m_model.productIndex(in.itemNo)));
         }
+    }
+
+    void order() {
+        const QString number = crash::orderNumber(int(m_random.bounded(8)));
+        const QString key = orderKey(number);
+        const QStringList &orders = m_model.orders();
+        const qsizetype at =
+            std::find_if(orders.begin(), orders.end(), [&](const QString &o) { return o.startsWith(key); }) -
+            orders.begin();
+        const bool exists = at < orders.size();
+        if (exists && m_random.bounded(3) == 0) {
+            say("B ODEL\t" + key);
+            if (m_model.removeOrder(key, parseOrder(orders.at(at)).creator) == OrderOutcome::Done)
+                say("D ODEL\t" + key);
+            return;
+        }
+        OrderFields f = exists ? parseOrder(orders.at(at)) : OrderFields();
+        f.key = key;
+        f.number = number;
+        f.created = QStringLiteral("20270101");
+        f.buyer = QStringLiteral("买家");
+        f.lines = {QStringLiteral("00000001:货:1:2")};
+        f.remark = QString::number(m_random.bounded(1000));
+        say("B ORD\t" + key);
+        if (m_model.submitOrder(f, exists ? OrderBook::kChangeCode : OrderBook::kNewCode) ==
+            OrderOutcome::Done)
+            say("D ORD\t" + key + u'\t' + recordOf(m_model.orders(), key));
+    }
+
+    void supplier() {
+        const QString name = crash::supplierName(int(m_random.bounded(6)));
+        const QString id = CrcText(ansi::fromUnicode(name));
+        const QStringList &suppliers = m_model.suppliers();
+        const qsizetype at = std::find_if(suppliers.begin(), suppliers.end(),
+                                          [&](const QString &r) { return r.startsWith(id); }) -
+                             suppliers.begin();
+        const bool exists = at < suppliers.size();
+        if (exists && m_random.bounded(3) == 0) {
+            say("B SDEL\t" + id);
+            if (m_model.removeSupplier(at + 1) == SupplierOutcome::Done)
+                say("D SDEL\t" + id);
+            return;
+        }
+        SupplierFields typed;
+        typed.name = name;
+        typed.contact = QStringLiteral("张三");
+        typed.remark = QString::number(m_random.bounded(1000));
+        say("B SUP\t" + id);
+        if (m_model.saveSupplier(exists ? at + 1 : 0, typed) == SupplierOutcome::Done)
+            say("D SUP\t" + id + u'\t' + recordOf(m_model.suppliers(), id));
+    }
+
+    static QString recordOf(const QStringList &list, const QString &key) {
+        for (const QString &r : list)
+            if (r.startsWith(key))
+                return r;
+        return {};
     }
 
     void post() {
@@ -136,16 +204,38 @@ private:
         up->Button8Click();
         if (!m_model.pending().isEmpty()) {
             up->grant(QByteArray(1, char(7)));
+            // The service takes the upload's stock (the only workstation's, so the merge is what it
+            // sent) before the workstation hears the last acknowledgement.
+            const stockbase::Base sent = stockbase::sentBy(m_model.pending().mid(0, up->lineTotal()), "-");
+            if (!sent.id.isEmpty())
+                saveTextFile(crash::serviceStockPath(m_model.programFolder()), sent.entries);
             for (int r = up->lineTotal() - 1; up->running() && r >= 0; --r) {
                 uchar ack[2];
                 qToLittleEndian<quint16>(quint16(r), ack);
                 up->acknowledge(QByteArray(reinterpret_cast<const char *>(ack), 2));
             }
         }
-        // The service's copy of the set now equals the rebuilt list: download it as a new snapshot.
+        // The service's copy of every set now equals the rebuilt lists, with what another workstation
+        // added now and then; download them all as new versions.
         const QString stamp = crash::nextStamp(m_model.programFolder());
-        m_sync->checkReply(("http://h/cloud/|d-" + stamp + u',').toLatin1());
-        m_sync->requestDone(true, crash::snapshotBody(m_model.products(), stamp));
+        QStringList orders = m_model.orders(), suppliers = m_model.suppliers();
+        if (m_random.bounded(2) == 0) {
+            const QString key = QStringLiteral("Z%1").arg(m_random.bounded(100), 7, 10, QLatin1Char('0'));
+            if (!orders.contains(key + QStringLiteral("}外单")))
+                orders << key + QStringLiteral("}外单");
+            if (!suppliers.contains(key + QStringLiteral("}外家")))
+                suppliers << key + QStringLiteral("}外家");
+        }
+        m_sync->checkReply(
+            ("http://h/cloud/|a-" + stamp + ",b-" + stamp + ",c-" + stamp + ",d-" + stamp + u',').toLatin1());
+        while (m_sync->downloading()) {
+            const QString name = cloudsync::nameOfAddress(m_model.downloadQueueForSync()->first());
+            const QByteArray body = name == u"a"   ? crash::snapshotBody(orders, stamp)
+                                    : name == u"b" ? crash::snapshotBody(suppliers, stamp)
+                                    : name == u"c" ? crash::serviceStockBody(m_model.programFolder())
+                                                   : crash::snapshotBody(m_model.products(), stamp);
+            m_sync->requestDone(true, body);
+        }
         m_model.listsReplaced();
         say(QStringLiteral("D SYNC"));
     }

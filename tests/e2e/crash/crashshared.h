@@ -26,7 +26,7 @@ inline void setUpSession(Session &s) {
     s.workerName = QStringLiteral("alice");
     s.rights = {3, 3, 3, 1};
     s.dataKey = QString::fromLatin1(kDataKey);
-    s.cloudFileNames = QStringLiteral("d,");
+    s.cloudFileNames = QStringLiteral("a,b,c,d,");
 }
 
 inline SyncLists syncLists(ShopModel &m) {
@@ -56,12 +56,37 @@ inline QString nextStamp(const QString &folder) {
     return QString::number(std::max<qint64>(last + 1, 1000000000));
 }
 
-inline QByteArray snapshotBody(const QStringList &products, const QString &stamp) {
+// A set as the service serves it; the 8 characters before each record are skipped by the client.
+inline QByteArray snapshotBody(const QStringList &records, const QString &stamp) {
     QStringList lines{stamp};
-    for (const QString &record : products)
-        lines << record.section(u'|', 1).left(8) +
+    for (const QString &record : records)
+        lines << QStringLiteral("00000000") +
                      QString::fromLatin1(SealData(QByteArray(kDataKey), ansi::fromUnicode(record)));
     return encodeLines(lines);
+}
+
+// The service's stock, kept beside the workspace's files as the service's database would keep it.
+inline QString serviceStockPath(const QString &folder) {
+    return folder + QStringLiteral("service.stock");
+}
+inline QByteArray serviceStockBody(const QString &folder) {
+    QByteArray body;
+    for (const QString &entry : readTextLines(serviceStockPath(folder)))
+        body += ansi::fromUnicode(entry) + '|';
+    return body;
+}
+
+// Orders and suppliers another workstation adds: their keys are not hexadecimal, so they never clash
+// with the child's own.
+inline bool isForeign(const QString &record) {
+    return record.startsWith(u'Z');
+}
+
+inline QString orderNumber(int n) {
+    return QStringLiteral("2027010100%1").arg(n, 4, 10, QLatin1Char('0'));
+}
+inline QString supplierName(int n) {
+    return QStringLiteral("供货商%1").arg(n);
 }
 
 } // namespace crash

@@ -108,6 +108,7 @@ private slots:
     void refusals();
     void resetQuestionAndProgramKeys();
     void purchaseSaleReversal();
+    void reversalOffersTheCounterDocument();
     void ordersIntoSaleDocument();
     void exportImportAndDamage();
     void oldDocumentsLeaveTheHistory();
@@ -431,10 +432,13 @@ void TestOrderWindows::purchaseSaleReversal() {
     QVERIFY(isRed(d.Edit33) && !d.reversed());
     const QByteArray stockBefore = ws.read("stock.data");
     run.dialogs().answers.enqueue(true);
+    run.dialogs().answers.enqueue(false);
     d.Button41->click();
     QCOMPARE(run.dialogs().texts(FakeDialogs::Confirm).last(),
              QString("这是一张 销售单 ,确定要进行红字反冲吗？"));
-    QCOMPARE(run.dialogs().lastText(), QString("反冲完成"));
+    // The reversal says that the stock stayed, and offers the purchase that would take the goods back.
+    QVERIFY(run.dialogs().lastText().startsWith("反冲完成。\n红字反冲只标记这张单据，库存没有改变。"));
+    QVERIFY(run.dialogs().lastText().contains("新建一张进货单"));
     QVERIFY(d.ComboBox6->itemText(1).contains("销售单[红字反冲] 总价：20"));
     QVERIFY(d.reversed() && isRed(d.StringGrid3) && isRed(d.Edit34));
     QCOMPARE(ws.read("stock.data"), stockBefore);
@@ -450,6 +454,39 @@ void TestOrderWindows::purchaseSaleReversal() {
     // Closing the area ends editing; the product grid then feeds the order panel instead.
     d.Button38->click();
     QCOMPARE(d.kindEditing(), 0);
+}
+
+void TestOrderWindows::reversalOffersTheCounterDocument() {
+    // A purchase of 5 pens reversed because the pens went back to the supplier: the offered sale, once
+    // posted, takes them out of the stock.
+    TestWorkspace ws;
+    Run run(ws);
+    DocumentPanel &d = run.p6();
+    run.w().Button31->click();
+    d.Button33->click();
+    QTest::keyClicks(d.Edit32, pen());
+    QTest::keyClick(d.Edit32, Qt::Key_Return);
+    typeIntoCell(d, 1, 4, "5");
+    run.dialogs().answers.enqueue(true);
+    d.Button36->click();
+    QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "5");
+    d.ComboBox6->setCurrentIndex(1);
+    d.ComboBox6Change(1);
+    run.dialogs().answers.enqueue(true);
+    run.dialogs().answers.enqueue(true);
+    d.Button41->click();
+    QVERIFY(run.dialogs().lastText().contains("新建一张销售单"));
+    QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "5");
+    QCOMPARE(d.kindEditing(), int(stockdocs::Sale));
+    QCOMPARE(d.StringGrid3->cell(4, 0), QString("销售数量"));
+    QCOMPARE(rowCells(*d.StringGrid3, 1), (QStringList{pen(), "钢笔", "5", "5", "5", "0"}));
+    QCOMPARE(d.Edit33->text(), QString("25"));
+    QVERIFY(!d.reversed());
+    nextSecond();
+    run.dialogs().answers.enqueue(true);
+    d.Button36->click();
+    QCOMPARE(run.dialogs().lastText(), QString("过账完成！"));
+    QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "0");
 }
 
 void TestOrderWindows::ordersIntoSaleDocument() {

@@ -1,11 +1,13 @@
 // The client's sync procedures on a temporary workspace with the transport replaced by recorders:
 // the rebuild, the cloud check reply and the download queue, and the upload state machine.
 
+#include "shell/syncconflicts.h"
 #include "shell/synccontroller.h"
 #include "shell/syncformat.h"
 #include "shop/postjournal.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
+#include "storage/filebatch.h"
 #include "storage/textfile.h"
 
 #include <QDir>
@@ -46,6 +48,9 @@ class TestSyncClient : public QObject {
 private slots:
     void init();
     void cleanup();
+    void lostChangesNamed_data();
+    void lostChangesNamed();
+    void downloadTellsWhatLost();
 
     void rebuildFromSnapshotsAndPending();
     void rebuildPendingOrUpdateFile_data();
@@ -151,27 +156,30 @@ void TestSyncClient::rebuildFromSnapshotsAndPending() {
 }
 
 void TestSyncClient::rebuildPendingOrUpdateFile_data() {
+    QTest::addColumn<QStringList>("uploaded");
     QTest::addColumn<QStringList>("pending");
     QTest::addColumn<QStringList>("expected");
+    const QStringList added{"3K3333333K3333333}u"};
     // Uploaded lines the snapshot does not hold yet stay visible under newer edits.
     QTest::newRow("update.upd, then pending lines")
-        << QStringList{"3K2222222K2222222}p"} << QStringList{"K3333333}u", "K2222222}p"};
-    // The upload finished but was stopped before it emptied up.upd: the same lines are in both files.
-    QTest::newRow("cut-off upload applied once")
-        << QStringList{"3K3333333K3333333}u"} << QStringList{"K3333333}u"};
-    QTest::newRow("no pending: update.upd") << QStringList{} << QStringList{"K3333333}u"};
+        << added << QStringList{"3K2222222K2222222}p"} << QStringList{"K3333333}u", "K2222222}p"};
+    // An order changed and changed back after its upload: the edit equals the end of update.upd and is
+    // still an edit to send.
+    QTest::newRow("edit equal to the last upload stays pending")
+        << added + QStringList{"4K3333333K3333333}v"} << QStringList{"4K3333333K3333333}v"}
+        << QStringList{"K3333333}v"};
+    QTest::newRow("no pending: update.upd") << added << QStringList{} << QStringList{"K3333333}u"};
 }
 
 void TestSyncClient::rebuildPendingOrUpdateFile() {
+    QFETCH(QStringList, uploaded);
     QFETCH(QStringList, pending);
-    saveTextFile(path("update.upd"), {"3K3333333K3333333}u"});
+    saveTextFile(path("update.upd"), uploaded);
     saveTextFile(path("up.upd"), pending);
     m_pending = pending;
     m_sync->Button16Click();
     QTEST(m_orders, "expected");
-    // An upload cut off before it emptied up.upd is finished: its lines are no longer pending.
-    const bool cutOff = pending == QStringList{"3K3333333K3333333}u"};
-    QCOMPARE(m_pending, cutOff ? QStringList() : pending);
+    QCOMPARE(m_pending, pending);
     QCOMPARE(readTextLines(path("up.upd")), m_pending);
 }
 
@@ -211,16 +219,19 @@ void TestSyncClient::downloadsRewriteSnapshotAndStock() {
 
     // The stock body: two entries each followed by "|", then text that is dropped.
     m_sync->requestDone(true, "AAAAAAAA5|BBBBBBBB7|junk");
-    QCOMPARE(readTextLines(path("stock.data")),
-             QStringList({"000000000505050505", "AAAAAAAA5", "BBBBBBBB7"}));
-    QCOMPARE(m_stock, readTextLines(path("stock.data")));
-    QCOMPARE(QDir(path("bf")).entryList({"stock_*.data"}).size(), 1);
     QCOMPARE(m_fetches.last(), QStringLiteral("http://h/cloud/10001_d.txt?new"));
     QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：正在下载 1 ..."));
+    // Nothing is written before the last set has arrived.
+    QCOMPARE(readTextLines(path("stock.data")), QStringList{"000000000000000000"});
 
     const QByteArray body =
         ("9999999999\r\n" + sealedLine("BBBBBBBB", product("BBBBBBBB", "new")) + "\r\n").toLatin1();
     m_sync->requestDone(true, body);
+    QCOMPARE(readTextLines(path("stock.data")),
+             QStringList({"000000000505050505", "AAAAAAAA5", "BBBBBBBB7"}));
+    QCOMPARE(m_stock, readTextLines(path("stock.data")));
+    QCOMPARE(QDir(path("bf")).entryList({"stock_*.data"}).size(), 1);
+    QCOMPARE(readTextLines(path("stock.base")), QStringList({"0505050505", "AAAAAAAA5", "BBBBBBBB7"}));
     QCOMPARE(readTextLines(path("cloud/10001_d.dt")).value(0), QStringLiteral("0606060606"));
     QCOMPARE(QDir(path("bf")).entryList({"10001_d_*.dt"}).size(), 1);
     QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：下载完成，信息已更新！"));
@@ -428,7 +439,8 @@ void TestSyncClient::answerOrTransferKeepsFailureAway() {
 }
 
 void TestSyncClient::uploadedLinesThatCannotBeEmptiedAreNotReplayed() {
-    // update.upd stands for lines the fresh snapshot already holds; here it cannot be emptied.
+    // update.upd stands for lines the fresh snapshot already holds; here it cannot be emptied, so the
+    // download is not taken up in this run and the next start finishes it.
     QFile::remove(path("update.upd"));
     QVERIFY(QDir(m_dir->path()).mkpath("update.upd/busy"));
     saveTextFile(path("update.upd/busy/x"), {"x"});
@@ -439,8 +451,9 @@ void TestSyncClient::uploadedLinesThatCannotBeEmptiedAreNotReplayed() {
     m_sync->requestDone(
         true, ("9999999999\r\n" + sealedLine("BBBBBBBB", product("BBBBBBBB", "new")) + "\r\n").toLatin1());
     QCOMPARE(messages.size(), 1);
-    QVERIFY(messages.first().value(0).toString().contains("update.upd"));
-    QCOMPARE(m_products, QStringList{product("BBBBBBBB", "new")});
+    QVERIFY(messages.first().value(0).toString().contains("重新启动"));
+    QVERIFY(m_statuses.last().contains("下载失败"));
+    QVERIFY(QFile::exists(FileBatch::journalPath(m_dir->path() + u'/')));
 }
 
 void TestSyncClient::rebuildSkipsRecordsWithoutItemNumber() {
@@ -471,6 +484,71 @@ void TestSyncClient::stockDownloadFinishesAPostingFirst() {
     QCOMPARE(readTextLines(path("stock.data")), QStringList({"000000000505050505", "AAAAAAAA7"}));
     QVERIFY(!QFile::exists(path("stock.db.jnl")));
     QCOMPARE(QFileInfo(path("stock.db")).size(), 1024);
+}
+
+namespace {
+
+QString scarf(const QString &price) {
+    return "0|AAAAAAAA}围巾}" + price + "}http://a}bob/供货商}正常";
+}
+
+} // namespace
+
+void TestSyncClient::lostChangesNamed_data() {
+    QTest::addColumn<QStringList>("uploaded");
+    QTest::addColumn<QStringList>("pending");
+    QTest::addColumn<QStringList>("products");
+    QTest::addColumn<QStringList>("orders");
+    QTest::addColumn<QString>("expected");
+    const QString changed = "1AAAAAAAAbob&" + scarf("8/20");
+    QTest::newRow("came back as uploaded")
+        << QStringList{changed} << QStringList{} << QStringList{scarf("8/20")} << QStringList{} << QString();
+    QTest::newRow("changed again by another workstation")
+        << QStringList{changed} << QStringList{} << QStringList{scarf("9/30")} << QStringList{}
+        << QStringLiteral("以下 1 个商品已被其他工作站修改，您的修改未保留：\nAAAAAAAA 围巾");
+    QTest::newRow("changed again here since: not a loss")
+        << QStringList{changed} << QStringList{"1AAAAAAAAbob&" + scarf("7/20")} << QStringList{scarf("7/20")}
+        << QStringList{} << QString();
+    QTest::newRow("deleted elsewhere")
+        << QStringList{changed} << QStringList{} << QStringList{} << QStringList{}
+        << QStringLiteral("以下 1 个商品的修改未被接受（商品已被删除）：\nAAAAAAAA 围巾");
+    QTest::newRow("the last line counts: deleted here")
+        << QStringList{changed, "2AAAAAAAAbob&"} << QStringList{} << QStringList{} << QStringList{}
+        << QString();
+    QTest::newRow("an order changed by another")
+        << QStringList{"4K1111111K1111111}20270101000001}20270101}1||张三}x|}::}??}0?1"} << QStringList{}
+        << QStringList{} << QStringList{"K1111111}20270101000001}20270101}1||张三}y|}::}??}0?1"}
+        << QStringLiteral("以下 1 个订单已被其他工作站修改，您的修改未保留：\n20270101000001 张三");
+}
+
+void TestSyncClient::lostChangesNamed() {
+    QFETCH(QStringList, uploaded);
+    QFETCH(QStringList, pending);
+    QFETCH(QStringList, products);
+    QFETCH(QStringList, orders);
+    QTEST(syncconflicts::message(syncconflicts::find(uploaded, pending, products, orders, {})), "expected");
+}
+
+void TestSyncClient::downloadTellsWhatLost() {
+    // Seven products changed here, all changed again elsewhere: five are named, the rest counted, and
+    // the whole list goes with it.
+    QStringList uploaded, snapshot{"0606060606"};
+    for (int i = 0; i < 7; ++i) {
+        const QString item = QStringLiteral("A%1").arg(i, 7, 10, QLatin1Char('0'));
+        uploaded << "1" + item + "bob&0|" + item + "}货" + QString::number(i) + "}1/2}}bob/供货商}正常";
+        snapshot << sealedLine(item, "0|" + item + "}改" + QString::number(i) + "}1/2}}bob/供货商}正常");
+    }
+    saveTextFile(path("update.upd"), uploaded);
+    m_sync->Button16Click();
+    QSignalSpy told(m_sync.get(), &SyncController::conflictsFound);
+    m_sync->checkReply("http://h/cloud/|d-0606060606,");
+    m_sync->requestDone(true, encodeLines(snapshot));
+    QCOMPARE(told.size(), 1);
+    const QString summary = told[0][0].toString(), full = told[0][1].toString();
+    QVERIFY2(summary.startsWith("以下 7 个商品已被其他工作站修改"), qPrintable(summary));
+    QVERIFY(summary.contains("A0000004 改4") && !summary.contains("A0000005"));
+    QVERIFY(summary.endsWith("……另有 2 个"));
+    QVERIFY(full.contains("A0000006 改6"));
 }
 
 QTEST_GUILESS_MAIN(TestSyncClient)

@@ -121,26 +121,27 @@ void TestSyncFormat::refreshStock_data() {
     const QStringList stock{"000000000000000000", "AAAAAAAA5", "BBBBBBBB7"};
     QTest::newRow("old stock line without stock right")
         << QStringList{"9"} << stock << false << QStringList{};
-    QTest::newRow("stock line refreshed at the end") << QStringList{"9", "5K1111111"} << stock << true
-                                                     << QStringList{"5K1111111", "9AAAAAAAA5|BBBBBBBB7|"};
+    QTest::newRow("stock line refreshed at the end")
+        << QStringList{"9", "5K1111111"} << stock << true
+        << QStringList{"5K1111111", "9@1234567890", "9AAAAAAAA5|BBBBBBBB7|"};
     QTest::newRow("no stock line: untouched")
         << QStringList{"5K1111111"} << stock << true << QStringList{"5K1111111"};
     QTest::newRow("empty stock is a single 9")
-        << QStringList{"9x"} << QStringList{"000000000000000000"} << true << QStringList{"9"};
+        << QStringList{"9x"} << QStringList{"000000000000000000"} << true << QStringList{"9@1234567890", "9"};
     QStringList big{"000000000000000000"};
     for (int i = 0; i < 100; ++i)
         big << QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')) + "12";
     const QString text = stockText(big);
     QTest::newRow("pieces of 512") << QStringList{"9"} << big << true
-                                   << QStringList{"9" + text.left(512), "9" + text.mid(512, 512),
-                                                  "9" + text.mid(1024)};
+                                   << QStringList{"9@1234567890", "9" + text.left(512),
+                                                  "9" + text.mid(512, 512), "9" + text.mid(1024)};
 }
 
 void TestSyncFormat::refreshStock() {
     QFETCH(QStringList, pending);
     QFETCH(QStringList, stock);
     QFETCH(bool, right);
-    refreshStockLines(pending, stock, right);
+    refreshStockLines(pending, stock, right, QStringLiteral("1234567890"));
     QTEST(pending, "expected");
 }
 

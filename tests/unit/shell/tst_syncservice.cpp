@@ -8,6 +8,7 @@
 #include "shell/login.h"
 #include "shell/synccontroller.h"
 #include "shell/syncformat.h"
+#include "shop/stockbase.h"
 #include "shopservice.h"
 
 #include "storage/ansi.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkDatagram>
 #include <QNetworkReply>
@@ -34,6 +36,14 @@ QString product(const QString &item, const QString &name) {
 
 QString key8(int i, char prefix) {
     return QStringLiteral("%1%2").arg(QLatin1Char(prefix)).arg(i, 7, 10, QLatin1Char('0'));
+}
+
+// The quantities of stock lines, by item.
+QMap<QString, qint64> quantities(const QStringList &stock) {
+    QMap<QString, qint64> out;
+    for (const QString &line : stock.mid(1))
+        out.insert(line.left(8), line.mid(8).toLongLong());
+    return out;
 }
 
 } // namespace
@@ -65,6 +75,7 @@ private slots:
     void oneSessionCannotDrainTheSlots();
     void unparsedLinesAreCounted();
     void cutOffUploadIsRedoneOnce();
+    void stockOfEveryStationIsMerged();
 
 private:
     // A one-line upload straight over the upload port: the slot, then the line's remaining count 0.
@@ -127,6 +138,7 @@ std::unique_ptr<Workstation> TestSyncService::station(const QString &account, co
     for (const char *d : {"cloud", "bf"})
         QDir(w->dir.path()).mkpath(QString::fromLatin1(d));
     saveTextFile(w->folder() + "stock.data", w->stock);
+    stockbase::ensure(w->folder(), w->stock);
     w->channel.setPorts(
         {0, m_service->serviceEndpoint().localPort(), m_service->uploadEndpoint().localPort(), 0});
     w->channel.setServerAddress("127.0.0.1");
@@ -198,7 +210,8 @@ void TestSyncService::changesPropagate() {
                   "9"};
     a->stock = {"000000000000000000", "AAAAAAAA5", "BBBBBBBB7"};
     upload(a.get());
-    QCOMPARE(readTextLines(a->folder() + "update.upd").size(), 7);
+    // The stock goes as its base line and one piece.
+    QCOMPARE(readTextLines(a->folder() + "update.upd").size(), 8);
 
     update(b.get());
     QCOMPARE(b->products, QStringList({product("AAAAAAAA", "棉衣"), product("BBBBBBBB", "帽子"),
@@ -452,6 +465,12 @@ void TestSyncService::unparsedLinesAreCounted() {
     QVERIFY(rawUpload(a.get(), "BAD00001", "Zjunk") > 0);
     QVERIFY(rawUpload(a.get(), "BAD00002", "0AAAAAAAAalice") > 0);
     QCOMPARE(rejected(), before + 2);
+    // Changes to a product and an order that no set holds (deleted elsewhere): nothing to apply them to.
+    const QByteArray key = a->session.dataKey.toLatin1();
+    QVERIFY(rawUpload(a.get(), "BAD00003",
+                      cloudsync::sealedLine("10000FFFFalice&" + product("0000FFFF", "x"), key)) > 0);
+    QVERIFY(rawUpload(a.get(), "BAD00004", cloudsync::sealedLine("4Q9999999Q9999999}x", key)) > 0);
+    QCOMPARE(rejected(), before + 4);
 }
 
 void TestSyncService::cutOffUploadIsRedoneOnce() {
@@ -499,6 +518,79 @@ void TestSyncService::cutOffUploadIsRedoneOnce() {
         if (o.startsWith(u'C'))
             orders << o;
     QCOMPARE(orders, QStringList{"C0000001}two"});
+}
+
+void TestSyncService::stockOfEveryStationIsMerged() {
+    auto a = station("alice", "pw1");
+    auto b = station("bob", "pw2");
+    QVERIFY(a && b);
+    update(a.get());
+    update(b.get());
+    // Tokens are the workstations' own; the harness gives every station the same first one.
+    a->sync->upload()->setTransferToken("5A0B0C0D");
+    b->sync->upload()->setTransferToken("5B0B0C0D");
+    // A posting as the document store makes it: new stock written, the stock queued.
+    auto post = [](Workstation *w, const QString &item, qint64 moved) {
+        QMap<QString, qint64> q = quantities(w->stock);
+        q[item] += moved;
+        w->stock = QStringList{w->stock.first()};
+        for (auto it = q.cbegin(); it != q.cend(); ++it)
+            w->stock << it.key() + QString::number(it.value());
+        saveTextFile(w->folder() + "stock.data", w->stock);
+        if (!w->pending.contains("9"))
+            w->pending << "9";
+    };
+    const QString m1 = "5A000001", m2 = "5A000002";
+    const QMap<QString, qint64> start = quantities(a->stock);
+    auto moved = [&](const Workstation &w, const QString &item) {
+        return quantities(w.stock).value(item) - start.value(item);
+    };
+    post(a.get(), m1, 5);
+    post(b.get(), m1, -2);
+    post(b.get(), m2, 3);
+    // Both upload between downloads: the second does not undo the first.
+    upload(b.get());
+    upload(a.get());
+    update(b.get());
+    update(a.get());
+    for (Workstation *w : {a.get(), b.get()}) {
+        QCOMPARE(moved(*w, m1), 3);
+        QCOMPARE(moved(*w, m2), 3);
+        QCOMPARE(readTextLines(w->folder() + "stock.data"), w->stock);
+    }
+    // b's posting not yet sent stays on top of a's when b downloads, and goes up afterwards.
+    post(b.get(), m2, 1);
+    post(a.get(), m2, 2);
+    upload(a.get());
+    update(b.get());
+    QCOMPARE(moved(*b, m2), 6);
+    upload(b.get());
+    update(a.get());
+    QCOMPARE(moved(*a, m2), 6);
+
+    // a's upload is applied but its last acknowledgement never comes: it keeps its lines, its token and
+    // its base, posts once more and sends everything again after b moved the item too. Only a's new
+    // posting and b's are added.
+    const QString baseFile = a->folder() + QLatin1String(stockbase::kFile);
+    const QStringList base = readTextLines(baseFile);
+    post(a.get(), m1, 4);
+    const QStringList pendingBefore = a->pending;
+    a->sync->upload()->setTransferToken("57000001");
+    upload(a.get());
+    post(b.get(), m1, 10);
+    upload(b.get());
+    saveTextFile(baseFile, base);
+    a->pending = pendingBefore;
+    post(a.get(), m1, 1);
+    a->sync->upload()->setTransferToken("57000001");
+    upload(a.get());
+    update(b.get());
+    QCOMPARE(moved(*b, m1), 18);
+
+    // An older workstation sends its stock without a base: it replaces the shop's stock whole.
+    QVERIFY(rawUpload(a.get(), "0D000001", "9" + m2 + "42|") > 0);
+    update(b.get());
+    QCOMPARE(b->stock.mid(1), QStringList{m2 + "42"});
 }
 
 QTEST_GUILESS_MAIN(TestSyncService)

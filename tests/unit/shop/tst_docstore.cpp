@@ -80,7 +80,7 @@ void TestDocStore::postStoresAndWritesStock() {
     const QStringList stock{"000000000000000000", "0A1B2C3D5", "1234ABCD-1"};
     QCOMPARE(m_stock, stock);
     QCOMPARE(readTextLines(path("stock.data")), stock);
-    QVERIFY(m_pending.isEmpty()); // only account "1" queues the stock line
+    QCOMPARE(m_pending, QStringList{"9"}); // every workstation's stock is merged, so each one queues it
 
     // The stored record reads back into the same rows.
     QList<Row> rows;
@@ -95,7 +95,7 @@ void TestDocStore::postStoresAndWritesStock() {
     QCOMPARE(store.post(posting(QDateTime(QDate(2024, 5, 6), QTime(9, 0, 2))), m_access, m_stock,
                         path("stock.data"), m_pending),
              PostOutcome::Done);
-    QCOMPARE(m_pending, QStringList{"9"});
+    QCOMPARE(m_pending, QStringList{"9"}); // queued once however many postings wait
     QStringList listed;
     m_db.SetStartBlock(0); // as at start-up
     QCOMPARE(m_db.ReadAllRecords(listed, QDate(2024, 5, 7)), 2);

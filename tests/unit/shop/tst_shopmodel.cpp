@@ -20,6 +20,8 @@ private slots:
     void gridFollowsStockAndResets();
     void refusedEditChangesNothing();
     void searchFollowsEdits();
+    void rebuildAnnouncesChangedRows_data();
+    void rebuildAnnouncesChangedRows();
 
 private:
     ProductInput input(const QString &name, const QString &price = QStringLiteral("5")) const;
@@ -189,6 +191,48 @@ void TestShopModel::searchFollowsEdits() {
     m_shop->removeProduct(input(QStringLiteral("钢笔")));
     QVERIFY(search.search(QStringLiteral("钢笔")).isEmpty());
     QCOMPARE(search.search(QStringLiteral("货品2999")).size(), 1);
+}
+
+void TestShopModel::rebuildAnnouncesChangedRows_data() {
+    QTest::addColumn<int>("renamed");
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("two records changed") << 2 << false << false;
+    QTest::newRow("nothing changed") << 0 << false << false;
+    QTest::newRow("a record added") << 0 << true << true;
+    QTest::newRow("most records changed") << 400 << false << true;
+}
+
+void TestShopModel::rebuildAnnouncesChangedRows() {
+    // A download that changed a few records is told row by row: the grid and the search index keep
+    // everything else.
+    QFETCH(int, renamed);
+    QFETCH(bool, added);
+    QFETCH(bool, reset);
+    auto record = [](int i, const QString &name) {
+        return QStringLiteral("3|%1}%2}1/2}w}0/s}正常").arg(0x10000000 + i, 8, 16).toUpper().arg(name);
+    };
+    QStringList records;
+    for (int i = 0; i < 500; ++i)
+        records << record(i, QStringLiteral("货品%1号").arg(i));
+    m_shop->setProducts(records);
+    QTRY_VERIFY(!m_shop->searchIndexBuilding());
+    QSignalSpy resets(m_shop.get(), &ShopModel::productsReset),
+        rows(m_shop.get(), &ShopModel::productChanged);
+    m_shop->beginListRebuild();
+    QStringList &list = *m_shop->productsForSync();
+    for (int i = 0; i < renamed; ++i)
+        list[i] = record(i, QStringLiteral("新名%1号").arg(i));
+    if (added)
+        list << record(600, QStringLiteral("新货"));
+    m_shop->listsReplaced();
+    QCOMPARE(resets.size(), reset ? 1 : 0);
+    QCOMPARE(rows.size(), reset ? 0 : renamed);
+    QTRY_VERIFY(!m_shop->searchIndexBuilding());
+    // The index holds the new names and no longer the old ones.
+    const ProductSearch &search = m_shop->productSearch();
+    QCOMPARE(search.search(QStringLiteral("新名1号")).size(), renamed > 1 ? 1 : 0);
+    QCOMPARE(search.search(QStringLiteral("货品1号")).size(), renamed > 1 ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestShopModel)

@@ -11,6 +11,7 @@ private slots:
     void recompute();
     void sameItemTwice();
     void ordersIntoSale();
+    void counterDocumentOfAReversal();
     void typing_data();
     void typing();
     void notWholeRows();
@@ -307,6 +308,20 @@ void TestStockDocs::odrRefusesBadItemNumbers() {
     const Imported doc = importLines({"0}1}", "1234ABCD}本子}2}*}1}*", row}, StockFile(stockLines));
     QCOMPARE(doc.badLine, badLine);
     QCOMPARE(doc.rows.size(), badLine ? 0 : 2);
+}
+
+void TestStockDocs::counterDocumentOfAReversal() {
+    // A sale made from an order, with the same item on two lines: one purchase row per item.
+    const QList<Row> reversed{{"导入:", "20270101:1 建单:1 经手:1", "运费:0", "小结:9", "快递:-", "买家:x"},
+                              {"0A1B2C3D", "钢笔", "2", "10", "3", "7"},
+                              {"1234ABCD", "本子", "1", "0", "1", "-1"},
+                              {"0A1B2C3D", "钢笔", "2", "7", "2", "5"}};
+    QStringList lines{"000000000000000000", "0A1B2C3D5", "1234ABCD-1"};
+    const QList<Row> rows = counterRows(reversed, StockFile(lines));
+    QCOMPARE(rows,
+             (QList<Row>{{"0A1B2C3D", "钢笔", "2", "5", "5", ""}, {"1234ABCD", "本子", "1", "-1", "1", ""}}));
+    QCOMPARE(counterKind(SaleReversed), int(Purchase));
+    QCOMPARE(counterKind(PurchaseReversed), int(Sale));
 }
 
 QTEST_GUILESS_MAIN(TestStockDocs)

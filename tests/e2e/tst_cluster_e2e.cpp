@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kShops = 10;
 constexpr int kStaffPerShop = 3;
+// Each workstation uploads at least this often, and goes on until the killed instance is back.
 constexpr int kUploads = 4;
 constexpr int kLines = 5;
 
@@ -31,9 +32,9 @@ constexpr int kLines = 5;
 class Workstation : public QThread {
 public:
     Workstation(int number, QString merchant, QString account, ShopPorts ports, std::atomic<int> *finished,
-                const std::atomic<bool> *stop)
+                const std::atomic<bool> *stop, const std::atomic<bool> *restarted)
         : m_number(number), m_merchant(std::move(merchant)), m_account(std::move(account)), m_ports(ports),
-          m_finished(finished), m_stop(stop) {}
+          m_finished(finished), m_stop(stop), m_restarted(restarted) {}
 
     // Run once to upload, then again with this set to download, once every workstation is done.
     bool downloading = false;
@@ -49,7 +50,7 @@ protected:
     void run() override {
         ShopClient client(QHostAddress(QStringLiteral("127.0.1.%1").arg(m_number + 1)), m_merchant, m_account,
                           QStringLiteral("pw"), m_ports);
-        for (int u = 0; u < kUploads && error.isEmpty() && !downloading; ++u) {
+        for (int u = 0; (u < kUploads || !*m_restarted) && u < 100 && error.isEmpty() && !downloading; ++u) {
             QList<QPair<QString, QString>> lines;
             for (int l = 0; l < kLines; ++l) {
                 const QString key = QStringLiteral("%1%2%3")
@@ -101,6 +102,7 @@ private:
     ShopPorts m_ports;
     std::atomic<int> *m_finished;
     const std::atomic<bool> *m_stop;
+    const std::atomic<bool> *m_restarted;
 };
 
 // A base port whose balancer ports and instance blocks are free on loopback, both protocols.
@@ -199,7 +201,7 @@ void TestClusterEndToEnd::instanceKilledMidUpload() {
     }
     const ShopPorts ports{m_base, quint16(m_base + 1), quint16(m_base + 3)};
     std::atomic<int> finished{0};
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, restarted{false};
     std::vector<std::unique_ptr<Workstation>> stations;
     // A failed check returns early: the threads still end before they are destroyed.
     const auto join = qScopeGuard([&] {
@@ -210,18 +212,19 @@ void TestClusterEndToEnd::instanceKilledMidUpload() {
     for (int w = 0; w < kShops * kStaffPerShop; ++w)
         stations.push_back(std::make_unique<Workstation>(w, merchants[w / kStaffPerShop],
                                                          QStringLiteral("STAFF%1").arg(w % kStaffPerShop),
-                                                         ports, &finished, &stop));
+                                                         ports, &finished, &stop, &restarted));
     for (auto &s : stations)
         s->start();
     const int total = kShops * kStaffPerShop * kUploads;
     QVERIFY(QTest::qWaitFor([&] { return finished >= total / 3; }, 60000));
     QVERIFY(cluster({"kill-instance", "2"}));
-    const int atKill = finished;
     QTest::qWait(1000);
     QVERIFY(cluster({"start-instance", "2"}));
+    // Uploads go on for a moment through the instance that came back.
+    QTest::qWait(1000);
+    restarted = true;
     for (auto &s : stations)
         QVERIFY(s->wait(120000));
-    QVERIFY2(atKill < total, "the instance was killed after every upload had finished");
     int retries = 0;
     for (auto &s : stations)
         retries += s->retries;
@@ -239,7 +242,7 @@ void TestClusterEndToEnd::instanceKilledMidUpload() {
         for (int a = 0; a < kStaffPerShop; ++a) {
             const Workstation &w = *stations[size_t(shop * kStaffPerShop + a)];
             QVERIFY2(w.error.isEmpty(), qPrintable(w.error));
-            QCOMPARE(w.acknowledged.size(), kUploads * kLines);
+            QVERIFY(w.acknowledged.size() >= kUploads * kLines);
             for (const QString &k : w.acknowledged)
                 expected.insert(k);
         }

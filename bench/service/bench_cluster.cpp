@@ -5,6 +5,7 @@
 
 #include "admin.h"
 #include "servicesettings.h"
+#include "support/ports.h"
 #include "support/shopclient.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ struct Cluster {
         return ok;
     }
     bool start(int instances) {
-        base = static_cast<quint16>(40000 + instances * 1000);
+        base = freeClusterBase(instances);
         if (!tool({"start", "--instances", QString::number(instances), "--port", QString::number(base),
                    "--shopservice", QStringLiteral(QM_SHOPSERVICE), "--cpus",
                    qEnvironmentVariable("QM_BENCH_CPUS", "10,11,12")}))

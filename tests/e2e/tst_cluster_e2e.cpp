@@ -6,14 +6,13 @@
 
 #include "admin.h"
 #include "servicesettings.h"
+#include "support/ports.h"
 #include "support/shopclient.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -105,23 +104,6 @@ private:
     const std::atomic<bool> *m_restarted;
 };
 
-// A base port whose balancer ports and instance blocks are free on loopback, both protocols.
-quint16 freeBlock() {
-    for (int tries = 0; tries < 50; ++tries) {
-        const auto base = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(400) * 100);
-        bool free = true;
-        for (int off : {0, 1, 2, 3, 9, 10, 11, 12, 13, 20, 21, 22, 23, 30, 31, 32, 33}) {
-            QUdpSocket u;
-            QTcpServer t;
-            free = free && u.bind(QHostAddress::LocalHost, quint16(base + off)) &&
-                   t.listen(QHostAddress::LocalHost, quint16(base + off));
-        }
-        if (free)
-            return base;
-    }
-    return 0;
-}
-
 } // namespace
 
 class TestClusterEndToEnd : public QObject {
@@ -170,7 +152,7 @@ int TestClusterEndToEnd::admin(const QStringList &args, QString *out) {
 void TestClusterEndToEnd::initTestCase() {
     if (QStandardPaths::findExecutable(QStringLiteral("nginx"), {"/usr/sbin", "/usr/bin"}).isEmpty())
         QSKIP("nginx is not installed (Debian packages nginx, libnginx-mod-stream)");
-    m_base = freeBlock();
+    m_base = freeClusterBase(3);
     QVERIFY(m_base != 0);
     const QString program = qEnvironmentVariable("QM_BINARY_DIR") + QStringLiteral("/bin/shopservice");
     QString out;

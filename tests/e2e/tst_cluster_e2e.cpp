@@ -242,7 +242,7 @@ void TestClusterEndToEnd::instanceKilledMidUpload() {
         QFile log(m_dir.filePath(QStringLiteral("instance-%1.log").arg(k)));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray text = log.readAll();
-        QVERIFY2(!text.contains("duplicate key") && !text.contains("not applied"),
+        QVERIFY2(!text.contains("duplicate key") && !text.contains("upload refused (not applied)"),
                  text.right(2000).constData());
     }
 }

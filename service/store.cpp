@@ -596,24 +596,18 @@ bool Store::startSession(qint64 merchant, const QString &account, const QString 
 
 QList<QPair<qint64, QString>> Store::sessionsFrom(const QString &peer, qint64 maxAgeSeconds) const {
     QList<QPair<qint64, QString>> out;
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT merchant, token FROM sessions WHERE peer = ? AND created >= ?"
-                             " ORDER BY seq DESC, created DESC"));
-    q.addBindValue(peer);
-    q.addBindValue(now() - maxAgeSeconds);
-    if (q.exec()) {
-        while (q.next())
-            out.append({q.value(0).toLongLong(), q.value(1).toString()});
-    }
+    const auto r = rows(QStringLiteral("SELECT merchant, token FROM sessions WHERE peer = ? AND created >= ?"
+                                       " ORDER BY seq DESC, created DESC"),
+                        {peer, now() - maxAgeSeconds});
+    for (const QVariantList &v : r.value_or(QList<QVariantList>()))
+        out.append({v[0].toLongLong(), v[1].toString()});
     return out;
 }
 
 bool Store::sessionTokenValid(qint64 merchant, const QString &token, qint64 maxAgeSeconds) const {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT created FROM sessions WHERE token = ? AND merchant = ?"));
-    q.addBindValue(token);
-    q.addBindValue(merchant);
-    return q.exec() && q.next() && now() - q.value(0).toLongLong() <= maxAgeSeconds;
+    const auto r = rows(QStringLiteral("SELECT created FROM sessions WHERE token = ? AND merchant = ?"),
+                        {token, merchant});
+    return r && !r->isEmpty() && now() - r->first().first().toLongLong() <= maxAgeSeconds;
 }
 
 namespace {
@@ -638,21 +632,16 @@ QList<std::tuple<QString, qint64, qint64>> Store::liveSessionSources(qint64 maxA
 
 QStringList Store::sessionSecrets(qint64 merchant, qint64 maxAgeSeconds, const QString &fromAddress) const {
     QStringList out;
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(
-        QStringLiteral("SELECT secret, account, peer FROM sessions WHERE merchant = ? AND created >= ?"));
-    q.addBindValue(merchant);
-    q.addBindValue(now() - maxAgeSeconds);
-    if (q.exec()) {
-        while (q.next()) {
-            if (!fromAddress.isEmpty() && addressOf(q.value(2).toString()) != fromAddress)
-                continue;
-            bool ok = false;
-            const QString s =
-                m_vault.open(q.value(0).toString(), sessionRow(merchant, q.value(1).toString()), &ok);
-            if (ok)
-                out << s;
-        }
+    const auto r =
+        rows(QStringLiteral("SELECT secret, account, peer FROM sessions WHERE merchant = ? AND created >= ?"),
+             {merchant, now() - maxAgeSeconds});
+    for (const QVariantList &v : r.value_or(QList<QVariantList>())) {
+        if (!fromAddress.isEmpty() && addressOf(v[2].toString()) != fromAddress)
+            continue;
+        bool ok = false;
+        const QString secret = m_vault.open(v[0].toString(), sessionRow(merchant, v[1].toString()), &ok);
+        if (ok)
+            out << secret;
     }
     return out;
 }

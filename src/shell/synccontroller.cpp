@@ -7,6 +7,7 @@
 #include "shop/postjournal.h"
 #include "shop/stockbase.h"
 #include "storage/ansi.h"
+#include "storage/diskspace.h"
 #include "storage/filebatch.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
@@ -186,8 +187,11 @@ void SyncController::requestDone(bool ok, const QByteArray &body) {
     // What this workstation uploaded since the last download, to tell afterwards which of it lost.
     const QStringList uploaded = readTextLines(file(QStringLiteral("update.upd")));
     if (!commitStaged()) {
-        downloadFailed();
-        emit message(QStringLiteral("下载的数据未能全部保存，请检查磁盘后重新启动软件！"));
+        // What arrived but could not be stored is the disk's fault, not the network's.
+        const bool diskFull = diskspace::full(m_folder, 0);
+        downloadFailed(diskFull);
+        if (!diskFull)
+            emit message(QStringLiteral("下载的数据未能全部保存，请检查磁盘后重新启动软件！"));
         return;
     }
     emit uploadButtonEnabled(true);
@@ -272,12 +276,16 @@ void SyncController::requestUnanswered() {
     emit updateButtonEnabled(true);
 }
 
-void SyncController::downloadFailed() {
+void SyncController::downloadFailed(bool diskFull) {
     // Nothing fetched in this round was written; the next check fetches it all again.
     m_lists.downloadQueue->clear();
     m_staged.clear();
     m_stagedStock.clear();
     emit uploadButtonEnabled(true);
     emit barChanged(0, kYellow);
-    emit statusChanged(QStringLiteral("同步状态：下载失败，本地数据未被覆盖，请检查网络连接！"));
+    emit statusChanged(diskFull
+                           ? QStringLiteral("同步状态：磁盘空间不足，下载的数据无法保存，本地数据未被覆盖！")
+                           : QStringLiteral("同步状态：下载失败，本地数据未被覆盖，请检查网络连接！"));
+    if (diskFull)
+        emit message(QStringLiteral("磁盘空间不足，下载的数据无法保存，请清理磁盘后重新更新！"));
 }

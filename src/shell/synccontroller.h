@@ -77,7 +77,7 @@ signals:
 private:
     void loadSnapshot(const QString &name);
     void fetchNext();
-    void downloadFailed();
+    void downloadFailed(bool diskFull = false);
     // A cloud check or upload start got no reply in time.
     void requestUnanswered();
     // A downloaded set is kept until the last one arrives; then all are written in one step.

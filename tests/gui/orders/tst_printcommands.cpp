@@ -63,6 +63,7 @@ private slots:
     void receiptRefusals_data();
     void receiptRefusals();
     void receiptWritesJobAndStartsProgram();
+    void receiptOfTypedOrder();
     void settingsPairsAreExclusive();
     void stockListJob();
     void noPrinterPrintsToPdf();
@@ -74,7 +75,8 @@ void TestPrintCommands::receiptRefusals_data() {
     QTest::addColumn<bool>("settings");
     QTest::addColumn<bool>("program");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no settings") << false << true << "打印前请先在“管理工具-默认设置”中设置小票打印参数！";
+    QTest::newRow("no settings") << false << true
+                                 << "打印前请先在“编辑管理 → 默认设置 → 小票打印”中设置小票打印参数！";
     QTest::newRow("no print program") << true << false << "缺少打印控件！";
 }
 
@@ -114,6 +116,28 @@ void TestPrintCommands::receiptWritesJobAndStartsProgram() {
     QVERIFY(run.fake.shell->started.first().arguments.isEmpty());
     QCOMPARE(run.fake.shell->started.first().folder, ws.path());
     QCOMPARE(run.fake.dialogs->count(FakeDialogs::Information), 0);
+}
+
+// Freight typed after the lines: the receipt's total is the order's, with no discount; a line without
+// a note prints none.
+void TestPrintCommands::receiptOfTypedOrder() {
+    TestWorkspace ws;
+    ws.write("default/prt.txt", ansi::fromUnicode("PDF|000\r\n小票\r\n"));
+    ws.write("prt", "#!/bin/sh\n");
+    Run run(ws);
+    OrderPanel &p = run.p2();
+    p.Button2->click();
+    p.Edit13->setText("2");
+    p.Edit8->setText("AAAAAAAA");
+    QTest::keyClick(p.Edit8, Qt::Key_Return);
+    p.Edit26->selectAll();
+    QTest::keyClicks(p.Edit26, "10");
+    p.Button28->click();
+    const QStringList job = fileLines(ws, "list.prt");
+    QVERIFY2(job.contains("L|12.5*2"), qPrintable(job.join('\n')));
+    QVERIFY(job.contains("L|邮费:10"));
+    QVERIFY(job.contains("F|折扣:0"));
+    QVERIFY(job.contains("L|总价:35 元"));
 }
 
 void TestPrintCommands::settingsPairsAreExclusive() {

@@ -165,7 +165,7 @@ void TestShopModel::refusedEditChangesNothing() {
     QCOMPARE(m_shop->addProduct(input(QStringLiteral("钢笔"))), ProductOutcome::Uploading);
     m_shop->setUploadInProgress(false);
     m_shop->session().rights[0] = 1; // read only
-    QCOMPARE(m_shop->addProduct(input(QStringLiteral("钢笔"))), ProductOutcome::Ignored);
+    QCOMPARE(m_shop->addProduct(input(QStringLiteral("钢笔"))), ProductOutcome::NoRight);
     QVERIFY(inserted.isEmpty());
     QVERIFY(m_shop->products().isEmpty());
     QVERIFY(!QFileInfo::exists(m_shop->pendingPath()));

@@ -72,7 +72,7 @@ void changeLines(const QStringList &lines) {
         const QString sealed = cloudsync::sealedLine(line, kKey);
         const qsizetype cut = line.isEmpty() ? -1
                               : line.at(0) >= u'0' && line.at(0) <= u'2'
-                                  ? line.indexOf(u'&') + 1
+                                  ? line.indexOf(u'&', 9) + 1 // the account follows the 8-character key
                                   : (line.at(0) >= u'3' && line.at(0) <= u'8' && line.size() > 9 ? 9 : -1);
         if (cut > 0 && cut < line.size()) {
             CHECK(sealed.left(cut) == line.left(cut));
@@ -125,7 +125,8 @@ void checkFolder(const QString &folder) {
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString rel = it.next().mid(folder.size());
-        CHECK(rel == u"stock.data" || rel == u"update.upd" ||
+        // stock.base: the stock as last downloaded, which the next upload's merge is counted from.
+        CHECK(rel == u"stock.data" || rel == u"stock.base" || rel == u"update.upd" ||
               ((rel.startsWith(u"cloud/") || rel.startsWith(u"bf/")) && rel.count(u'/') == 1));
     }
 }

@@ -27,6 +27,11 @@ SyncController::SyncController(ShopModel *shop, QObject *parent)
     connect(m_upload, &SyncUpload::updateButtonEnabled, this, &SyncController::updateButtonEnabled);
     connect(m_upload, &SyncUpload::message, this, &SyncController::message);
     connect(m_upload, &SyncUpload::startUnanswered, this, &SyncController::requestUnanswered);
+    connect(m_upload, &SyncUpload::sent, this, [this](const QString &token) {
+        m_unasked << token;
+        m_told.clear(); // changes of this upload may lose anew
+        askLeftOut();
+    });
     m_checkWait->setSingleShot(true);
     m_checkWait->setInterval(SyncUpload::kReplyTimeoutMs);
     connect(m_checkWait, &QTimer::timeout, this, &SyncController::requestUnanswered);
@@ -131,7 +136,9 @@ void SyncController::checkReply(const QByteArray &payload) {
     const cloudsync::CheckPlan plan =
         cloudsync::planDownloads(ansi::toUnicode(payload), m_localVersions, m_session->merchant);
     m_checkList = plan.list;
+    m_prefix = plan.prefix;
     m_queue = plan.queue;
+    m_asking.clear(); // a download replaces the question on the way
     if (downloading()) {
         emit uploadButtonEnabled(false);
         fetchNext();
@@ -139,6 +146,7 @@ void SyncController::checkReply(const QByteArray &payload) {
     }
     emit barChanged(cloudsync::kTrackWidth, kLime);
     emit statusChanged(QStringLiteral("同步状态：本地数据与云数据一致！"));
+    askLeftOut();
 }
 
 void SyncController::fetchNext() {
@@ -154,8 +162,11 @@ void SyncController::downloadProgress(qint64 received, qint64 total) {
 }
 
 void SyncController::requestDone(bool ok, const QByteArray &body) {
-    if (!downloading())
+    if (!downloading()) {
+        if (!m_asking.isEmpty())
+            leftOutAnswered(ok, body);
         return;
+    }
     const QString name = cloudsync::nameOfAddress(m_queue.first());
     const QString stamp = cloudsync::stampFor(name, m_checkList);
     if (!ok || stamp.size() != 10 || !stageSet(name, stamp, body)) {
@@ -181,8 +192,10 @@ void SyncController::requestDone(bool ok, const QByteArray &body) {
     m_localVersions.clear();
     Button16Click();
     emit downloadsFinished();
-    const QList<syncconflicts::Conflict> lost = syncconflicts::find(
-        uploaded, m_shop->pending(), m_shop->products(), m_shop->orders(), m_shop->suppliers());
+    QList<syncconflicts::Conflict> lost = syncconflicts::find(uploaded, m_shop->pending(), m_shop->products(),
+                                                              m_shop->orders(), m_shop->suppliers());
+    tellOnce(lost);
+    askLeftOut();
     if (!lost.isEmpty())
         emit conflictsFound(syncconflicts::message(lost), syncconflicts::message(lost, -1));
 }
@@ -200,6 +213,37 @@ bool SyncController::stageSet(const QString &name, const QString &stamp, const Q
     m_staged.append({QStringLiteral("cloud/") + m_session->merchant + u'_' + name + QStringLiteral(".dt"),
                      cloudsync::snapshotFromBody(lines, stamp)});
     return true;
+}
+
+void SyncController::askLeftOut() {
+    if (!m_asking.isEmpty() || m_unasked.isEmpty() || m_prefix.isEmpty() || downloading() || !m_fetch)
+        return;
+    m_asking = m_unasked.first();
+    m_fetch(m_prefix + m_session->merchant + u'_' + m_asking + QStringLiteral(".left"));
+}
+
+void SyncController::tellOnce(QList<syncconflicts::Conflict> &conflicts) {
+    conflicts.removeIf([this](const syncconflicts::Conflict &c) {
+        return m_told.contains({int(c.kind), c.key});
+    });
+    for (const syncconflicts::Conflict &c : conflicts)
+        m_told.insert({int(c.kind), c.key});
+}
+
+void SyncController::leftOutAnswered(bool ok, const QByteArray &body) {
+    // Not answered: asked again after the next check.
+    if (!ok) {
+        m_asking.clear();
+        return;
+    }
+    m_unasked.removeOne(std::exchange(m_asking, {}));
+    QList<syncconflicts::Conflict> left =
+        syncconflicts::leftOut(splitLines(decodeText(body)), m_shop->uploadedLines(), m_shop->products(),
+                               m_shop->orders(), m_shop->suppliers());
+    tellOnce(left);
+    if (!left.isEmpty())
+        emit conflictsFound(syncconflicts::message(left), syncconflicts::message(left, -1));
+    askLeftOut();
 }
 
 void SyncController::requestUnanswered() {

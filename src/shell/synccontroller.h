@@ -3,6 +3,7 @@
 // cloud check and its reply, the download queue, and the upload (SyncUpload). The main window binds
 // its buttons, status line and bar to the signals.
 
+#include "shell/syncconflicts.h"
 #include "shell/syncupload.h"
 #include "shop/session.h"
 
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -70,6 +72,11 @@ private:
     void loadSnapshot(const QString &name, Rebuild &into);
     void fetchNext();
     void downloadFailed();
+    // Asks the service which lines of the oldest upload not asked about yet it left out.
+    void askLeftOut();
+    void leftOutAnswered(bool ok, const QByteArray &body);
+    // Drops the records already told since the last upload, and remembers the rest as told.
+    void tellOnce(QList<syncconflicts::Conflict> &conflicts);
     // A cloud check or upload start got no reply in time.
     void requestUnanswered();
     // A downloaded set is kept until the last one arrives; then all are written in one step.
@@ -90,4 +97,13 @@ private:
     int m_refusedRecords = 0;
     QList<QPair<QString, QStringList>> m_staged; // snapshot file name, lines
     QStringList m_stagedStock;
+    // The address prefix of the last cloud check reply (it carries the login's download token).
+    QString m_prefix;
+    // Transfer tokens of uploads of this run whose left-out lines were not asked for yet; the one
+    // asked for now.
+    QStringList m_unasked;
+    QString m_asking;
+    // Records told as lost since the last upload: the service's answer and the next download may
+    // both find the same one.
+    QSet<QPair<int, QString>> m_told;
 };

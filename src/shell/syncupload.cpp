@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QtEndian>
+#include <utility>
 
 namespace {
 
@@ -122,7 +123,7 @@ void SyncUpload::finish() {
     Timer1->stop();
     emit updateButtonEnabled(true);
     m_slot = 0;
-    m_token = next;
+    emit sent(std::exchange(m_token, next));
     emit finished();
 }
 

@@ -62,6 +62,8 @@ signals:
     void message(const QString &text);
     // The last line was acknowledged and the change files rotated.
     void finished();
+    // The lines of that transfer token went through (emitted just before finished).
+    void sent(const QString &token);
     // No grant arrived in time for the last upload start; nothing was sent and the lines stay.
     void startUnanswered();
 

@@ -52,6 +52,7 @@ private slots:
     void lostChangesNamed_data();
     void lostChangesNamed();
     void downloadTellsWhatLost();
+    void uploadAsksWhatWasLeftOut();
 
     void rebuildFromSnapshotsAndPending();
     void rebuildPendingOrUpdateFile_data();
@@ -556,6 +557,36 @@ void TestSyncClient::downloadTellsWhatLost() {
     QVERIFY(summary.contains("A0000004 改4") && !summary.contains("A0000005"));
     QVERIFY(summary.endsWith("……另有 2 个"));
     QVERIFY(full.contains("A0000006 改6"));
+}
+
+void TestSyncClient::uploadAsksWhatWasLeftOut() {
+    // The service's answer names the refused and the deleted record; the download after it does not
+    // name the deleted one a second time.
+    m_sync->Button16Click();
+    m_shop->setProducts({scarf("8/20")});
+    m_sync->checkReply("http://h/cloud/T0K3N/|a-0000000000,b-0000000000,c-0000000000,d-0000000000,");
+    m_shop->setPending({"1AAAAAAAAalice&" + scarf("8/30"),
+                        "4K1111111K1111111}20270101000001}20270101}1||张三}x|}::}??}0?1"});
+    SyncUpload *u = m_sync->upload();
+    u->Button8Click();
+    u->grant(QByteArray(1, 3));
+    u->acknowledge(ackOf(1));
+    QSignalSpy told(m_sync.get(), &SyncController::conflictsFound);
+    u->acknowledge(ackOf(0));
+    QCOMPARE(m_fetches.last(), QStringLiteral("http://h/cloud/T0K3N/10001_ABCD1234.left"));
+    m_sync->requestDone(true, "D1AAAAAAAA\r\nR4K1111111\r\nXjunk\r\n");
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0][0].toString(),
+             QStringLiteral("以下 1 个商品的修改未被接受（商品已被删除）：\nAAAAAAAA 围巾\n\n"
+                            "以下 1 个订单的修改未被接受（服务器无法读取该修改）：\n"
+                            "20270101000001 张三"));
+    // Asked once: a second answer finds no question.
+    m_sync->requestDone(true, "D1AAAAAAAA\r\n");
+    QCOMPARE(told.size(), 1);
+
+    m_sync->checkReply("http://h/cloud/T0K3N/|d-0606060606,");
+    m_sync->requestDone(true, encodeLines({"0606060606"}));
+    QCOMPARE(told.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSyncClient)

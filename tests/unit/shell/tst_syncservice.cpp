@@ -469,6 +469,30 @@ void TestSyncService::unparsedLinesAreCounted() {
                       cloudsync::sealedLine("10000FFFFalice&" + product("0000FFFF", "x"), key)) > 0);
     QVERIFY(rawUpload(a.get(), "BAD00004", cloudsync::sealedLine("4Q9999999Q9999999}x", key)) > 0);
     QCOMPARE(rejected(), before + 4);
+
+    // The workstation may ask, under its login's download token, which of its lines were left out.
+    QSignalSpy replies(&a->channel, &ServiceChannel::replyReceived);
+    a->channel.send(m_merchant + "a,b,c,d,e,", ServiceChannel::Socket::Service, 4);
+    QVERIFY(replies.wait(3000));
+    const QString token =
+        QString::fromLatin1(replies[0][2].toByteArray()).section(u'|', 0, 0).section(u'/', -2, -2);
+    const SyncService &s = m_service->sync();
+    const QList<QPair<QString, QByteArray>> answers{{"BAD00001", "RZjunk\r\n"},
+                                                    {"BAD00002", "R0AAAAAAAA\r\n"},
+                                                    {"BAD00003", "D10000FFFF\r\n"},
+                                                    {"BAD00004", "D4Q9999999\r\n"}};
+    for (const auto &[transfer, body] : answers)
+        QCOMPARE(s.leftOut(token, m_merchant + u'_' + transfer + ".left"), std::optional<QByteArray>(body));
+    // Sent again under the same token: still listed once.
+    QVERIFY(rawUpload(a.get(), "BAD00001", "Zjunk") > 0);
+    QCOMPARE(s.leftOut(token, m_merchant + "_BAD00001.left"), std::optional<QByteArray>("RZjunk\r\n"));
+    QCOMPARE(s.leftOut(token, m_merchant + "_0000CAFE.left"), std::optional<QByteArray>(QByteArray()));
+    QCOMPARE(s.leftOut(QString(32, u'A'), m_merchant + "_BAD00001.left"), std::nullopt);
+    QCOMPARE(s.leftOut(token, "99999_BAD00001.left"), std::nullopt);
+    QCOMPARE(s.leftOut(token, m_merchant + "_../../x.left"), std::nullopt);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/cloud/").arg(m_service->httpPort());
+    QCOMPARE(httpStatus(base + token + u'/' + m_merchant + "_BAD00003.left"), 200);
+    QCOMPARE(httpStatus(base + QString(32, u'A') + u'/' + m_merchant + "_BAD00003.left"), 404);
 }
 
 void TestSyncService::cutOffUploadIsRedoneOnce() {

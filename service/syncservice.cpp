@@ -162,16 +162,22 @@ std::optional<DatagramReply> SyncService::start(const DatagramRequest &request) 
         u.token = token;
         u.total = total.toInt();
     }
+    const auto refuse = [&](const char *why) {
+        qWarning("shopservice: upload refused (%s): merchant %s from %s", why,
+                 qPrintable(u.merchant ? u.merchantText : text.left(leadingDigits(text))),
+                 qPrintable(request.source()));
+        return refused;
+    };
     if (u.merchant == 0) {
         if (refusedStart(request, named) || silenced)
             return std::nullopt;
-        return refused;
+        return refuse("no live session from this address holds that secret");
     }
     if (u.total <= 0 || u.total > 0xFFFF)
-        return refused;
+        return refuse("line count out of range");
     const auto merchant = m_store.merchant(u.merchant);
     if (!merchant)
-        return refused;
+        return refuse("unknown merchant");
     u.dataKey = merchant->dataKey.toLatin1();
     u.productSets = productSetsOf(*merchant);
     u.expected = u.total;
@@ -194,10 +200,10 @@ std::optional<DatagramReply> SyncService::start(const DatagramRequest &request) 
         it = m_uploads.erase(it);
     }
     if (!withinShare(u))
-        return refused;
+        return refuse("session or shop holds its share of uploads");
     const quint8 slot = freeSlot();
     if (slot == 0)
-        return refused;
+        return refuse("every upload slot is busy");
     m_uploads.insert(slot, u);
     return DatagramReply{2, QByteArray(1, static_cast<char>(slot))};
 }
@@ -301,8 +307,9 @@ std::optional<DatagramReply> SyncService::line(const DatagramRequest &request) {
 void SyncService::rejectLine(quint8 slot, const Upload &u, const QString &line) {
     // Acknowledged and left out, so that one damaged line cannot hold back every later upload of the
     // workstation; logged and counted so that it is not lost unseen.
-    qWarning("shopservice: merchant %lld, slot %d: change line left out, it does not parse: %s", u.merchant,
-             int(slot), qPrintable(line.left(120)));
+    qWarning("shopservice: change line refused: merchant %lld from %s, slot %d, it does not parse: %s",
+             u.merchant, qPrintable(u.peer.toString() + u':' + QString::number(u.peerPort)), int(slot),
+             qPrintable(line.left(120)));
     if (!m_store.countRejectedLine(u.merchant, line))
         qWarning("shopservice: the rejected line could not be counted: %s", qPrintable(m_store.lastError()));
     recordLeftOut(u, LeftOutStore::Reason::Refused, line);
@@ -322,7 +329,8 @@ bool SyncService::finish(quint8 slot, Upload &u) {
         // Not acknowledged: the client times out and keeps its lines for the next upload.
         if (!u.changes.isEmpty())
             u.changes.removeLast();
-        qWarning("shopservice: upload of merchant %lld not applied: %s", u.merchant, qPrintable(error));
+        qWarning("shopservice: upload refused (not applied): merchant %lld from %s: %s", u.merchant,
+                 qPrintable(u.peer.toString() + u':' + QString::number(u.peerPort)), qPrintable(error));
         return false;
     }
     if (skipped > 0)

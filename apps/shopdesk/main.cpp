@@ -9,11 +9,13 @@
 #include "platform/ui/qttranslations.h"
 #include "platform/ui/realplatform.h"
 #include "platform/workspace.h"
+#include "platform/workspacelock.h"
 #include "shell/ui/mainwindow.h"
 #include "shop/packing.h"
 #include "templates/ui/editmanager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <memory>
 #include <sys/stat.h>
 
@@ -32,8 +34,21 @@ int main(int argc, char *argv[]) {
     platform::installQtTranslations();
 
     platform::Platform services = platform::makeRealPlatform();
+    const QString folder = platform::programFolder();
+    // Before anything is read or written: a second program on the workspace stops here. An installed
+    // copy's first start has no folder yet to hold the lock.
+    QDir().mkpath(folder);
+    platform::WorkspaceLock workspaceLock(folder);
+    if (!workspaceLock.acquire()) {
+        services.dialogs->error(nullptr, workspaceLock.refusal(), QStringLiteral("Quillmart"));
+        return 1;
+    }
+    if (const QString error = platform::prepareWorkspace(folder); !error.isEmpty()) {
+        services.dialogs->error(nullptr, error, QStringLiteral("Quillmart"));
+        return 1;
+    }
     // The login view is painted first; the working view under it is built right after.
-    auto *form1 = new TForm1(services, platform::programFolder(), nullptr, TForm1::StartMode::LoginViewFirst);
+    auto *form1 = new TForm1(services, folder, nullptr, TForm1::StartMode::LoginViewFirst);
     form1->setAttribute(Qt::WA_DeleteOnClose);
     if (!form1->startupError().isEmpty()) {
         services.dialogs->error(nullptr, form1->startupError(), QStringLiteral("Quillmart"));

@@ -19,8 +19,9 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     if (parameter == QLatin1String("1") &&
-        !QProcess::startDetached(platform::programFilePath(folder, QStringLiteral("update.exe")), {},
-                                 folder)) {
+        !QProcess::startDetached(
+            platform::programFilePath(folder, QStringLiteral("update.exe"), platform::ownProgramsFolder()),
+            {}, folder)) {
         std::fprintf(stderr, "upd: cannot start the updater\n");
         return 1;
     }

@@ -13,6 +13,10 @@ int main(int argc, char *argv[]) {
     platform::installQtTranslations();
     platform::Platform services = platform::makeRealPlatform();
     const QString folder = platform::programFolder();
+    if (const QString error = platform::prepareWorkspace(folder); !error.isEmpty()) {
+        services.dialogs->error(nullptr, error, QApplication::applicationName());
+        return 1;
+    }
     updater::TForm1 form(services, folder, platform::HostSettings::load(folder));
     form.show();
     return app.exec();

@@ -12,10 +12,15 @@
 namespace grab {
 
 QString browseAddress(const QString &typed) {
-    QString address = typed.toLower();
-    if (!address.startsWith(QLatin1String("http")))
+    QString address = typed;
+    if (!address.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
         address.prepend(QStringLiteral("http://"));
-    return address;
+    // Only the scheme and host are case-insensitive; a server's paths are not.
+    const qsizetype hostStart = address.indexOf(QLatin1String("://"));
+    qsizetype hostEnd = hostStart < 0 ? 0 : hostStart + 3;
+    while (hostEnd < address.size() && !QStringView(u"/?#").contains(address.at(hostEnd)))
+        ++hostEnd;
+    return address.left(hostEnd).toLower() + address.mid(hostEnd);
 }
 
 QStringList distinctSources(const QStringList &sources) {
@@ -53,7 +58,10 @@ QString grabPage(const QStringList &images, const QString &certificationAddress)
 }
 
 QString savedFileName(const QString &itemNo, const QString &stamp, const QString &address) {
-    QString tail = address.right(4);
+    // A ".jpeg" picture is saved as ".jpg", the one JPEG ending the image list, the page and the exports
+    // know (as a loaded picture is); "jpeg" without its dot would be no picture to any of them.
+    QString tail = address.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive) ? QStringLiteral(".jpg")
+                                                                                 : address.right(4);
     for (QChar &c : tail) {
         if (c == u'/' || c == u'\\' || c == u':' || c == u'?' || c == u'*' || c == u'"' || c == u'<' ||
             c == u'>' || c == u'|' || c.unicode() < 0x20)

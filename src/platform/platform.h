@@ -114,6 +114,11 @@ class Printers {
 public:
     virtual ~Printers() = default;
     virtual QStringList names() const = 0;
+    // What a window says when names() is empty: that no printer is installed and how to add one.
+    static QString noPrinterText() {
+        return QStringLiteral("未安装打印机：请在系统的“设置 → 打印机”中添加打印机（或在浏览器中打开 "
+                              "http://localhost:631 添加），然后重新打开此设置。");
+    }
 };
 
 // HTTP download to a file with progress; the cache is bypassed. Runs asynchronously on the caller's

@@ -1,5 +1,7 @@
 #include "platform/programs.h"
 
+#include "platform/workspace.h"
+
 #include <QDir>
 
 namespace platform {
@@ -24,7 +26,7 @@ ProgramTarget mapProgram(const QString &systemName) {
                {"print", "print"},    {"upd", "upd"},         {"shopdesk", "shopdesk"}};
     for (const auto &p : own)
         if (name.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0)
-            return {ProgramTarget::ProgramFile, QString::fromLatin1(p.file)};
+            return {ProgramTarget::ProgramFile, QString::fromLatin1(p.file), true};
 
     // Names may come from downloaded update scripts: they must stay inside the program folder.
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char(':')))
@@ -35,14 +37,19 @@ ProgramTarget mapProgram(const QString &systemName) {
     return {ProgramTarget::ProgramFile, parts.join(QLatin1Char('/'))};
 }
 
-QString programFilePath(const QString &programFolder, const QString &systemName) {
+QString programFilePath(const QString &programFolder, const QString &systemName,
+                        const QString &programFiles) {
     const ProgramTarget target = mapProgram(systemName);
     if (target.kind != ProgramTarget::ProgramFile)
         return {};
-    QString folder = programFolder;
+    QString folder = target.own && !programFiles.isEmpty() ? programFiles : programFolder;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return QDir::cleanPath(folder + target.fileName);
+}
+
+QString ownProgramsFolder() {
+    return installedLayout().installed ? programFilesFolder() : QString();
 }
 
 } // namespace platform

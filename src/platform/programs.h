@@ -15,6 +15,7 @@ struct ProgramTarget {
     };
     Kind kind = Refused;
     QString fileName;
+    bool own = false; // one of our programs, found with the program files rather than in the workspace
 };
 
 // Case-insensitive on the name. Names not in the fixed table lose a trailing ".exe" and are looked for
@@ -22,7 +23,13 @@ struct ProgramTarget {
 ProgramTarget mapProgram(const QString &systemName);
 
 // The absolute path of the program file for a system name, or "" when the name is not a program file
-// of the folder (the browser, the file manager, a refused name).
-QString programFilePath(const QString &programFolder, const QString &systemName);
+// of the folder (the browser, the file manager, a refused name). Our own programs are looked for in
+// programFiles when it is given (an installed copy), else in the program folder.
+QString programFilePath(const QString &programFolder, const QString &systemName,
+                        const QString &programFiles = {});
+
+// The folder our own programs run from: the program files of an installed copy, else "" (the program
+// folder).
+QString ownProgramsFolder();
 
 } // namespace platform

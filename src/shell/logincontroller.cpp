@@ -3,6 +3,7 @@
 #include "shell/httpclient.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
+#include "storage/diskspace.h"
 #include "storage/textfile.h"
 
 #include <QFile>
@@ -18,6 +19,9 @@ LoginController::LoginController(const QString &programFolder, ServiceChannel *c
                                  const platform::Platform &platform, QObject *parent)
     : QObject(parent), m_folder(programFolder), m_channel(channel), m_session(session), m_platform(platform),
       m_http(new HttpClient(this)) {
+    m_loginWait.setSingleShot(true);
+    m_loginWait.setInterval(kLoginWaitMs);
+    connect(&m_loginWait, &QTimer::timeout, this, &LoginController::loginTimedOut);
     connect(m_http, &HttpClient::progress, this, [this](qint64 received, qint64 total) {
         if (total > 0)
             emit configProgress(static_cast<int>(received * kConfigBarWidth / total));
@@ -76,6 +80,8 @@ void LoginController::Button13Click(const login::Credentials &fields, bool remem
     m_fields = fields;
     m_session->merchant = fields.merchant;
     m_session->configStamp = login::configStamp(file(QStringLiteral("cfg.cfg")));
+    emit loginButtonEnabled(false);
+    m_loginWait.start();
     if (remember)
         login::writeLoginKeys(file(QStringLiteral("login.keys")), fields);
     else
@@ -99,6 +105,15 @@ void LoginController::Button13Click(const login::Credentials &fields, bool remem
         self->sendLogin();
         emit self->statusChanged(QStringLiteral("状态：连接服务器成功，正在登陆..."), self->m_noticeRed);
     });
+}
+
+void LoginController::loginTimedOut() {
+    if (m_localMode || !m_session->loginReply.isEmpty())
+        return;
+    const QString text = QStringLiteral("登录失败：服务器没有回应，请检查网络连接或使用本地模式！");
+    emit statusChanged(text, m_noticeRed);
+    emit loginButtonEnabled(!m_requiredUpdate);
+    showMessage(text);
 }
 
 void LoginController::sendLogin() {
@@ -159,6 +174,8 @@ void LoginController::handleLoginReply(const QByteArray &payload) {
         const QString message = login::codeMessage(payload);
         if (message.isEmpty())
             return;
+        m_loginWait.stop();
+        emit loginButtonEnabled(!m_requiredUpdate);
         showMessage(message);
         // The message promises the updater, so it is started rather than left to the user to find.
         if (payload[0] == '0')
@@ -172,6 +189,7 @@ void LoginController::handleLoginReply(const QByteArray &payload) {
     if (!reply)
         return;
     m_session->loginReply = text;
+    m_loginWait.stop();
     if (reply->configCurrent()) {
         postLoginSetup();
         return;
@@ -186,21 +204,22 @@ void LoginController::handleLoginReply(const QByteArray &payload) {
 void LoginController::configurationDownloadEnd(const QByteArray &body) {
     const QString stamp = m_pendingStamp;
     m_pendingStamp.clear();
-    if (!saveTextFile(file(QStringLiteral("cfg.cfg")), login::configDownloadEnd(body, stamp))) {
-        configDownloadFailed();
+    const QString cfg = file(QStringLiteral("cfg.cfg"));
+    if (!saveTextFile(cfg, login::configDownloadEnd(body, stamp))) {
+        configDownloadFailed(diskspace::writeFailure(cfg, body.size(), QString()));
         return;
     }
     emit configProgress(kConfigBarWidth);
     postLoginSetup();
 }
 
-void LoginController::configDownloadFailed() {
+void LoginController::configDownloadFailed(const QString &reason) {
     // Back to the login view: the stored reply is dropped so that the next login is acted on.
     m_pendingStamp.clear();
     m_session->loginReply.clear();
     emit configProgress(0);
     emit statusChanged(QStringLiteral("状态：配置文件下载失败，请重新登录！"), m_noticeRed);
-    showMessage(QStringLiteral("配置文件下载失败，请检查网络连接后重新登录！"));
+    showMessage(reason.isEmpty() ? QStringLiteral("配置文件下载失败，请检查网络连接后重新登录！") : reason);
     emit loginButtonEnabled(!m_requiredUpdate);
 }
 

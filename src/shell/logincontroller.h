@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class HttpClient;
 
@@ -16,6 +17,7 @@ class LoginController : public QObject {
     Q_OBJECT
 public:
     static constexpr int kConfigBarWidth = 138;
+    static constexpr int kLoginWaitMs = 5000;
 
     enum class VendorPage { Home, Register, Password };
 
@@ -85,7 +87,7 @@ private:
     void sendLogin();
     void startUpdater();
     void showMessage(const QString &text);
-    void configDownloadFailed();
+    void configDownloadFailed(const QString &reason = {});
     QString file(const QString &relative) const { return m_folder + relative; }
 
     QString m_folder;
@@ -103,6 +105,9 @@ private:
     bool m_noticeRed = false;
     bool m_requiredUpdate = false;
     bool m_resolving = false;
+    // A login the service never answers is reported, not left hanging.
+    QTimer m_loginWait;
+    void loginTimedOut();
     // The new configuration stamp while cfg.cfg downloads.
     QString m_pendingStamp;
 };

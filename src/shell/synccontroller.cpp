@@ -6,6 +6,7 @@
 #include "shell/syncformat.h"
 #include "shop/shopmodel.h"
 #include "storage/ansi.h"
+#include "storage/diskspace.h"
 #include "storage/textfile.h"
 
 #include <QFile>
@@ -180,10 +181,12 @@ void SyncController::requestDone(bool ok, const QByteArray &body) {
     }
     // What this workstation uploaded since the last download, to tell afterwards which of it lost.
     const QStringList uploaded = m_shop->uploadedLines();
-    const bool saved = m_shop->applyDownload(std::exchange(m_staged, {}), std::exchange(m_stagedStock, {}));
-    if (!saved) {
-        downloadFailed();
-        emit message(QStringLiteral("下载的数据未能全部保存，请检查磁盘后重新启动软件！"));
+    if (!m_shop->applyDownload(std::exchange(m_staged, {}), std::exchange(m_stagedStock, {}))) {
+        // What arrived but could not be stored is the disk's fault, not the network's.
+        const bool diskFull = diskspace::full(m_folder, 0);
+        downloadFailed(diskFull);
+        if (!diskFull)
+            emit message(QStringLiteral("下载的数据未能全部保存，请检查磁盘后重新启动软件！"));
         return;
     }
     emit uploadButtonEnabled(true);
@@ -256,12 +259,16 @@ void SyncController::requestUnanswered() {
     emit updateButtonEnabled(true);
 }
 
-void SyncController::downloadFailed() {
+void SyncController::downloadFailed(bool diskFull) {
     // Nothing fetched in this round was written; the next check fetches it all again.
     m_queue.clear();
     m_staged.clear();
     m_stagedStock.clear();
     emit uploadButtonEnabled(true);
     emit barChanged(0, kYellow);
-    emit statusChanged(QStringLiteral("同步状态：下载失败，本地数据未被覆盖，请检查网络连接！"));
+    emit statusChanged(diskFull
+                           ? QStringLiteral("同步状态：磁盘空间不足，下载的数据无法保存，本地数据未被覆盖！")
+                           : QStringLiteral("同步状态：下载失败，本地数据未被覆盖，请检查网络连接！"));
+    if (diskFull)
+        emit message(QStringLiteral("磁盘空间不足，下载的数据无法保存，请清理磁盘后重新更新！"));
 }

@@ -71,7 +71,7 @@ private:
     };
     void loadSnapshot(const QString &name, Rebuild &into);
     void fetchNext();
-    void downloadFailed();
+    void downloadFailed(bool diskFull = false);
     // Asks the service which lines of the oldest upload not asked about yet it left out.
     void askLeftOut();
     void leftOutAnswered(bool ok, const QByteArray &body);

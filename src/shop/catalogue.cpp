@@ -54,6 +54,14 @@ QString categoryIdOf(const QString &categoryEntry) {
     return categoryEntry.section(u'|', 0, 0);
 }
 
+QStringList categoryEntries(const QStringList &shopCategories) {
+    QStringList entries{QStringLiteral("0|未分类商品")};
+    for (const QString &entry : shopCategories)
+        if (!entries.contains(entry))
+            entries.append(entry);
+    return entries;
+}
+
 QString Catalogue::itemNoOf(const QString &record) {
     const qsizetype bar = record.indexOf(u'|');
     return record.mid(bar + 1, 8);

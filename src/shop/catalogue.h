@@ -37,6 +37,8 @@ bool isScanCode(const QString &text);
 QString normalizeScanCode(const QString &text);
 // The id of a category entry (text before "|").
 QString categoryIdOf(const QString &categoryEntry);
+// The category list as the windows show it: "0|未分类商品" first, then the shop's categories.
+QStringList categoryEntries(const QStringList &shopCategories);
 
 inline constexpr char kNoItemNumber[] = "00000000";
 inline constexpr int kMaxNameBytes = 60;

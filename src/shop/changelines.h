@@ -9,6 +9,12 @@
 
 namespace changelines {
 
+// A record holding a line break would split its change line in two; writers refuse it.
+inline bool holdsLineBreak(const QString &record) {
+    return record.contains(u'\n') || record.contains(u'\r');
+}
+inline constexpr char16_t kLineBreakMessage[] = u"填写的内容中含有换行，无法保存，请删除换行后再试！";
+
 // Index of the last pending line of one of the given codes whose key (characters 2-9) is key, or -1.
 // The last one is the record's latest state: a record deleted and added again has two lines.
 // Only the codes of the record's own kind are looked at: a stock line ("9") begins with an item

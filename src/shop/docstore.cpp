@@ -21,7 +21,7 @@ QString postMessage(PostOutcome outcome) {
     case PostOutcome::Damaged:
         return QStringLiteral("本地数据库错误，不能进行过帐！");
     case PostOutcome::NoRight:
-        return QStringLiteral("无权限！");
+        return QStringLiteral("无权限！当前帐号没有库存权限，不能过账或红字反冲。");
     case PostOutcome::Refused:
         return QStringLiteral("过账失败！");
     case PostOutcome::StockNotSaved:

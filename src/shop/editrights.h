@@ -15,4 +15,9 @@ struct EditRights {
     bool mayChange(const QString &creator) const { return suppliersRight != 2 || creator == workAccount; }
 };
 
+// The products right is also the write right for orders and suppliers; an account without it is told
+// which right it lacks instead of seeing nothing happen.
+inline constexpr char16_t kNoProductRightMessage[] =
+    u"无权限！当前帐号没有商品权限，不能添加或修改商品、订单和供货商，请与店主联系。";
+
 inline constexpr char16_t kUploadingMessage[] = u"数据上传中，请在数据上完成后再进行更新操作！";

@@ -1,5 +1,7 @@
 #include "shop/exports.h"
 
+#include "shop/listingfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +33,9 @@ bool picturePasses(const Rules &rules, const QSize &size) {
 
 namespace {
 
-bool clearTemp(const QString &temp, QString *error) {
+// Each export owns one sub-folder of temp/ and empties only that, so one export never removes what
+// another (or the seller) put into temp/.
+bool clearTarget(const QString &temp, QString *error) {
     if (!QDir().mkpath(temp)) {
         *error = temp;
         return false;
@@ -62,28 +66,39 @@ void copyInto(const QString &source, const QString &temp, QSet<QString> &seen, R
 
 } // namespace
 
+QString csvTarget(const QString &folder) {
+    return folder + QStringLiteral("temp/csv/");
+}
+
+QString imageTarget(const QString &folder) {
+    return folder + QStringLiteral("temp/images/");
+}
+
 Report exportCsv(const QString &folder, const QStringList &items, const Progress &progress) {
     Report report;
-    const QString temp = folder + QStringLiteral("temp/");
-    if (!clearTemp(temp, &report.error))
+    const QString temp = csvTarget(folder);
+    if (!clearTarget(temp, &report.error))
         return report;
     QSet<QString> seen;
+    CombinedListing combined;
     for (int i = 0; i < items.size(); ++i) {
-        const QString csv =
-            folder + QStringLiteral("data/") + items.at(i) + u'/' + items.at(i) + QStringLiteral(".csv");
-        if (QFileInfo(csv).isFile())
+        const QString csv = listingFile(folder, items.at(i));
+        if (QFileInfo(csv).isFile()) {
             copyInto(csv, temp, seen, report);
+            combined.add(readListing(csv));
+        }
         if (progress)
             progress(i + 1, int(items.size()));
     }
+    report.failed += combined.write(temp);
     return report;
 }
 
 Report exportImages(const QString &folder, const QStringList &items, Mode mode, const Rules &rules,
                     const Progress &progress) {
     Report report;
-    const QString temp = folder + QStringLiteral("temp/");
-    if (!clearTemp(temp, &report.error))
+    const QString temp = imageTarget(folder);
+    if (!clearTarget(temp, &report.error))
         return report;
     QSet<QString> seen;
     for (int i = 0; i < items.size(); ++i) {
@@ -112,10 +127,10 @@ Report exportImages(const QString &folder, const QStringList &items, Mode mode, 
     return report;
 }
 
-QString reportText(const QString &folder, const Report &report) {
+QString reportText(const QString &target, const Report &report) {
     if (!report.error.isEmpty())
         return QStringLiteral("导出失败：无法清空目录 ") + report.error;
-    QString text = QStringLiteral("导出完成！所有文件已经存放至目录 ") + folder + QStringLiteral("temp/ ");
+    QString text = QStringLiteral("导出完成！所有文件已经存放至目录 ") + target + u' ';
     if (!report.clashes.isEmpty())
         text += QStringLiteral("\n以下文件名重复，仅保留最后导出的一个：") +
                 report.clashes.join(QStringLiteral("、"));

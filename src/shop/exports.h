@@ -1,6 +1,6 @@
 #pragma once
 // The two exports for the shop platforms: the listing files of the marked products and their images
-// (all of them, or filtered by file size and picture size), copied into the workspace's temp/ folder.
+// (all of them, or filtered by file size and picture size), copied into sub-folders of temp/.
 
 #include <QSize>
 #include <QString>
@@ -31,14 +31,19 @@ struct Report {
     QStringList failed;     // copies that failed (a full disk, a folder in the way): not exported
     QString error;          // temp/ could not be emptied: nothing was exported
 };
-// The message the user sees at the end.
-QString reportText(const QString &folder, const Report &report);
+// The message the user sees at the end; target is the folder the export wrote into.
+QString reportText(const QString &target, const Report &report);
+
+// Where each export writes: its own sub-folder of temp/.
+QString csvTarget(const QString &folder);
+QString imageTarget(const QString &folder);
 
 using Progress = std::function<void(int done, int count)>;
 
-// Empties temp/ (files only) and copies every listing file data/<item>/<item>.csv there.
+// Empties temp/csv/ (files only), copies every listing file data/<item>/<item>.csv there and writes the
+// combined listing of all of them beside.
 Report exportCsv(const QString &folder, const QStringList &items, const Progress &progress);
-// Empties temp/ and copies the candidate images chosen by the mode and rules.
+// Empties temp/images/ and copies the candidate images chosen by the mode and rules there.
 Report exportImages(const QString &folder, const QStringList &items, Mode mode, const Rules &rules,
                     const Progress &progress);
 

@@ -136,6 +136,10 @@ QString orderMessage(OrderOutcome outcome) {
     switch (outcome) {
     case OrderOutcome::Uploading:
         return QString::fromUtf16(kUploadingMessage);
+    case OrderOutcome::NoRight:
+        return QString::fromUtf16(kNoProductRightMessage);
+    case OrderOutcome::LineBreak:
+        return QString::fromUtf16(changelines::kLineBreakMessage);
     case OrderOutcome::TooMany:
         return QStringLiteral("订单数量过多，导致服务器更新变慢，请入库后删除部份订单再进行操作！");
     default:
@@ -151,13 +155,15 @@ OrderOutcome OrderBook::submit(OrderFields f, int code, const EditRights &rights
     if (m_orders.size() >= kMaxOrders)
         return OrderOutcome::TooMany;
     if (!rights.mayWrite())
-        return OrderOutcome::Ignored;
+        return OrderOutcome::NoRight;
     if (code == kChangeCode && !rights.mayChange(f.creator))
         return OrderOutcome::Ignored;
     if (code == kNewCode)
         f.creator = rights.workAccount;
 
     const QString record = buildOrder(f);
+    if (changelines::holdsLineBreak(record))
+        return OrderOutcome::LineBreak;
     const qsizetype line = changelines::findKeyed(m_pending, f.key, kOrderCodes);
     // A pending delete means the service holds the order: submitting it again must change it back,
     // not send a delete carrying a record.
@@ -179,13 +185,17 @@ OrderOutcome OrderBook::submit(OrderFields f, int code, const EditRights &rights
 }
 
 OrderOutcome OrderBook::checkDelete(const EditRights &rights) {
-    return rights.uploading ? OrderOutcome::Uploading : OrderOutcome::Done;
+    if (rights.uploading)
+        return OrderOutcome::Uploading;
+    return rights.mayWrite() ? OrderOutcome::Done : OrderOutcome::NoRight;
 }
 
 OrderOutcome OrderBook::remove(const QString &key, const QString &creator, const EditRights &rights) {
     if (rights.uploading)
         return OrderOutcome::Uploading;
-    if (!rights.mayWrite() || !rights.mayChange(creator) || key.isEmpty())
+    if (!rights.mayWrite())
+        return OrderOutcome::NoRight;
+    if (!rights.mayChange(creator) || key.isEmpty())
         return OrderOutcome::Ignored;
 
     const qsizetype line = changelines::findKeyed(m_pending, key, kOrderCodes);

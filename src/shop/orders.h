@@ -64,6 +64,8 @@ enum class OrderOutcome {
     Done,
     Uploading, // kUploadingMessage
     TooMany,   // the 1000-order limit
+    LineBreak, // a field holds a line break: changelines::kLineBreakMessage
+    NoRight,   // no products right: kNoProductRightMessage
     Ignored,   // refused without a message
 };
 QString orderMessage(OrderOutcome outcome);

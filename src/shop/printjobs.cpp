@@ -44,7 +44,10 @@ QStringList receiptLines(const ReceiptSettings &settings, const ReceiptInput &in
     for (const QString &text : o.lines) {
         const OrderLine line = parseOrderLine(text);
         out << tag + line.name;
-        out << tag + line.price + u'*' + line.quantity + QStringLiteral(" [") + line.note + u']';
+        // "0" is what the note field holds until a note is typed.
+        const bool noted = !line.note.isEmpty() && line.note != u"0";
+        out << tag + line.price + u'*' + line.quantity +
+                   (noted ? QStringLiteral(" [") + line.note + u']' : QString());
     }
     out << QStringLiteral("T|") + o.created;
     out << QStringLiteral("L|买家:") + o.buyer;
@@ -203,7 +206,7 @@ bool writeJob(const QString &path, const QStringList &lines) {
 QString jobMessage(JobOutcome outcome, const QString &path) {
     switch (outcome) {
     case JobOutcome::NoSettings:
-        return QStringLiteral("打印前请先在“管理工具-默认设置”中设置小票打印参数！");
+        return QStringLiteral("打印前请先在“编辑管理 → 默认设置 → 小票打印”中设置小票打印参数！");
     case JobOutcome::NoProgram:
         return QStringLiteral("缺少打印控件！");
     case JobOutcome::WriteFailed:
@@ -216,7 +219,7 @@ QString jobMessage(JobOutcome outcome, const QString &path) {
 }
 
 bool hasProgram(const QString &folder, const QString &systemName) {
-    const QString path = platform::programFilePath(folder, systemName);
+    const QString path = platform::programFilePath(folder, systemName, platform::ownProgramsFolder());
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 

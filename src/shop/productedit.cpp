@@ -1,6 +1,7 @@
 #include "shop/productedit.h"
 
 #include "shop/changelines.h"
+#include "shop/numberfields.h"
 #include "storage/ansi.h"
 
 QString productMessage(ProductOutcome outcome) {
@@ -13,6 +14,14 @@ QString productMessage(ProductOutcome outcome) {
         return QStringLiteral("同名商品已存在！");
     case ProductOutcome::MissingFields:
         return QString::fromUtf16(kMissingFieldsMessage);
+    case ProductOutcome::NoRight:
+        return QString::fromUtf16(kNoProductRightMessage);
+    case ProductOutcome::LineBreak:
+        return QString::fromUtf16(changelines::kLineBreakMessage);
+    case ProductOutcome::BadPurchasePrice:
+        return numberfields::priceMessage(QStringLiteral("单件进价"));
+    case ProductOutcome::BadSalePrice:
+        return numberfields::priceMessage(QStringLiteral("售价"));
     default:
         return {};
     }
@@ -38,6 +47,16 @@ bool ProductEditor::missingRequired(const ProductInput &in) {
            in.webAddress.isEmpty() || in.supplier.isEmpty() || in.remark.isEmpty();
 }
 
+ProductOutcome ProductEditor::checkFields(const ProductInput &in, const QString &record) {
+    if (!numberfields::isPrice(in.purchasePrice))
+        return ProductOutcome::BadPurchasePrice;
+    if (!numberfields::isPrice(in.salePrice))
+        return ProductOutcome::BadSalePrice;
+    if (changelines::holdsLineBreak(record))
+        return ProductOutcome::LineBreak;
+    return ProductOutcome::Done;
+}
+
 ProductOutcome ProductEditor::add(const ProductInput &in, const EditRights &rights) {
     if (ansi::byteLength(in.name) > kMaxNameBytes)
         return ProductOutcome::NameTooLong;
@@ -46,13 +65,15 @@ ProductOutcome ProductEditor::add(const ProductInput &in, const EditRights &righ
     if (m_catalogue.textOccurs(in.itemNo))
         return ProductOutcome::Duplicate;
     if (!rights.mayWrite())
-        return ProductOutcome::Ignored;
+        return ProductOutcome::NoRight;
     if (missingRequired(in))
         return ProductOutcome::MissingFields;
     // The label shows "--------" until a name is typed; only a real item number may be stored.
     if (in.itemNo == QLatin1String(kNoItemNumber) || !isScanCode(in.itemNo))
         return ProductOutcome::Ignored;
     const QString record = recordFor(in, rights.workAccount);
+    if (const ProductOutcome bad = checkFields(in, record); bad != ProductOutcome::Done)
+        return bad;
     m_catalogue.insert(record);
     changelines::productAdded(m_pending, in.itemNo, rights.workAccount, record);
     return ProductOutcome::Done;
@@ -61,7 +82,9 @@ ProductOutcome ProductEditor::add(const ProductInput &in, const EditRights &righ
 ProductOutcome ProductEditor::modify(const ProductInput &in, const EditRights &rights) {
     if (rights.uploading)
         return ProductOutcome::Uploading;
-    if (!rights.mayWrite() || !rights.mayChange(in.creator))
+    if (!rights.mayWrite())
+        return ProductOutcome::NoRight;
+    if (!rights.mayChange(in.creator))
         return ProductOutcome::Ignored;
     if (missingRequired(in))
         return ProductOutcome::MissingFields;
@@ -70,19 +93,25 @@ ProductOutcome ProductEditor::modify(const ProductInput &in, const EditRights &r
     if (!at.found)
         return ProductOutcome::Ignored;
     const QString record = recordFor(in, in.creator);
+    if (const ProductOutcome bad = checkFields(in, record); bad != ProductOutcome::Done)
+        return bad;
     changelines::productChanged(m_pending, in.itemNo, in.creator, record);
     m_catalogue.replace(at.index, record);
     return ProductOutcome::Done;
 }
 
 ProductOutcome ProductEditor::checkDelete(const EditRights &rights) {
-    return rights.uploading ? ProductOutcome::Uploading : ProductOutcome::Done;
+    if (rights.uploading)
+        return ProductOutcome::Uploading;
+    return rights.mayWrite() ? ProductOutcome::Done : ProductOutcome::NoRight;
 }
 
 ProductOutcome ProductEditor::remove(const ProductInput &in, const EditRights &rights) {
     if (rights.uploading)
         return ProductOutcome::Uploading;
-    if (!rights.mayWrite() || !rights.mayChange(in.creator))
+    if (!rights.mayWrite())
+        return ProductOutcome::NoRight;
+    if (!rights.mayChange(in.creator))
         return ProductOutcome::Ignored;
     changelines::productDeleted(m_pending, in.itemNo, in.creator);
     const Catalogue::Position at = m_catalogue.find(in.itemNo);

@@ -24,11 +24,15 @@ struct ProductInput {
 
 enum class ProductOutcome {
     Done,
-    NameTooLong,   // "标题过长！"
-    Uploading,     // kUploadingMessage
-    Duplicate,     // "同名商品已存在！"
-    MissingFields, // a required field left empty: kMissingFieldsMessage
-    Ignored,       // refused without a message
+    NameTooLong,      // "标题过长！"
+    Uploading,        // kUploadingMessage
+    Duplicate,        // "同名商品已存在！"
+    MissingFields,    // a required field left empty: kMissingFieldsMessage
+    LineBreak,        // a field holds a line break: changelines::kLineBreakMessage
+    NoRight,          // no products right: kNoProductRightMessage
+    BadPurchasePrice, // not a price: numberfields::priceMessage("单件进价")
+    BadSalePrice,     // not a price: numberfields::priceMessage("售价")
+    Ignored,          // refused without a message
 };
 
 // Refusing a product with an empty required field silently left the seller guessing why nothing happened.
@@ -53,6 +57,7 @@ public:
 
     // A field every product needs is empty.
     static bool missingRequired(const ProductInput &input);
+    static ProductOutcome checkFields(const ProductInput &input, const QString &record);
 
 private:
     Catalogue &m_catalogue;

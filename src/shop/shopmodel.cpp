@@ -1,6 +1,7 @@
 #include "shop/shopmodel.h"
 
 #include "shop/catalogue.h"
+#include "shop/categoryindex.h"
 #include "shop/productsearch.h"
 #include "shop/searchindexer.h"
 #include "shop/stockbase.h"
@@ -12,11 +13,24 @@
 
 ShopModel::ShopModel(const QString &programFolder, QObject *parent)
     : QObject(parent), m_folder(programFolder), m_search(std::make_unique<ProductSearch>(m_products)),
-      m_indexer(new SearchIndexer(*m_search, this)) {
+      m_indexer(new SearchIndexer(*m_search, this)),
+      m_categoryIndex(std::make_unique<CategoryIndex>(m_products)) {
     m_db.SetDbFile(m_folder + QStringLiteral("stock.db"));
+    // Kept current from the announcements, whoever makes them.
+    connect(this, &ShopModel::productsReset, this, [this] { m_categoryIndex->reset(); });
+    connect(this, &ShopModel::productInserted, this, [this](qsizetype i) { m_categoryIndex->inserted(i); });
+    connect(this, &ShopModel::productChanged, this, [this](qsizetype i) { m_categoryIndex->changed(i); });
+    connect(this, &ShopModel::productRemoved, this, [this](qsizetype i) { m_categoryIndex->removed(i); });
 }
 
-ShopModel::~ShopModel() = default;
+QList<qsizetype> ShopModel::productsIn(const CategoryFilter &filter) const {
+    return m_categoryIndex->members(filter);
+}
+
+// The indexer goes first: it tells the search it is gone, and the search is a member.
+ShopModel::~ShopModel() {
+    delete m_indexer;
+}
 
 bool ShopModel::searchIndexBuilding() const {
     return m_indexer->isBuilding();

@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 
+class CategoryFilter;
+class CategoryIndex;
 class ProductSearch;
 class SearchIndexer;
 
@@ -78,6 +80,9 @@ public:
     // replaced, and told of every edit, so every search costs the same.
     const ProductSearch &productSearch() const { return *m_search; }
     bool searchIndexBuilding() const;
+
+    // Indices of the products in a category, in list order (kept as an index, see CategoryIndex).
+    QList<qsizetype> productsIn(const CategoryFilter &filter) const;
 
     // The products as the template engine looks them up (links naming an item number).
     const ProductLookup &productLookup() const { return m_catalogue; }
@@ -177,4 +182,5 @@ private:
     Catalogue m_catalogue{m_products};
     std::unique_ptr<ProductSearch> m_search;
     SearchIndexer *m_indexer;
+    std::unique_ptr<CategoryIndex> m_categoryIndex; // built at the first category listing
 };

@@ -2,6 +2,8 @@
 
 #include "storage/codecs.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace stockdocs {
@@ -319,6 +321,39 @@ QString odrFileName(const QString &chosen) {
     QString name = chosen;
     name.remove(QStringLiteral(".odr"));
     return name + QStringLiteral(".odr");
+}
+
+QStringList shortOfStock(const QList<Row> &rows, const std::function<QString(const QString &)> &stockOf) {
+    QStringList order;
+    QHash<QString, qint64> sold;
+    QHash<QString, QString> names;
+    for (const Row &row : rows) {
+        if (!isProductRow(row) || row.size() < 5)
+            continue;
+        const auto quantity = wholeNumber(row.at(4));
+        if (!quantity)
+            continue;
+        if (!sold.contains(row.at(0))) {
+            order << row.at(0);
+            names.insert(row.at(0), row.at(1));
+        }
+        sold[row.at(0)] += *quantity;
+    }
+    QStringList out;
+    for (const QString &item : order) {
+        const qint64 stock = wholeNumber(stockOf(item)).value_or(0);
+        if (stock - sold.value(item) < 0)
+            out << QStringLiteral("%1（库存 %2，销售 %3）")
+                       .arg(names.value(item))
+                       .arg(stock)
+                       .arg(sold.value(item));
+    }
+    return out;
+}
+
+QString shortOfStockQuestion(const QStringList &shortages) {
+    return QStringLiteral("以下商品库存不足：") + shortages.join(QStringLiteral("、")) +
+           QStringLiteral("，仍要过账吗？");
 }
 
 } // namespace stockdocs

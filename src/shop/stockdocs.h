@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace stockdocs {
@@ -80,6 +81,12 @@ bool isWholeCell(const QString &text);
 int firstNotWholeRow(const QList<Row> &rows);
 // What posting says of that row (counted from 0 among the rows).
 QString notWholeMessage(int row);
+
+// The products a sale would take below zero, each once as "name（库存 s，销售 q）", in row order.
+// stockOf gives an item's stock now (empty text: none recorded).
+QStringList shortOfStock(const QList<Row> &rows, const std::function<QString(const QString &)> &stockOf);
+// The question asked before such a sale is posted.
+QString shortOfStockQuestion(const QStringList &shortages);
 
 // The lines of an .odr file.
 QStringList exportLines(bool sale, const QString &amount, const QString &remark, const QList<Row> &rows);

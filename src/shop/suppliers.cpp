@@ -21,6 +21,10 @@ QString supplierMessage(SupplierOutcome outcome) {
     switch (outcome) {
     case SupplierOutcome::Uploading:
         return QString::fromUtf16(kUploadingMessage);
+    case SupplierOutcome::NoRight:
+        return QString::fromUtf16(kNoProductRightMessage);
+    case SupplierOutcome::LineBreak:
+        return QString::fromUtf16(changelines::kLineBreakMessage);
     case SupplierOutcome::TooMany:
         return QStringLiteral("供货商数量过多，导致服务器更新变慢，请删除部份无用的供货商再进行操作！");
     default:
@@ -64,11 +68,15 @@ SupplierOutcome SupplierList::save(qsizetype entry, const SupplierFields &typed,
         f.id = loaded.id;
         f.creator = loaded.creator;
     }
-    if (!rights.mayWrite() || (!adding && !rights.mayChange(f.creator)))
+    if (!rights.mayWrite())
+        return SupplierOutcome::NoRight;
+    if (!adding && !rights.mayChange(f.creator))
         return SupplierOutcome::Ignored;
     if (typed.name.isEmpty() || typed.contact.isEmpty())
         return SupplierOutcome::Ignored;
     const QString record = buildSupplier(f);
+    if (changelines::holdsLineBreak(record))
+        return SupplierOutcome::LineBreak;
     changelines::supplierSaved(pending, adding ? u'6' : u'7', f.id, record);
     for (QString &r : m_records) {
         if (r.startsWith(f.id)) {
@@ -85,7 +93,9 @@ SupplierOutcome SupplierList::checkDelete(qsizetype entry, const EditRights &rig
         return SupplierOutcome::Uploading;
     if (m_records.isEmpty() || entry < 1 || entry > m_records.size())
         return SupplierOutcome::Ignored;
-    if (!rights.mayWrite() || !rights.mayChange(parseSupplier(m_records.at(entry - 1)).creator))
+    if (!rights.mayWrite())
+        return SupplierOutcome::NoRight;
+    if (!rights.mayChange(parseSupplier(m_records.at(entry - 1)).creator))
         return SupplierOutcome::Ignored;
     return SupplierOutcome::Done;
 }

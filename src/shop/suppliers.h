@@ -27,6 +27,8 @@ enum class SupplierOutcome {
     Done,
     Uploading, // kUploadingMessage
     TooMany,   // the supplier-count message
+    LineBreak, // a field holds a line break: changelines::kLineBreakMessage
+    NoRight,   // no products right: kNoProductRightMessage
     Ignored,   // refused without a message
 };
 

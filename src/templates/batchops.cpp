@@ -218,19 +218,35 @@ bool Runner::processOne(const Product &product) {
         return false;
     }
     if (m_params.operation == CsvUpdate) {
-        if (page.isEmpty() || page.first() != m_params.name || !m_engine)
+        // A listing without a name would be refused by the platform: none is written.
+        if (page.isEmpty() || page.first() != m_params.name || product.name.isEmpty())
             return true;
-        const QStringList images = readTextLines(folder + QStringLiteral("img.txt"));
-        if (!m_engine->WriteListingFile(product.itemNo, m_params.name, product.name, product.price, page,
-                                        images))
-            m_failed.append(folder + product.itemNo + QStringLiteral(".csv"));
-        else if (m_groupExists)
+        if (writeListing(product, page) && m_groupExists)
             ++m_counted;
         return true;
     }
-    if (!replaceFileUnsynced(pageFile, encodeLines(apply(page, m_params), encoding)))
+    const QStringList changed = apply(page, m_params);
+    if (!replaceFileUnsynced(pageFile, encodeLines(changed, encoding))) {
         m_failed.append(pageFile);
+        return true;
+    }
+    // A changed page gets its listing rebuilt now, as a save in the page editor does, so an export
+    // right after ships the new text.
+    const QString group = changed.value(0);
+    if (changed != page && !product.name.isEmpty() && !group.contains(u'{') && group != QStringLiteral("CSV"))
+        writeListing(product, changed);
     return true;
+}
+
+bool Runner::writeListing(const Product &product, const QStringList &page) {
+    if (!m_engine)
+        return false;
+    const QString folder = m_workspace + QStringLiteral("data/") + product.itemNo + u'/';
+    const QStringList images = readTextLines(folder + QStringLiteral("img.txt"));
+    if (m_engine->WriteListingFile(product.itemNo, page.first(), product.name, product.price, page, images))
+        return true;
+    m_failed.append(folder + product.itemNo + QStringLiteral(".csv"));
+    return false;
 }
 
 } // namespace batch

@@ -68,13 +68,15 @@ public:
 
 signals:
     void progress(qsizetype done, qsizetype total);
-    // counted: CSV update products whose group file exists; failed: page files that could not be written.
+    // counted: CSV update products whose group file exists; failed: page and listing files that could
+    // not be written.
     void finished(qsizetype counted, const QStringList &failed);
 
 private:
     void step();
     void finish();
     bool processOne(const Product &product);
+    bool writeListing(const Product &product, const QStringList &page);
 
     QString m_workspace;
     Params m_params;

@@ -1,5 +1,7 @@
 #include "templates/editcommands.h"
 
+#include "templates/replacement.h"
+
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 
@@ -239,6 +241,46 @@ QStringList thumbnailPage(const ThumbnailSource &source, int page) {
     if (links && count > perPage)
         out.append(QStringLiteral("<br><div><p>") + paging + QStringLiteral("</p></div>"));
     return out;
+}
+
+namespace {
+
+// Calls visit for each line that is inserted as a replacement template.
+template <typename Visit> void forEachInsertedLine(QStringList &lines, bool module, Visit visit) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (module) {
+            visit(lines[i]);
+            continue;
+        }
+        if (!lines.at(i).startsWith(QStringLiteral("[#")))
+            continue;
+        qsizetype close = i + 1;
+        while (close < lines.size() && !lines.at(close).contains(QStringLiteral("[/]")))
+            ++close;
+        if (close >= lines.size())
+            return; // an unclosed block is left as plain text, and so is every block after it
+        for (qsizetype j = i + 1; j < close; ++j)
+            visit(lines[j]);
+        i = close;
+    }
+}
+
+} // namespace
+
+QStringList lostInInsertedText(const QStringList &lines, bool module) {
+    QStringList lost;
+    QStringList copy = lines;
+    forEachInsertedLine(copy, module, [&](const QString &line) {
+        for (const QString &s : LostSequences(line))
+            if (!lost.contains(s))
+                lost << s;
+    });
+    return lost;
+}
+
+QStringList keepInsertedTextAsTyped(QStringList lines, bool module) {
+    forEachInsertedLine(lines, module, [](QString &line) { line = KeepAsTyped(line); });
+    return lines;
 }
 
 } // namespace editcmd

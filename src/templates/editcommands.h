@@ -45,6 +45,13 @@ QStringList libraryMarks(const QStringList &lines);
 bool setLibraryEntry(QStringList &library, const QString &mark, const QStringList &codeLines,
                      bool keepBreaks);
 
+// Module text is inserted as a replacement template, so "$5" or "\1" in it would vanish from the page.
+// The text that is inserted so: a module's every line; a template's or page's lines inside module
+// blocks. lostInInsertedText lists the sequences that would not show; keepInsertedTextAsTyped escapes
+// them.
+QStringList lostInInsertedText(const QStringList &lines, bool module);
+QStringList keepInsertedTextAsTyped(QStringList lines, bool module);
+
 // The next occurrence of needle in text from the caret; when the selection already is the needle the
 // search starts after it. -1 when none.
 qsizetype findNext(const QString &text, const QString &needle, qsizetype caret, qsizetype selStart,

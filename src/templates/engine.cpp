@@ -2,6 +2,7 @@
 
 #include "storage/textfile.h"
 #include "templates/filereads.h"
+#include "templates/listingrow.h"
 #include "templates/pcre.h"
 #include "templates/replacement.h"
 #include "templates/textlimit.h"
@@ -137,6 +138,8 @@ bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &pa
             QString value = itemLine.mid(close + 1);
             if (value.startsWith(QStringLiteral("i=")))
                 value = resolveImageReference(itemNo, value.mid(2), mode, imageLines, reads);
+            else // a value kept with its line breaks holds backslash-n for each
+                value.replace(QStringLiteral("\\n"), QStringLiteral("<br>"));
             const QString marker = QStringLiteral("<!--") + key + QStringLiteral("-->");
             for (qsizetype l = 0; l < current.size(); ++l) {
                 if (hasMarker.at(l) && replaceAllBounded(current[l], marker, value, total))
@@ -223,6 +226,13 @@ QStringList TemplateEngine::RenderTemplatePreview(const QStringList &editorLines
     QStringList lines = editorLines;
     if (kind == SourceKind::Template || kind == SourceKind::Page)
         lines = expandTemplate(lines, view, reads);
+    if (kind == SourceKind::Module && !lines.isEmpty()) {
+        // A module reaches the page as a replacement text: show it as the page will ("$$5" as "$5").
+        const std::optional<QString> shown =
+            expandReplacement(lines.join(kCrLf), MatchContext{}, kMaxTextLength);
+        if (shown)
+            lines = splitAllLines(*shown);
+    }
     // No product here: item markers and image references stay as they are.
     return joinedLines(
         lines, [&](const QString &text) { return RewriteItemLinks(pageImagePass(text, view, reads)); });
@@ -282,10 +292,11 @@ QString TemplateEngine::resolveImageReference(const QString &itemNo, const QStri
         address = forwardSlashes(address);
         lines = reads.lines(path(QStringLiteral("image/image.ini")));
     } else if (ImageAddressSettings::isSet(m_settings.productPattern)) {
+        // The pattern keeps its case (paths on a web server are case-sensitive); the item number and
+        // file name go in lower case, as they always have, so published addresses stay as they were.
         address = QString(m_settings.productPattern)
-                      .replace(QStringLiteral("[#]"), itemNo)
-                      .replace(QStringLiteral("[*]"), file)
-                      .toLower();
+                      .replace(QStringLiteral("[#]"), itemNo.toLower())
+                      .replace(QStringLiteral("[*]"), file.toLower());
     } else {
         address = forwardSlashes(productFolder + file);
     }
@@ -318,30 +329,23 @@ bool TemplateEngine::WriteListingFile(const QString &itemNo, const QString &grou
     if (!QFileInfo(groupFile).isFile())
         return true;
     QStringList lines = readTextLines(groupFile);
+    std::optional<QString> description;
     for (QString &line : lines) {
-        // One pass over the line, so a name or price that holds a placeholder is not expanded again.
-        std::optional<QString> description;
-        QString out;
-        qsizetype i = 0;
-        while (i < line.size()) {
-            const QStringView next = QStringView(line).mid(i, 3);
-            if (next == u"<#>")
-                out += itemNo;
-            else if (next == u"<$>")
-                out += price;
-            else if (next == u"<!>")
-                out += name;
-            else if (next == u"<.>") {
+        line = FillListingRow(line, [&](QChar placeholder) -> QString {
+            switch (placeholder.unicode()) {
+            case u'#':
+                return itemNo;
+            case u'$':
+                return price;
+            case u'!':
+                return name;
+            default:
+                // Quoted as a cell by the row filler, which doubles the description's quotes.
                 if (!description)
-                    description = RenderDescription(itemNo, pageLines, imageLines, true);
-                out += *description;
-            } else {
-                out += line.at(i++);
-                continue;
+                    description = RenderDescription(itemNo, pageLines, imageLines, false);
+                return *description;
             }
-            i += 3;
-        }
-        line = out;
+        });
     }
     QByteArray bytes("\xFF\xFE", 2);
     bytes += utf16LE(lines.join(u'\n') + kCrLf);

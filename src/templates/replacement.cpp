@@ -2,6 +2,8 @@
 
 #include "templates/pcre.h"
 
+#include <cstdlib>
+
 namespace {
 
 bool isAsciiDigit(QChar c) {
@@ -184,4 +186,68 @@ QString replaceMatches(const QString &text, const Regex &regex,
     if (pos < subject.size())
         done += subject.mid(pos);
     return QString::fromUtf8(done);
+}
+
+namespace {
+
+// At t[i]: the length of a sequence the expansion does not copy as typed, 0 for a character copied
+// as it is, or -2 for an escape pair.
+qsizetype lostLength(const QString &t, qsizetype i) {
+    const QChar c = t.at(i);
+    if ((c != u'\\' && c != u'$') || i == t.size() - 1)
+        return 0;
+    const QChar d = t.at(i + 1);
+    if (d == u'$' || (c == u'\\' && d == u'\\'))
+        return -2;
+    if (c == u'\\') {
+        if (isAsciiDigit(d))
+            return 2;
+        if (d == u'g' && i + 2 < t.size() && t.at(i + 2) == u'<')
+            return angledName(t, i + 2) > 0 ? 2 + angledName(t, i + 2) : 0;
+        if (QStringLiteral("ULFIulfi").contains(d) && i + 2 < t.size() && isAsciiDigit(t.at(i + 2)))
+            return 3;
+        return 0;
+    }
+    if (isAsciiDigit(d) || QStringView(u"&+_`'").contains(d))
+        return 2;
+    if (d == u'{')
+        return bracedReference(t, i + 1) > 0 ? 1 + bracedReference(t, i + 1) : 0;
+    return 0;
+}
+
+template <typename Visit> void forEachLost(const QString &t, Visit visit) {
+    qsizetype i = 0;
+    while (i < t.size()) {
+        const qsizetype n = lostLength(t, i);
+        if (n > 0)
+            visit(i, n);
+        i += n == 0 ? 1 : std::abs(n);
+    }
+}
+
+} // namespace
+
+QStringList LostSequences(const QString &tmpl) {
+    QStringList out;
+    forEachLost(tmpl, [&](qsizetype at, qsizetype length) {
+        qsizetype end = at + length;
+        while (end < tmpl.size() && isAsciiDigit(tmpl.at(end)))
+            ++end;
+        const QString shown = tmpl.mid(at, end - at);
+        if (!out.contains(shown))
+            out << shown;
+    });
+    return out;
+}
+
+QString KeepAsTyped(const QString &tmpl) {
+    QString out;
+    qsizetype copied = 0;
+    forEachLost(tmpl, [&](qsizetype at, qsizetype) {
+        out += QStringView(tmpl).mid(copied, at - copied);
+        out += tmpl.at(at); // "$" before "$", "\" before "\": the pair gives the character itself
+        copied = at;
+    });
+    out += QStringView(tmpl).mid(copied);
+    return out;
 }

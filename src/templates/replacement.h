@@ -6,6 +6,7 @@
 // case changed. Everything else is copied.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -31,3 +32,10 @@ std::optional<QString> expandReplacement(const QString &tmpl, const MatchContext
 QString replaceMatches(const QString &text, const Regex &regex,
                        const std::function<std::optional<QString>(const QString &marker)> &compute,
                        qsizetype maxLength);
+
+// The sequences of a replacement template that do not come out as typed ("$5", "\1", "$&", "${x}"),
+// each shown with the digits that follow it ("$99"); the escape pairs "$$", "\$" and "\\" are not among
+// them, since they are how a "$" or "\" is kept.
+QStringList LostSequences(const QString &tmpl);
+// The template with each of those sequences escaped, so that it expands to the text as typed.
+QString KeepAsTyped(const QString &tmpl);

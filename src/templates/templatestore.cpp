@@ -38,10 +38,10 @@ QString listedName(const QString &fileName) {
     return fileName.left(fileName.indexOf(u'.'));
 }
 
-QStringList listedWith(const QString &folder, const QString &extension) {
+QStringList listedWith(const QString &folder, const QString &extension, const QString &except = {}) {
     QStringList names;
     for (const QString &file : entries(folder, false))
-        if (file.contains(extension))
+        if (file.contains(extension) && (except.isEmpty() || !file.contains(except)))
             names.append(listedName(file));
     return names;
 }
@@ -101,7 +101,8 @@ QStringList TemplateStore::list(ItemKind kind) const {
                 QStringLiteral("代 码 库"), QStringLiteral("图片映射")};
     case ItemKind::Templates:
         return QStringList{headName(), footName()} +
-               listedWith(m_workspace + QStringLiteral("mb"), QStringLiteral(".ini"));
+               // A name with ".csv" in it is a CSV group, as the page editor takes it, never also a template.
+               listedWith(m_workspace + QStringLiteral("mb"), QStringLiteral(".ini"), QStringLiteral(".csv"));
     case ItemKind::CsvGroups:
         return listedWith(m_workspace + QStringLiteral("mb"), QStringLiteral(".csv"));
     case ItemKind::DecorationImages:

@@ -176,6 +176,10 @@ ScriptRunner::Outcome ScriptRunner::runLine(int index) {
         return m_wait > 0 ? Outcome::Busy : Outcome::Done;
     }
     case '9':
+        if (m_packaged) {
+            emit status(QString::fromUtf16(kPackagedNote));
+            return Outcome::Done;
+        }
         return selfReplace(line, index);
     case 'A':
         return startProgram(line);

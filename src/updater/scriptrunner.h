@@ -16,6 +16,9 @@ class Shell;
 
 namespace updater {
 
+// Said by an installed copy, whose program files only the package manager changes.
+inline constexpr auto kPackagedNote = u"程序更新请使用系统的软件包管理器";
+
 class Extractor;
 
 class ScriptRunner : public QObject {
@@ -28,6 +31,9 @@ public:
     void setSelfPath(const QString &path) { m_selfPath = path; }
     // Packages whose CRC was checked just before this run: extraction need not read them twice.
     void setVerifiedPackages(const QStringList &paths) { m_verified = paths; }
+    // The programs come from the system's package manager: the updater is never replaced, only the
+    // workspace's files are installed.
+    void setPackagedPrograms(bool packaged) { m_packaged = packaged; }
 
     // Saves the journal and starts at line firstLine.
     void start(const QStringList &script, int firstLine = 0);
@@ -73,6 +79,7 @@ private:
     Extractor *m_extractor;
     QStringList m_script;
     QStringList m_verified;
+    bool m_packaged = false;
     int m_i = 0;
     int m_s = 0;
     bool m_busy = false;

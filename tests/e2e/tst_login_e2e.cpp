@@ -58,6 +58,7 @@ private slots:
     void successThenCurrentConfig();
     void incompatibleData();
     void localMode();
+    void serviceSilent();
     void bannerAndRequiredUpdate();
 
 private:
@@ -159,6 +160,20 @@ void TestLoginEndToEnd::login(TForm1 *form, const QString &merchant, const QStri
     form->Panel3->Edit9->setText(account);
     form->Panel3->Edit20->setText(password);
     QTest::mouseClick(form->Panel3->Button13, Qt::LeftButton);
+}
+
+// Nothing listens on the service port: the login says so after a few seconds and may be tried again.
+void TestLoginEndToEnd::serviceSilent() {
+    const quint16 live = m_udp;
+    m_udp = freePort(QAbstractSocket::UdpSocket);
+    auto c = open();
+    m_udp = live;
+    login(c->form.get(), m_merchant, QStringLiteral("demo"), QStringLiteral("demo123"));
+    QVERIFY(!c->form->Panel3->Button13->isEnabled());
+    const QString text = QStringLiteral("登录失败：服务器没有回应，请检查网络连接或使用本地模式！");
+    QTRY_COMPARE_WITH_TIMEOUT(c->fake.dialogs->texts(FakeDialogs::Information), QStringList{text}, 15000);
+    QVERIFY(c->form->loginViewShowing());
+    QVERIFY(c->form->Panel3->Button13->isEnabled());
 }
 
 void TestLoginEndToEnd::refusals_data() {

@@ -8,10 +8,14 @@
 #include "shell/synccontroller.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
+#include "shop/catalogue.h"
 #include "shop/docstore.h"
+#include "shop/printjobs.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/documentpanel.h"
 #include "shop/ui/orderpanel.h"
+#include "shop/ui/productpanel.h"
+#include "storage/ansi.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
 #include "support/workspace.h"
@@ -20,8 +24,11 @@
 #include "support/ports.h"
 #include "support/serviceadmin.h"
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <QProcess>
 #include <QPushButton>
@@ -64,6 +71,7 @@ private slots:
     void cleanupTestCase();
     void stayInStep();
     void stayInStepUnderLoss();
+    void textBeyondCodePageSurvives();
     void postedStockReachesOtherStation();
     void restartShowsEveryUpload();
     void replayedUploadIsNotAppliedTwice();
@@ -295,6 +303,67 @@ void TestSyncEndToEnd::stayInStep() {
     QVERIFY(update(&a));
     QCOMPARE(a.form->Panel2->Label11->text(), QStringLiteral("同步状态：本地数据与云数据一致！"));
     stop(&a);
+}
+
+// Text pasted from the web with characters the code page lacks: typed into A's product panel,
+// uploaded, fetched by B, shown and printed there, the same characters all the way.
+void TestSyncEndToEnd::textBeyondCodePageSurvives() {
+    Station a, b;
+    seed(&a);
+    seed(&b);
+    const QString name = QStringLiteral("Nike™ 跑鞋 🔥爆款");
+    const QString remark = QStringLiteral("限时🔥特惠 𠮷野家同款");
+    const QString order = QStringLiteral("K2222222K2222222}退货😀}x");
+    saveTextFile(a.ws.file("up.upd"), {"3" + order});
+    QVERIFY(start(&a, "alice", "a1"));
+    const QString entry = QStringLiteral("1|服装");
+    a.form->ListBox1->addItem(entry);
+    ProductPanel *p = a.form->Panel1;
+    p->ComboBox3->addItem(entry);
+    a.form->ListBox1->setCurrentRow(a.form->ListBox1->count() - 1);
+    a.form->Button3->click();
+    p->Edit3->insert(name);
+    QCOMPARE(p->nameCaption->text(), QStringLiteral("名称(22)："));
+    QTest::keyClicks(p->Edit4, "100");
+    QTest::keyClicks(p->Edit6, "299");
+    QTest::keyClicks(p->Edit5, "http://shop.example/nike");
+    p->ComboBox5->setCurrentText(QStringLiteral("老王"));
+    p->ComboBox4->setCurrentText(remark);
+    p->Button5->click();
+    QCOMPARE(a.form->shopModel()->products().size(), 1);
+    const QString record = a.form->shopModel()->products().first();
+    QVERIFY(record.contains(name) && record.contains(remark));
+
+    // Four-byte forms on disk (fire U+1F525, U+20BB7), never '?'.
+    const QByteArray fire("\x94\x39\xE6\x37"), kichi("\x95\x34\xB2\x35");
+    const QByteArray pending = a.ws.read("up.upd");
+    QVERIFY(pending.contains("Nike") && pending.contains(fire + "\xB1\xAC\xBF\xEE"));
+    QVERIFY(pending.contains(kichi + "\xD2\xB0"));
+    QVERIFY(!pending.contains('?'));
+    QVERIFY(uploadAll(&a));
+    QVERIFY(a.ws.read("update.upd").contains(fire));
+    stop(&a);
+
+    QVERIFY(start(&b, "bob", "b2"));
+    QVERIFY(update(&b));
+    QVERIFY(b.form->shopModel()->products().contains(record));
+    QVERIFY2(b.form->shopModel()->orders().join("\n").contains(QStringLiteral("退货😀")),
+             qPrintable(b.form->shopModel()->orders().join("\n")));
+    // The grid shows the name as typed.
+    const QString itemNo = Catalogue::itemNoOf(record);
+    b.form->Edit1->setText(itemNo);
+    b.form->Button1->click();
+    QCOMPARE(b.form->StringGrid1->cell(1, 1), name);
+    // B's printed stock list carries the same bytes A wrote.
+    const QStringList rows = printjobs::stockListRows({record}, {QStringLiteral("所有分类")}, 0, false,
+                                                      [](const QString &) { return QStringLiteral("0"); });
+    const QString job = b.ws.file("print.txt");
+    QVERIFY(printjobs::writeJob(job, rows));
+    QFile jobFile(job);
+    QVERIFY(jobFile.open(QIODevice::ReadOnly));
+    QVERIFY(jobFile.readAll().contains(ansi::fromUnicode(name)));
+    QVERIFY(ansi::fromUnicode(name).contains(fire));
+    stop(&b);
 }
 
 void TestSyncEndToEnd::stayInStepUnderLoss() {

@@ -143,6 +143,9 @@ private slots:
     void layout_data();
     void layout();
     void narrowScreenRefused();
+    void nameColumnKeptInNarrowWindows_data();
+    void nameColumnKeptInNarrowWindows();
+    void placementRemembered();
 };
 
 void TestMainWindow::firstStartThenSecondChangesNothing() {
@@ -523,6 +526,53 @@ void TestMainWindow::loginViewFirstAnswersAnEarlyClick() {
     QVERIFY(w.StringGrid1->isVisibleTo(&w));
     QVERIFY(w.Panel2->isVisibleTo(&w));
     QVERIFY(!w.Panel1->isVisibleTo(&w));
+}
+
+void TestMainWindow::nameColumnKeptInNarrowWindows_data() {
+    QTest::addColumn<QSize>("client");
+    QTest::newRow("900x600") << QSize(900, 600);
+    QTest::newRow("1000x700") << QSize(1000, 700);
+}
+
+// Below the maximised size the name column stays readable; the web address and remark columns give
+// way first, but never below their captions.
+void TestMainWindow::nameColumnKeptInNarrowWindows() {
+    QFETCH(QSize, client);
+    TestWorkspace ws;
+    Run run(ws);
+    TForm1 &w = *run.form1;
+    w.show();
+    w.enterWorkingView();
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(client);
+    QVERIFY(w.StringGrid1->colWidth(1) >= 120);
+    for (int c : {3, 5})
+        QVERIFY(w.StringGrid1->colWidth(c) >= w.StringGrid1->captionWidth(c));
+    // Wider again, the columns come back to their design widths.
+    w.resize(1280, 720);
+    QVERIFY(w.StringGrid1->colWidth(3) >= 100 && w.StringGrid1->colWidth(5) >= 60);
+}
+
+void TestMainWindow::placementRemembered() {
+    TestWorkspace ws;
+    {
+        Run run(ws);
+        TForm1 &w = *run.form1;
+        w.show();
+        w.enterWorkingView();
+        // The first start fills the screen, maximised or not.
+        QCOMPARE(w.normalGeometry().size(), w.screen()->availableGeometry().size());
+        w.setWindowState(Qt::WindowNoState);
+        w.setGeometry(40, 50, 1300, 760);
+        run.fake.dialogs->answers.enqueue(true);
+        QVERIFY(w.close());
+    }
+    Run again(ws);
+    TForm1 &w = *again.form1;
+    w.show();
+    w.enterWorkingView();
+    QCOMPARE(w.size(), QSize(1300, 760));
+    QVERIFY(!(w.windowState() & Qt::WindowMaximized));
 }
 
 void TestMainWindow::layout_data() {

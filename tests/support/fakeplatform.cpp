@@ -5,8 +5,8 @@
 
 // --- FakeDialogs
 
-void FakeDialogs::record(Kind kind, const QString &title, const QString &text) {
-    shown.append({kind, title, text});
+void FakeDialogs::record(Kind kind, const QString &title, const QString &text, bool cancelIsDefault) {
+    shown.append({kind, title, text, cancelIsDefault});
     if (onShow)
         onShow(shown.last());
 }
@@ -41,6 +41,11 @@ void FakeDialogs::error(QWidget *, const QString &text, const QString &title) {
 
 bool FakeDialogs::confirm(QWidget *, const QString &text) {
     record(Confirm, QStringLiteral("操作确认"), text);
+    return nextAnswer();
+}
+
+bool FakeDialogs::confirmCancelDefault(QWidget *, const QString &text) {
+    record(Confirm, QStringLiteral("操作确认"), text, true);
     return nextAnswer();
 }
 

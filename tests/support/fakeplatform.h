@@ -19,6 +19,8 @@ public:
         Kind kind;
         QString title;
         QString text; // message text; for choosers the folder asked for
+        // Which button Enter would press: Cancel for questions that guard against a slip.
+        bool cancelIsDefault = false;
     };
 
     // Answers for confirm() and question(); when empty, defaultAnswer is used.
@@ -42,6 +44,7 @@ public:
     void information(QWidget *parent, const QString &text, const QString &title) override;
     void error(QWidget *parent, const QString &text, const QString &title) override;
     bool confirm(QWidget *parent, const QString &text) override;
+    bool confirmCancelDefault(QWidget *parent, const QString &text) override;
     bool question(QWidget *parent, const QString &text, const QString &title) override;
     QString openFile(QWidget *parent, const QString &title, const QString &folder,
                      const QString &filter) override;
@@ -51,7 +54,7 @@ public:
     std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) override;
 
 private:
-    void record(Kind kind, const QString &title, const QString &text);
+    void record(Kind kind, const QString &title, const QString &text, bool cancelIsDefault = false);
     bool nextAnswer();
     QString nextPath();
 };

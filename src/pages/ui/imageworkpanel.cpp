@@ -119,12 +119,14 @@ void ImageWorkPanel::message(const QString &text) {
 }
 
 // The picture as it is now; with a new picture the size fields show its size.
-void ImageWorkPanel::show(bool changedPicture) {
+void ImageWorkPanel::show(bool changedPicture, bool keepOverlay) {
     Image1->setPixmap(QPixmap::fromImage(m_area.picture()));
     Image1->resize(m_area.picture().size());
-    if (changedPicture) {
+    if (changedPicture && !keepOverlay) {
         m_overlay.reset();
         Image3->hide();
+    }
+    if (changedPicture) {
         Edit1->setText(QString::number(m_area.targetSize().width()));
         Edit2->setText(QString::number(m_area.targetSize().height()));
     }
@@ -187,8 +189,9 @@ void ImageWorkPanel::paste() {
 }
 
 void ImageWorkPanel::capture() {
+    // The overlay stays where the seller put it: a capture is often taken to be marked again.
     if (m_platform.screen && m_area.setCapture(m_platform.screen->grab()))
-        show(true);
+        show(true, true);
 }
 
 void ImageWorkPanel::Button2Click() {

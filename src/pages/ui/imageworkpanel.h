@@ -75,7 +75,7 @@ private:
         ImageWorkPanel *m_panel;
     };
 
-    void show(bool changedPicture);
+    void show(bool changedPicture, bool keepOverlay = false);
     void showOverlay();
     bool overlayEvent(QEvent *event);
     void marksChanged();

@@ -278,6 +278,8 @@ void TForm2::ensureBrowser() {
     WebBrowser1->setGeometry(browserPanel->rect());
     WebBrowser1->show();
     connect(WebBrowser1, &platform::BrowserView::navigationRequested, this, &TForm2::onNavigation);
+    // Links with target="_blank" (image-map areas) open in the desktop's browser.
+    WebBrowser1->openNewWindowsWith(m_platform.shell.get());
 }
 
 void TForm2::openProduct() {

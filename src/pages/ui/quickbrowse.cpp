@@ -61,11 +61,7 @@ platform::BrowserView *TForm3::browser() {
     m_browser->show();
     connect(m_browser, &platform::BrowserView::navigationRequested, this,
             [this](const QUrl &url, bool &cancel) { cancel = WebBrowser2BeforeNavigate2(url.toString()); });
-    // New windows are the platform browser's.
-    connect(m_browser, &platform::BrowserView::newWindowRequested, this, [this](const QUrl &url) {
-        if (m_platform.shell)
-            m_platform.shell->openUrl(url.toString());
-    });
+    m_browser->openNewWindowsWith(m_platform.shell.get());
     return m_browser;
 }
 

@@ -57,8 +57,8 @@ const EngineModule &engineModule() {
         if (path.isEmpty())
             return m;
         ensureGlobalShareContext();
-        m.create =
-            reinterpret_cast<QmCreateBrowserEngineFn>(modules::resolve(path, QM_BROWSER_ENGINE_ENTRY, &m.error));
+        m.create = reinterpret_cast<QmCreateBrowserEngineFn>(
+            modules::resolve(path, QM_BROWSER_ENGINE_ENTRY, &m.error));
         return m;
     }();
     return module;
@@ -168,6 +168,13 @@ bool BrowserView::offerNavigation(const QUrl &url, bool isMainFrame) {
 
 void BrowserView::offerNewWindow(const QUrl &url) {
     emit newWindowRequested(url);
+}
+
+void BrowserView::openNewWindowsWith(Shell *shell) {
+    if (!shell)
+        return;
+    connect(this, &BrowserView::newWindowRequested, this,
+            [shell](const QUrl &url) { shell->openUrl(url.toString()); });
 }
 
 void BrowserView::runJavaScript(const QString &script, std::function<void(const QVariant &)> done) {

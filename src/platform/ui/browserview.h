@@ -48,6 +48,8 @@ public:
     bool offerNavigation(const QUrl &url, bool isMainFrame);
     // Called when the page asks for a new window with the address it first navigates to.
     void offerNewWindow(const QUrl &url);
+    // New windows the page asks for (target="_blank" links) open in the desktop's browser.
+    void openNewWindowsWith(Shell *shell);
 
 signals:
     // Before every navigation the page itself asks for (links, script, navigate()); set cancel to

@@ -35,7 +35,7 @@ bool DesktopShell::startProgram(const QString &programFolder, const QString &nam
     case ProgramTarget::ProgramFile:
         break;
     }
-    const QString path = programFilePath(programFolder, name);
+    const QString path = programFilePath(programFolder, name, ownProgramsFolder());
     const QFileInfo info(path);
     if (!info.isFile() || !info.isExecutable())
         return false;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 
 namespace ui {
 
@@ -40,8 +41,50 @@ QLabel *label(QWidget *parent, const QString &name, const QString &caption, cons
     return l;
 }
 
+void keepOnOneLine(QLineEdit *edit) {
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
+        if (!text.contains(u'\n') && !text.contains(u'\r'))
+            return;
+        const int cursor = edit->cursorPosition();
+        QString flat = text;
+        flat.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        flat.replace(u'\r', u' ');
+        flat.replace(u'\n', u' ');
+        edit->setText(flat);
+        edit->setCursorPosition(qMin(cursor - int(text.size() - flat.size()), int(flat.size())));
+    });
+}
+
+void markNumberField(QLineEdit *edit, bool (*valid)(const QString &), const QString &tip) {
+    const auto mark = [edit, valid, tip](const QString &text) {
+        const bool bad = !text.isEmpty() && !valid(text);
+        if (bad == edit->property("numberBad").toBool())
+            return;
+        edit->setProperty("numberBad", bad);
+        edit->setStyleSheet(bad ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
+        if (bad)
+            showFieldTip(edit, tip);
+        else
+            edit->setToolTip(QString());
+    };
+    QObject::connect(edit, &QLineEdit::textChanged, edit, mark);
+    mark(edit->text());
+}
+
+void showFieldTip(QLineEdit *edit, const QString &tip) {
+    edit->setToolTip(tip);
+    if (edit->isVisible())
+        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), tip, edit);
+}
+
+bool numberFieldFlagged(const QLineEdit *edit) {
+    return edit->property("numberBad").toBool();
+}
+
 QLineEdit *edit(QWidget *parent, const QString &name, const QRect &geometry) {
-    return place(new QLineEdit(parent), name, geometry);
+    auto *e = place(new QLineEdit(parent), name, geometry);
+    keepOnOneLine(e);
+    return e;
 }
 
 QLineEdit *captionedEdit(QWidget *parent, const QString &name, const QString &caption,
@@ -59,6 +102,7 @@ QComboBox *combo(QWidget *parent, const QString &name, const QRect &geometry, bo
         // What setEditable(true) does, minus building the drop-down list up front: most of these boxes
         // sit in panels that are hidden at start, and the list is made anyway when it first drops down.
         auto *edit = new QLineEdit(c);
+        keepOnOneLine(edit);
         edit->setPalette(c->palette());
         c->setLineEdit(edit);
     }

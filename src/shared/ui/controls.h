@@ -24,6 +24,15 @@ QFont designFont();
 QPushButton *button(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry);
 QLabel *label(QWidget *parent, const QString &name, const QString &caption, const QPoint &pos);
 QLineEdit *edit(QWidget *parent, const QString &name, const QRect &geometry);
+// Every field ends up in a one-line record: a pasted line break becomes a space as it arrives.
+void keepOnOneLine(QLineEdit *edit);
+// A number field keeps what is typed and says on the field (red frame, tool tip) when it is no valid
+// number, rather than dropping keys unseen; the command refuses it with a message naming the field.
+void markNumberField(QLineEdit *edit, bool (*valid)(const QString &), const QString &tip);
+// Puts tip on the field and shows it there now (a refused key, a refused value).
+void showFieldTip(QLineEdit *edit, const QString &tip);
+// Whether a field marked so shows its red frame now.
+bool numberFieldFlagged(const QLineEdit *edit);
 // A caption label placed left of the field, right-aligned against it.
 QLineEdit *captionedEdit(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry);
 QComboBox *combo(QWidget *parent, const QString &name, const QRect &geometry, bool editable = false);

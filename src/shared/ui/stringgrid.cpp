@@ -189,10 +189,18 @@ void StringGrid::setColWidth(int column, int width) {
     setColumnWidth(column, width);
 }
 
+// Cell and header margins of the style, both sides.
+static int cellPadding(const QWidget *grid) {
+    return 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 8;
+}
+
+int StringGrid::captionWidth(int column) const {
+    return horizontalHeader()->fontMetrics().horizontalAdvance(cell(column, 0)) + cellPadding(this);
+}
+
 int StringGrid::fitColumn(int column, const QString &sample) {
-    // Cell and header margins of the style, both sides.
-    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
-    const int caption = horizontalHeader()->fontMetrics().horizontalAdvance(cell(column, 0)) + padding;
+    const int padding = cellPadding(this);
+    const int caption = captionWidth(column);
     const int text = sample.isEmpty() ? 0 : fontMetrics().horizontalAdvance(sample) + padding;
     const int before = columnWidth(column);
     const int needed = qMax(caption, text);

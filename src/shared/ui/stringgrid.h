@@ -73,6 +73,8 @@ public:
     // Widens a column, if need be, so that its caption and the sample text fit in the font in use; the
     // width set before stays the minimum. Returns how much wider it became.
     int fitColumn(int column, const QString &sample = QString());
+    // The width the column's caption needs to show whole.
+    int captionWidth(int column) const;
 
 signals:
     void cellClicked(int row, int column);

@@ -21,9 +21,9 @@
 #include "shop/shopmodel.h"
 #include "shop/ui/appkeys.h"
 #include "shop/ui/documentpanel.h"
+#include "shop/ui/exportcommands.h"
 #include "shop/ui/imageexportpanel.h"
 #include "shop/ui/orderpanel.h"
-#include "shop/ui/exportcommands.h"
 #include "shop/ui/packcommands.h"
 #include "shop/ui/printsettingspanel.h"
 #include "shop/ui/productgrid.h"
@@ -32,6 +32,7 @@
 #include "shop/ui/supplierpanel.h"
 #include "shop/ui/tidypanel.h"
 #include "storage/codecs.h"
+#include "storage/diskspace.h"
 #include "storage/settings.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
@@ -47,7 +48,16 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
+
+namespace {
+
+// Where the working view was left, for the next start.
+constexpr char kPlacementFile[] = "window.ini";
+const QString kPlacementKey = QStringLiteral("main/geometry");
+
+} // namespace
 
 const TForm1::HotKeyDef TForm1::kHotKeys[5] = {{"WebtillHotKey", Qt::Key_A},
                                                {"WebtillHK1", Qt::Key_Z},
@@ -198,14 +208,16 @@ void TForm1::fitGridColumns() {
     for (int c = 0; c < 7; ++c)
         if (c != 1)
             m_gridExtraWidth += StringGrid1->fitColumn(c, productSamples[c]);
+    m_yieldingWidths[0] = StringGrid1->colWidth(3);
+    m_yieldingWidths[1] = StringGrid1->colWidth(5);
     StringGrid2->fitColumn(0, QStringLiteral("202601010000000"));
     StringGrid2->fitColumn(1);
     StringGrid2->fitColumn(2);
 }
 
 // The reserved-character check covers the typed fields of the product, order and supplier panels.
-bool TForm1::reservedHit() const {
-    return hasReservedChars([this](const QString &name) {
+QString TForm1::reservedHit() const {
+    return reservedCharsMessage([this](const QString &name) {
         if (const auto *edit = findChild<QLineEdit *>(name))
             return edit->text();
         if (const auto *combo = findChild<QComboBox *>(name))
@@ -216,7 +228,9 @@ bool TForm1::reservedHit() const {
 
 void TForm1::showSaveFailure(const QString &path) {
     if (m_platform.dialogs)
-        m_platform.dialogs->error(this, QStringLiteral("数据保存失败：") + path, QStringLiteral("Quillmart"));
+        m_platform.dialogs->error(this,
+                                  diskspace::writeFailure(path, 0, QStringLiteral("数据保存失败：") + path),
+                                  QStringLiteral("Quillmart"));
 }
 
 // The working view in its design-time layout.
@@ -519,12 +533,25 @@ void TForm1::enterWorkingView() {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setWindowFlags(kWorkingViewFlags);
-    resize(900, 600);
-    if (QScreen *s = screen()) {
-        const QRect area = s->availableGeometry();
-        move(area.center() - QPoint(450, 300));
+    // Later starts come back as the seller left the window; the first fills the screen, so that
+    // leaving the maximised state does not squeeze the grid into 900x600.
+    const QByteArray placement = QSettings(m_folder + QLatin1String(kPlacementFile), QSettings::IniFormat)
+                                     .value(kPlacementKey)
+                                     .toByteArray();
+    if (!placement.isEmpty() && restoreGeometry(placement)) {
+        show();
+        return;
     }
+    if (QScreen *s = screen())
+        setGeometry(s->availableGeometry());
     showMaximized();
+}
+
+void TForm1::savePlacement() {
+    if (loginViewShowing() || !m_workingBuilt)
+        return;
+    QSettings settings(m_folder + QLatin1String(kPlacementFile), QSettings::IniFormat);
+    settings.setValue(kPlacementKey, saveGeometry());
 }
 
 void TForm1::resizeEvent(QResizeEvent *event) {
@@ -546,9 +573,23 @@ void TForm1::FormResize() {
     ListBox1->resize(ListBox1->width(), ch - 247);
     StringGrid1->resize(cw - 635, ch - 335);
     // The name column takes what the other columns leave; they are widened where the font needs it.
-    const int nameWidth = qMax(0, cw - 1005 - m_gridExtraWidth);
-    StringGrid1->setColWidth(1, nameWidth);
+    // Below a readable name width the web address and remark columns give way, down to their
+    // captions; past that the grid scrolls sideways.
+    constexpr int kMinNameWidth = 120;
+    int nameWidth = cw - 1005 - m_gridExtraWidth;
+    const int yielding[] = {3, 5};
+    for (int i = 0; i < 2; ++i) {
+        const int column = yielding[i];
+        if (m_yieldingWidths[i] == 0)
+            continue; // not fitted yet
+        const int room = qMax(0, m_yieldingWidths[i] - StringGrid1->captionWidth(column));
+        const int give = qBound(0, kMinNameWidth - nameWidth, room);
+        StringGrid1->setColWidth(column, m_yieldingWidths[i] - give);
+        nameWidth += give;
+    }
+    StringGrid1->setColWidth(1, qMax(nameWidth, kMinNameWidth));
     Panel2->move(cw - OrderPanel::kWidth, Panel2->y());
+    Panel1->setRightLimit(Panel2->x() - 4);
     StringGrid2->setGeometry(Panel2->x(), StringGrid2->y(), StringGrid2->width(), ch - 381);
     Panel6->setGeometry(StringGrid1->x(), ch - 331, StringGrid1->width() - 1, DocumentPanel::kHeight);
     Panel10->setGeometry(Panel6->geometry());
@@ -618,6 +659,7 @@ void TForm1::FormClose() {
     if (m_closed)
         return;
     m_closed = true;
+    savePlacement();
     if (m_hotKeyBinder)
         m_hotKeyBinder->stop();
     // Both datagram sockets are released now, not when the window object goes.

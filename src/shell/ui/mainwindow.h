@@ -180,8 +180,10 @@ private:
     void connectPanels();
     void bindSyncRow();
     void fitGridColumns();
-    bool reservedHit() const;
+    QString reservedHit() const;
     void showSaveFailure(const QString &path);
+    // The working view's size, position and state, kept in the workspace for the next start.
+    void savePlacement();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -195,6 +197,8 @@ private:
     ProductGrid *m_grid = nullptr;
     QWidget *m_workingView = nullptr; // every control of the working view, under the login view
     int m_gridExtraWidth = 0;
+    // The web address and remark columns as designed and fitted: they give way to the name column.
+    int m_yieldingWidths[2] = {0, 0};
     QString m_startupError;
     // Create-phase results kept for the working view's controls until they exist.
     QStringList m_historyItems;

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -36,6 +37,14 @@ PublishPanel::PublishPanel(QWidget *parent) : QFrame(parent) {
         ui::button(this, QStringLiteral("Button47"), QStringLiteral("确认发布"), QRect(110, 180, 90, 28));
     Button48 = ui::button(this, QStringLiteral("Button48"), QStringLiteral("关 闭"), QRect(230, 180, 90, 28));
     hide();
+}
+
+void PublishPanel::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        Button48->click();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void PublishPanel::fillFrom(const QStringList &ads) {

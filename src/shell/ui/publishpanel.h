@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -25,4 +26,8 @@ public:
     QCheckBox *autoPublishBox;
     QPushButton *Button47; // "确认发布"
     QPushButton *Button48; // "关 闭"
+
+protected:
+    // Escape closes the form as its close button does (fields let the key pass up to here).
+    void keyPressEvent(QKeyEvent *event) override;
 };

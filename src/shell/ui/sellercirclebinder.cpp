@@ -166,8 +166,10 @@ void SellerCircleBinder::StringGrid4KeyDown(int key) {
     const int row = m_circle->selectedRow();
     if (row < 1 || !m_platform.dialogs)
         return;
-    if (m_platform.dialogs->confirm(m_parts.window, QStringLiteral("确定要举报 ") +
-                                                        m_circle->record(row).txt + QStringLiteral(" 吗？")))
+    // A report is not taken back: Enter alone must not send one.
+    if (m_platform.dialogs->confirmCancelDefault(m_parts.window, QStringLiteral("确定要举报 ") +
+                                                                     m_circle->record(row).txt +
+                                                                     QStringLiteral(" 吗？")))
         m_circle->reportSelected();
 }
 

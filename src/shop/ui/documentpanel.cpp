@@ -5,9 +5,11 @@
 #include "shop/catalogue.h"
 #include "shop/docstore.h"
 #include "shop/history.h"
+#include "shop/numberfields.h"
 #include "shop/shopmodel.h"
 #include "shop/stockfile.h"
 #include "shop/ui/shopcontext.h"
+#include "storage/ansi.h"
 #include "storage/textfile.h"
 
 #include <QComboBox>
@@ -16,7 +18,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 DocumentPanel::DocumentPanel(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel6"));
@@ -45,8 +46,8 @@ DocumentPanel::DocumentPanel(QWidget *parent) : QFrame(parent) {
     Panel8 = ui::panel(this, QStringLiteral("Panel8"), QRect(0, 255, 529, 35));
     amountCaption = ui::label(Panel8, QStringLiteral("Label33"), QStringLiteral("实收实付："), QPoint(4, 10));
     Edit33 = ui::edit(Panel8, QStringLiteral("Edit33"), QRect(70, 6, 90, 24));
-    Edit33->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Edit33));
+    ui::markNumberField(Edit33, numberfields::mayBecomePrice,
+                        numberfields::priceMessage(QStringLiteral("实收实付")));
     remarkCaption =
         ui::label(Panel8, QStringLiteral("Label34"), QStringLiteral("单据备注："), QPoint(166, 10));
     Edit34 = ui::edit(Panel8, QStringLiteral("Edit34"), QRect(230, 6, 297, 24));
@@ -246,6 +247,8 @@ void DocumentPanel::Button35Click() {
     all << *row;
     setRows(all);
     colourAmount();
+    // Ready for the next number: what stayed would be prefixed to it and refused.
+    Edit32->clear();
 }
 
 void DocumentPanel::convertOrder(const OrderFields &order) {
@@ -330,6 +333,10 @@ void DocumentPanel::StringGrid3DblClick(int row, int column) {
     recompute();
 }
 
+namespace {
+constexpr qsizetype kMaxRemarkBytes = 250;
+} // namespace
+
 void DocumentPanel::Button36Click() {
     const stockdocs::StoreAccess rights = access();
     const QList<Row> all = rows();
@@ -344,6 +351,17 @@ void DocumentPanel::Button36Click() {
         context().message(this, stockdocs::notWholeMessage(notWhole));
         return;
     }
+    // The store keeps a remark of at most 250 bytes and would only say "过账失败！".
+    if (const qsizetype bytes = ansi::byteLength(Edit34->text()); !m_posted && bytes > kMaxRemarkBytes) {
+        context().message(this, QStringLiteral("单据备注最多 %1 字节，现在是 %2 字节，请缩短后再过账！")
+                                    .arg(kMaxRemarkBytes)
+                                    .arg(bytes));
+        return;
+    }
+    if (!m_posted && !Edit33->text().isEmpty() && !numberfields::isPrice(Edit33->text())) {
+        context().message(this, numberfields::priceMessage(QStringLiteral("实收实付")));
+        return;
+    }
     if (check != stockdocs::PostOutcome::Done) {
         context().message(this, stockdocs::postMessage(check));
         return;
@@ -353,6 +371,14 @@ void DocumentPanel::Button36Click() {
         !context().platform.dialogs->confirm(this, QStringLiteral("这是一张 ") + label +
                                                        QStringLiteral(" ,确定要进行过帐吗？")))
         return;
+    // A sale taking stock below zero is most often a typing slip: ask before it goes through.
+    if (m_kind != stockdocs::Purchase) {
+        const QStringList shortages =
+            stockdocs::shortOfStock(all, [this](const QString &item) { return shop().stockOf(item); });
+        if (!shortages.isEmpty() &&
+            !context().platform.dialogs->confirm(this, stockdocs::shortOfStockQuestion(shortages)))
+            return;
+    }
     stockdocs::DocumentStore::Posting posting;
     posting.kind = m_kind == stockdocs::Purchase ? stockdocs::Purchase : stockdocs::Sale;
     posting.rows = all;

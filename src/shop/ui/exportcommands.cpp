@@ -1,6 +1,7 @@
 #include "shop/ui/exportcommands.h"
 
 #include "shared/ui/controls.h"
+#include "shop/listingfiles.h"
 #include "shop/packing.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/imageexportpanel.h"
@@ -29,7 +30,8 @@ QStringList ExportCommands::selection() {
     return items;
 }
 
-void ExportCommands::run(const std::function<exports::Report(const exports::Progress &)> &work) {
+void ExportCommands::run(const QString &target,
+                         const std::function<exports::Report(const exports::Progress &)> &work) {
     ShapeWidget *bar = m_orders->Shape2;
     bar->setBrushColor(QColor(255, 255, 0));
     bar->resize(0, bar->height());
@@ -39,7 +41,26 @@ void ExportCommands::run(const std::function<exports::Report(const exports::Prog
     });
     if (report.error.isEmpty())
         bar->setBrushColor(QColor(0, 255, 0));
-    m_context->message(m_orders, exports::reportText(m_context->model->programFolder(), report));
+    m_context->message(m_orders, exports::reportText(target, report));
+}
+
+// A listing with pictures under the program folder shows no picture on the platform: say so first.
+bool ExportCommands::localPicturesAccepted(const QString &folder, const QStringList &items) {
+    const QList<exports::LocalPictures> local = exports::localPictures(folder, items);
+    if (local.isEmpty())
+        return true;
+    int count = 0;
+    QStringList products;
+    for (const exports::LocalPictures &p : local) {
+        count += p.count;
+        const std::optional<ProductFacts> facts = m_context->model->productLookup().findProduct(p.item);
+        products << p.item + (facts ? u' ' + facts->name : QString()) +
+                        QStringLiteral("（%1 张）").arg(p.count);
+    }
+    return m_context->confirm(
+        m_orders,
+        QStringLiteral("有 %1 张图片没有网络地址，CSV 中将是本机路径，上传后无法显示：\n").arg(count) +
+            products.join(QStringLiteral("\n")) + QStringLiteral("\n\n仍要导出吗？"));
 }
 
 void ExportCommands::Button30Click() {
@@ -47,7 +68,10 @@ void ExportCommands::Button30Click() {
     if (items.isEmpty())
         return;
     const QString folder = m_context->model->programFolder();
-    run([&](const exports::Progress &progress) { return exports::exportCsv(folder, items, progress); });
+    if (!localPicturesAccepted(folder, items))
+        return;
+    run(exports::csvTarget(folder),
+        [&](const exports::Progress &progress) { return exports::exportCsv(folder, items, progress); });
 }
 
 void ExportCommands::Button29Click() {
@@ -84,7 +108,7 @@ void ExportCommands::Button42Click() {
         rules.maxHeight = p.Edit40->text().toInt();
     }
     const QString folder = m_context->model->programFolder();
-    run([&](const exports::Progress &progress) {
+    run(exports::imageTarget(folder), [&](const exports::Progress &progress) {
         return exports::exportImages(folder, items, mode, rules, progress);
     });
 }

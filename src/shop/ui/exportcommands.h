@@ -23,7 +23,8 @@ public:
 
 private:
     QStringList selection();
-    void run(const std::function<exports::Report(const exports::Progress &)> &work);
+    bool localPicturesAccepted(const QString &folder, const QStringList &items);
+    void run(const QString &target, const std::function<exports::Report(const exports::Progress &)> &work);
 
     OrderPanel *m_orders;
     ImageExportPanel *m_images;

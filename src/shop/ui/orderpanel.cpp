@@ -4,6 +4,7 @@
 #include "shared/ui/controls.h"
 #include "shared/ui/stringgrid.h"
 #include "shop/catalogue.h"
+#include "shop/numberfields.h"
 #include "shop/printjobs.h"
 #include "shop/reservedchars.h"
 #include "shop/shopmodel.h"
@@ -113,6 +114,17 @@ bool acceptsKey(KeyRule rule, QChar c) {
     return c.isDigit() || c == u'\b' || (rule == KeyRule::Decimal && c == u'.');
 }
 
+QString captionOf(const QLineEdit *edit) {
+    const auto *label =
+        edit->parentWidget()->findChild<QLabel *>(edit->objectName() + QStringLiteral("Caption"));
+    return label ? label->text().remove(u'：').remove(u' ') : edit->objectName();
+}
+
+QString numberMessage(const QLineEdit *edit, bool quantity) {
+    return quantity ? numberfields::quantityMessage(captionOf(edit))
+                    : numberfields::priceMessage(captionOf(edit));
+}
+
 } // namespace
 
 void OrderPanel::attach(const ShopContext *context) {
@@ -131,8 +143,16 @@ void OrderPanel::attach(const ShopContext *context) {
             [this](QListWidgetItem *item) { Edit14->setText(parseOrderLine(item->text()).note); });
     connect(ListBox2, &QListWidget::itemDoubleClicked, this,
             [this] { lineDoubleClicked(m_ctrlAtLinePress); });
-    connect(Edit26, &QLineEdit::textChanged, this, &OrderPanel::colourTotal);
+    connect(Edit26, &QLineEdit::textChanged, this, [this] {
+        if (!m_totalByHand && ListBox2->count() > 0)
+            setComputedTotal();
+        colourTotal();
+    });
     connect(Edit31, &QLineEdit::textChanged, this, &OrderPanel::colourTotal);
+    connect(Edit31, &QLineEdit::textEdited, this, [this] { m_totalByHand = totalDiffers(); });
+    ui::markNumberField(Edit13, numberfields::mayBecomeQuantity, numberMessage(Edit13, true));
+    for (QLineEdit *e : {Edit30, Edit26, Edit31})
+        ui::markNumberField(e, numberfields::mayBecomePrice, numberMessage(e, false));
     for (QLineEdit *e : {Edit12, Edit8, Edit13, Edit14, Edit30, Edit26, Edit31})
         e->installEventFilter(this);
     ListBox2->viewport()->installEventFilter(this);
@@ -161,7 +181,7 @@ bool OrderPanel::eventFilter(QObject *watched, QEvent *event) {
         if (watched == ListBox2->viewport())
             m_ctrlAtLinePress = ctrl;
         else if (watched == Edit31 && ctrl)
-            Edit31->setText(computedTotal());
+            setComputedTotal();
         return false;
     }
     if (event->type() != QEvent::KeyPress)
@@ -180,17 +200,20 @@ bool OrderPanel::eventFilter(QObject *watched, QEvent *event) {
     if (text.isEmpty() || (text.at(0) < u' ' && text.at(0) != u'\b'))
         return false; // navigation and control combinations pass
     const QChar c = text.at(0);
-    if (watched == Edit13) {
-        if (c == u' ') {
-            Edit8->clear();
-            Edit8->setFocus();
-            return true;
-        }
-        return !acceptsKey(KeyRule::Quantity, c);
+    const bool quantity = watched == Edit13;
+    if (quantity && c == u' ') {
+        Edit8->clear();
+        Edit8->setFocus();
+        return true;
     }
-    if (watched == Edit30 || watched == Edit26 || watched == Edit31)
-        return !acceptsKey(KeyRule::Decimal, c);
-    return false;
+    if (!quantity && watched != Edit30 && watched != Edit26 && watched != Edit31)
+        return false;
+    if (acceptsKey(quantity ? KeyRule::Quantity : KeyRule::Decimal, c))
+        return false;
+    // The key is refused, but never unseen.
+    auto *field = static_cast<QLineEdit *>(watched);
+    ui::showFieldTip(field, numberMessage(field, quantity));
+    return true;
 }
 
 void OrderPanel::setState(int code) {
@@ -239,6 +262,21 @@ bool OrderPanel::totalDiffers() const {
     return Edit31->text() != computedTotal();
 }
 
+// The first field holding no valid number, as a message naming it; empty when all are numbers.
+QString OrderPanel::badNumber(std::initializer_list<QLineEdit *> edits) const {
+    for (QLineEdit *e : edits) {
+        const bool quantity = e == Edit13;
+        if (!(quantity ? numberfields::isQuantity(e->text()) : numberfields::isPrice(e->text())))
+            return numberMessage(e, quantity);
+    }
+    return {};
+}
+
+void OrderPanel::setComputedTotal() {
+    m_totalByHand = false;
+    Edit31->setText(computedTotal());
+}
+
 void OrderPanel::colourTotal() {
     QPalette p = Edit31->palette();
     p.setColor(QPalette::Text, totalDiffers() ? Qt::red : Qt::black);
@@ -273,8 +311,11 @@ void OrderPanel::Button2Click() {
         Edit15->setText(f.recipient);
         Edit16->setText(f.phone);
         Edit17->setText(f.address);
+        // A stored total other than lines + freight was set by hand and stays so.
+        m_totalByHand = true;
         Edit26->setText(f.freight);
         Edit31->setText(f.total);
+        m_totalByHand = totalDiffers();
         colourTotal();
         return;
     }
@@ -289,7 +330,7 @@ void OrderPanel::Button2Click() {
     selectFirst(ComboBox1);
     ComboBox8->setEditText(QStringLiteral("0"));
     Edit27->setText(QStringLiteral("-"));
-    Edit31->setText(QStringLiteral("0"));
+    setComputedTotal();
     Edit29->setText(shop().session().workAccount);
     Edit8->setFocus();
 }
@@ -297,6 +338,14 @@ void OrderPanel::Button2Click() {
 void OrderPanel::Button10Click() {
     if (Edit8->text().isEmpty() || Edit13->text().isEmpty() || Edit30->text().isEmpty())
         return;
+    if (!shop().rights().mayWrite()) {
+        context().message(this, QString::fromUtf16(kNoProductRightMessage));
+        return;
+    }
+    if (const QString bad = badNumber({Edit13, Edit30}); !bad.isEmpty()) {
+        context().message(this, bad);
+        return;
+    }
     QStringList products = shop().products();
     const auto product = productForLine(Catalogue(products), Edit8->text());
     if (!product)
@@ -306,15 +355,19 @@ void OrderPanel::Button10Click() {
     ListBox2->addItem(
         formatOrderLine({product->itemNo, Edit30->text(), Edit13->text(), product->name, Edit14->text()}));
     quantityBuffer.clear();
-    Edit31->setText(computedTotal());
+    setComputedTotal();
     Edit8->clear();
     Edit8->setFocus();
     Edit30->setText(QStringLiteral("0"));
 }
 
 void OrderPanel::Button11Click() {
-    if (context().reservedHit()) {
-        context().message(this, QString::fromUtf16(kReservedMessage));
+    if (const QString reserved = context().reservedHit(); !reserved.isEmpty()) {
+        context().message(this, reserved);
+        return;
+    }
+    if (const QString bad = badNumber({Edit26, Edit31}); !bad.isEmpty()) {
+        context().message(this, bad);
         return;
     }
     const OrderOutcome outcome = shop().submitOrder(fields(), m_submitCode);
@@ -346,7 +399,7 @@ void OrderPanel::Button14Click(bool byUser) {
     selectFirst(ComboBox1);
     selectFirst(ComboBox8);
     Edit27->setText(QStringLiteral("-"));
-    Edit31->setText(QStringLiteral("0"));
+    setComputedTotal();
     quantityBuffer.clear();
 }
 
@@ -400,7 +453,7 @@ void OrderPanel::lineDoubleClicked(bool ctrl) {
             !context().platform.dialogs->confirm(this, QStringLiteral("确定要移除本条记录吗？")))
             return;
         delete ListBox2->takeItem(ListBox2->row(item));
-        Edit31->setText(computedTotal());
+        setComputedTotal();
         return;
     }
     emit searchRequested(item->text().left(8));

@@ -89,6 +89,7 @@ private:
     void setState(int code);
     void lineDoubleClicked(bool ctrl);
     void colourTotal();
+    QString badNumber(std::initializer_list<QLineEdit *> edits) const;
     void selectFirst(QComboBox *box);
     const ShopContext &context() const;
     ShopModel &shop() const;
@@ -97,4 +98,7 @@ private:
     TextTableModel *m_orderRows = nullptr;
     int m_submitCode = 0;
     bool m_ctrlAtLinePress = false;
+    // Set once the seller types a total of their own: until then it follows the lines and freight.
+    bool m_totalByHand = false;
+    void setComputedTotal();
 };

@@ -1,6 +1,7 @@
 #include "shop/ui/printsettingspanel.h"
 
 #include "shared/ui/controls.h"
+#include "shop/catalogue.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/shopcontext.h"
 
@@ -91,11 +92,23 @@ void PrintSettingsPanel::chooseColour(QColor *colour) {
         *colour = *chosen;
 }
 
+namespace {
+// Offered when no printer is installed: the print program writes the same pages to a PDF file.
+const QString kPdfEntry = QStringLiteral("打印到 PDF 文件…");
+} // namespace
+
 void PrintSettingsPanel::open() {
-    if (ComboBox12->count() == 1 && m_context && m_context->platform.printers)
-        ComboBox12->addItems(m_context->platform.printers->names());
+    if (ComboBox12->count() == 1 && m_context) {
+        const QStringList names =
+            m_context->platform.printers ? m_context->platform.printers->names() : QStringList();
+        ComboBox12->addItems(names);
+        if (names.isEmpty()) {
+            ComboBox12->setItemText(0, QStringLiteral("未安装打印机（请在系统“设置 → 打印机”中添加）"));
+            ComboBox12->addItem(kPdfEntry);
+        }
+    }
     if (ComboBox13->count() == 1 && m_context)
-        ComboBox13->addItems(m_context->model->categories());
+        ComboBox13->addItems(categoryEntries(m_context->model->categories()));
     if (QWidget *window = parentWidget())
         move((window->width() - width()) / 2, (window->height() - height()) / 2 - 100);
     raise();
@@ -146,8 +159,12 @@ void PrintSettingsPanel::Button49Click() {
         m_context->message(this, printjobs::jobMessage(printjobs::JobOutcome::NoProgram));
         return;
     }
+    const bool toPdf = ComboBox12->currentText() == kPdfEntry;
     if (ComboBox12->currentIndex() <= 0) {
-        m_context->message(this, QStringLiteral("请选择一个打印机！"));
+        m_context->message(this, ComboBox12->findText(kPdfEntry) > 0
+                                     ? platform::Printers::noPrinterText() +
+                                           QStringLiteral("\n也可以选择“打印到 PDF 文件”。")
+                                     : QStringLiteral("请选择一个打印机！"));
         return;
     }
     QString refusal;
@@ -156,6 +173,16 @@ void PrintSettingsPanel::Button49Click() {
         m_context->message(this, refusal);
         return;
     }
+    QStringList arguments;
+    if (toPdf) {
+        QString pdf = m_context->platform.dialogs->saveFile(this, QStringLiteral("打印到 PDF 文件"), folder,
+                                                            QStringLiteral("PDF 文件(*.pdf)"));
+        if (pdf.isEmpty())
+            return;
+        if (!pdf.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            pdf += QStringLiteral(".pdf");
+        arguments = {QStringLiteral("--pdf"), pdf};
+    }
     const QString path = folder + QLatin1String(printjobs::kSheetJob);
     if (!printjobs::writeJob(path, lines)) {
         m_context->message(this, printjobs::jobMessage(printjobs::JobOutcome::WriteFailed, path));
@@ -163,6 +190,6 @@ void PrintSettingsPanel::Button49Click() {
     }
     hide();
     if (!m_context->platform.shell ||
-        !m_context->platform.shell->startProgram(folder, QStringLiteral("print.exe")))
+        !m_context->platform.shell->startProgram(folder, QStringLiteral("print.exe"), arguments))
         m_context->message(this, QStringLiteral("无法启动打印程序：") + folder + QStringLiteral("print"));
 }

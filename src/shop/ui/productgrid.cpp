@@ -28,16 +28,30 @@ public:
                           m_grid->cellColour(index.column(), index.row() + StringGrid::kFixedRows));
         painter->setPen(Qt::black);
         painter->setFont(option.font);
-        painter->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine, index.data().toString());
+        const QRect area = option.rect.adjusted(kMargin, 0, -kMargin, 0);
+        const QString text = index.data().toString();
+        const QString shown =
+            ProductGrid::shownText(QFontMetrics(option.font), text, index.column(), area.width());
+        // Centred text wider than its cell was cut at both ends.
+        const Qt::Alignment align = shown == text ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+        painter->drawText(area, align | Qt::TextSingleLine, shown);
     }
 
 private:
+    static constexpr int kMargin = 2;
     const ProductGrid *m_grid;
 };
 
 const QString kMark = QStringLiteral("√");
 
 } // namespace
+
+QString ProductGrid::shownText(const QFontMetrics &metrics, const QString &text, int column, int width) {
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const Qt::TextElideMode mode = column == ProductTableModel::WebColumn ? Qt::ElideMiddle : Qt::ElideRight;
+    return metrics.elidedText(text, mode, width);
+}
 
 ProductGrid::ProductGrid(StringGrid *grid, QLineEdit *search, QPushButton *fullSearch,
                          QPushButton *categorySearch, QListWidget *categories, ShopModel *shop,
@@ -147,12 +161,7 @@ void ProductGrid::ListBox1DblClick(bool ctrl) {
         showNothing();
         return;
     }
-    const CategoryFilter filter(categoryEntries(), category);
-    QList<qsizetype> indices;
-    for (qsizetype i = 0; i < products.size(); ++i)
-        if (filter.accepts(products.at(i)))
-            indices.append(i);
-    fill(indices);
+    fill(m_shop->productsIn(CategoryFilter(categoryEntries(), category)));
 }
 
 void ProductGrid::Button1Click() {

@@ -12,6 +12,7 @@
 
 class QKeyEvent;
 class QLineEdit;
+class QFontMetrics;
 class QListWidget;
 class QPushButton;
 class ProductTableModel;
@@ -27,6 +28,9 @@ public:
     ~ProductGrid() override;
 
     ProductTableModel *model() const { return m_model; }
+    // A cell's text as drawn in width pixels: whole and centred when it fits, else shortened with "…"
+    // and drawn from the left, a web address in the middle so that its host and its page both show.
+    static QString shownText(const QFontMetrics &metrics, const QString &text, int column, int width);
     // Item numbers of the rows marked "√", in row order.
     QStringList markedItems() const;
 

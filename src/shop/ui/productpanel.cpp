@@ -2,6 +2,7 @@
 
 #include "shared/ui/controls.h"
 #include "shop/catalogue.h"
+#include "shop/numberfields.h"
 #include "shop/pricing.h"
 #include "shop/productexport.h"
 #include "shop/reservedchars.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel1"));
@@ -65,10 +65,10 @@ ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
               QPoint(232, by + 40));
     hide();
 
-    // Prices take digits and "." only (backspace and editing keys pass as usual).
-    const QRegularExpression priceChars(QStringLiteral("[0-9.]*"));
-    Edit4->setValidator(new QRegularExpressionValidator(priceChars, Edit4));
-    Edit6->setValidator(new QRegularExpressionValidator(priceChars, Edit6));
+    ui::markNumberField(Edit4, numberfields::mayBecomePrice,
+                        numberfields::priceMessage(QStringLiteral("单件进价")));
+    ui::markNumberField(Edit6, numberfields::mayBecomePrice,
+                        numberfields::priceMessage(QStringLiteral("售价")));
     // Typed suppliers and remarks are values of this product, not new choices.
     ComboBox5->setInsertPolicy(QComboBox::NoInsert);
     ComboBox4->setInsertPolicy(QComboBox::NoInsert);
@@ -93,8 +93,13 @@ bool ProductPanel::ready() const {
 
 void ProductPanel::centre() {
     // Centred in the window (the view holding the panel fills it, once it has been laid out).
-    if (QWidget *p = window())
-        move((p->width() - width()) / 2, (p->height() - height()) / 2 - 100);
+    if (QWidget *p = window()) {
+        int x = (p->width() - width()) / 2;
+        // Clear of the order form beside it when the window is too narrow for both.
+        if (m_rightLimit > 0 && x + width() > m_rightLimit)
+            x = qMax(0, m_rightLimit - width());
+        move(x, (p->height() - height()) / 2 - 100);
+    }
     show();
     raise();
 }
@@ -155,6 +160,9 @@ void ProductPanel::Button3Click(const QString &entry) {
         ComboBox3->setCurrentIndex(at);
     ComboBox5->setCurrentText(QString());
     fillSupplierChoices();
+    // A newcomer's first product would otherwise be refused for an empty supplier.
+    if (ComboBox5->count() > 0)
+        ComboBox5->setCurrentIndex(0);
 }
 
 bool ProductPanel::openForEditing(const QString &itemNo) {
@@ -229,8 +237,12 @@ ProductInput ProductPanel::input() const {
 void ProductPanel::Button5Click() {
     if (!ready())
         return;
-    if (m_context->reservedHit()) {
-        m_context->message(this, QString::fromUtf16(kReservedMessage));
+    if (const QString reserved = m_context->reservedHit(); !reserved.isEmpty()) {
+        m_context->message(this, reserved);
+        return;
+    }
+    if (ComboBox5->currentText().isEmpty() && ComboBox5->count() == 0) {
+        m_context->message(this, QStringLiteral("请先在供货商管理中添加供货商"));
         return;
     }
     const ProductOutcome outcome = m_context->model->addProduct(input());
@@ -247,8 +259,8 @@ void ProductPanel::Button5Click() {
 void ProductPanel::Button4Click() {
     if (!ready())
         return;
-    if (m_context->reservedHit()) {
-        m_context->message(this, QString::fromUtf16(kReservedMessage));
+    if (const QString reserved = m_context->reservedHit(); !reserved.isEmpty()) {
+        m_context->message(this, reserved);
         return;
     }
     const ProductOutcome outcome = m_context->model->modifyProduct(input());

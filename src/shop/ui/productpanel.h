@@ -39,6 +39,9 @@ public:
     // "导出商品": the whole catalogue with its stock as a CSV file.
     void exportClick();
 
+    // The panel's right edge stays left of this (the order form), as far as the window allows.
+    void setRightLimit(int x) { m_rightLimit = x; }
+
     Mode mode() const { return m_mode; }
     bool listImport() const { return m_listImport; }
 
@@ -81,4 +84,5 @@ private:
     const ShopContext *m_context = nullptr;
     Mode m_mode = Mode::Closed;
     bool m_listImport = false;
+    int m_rightLimit = -1;
 };

@@ -13,9 +13,10 @@ class ShopModel;
 struct ShopContext {
     platform::Platform platform;
     ShopModel *model = nullptr;
-    std::function<bool()> reservedCheck;
+    // The message naming the first field with a reserved character; empty when there is none.
+    std::function<QString()> reservedCheck;
 
-    bool reservedHit() const { return reservedCheck && reservedCheck(); }
+    QString reservedHit() const { return reservedCheck ? reservedCheck() : QString(); }
     void message(QWidget *parent, const QString &text) const;
     bool confirm(QWidget *parent, const QString &question) const;
 };

@@ -105,8 +105,8 @@ void SupplierPanel::ListBox3Click() {
 void SupplierPanel::Button21Click() {
     if (!m_context || !m_context->model)
         return;
-    if (m_context->reservedHit()) {
-        m_context->message(this, QString::fromUtf16(kReservedMessage));
+    if (const QString reserved = m_context->reservedHit(); !reserved.isEmpty()) {
+        m_context->message(this, reserved);
         return;
     }
     SupplierFields typed;

@@ -67,12 +67,7 @@ int BatchPanel::barWidth() const {
 }
 
 QStringList BatchPanel::categories() const {
-    QStringList entries{QStringLiteral("0|未分类商品")};
-    if (m_shop)
-        for (const QString &entry : m_shop->categories())
-            if (!entries.contains(entry))
-                entries.append(entry);
-    return entries;
+    return categoryEntries(m_shop ? m_shop->categories() : QStringList());
 }
 
 void BatchPanel::fillScopes() {

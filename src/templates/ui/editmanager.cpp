@@ -194,6 +194,11 @@ void TForm4::showEvent(QShowEvent *event) {
         return;
     m_shownOnce = true;
     Panel3->fillScopes();
+    // Open on something to edit rather than an empty list.
+    if (ComboBox1->currentIndex() <= 0) {
+        ComboBox1->setCurrentIndex(1);
+        ComboBox1Change();
+    }
     // Costs nothing until a page is written: the engine starts with the first page.
     ensureBrowser();
     if (WebBrowser1)
@@ -212,6 +217,8 @@ void TForm4::ensureBrowser() {
     WebBrowser1->setGeometry(Panel0->rect());
     WebBrowser1->show();
     connect(WebBrowser1, &platform::BrowserView::navigationRequested, this, &TForm4::onNavigation);
+    // Links with target="_blank" (image-map areas) open in the desktop's browser.
+    WebBrowser1->openNewWindowsWith(m_platform.shell.get());
 }
 
 void TForm4::showBrowser(const QStringList &lines) {
@@ -366,19 +373,6 @@ void TForm4::ListBox1DblClick() {
     default:
         break;
     }
-}
-
-void TForm4::openSetting(int row) {
-    if (!m_platform.printers || m_platform.printers->names().isEmpty()) {
-        m_platform.dialogs->information(this, QStringLiteral("未安装打印机"), kTitle);
-        return;
-    }
-    if (row <= SettingsPanel::Handlers)
-        Panel1->open(SettingsPanel::Item(row));
-    else if (row == 6)
-        Panel7->open();
-    else
-        Panel13->open();
 }
 
 void TForm4::openCsvGroup(const QString &name, const QString &file) {
@@ -549,7 +543,10 @@ void TForm4::saveClick(bool quiet) {
         const ItemKind kind = m_openKind == 5   ? ItemKind::CommonImages
                               : m_openKind == 8 ? ItemKind::PageImages
                                                 : ItemKind(m_openKind);
-        if (!store.save(kind, m_openName, editorLines())) {
+        QStringList lines = editorLines();
+        if (offerKeepAsTyped(lines))
+            setEditorLines(lines);
+        if (!store.save(kind, m_openName, lines)) {
             fileError(store.itemPath(kind, m_openName));
             return;
         }

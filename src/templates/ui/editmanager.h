@@ -53,6 +53,7 @@ public:
     void newClick();    // "新 建"
     void deleteClick(); // "删 除"
     void saveClick(bool quiet = false);
+    bool offerKeepAsTyped(QStringList &lines);
     void previewClick();
     void sourceClick();
     void editClick();

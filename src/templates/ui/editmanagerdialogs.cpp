@@ -1,8 +1,9 @@
-// The editing-management window's CSV cell panel and batch address panel.
+// The editing-management window's CSV cell panel, batch address panel and the default settings' editors.
 
 #include "shared/ui/stringgrid.h"
 #include "templates/ui/editmanager.h"
 #include "templates/ui/editmanagerpanels.h"
+#include "templates/ui/settingspanels.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,4 +65,18 @@ void TForm4::Button23Click() {
     }
     Panel8->hide();
     setEditorLines(editorLines() + *lines);
+}
+
+void TForm4::openSetting(int row) {
+    // Only the receipt settings choose a printer; the others are plain lists and files.
+    if (row == SettingsPanel::Receipt && (!m_platform.printers || m_platform.printers->names().isEmpty())) {
+        m_platform.dialogs->information(this, platform::Printers::noPrinterText(), kTitle);
+        return;
+    }
+    if (row <= SettingsPanel::Handlers)
+        Panel1->open(SettingsPanel::Item(row));
+    else if (row == 6)
+        Panel7->open();
+    else
+        Panel13->open();
 }

@@ -212,3 +212,18 @@ void TForm4::replaceAllClick() {
     }
     Panel9->hide();
 }
+
+// "$5" in module text vanishes from the page; on OK it is stored so that it shows as typed.
+bool TForm4::offerKeepAsTyped(QStringList &lines) {
+    const bool headOrFoot =
+        m_openName == TemplateStore::headName() || m_openName == TemplateStore::footName();
+    if (!(m_openKind == 6 || m_openKind == 7 || (m_openKind == 2 && !headOrFoot)))
+        return false;
+    const QStringList lost = editcmd::lostInInsertedText(lines, m_openKind == 6);
+    if (lost.isEmpty() ||
+        !m_platform.dialogs->confirm(this, QStringLiteral("模块中的 ") + lost.join(QStringLiteral("、")) +
+                                               QStringLiteral(" 在页面中不会显示，要按原样显示吗？")))
+        return false;
+    lines = editcmd::keepInsertedTextAsTyped(lines, m_openKind == 6);
+    return true;
+}

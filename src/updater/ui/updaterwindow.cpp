@@ -1,5 +1,6 @@
 #include "updater/ui/updaterwindow.h"
 
+#include "platform/workspace.h"
 #include "updater/extractor.h"
 #include "updater/scriptrunner.h"
 #include "updater/updatecheck.h"
@@ -47,6 +48,10 @@ TForm1::TForm1(const platform::Platform &platform, const QString &programFolder,
     m_runner = new ScriptRunner(m_folder, m_platform.shell.get(), extractor, this);
     m_check = new UpdateCheck(m_hosts, this);
     buildControls();
+    if (platform::installedLayout().installed) {
+        m_runner->setPackagedPrograms(true);
+        setWindowTitle(windowTitle() + QStringLiteral(" — ") + QString::fromUtf16(kPackagedNote));
+    }
 
     // A check the service never answers is said so, and "检查更新" stays usable for another try.
     m_checkTimer = new QTimer(this);

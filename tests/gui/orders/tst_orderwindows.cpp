@@ -106,8 +106,10 @@ private slots:
     void createLookUpChangeDelete();
     void fieldsAndKeyFilters();
     void refusals();
+    void totalFollowsLinesAndFreight();
     void resetQuestionAndProgramKeys();
     void purchaseSaleReversal();
+    void saleBelowZeroAsksFirst();
     void reversalOffersTheCounterDocument();
     void ordersIntoSaleDocument();
     void exportImportAndDamage();
@@ -146,10 +148,10 @@ void TestOrderWindows::createLookUpChangeDelete() {
     QCOMPARE(p.Edit30->text(), QString("0"));
     QCOMPARE(p.Edit31->text(), QString("32.5"));
     QVERIFY(!isRed(p.Edit31));
+    // Freight changed after the lines: the total follows.
     p.Edit26->setText("5");
-    QVERIFY(isRed(p.Edit31));
-    QTest::mouseClick(p.Edit31, Qt::LeftButton, Qt::ControlModifier);
     QCOMPARE(p.Edit31->text(), QString("37.5"));
+    QVERIFY(!isRed(p.Edit31));
     QVERIFY(!isRed(p.Edit31));
     p.Edit27->setText("买家甲");
 
@@ -228,6 +230,22 @@ void TestOrderWindows::fieldsAndKeyFilters() {
     QTest::keyClick(p.Edit13, Qt::Key_Space);
     QVERIFY(p.Edit8->text().isEmpty());
     QCOMPARE(p.Edit13->text(), QString("12"));
+    // Refused keys say so on the field; what gets past them (a paste) is named when the line is added.
+    QVERIFY(p.Edit13->toolTip().startsWith(QStringLiteral("“购买数量”")));
+    QVERIFY(p.Edit30->toolTip().startsWith(QStringLiteral("“商品单价”")));
+    p.Edit30->setText(QStringLiteral("1.2.3"));
+    QVERIFY(ui::numberFieldFlagged(p.Edit30));
+    typeItem(p, pen());
+    QCOMPARE(p.ListBox2->count(), 0);
+    QCOMPARE(run.dialogs().lastText(),
+             QStringLiteral("“商品单价”只能填写数字，最多两位小数，不超过 9999999.99！"));
+    p.Edit8->clear();
+    p.Edit30->setText(QStringLiteral("0"));
+    p.Edit13->setText(QString(10, u'9'));
+    typeItem(p, pen());
+    QCOMPARE(run.dialogs().lastText(), QStringLiteral("“购买数量”只能填写整数，不超过 999999999！"));
+    p.Edit8->clear();
+    p.Edit13->setText(QStringLiteral("12"));
 
     // Unknown items add nothing; an empty freight makes the computed total "0".
     typeItem(p, "FFFFFFFF");
@@ -236,7 +254,7 @@ void TestOrderWindows::fieldsAndKeyFilters() {
     typeItem(p, pen());
     p.Edit26->clear();
     QCOMPARE(p.computedTotal(), QString("0"));
-    QVERIFY(isRed(p.Edit31));
+    QCOMPARE(p.Edit31->text(), QString("0"));
 
     // A plain double-click on a line searches the product grid for its item.
     const QRect first = p.ListBox2->visualItemRect(p.ListBox2->item(0));
@@ -244,6 +262,36 @@ void TestOrderWindows::fieldsAndKeyFilters() {
     doubleClick(p.ListBox2->viewport(), {}, first.center());
     QCOMPARE(run.w().Edit1->text(), pen());
     QCOMPARE(run.w().StringGrid1->cell(0, 1), pen());
+}
+
+void TestOrderWindows::totalFollowsLinesAndFreight() {
+    TestWorkspace ws;
+    Run run(ws);
+    OrderPanel &p = run.p2();
+    p.Button2->click();
+    p.Edit13->setText("2");
+    typeItem(p, pen());
+    QCOMPARE(p.Edit31->text(), QString("25"));
+    // Freight typed after the lines is in the total.
+    p.Edit26->selectAll();
+    QTest::keyClicks(p.Edit26, "10");
+    QCOMPARE(p.Edit31->text(), QString("35"));
+    QVERIFY(!isRed(p.Edit31));
+    // A total typed by hand stays, in red, whatever the freight does.
+    p.Edit31->selectAll();
+    QTest::keyClicks(p.Edit31, "30");
+    QVERIFY(isRed(p.Edit31));
+    p.Edit26->selectAll();
+    QTest::keyClicks(p.Edit26, "7");
+    QCOMPARE(p.Edit31->text(), QString("30"));
+    QVERIFY(isRed(p.Edit31));
+    // Ctrl+click takes the computed total again, and it follows from then on.
+    QTest::mouseClick(p.Edit31, Qt::LeftButton, Qt::ControlModifier);
+    QCOMPARE(p.Edit31->text(), QString("32"));
+    p.Edit26->selectAll();
+    QTest::keyClicks(p.Edit26, "8");
+    QCOMPARE(p.Edit31->text(), QString("33"));
+    QVERIFY(!isRed(p.Edit31));
 }
 
 void TestOrderWindows::refusals() {
@@ -264,18 +312,27 @@ void TestOrderWindows::refusals() {
     run.w().shopModel()->setOrders({});
     p.Edit27->setText("a}b");
     p.Button11->click();
-    QCOMPARE(run.dialogs().lastText(), QString("表单填写中含有保留字符！"));
+    QCOMPARE(run.dialogs().lastText(),
+             QString("表单填写中含有保留字符！“买家昵称”中的“}”是保留字符，请删除或换成其他字符。"));
     p.Edit27->setText("-");
     run.w().shopModel()->setUploadInProgress(true);
     p.Button11->click();
     QCOMPARE(run.dialogs().lastText(), QString("数据上传中，请在数据上完成后再进行更新操作！"));
     QVERIFY(run.w().shopModel()->orders().isEmpty());
     run.w().shopModel()->setUploadInProgress(false);
-    run.w().shopModel()->session().rights[0] = 1; // read-only: silently nothing
-    const int shown = run.dialogs().shown.size();
+    // Without the products right (the write right for orders too) the seller is told which right lacks,
+    // on submit and already when a line is added.
+    run.w().shopModel()->session().rights[0] = 1;
+    const QString noRight =
+        QStringLiteral("无权限！当前帐号没有商品权限，不能添加或修改商品、订单和供货商，请与店主联系。");
     p.Button11->click();
     QVERIFY(run.w().shopModel()->orders().isEmpty());
-    QCOMPARE(run.dialogs().shown.size(), shown);
+    QCOMPARE(run.dialogs().lastText(), noRight);
+    const int lines = p.ListBox2->count();
+    run.dialogs().shown.clear();
+    typeItem(p, pen());
+    QCOMPARE(p.ListBox2->count(), lines);
+    QCOMPARE(run.dialogs().lastText(), noRight);
 }
 
 void TestOrderWindows::resetQuestionAndProgramKeys() {
@@ -350,6 +407,38 @@ void TestOrderWindows::resetQuestionAndProgramKeys() {
     run.form4->hide();
 }
 
+void TestOrderWindows::saleBelowZeroAsksFirst() {
+    TestWorkspace ws;
+    Run run(ws);
+    DocumentPanel &d = run.p6();
+    run.w().Button31->click();
+    d.Button34->click();
+    QTest::keyClicks(d.Edit32, pen());
+    QTest::keyClick(d.Edit32, Qt::Key_Return);
+    // The number field is ready for the next item.
+    QVERIFY(d.Edit32->text().isEmpty());
+    typeIntoCell(d, 1, 4, "1");
+    QCOMPARE(d.StringGrid3->cell(5, 1), QString("-1"));
+    // A remark longer than the store keeps is named before posting, not left to fail.
+    d.Edit34->setText(QString(126, QChar(0x4E2D)));
+    d.Button36->click();
+    QCOMPARE(run.dialogs().lastText(),
+             QStringLiteral("单据备注最多 250 字节，现在是 252 字节，请缩短后再过账！"));
+    d.Edit34->setText(QString(125, QChar(0x4E2D)));
+    const QString question = QStringLiteral("以下商品库存不足：钢笔（库存 0，销售 1），仍要过账吗？");
+    run.dialogs().answers.enqueue(true);
+    run.dialogs().answers.enqueue(false);
+    d.Button36->click();
+    QCOMPARE(run.dialogs().lastText(), question);
+    QVERIFY(!d.posted());
+    QVERIFY(!ws.exists("stock.data") || !fileLines(ws, "stock.data").contains(pen() + "-1"));
+    run.dialogs().answers.enqueue(true);
+    run.dialogs().answers.enqueue(true);
+    d.Button36->click();
+    QVERIFY(d.posted());
+    QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "-1");
+}
+
 void TestOrderWindows::purchaseSaleReversal() {
     TestWorkspace ws;
     Run run(ws);
@@ -409,6 +498,13 @@ void TestOrderWindows::purchaseSaleReversal() {
     typeIntoCell(d, 1, 5, "3");
     QCOMPARE(d.StringGrid3->cell(4, 1), QString("2"));
     QCOMPARE(d.Edit33->text(), QString("25"));
+    // An amount that is no number is named, nothing posted.
+    d.Edit33->setText("2.0.0");
+    QVERIFY(ui::numberFieldFlagged(d.Edit33));
+    d.Button36->click();
+    QCOMPARE(run.dialogs().lastText(),
+             QStringLiteral("“实收实付”只能填写数字，最多两位小数，不超过 9999999.99！"));
+    QVERIFY(!d.posted());
     d.Edit33->setText("20"); // a discount: drawn red
     QVERIFY(isRed(d.Edit33));
     run.dialogs().answers.enqueue(true);
@@ -578,7 +674,7 @@ void TestOrderWindows::exportImportAndDamage() {
     run.w().shopModel()->setLocalDbDamaged(false);
     run.w().shopModel()->session().rights[3] = 0;
     d.Button36->click();
-    QCOMPARE(run.dialogs().lastText(), QString("无权限！"));
+    QCOMPARE(run.dialogs().lastText(), QString("无权限！当前帐号没有库存权限，不能过账或红字反冲。"));
     QCOMPARE(ws.read("stock.db").size(), 0);
     QCOMPARE(d.ComboBox6->count(), 1);
 }

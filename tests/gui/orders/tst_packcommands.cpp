@@ -173,8 +173,22 @@ void TestPackCommands::exportsOfMarkedProducts() {
 
     marked = {"AAAAAAAA"};
     orders->Button30->click();
-    QVERIFY(fake.dialogs->lastText().startsWith("导出完成！所有文件已经存放至目录 " + ws.path() + "temp/ "));
-    QVERIFY(ws.exists("temp/AAAAAAAA.csv") && !ws.exists("temp/old.txt"));
+    QVERIFY(
+        fake.dialogs->lastText().startsWith("导出完成！所有文件已经存放至目录 " + ws.path() + "temp/csv/ "));
+    QVERIFY(ws.exists("temp/csv/AAAAAAAA.csv") && ws.exists("temp/old.txt"));
+
+    // A listing that still points at this computer's pictures: asked first, Cancel stops.
+    ws.write("data/AAAAAAAA/AAAAAAAA.csv", ("<img src=" + ws.path() + "images/banner.jpg>").toUtf8());
+    fake.dialogs->answers.enqueue(false);
+    orders->Button30->click();
+    QVERIFY2(fake.dialogs->lastText().contains("有 1 张图片没有网络地址") &&
+                 fake.dialogs->lastText().contains("AAAAAAAA"),
+             qPrintable(fake.dialogs->lastText()));
+    QCOMPARE(ws.read("temp/csv/AAAAAAAA.csv"), QByteArray("csv"));
+    fake.dialogs->answers.enqueue(true);
+    orders->Button30->click();
+    QVERIFY(fake.dialogs->lastText().startsWith("导出完成！"));
+    QVERIFY(ws.read("temp/csv/AAAAAAAA.csv").contains("banner"));
     QCOMPARE(orders->Shape2->width(), 262);
 
     orders->Button29->click();
@@ -185,14 +199,14 @@ void TestPackCommands::exportsOfMarkedProducts() {
     fake.dialogs->clear();
     images->Button42->click();
     QVERIFY(fake.dialogs->shown.isEmpty());
-    QVERIFY(ws.exists("temp/AAAAAAAA.csv"));
+    QVERIFY(ws.exists("temp/csv/AAAAAAAA.csv"));
     for (QLineEdit *e : {images->Edit37, images->Edit38, images->Edit39, images->Edit40})
         e->setText("10");
     images->Edit37->setText("1");
     images->Edit38->setText("20");
     images->Edit39->setText("1");
     images->Button42->click();
-    QVERIFY(ws.exists("temp/AAAAAAAA_1.png") && !ws.exists("temp/AAAAAAAA.csv"));
+    QVERIFY(ws.exists("temp/images/AAAAAAAA_1.png") && ws.exists("temp/csv/AAAAAAAA.csv"));
     QVERIFY2(fake.dialogs->lastText().contains("无法读取") &&
                  fake.dialogs->lastText().contains("AAAAAAAA_2.jpg"),
              qPrintable(fake.dialogs->lastText()));

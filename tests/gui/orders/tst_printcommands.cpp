@@ -32,8 +32,7 @@ struct Run : ProgramRun {
         enterLocalSession();
         form1->shopModel()->setProducts(
             {"0|AAAAAAAA}钢笔}5/12.5}}0/供货商}正常", "1|BBBBBBBB}糖}1/2}}0/供货商}正常"});
-        form1->shopModel()->addCategory("0|未分类");
-        form1->shopModel()->addCategory("1|食品");
+        form1->shopModel()->addCategory("1|食品"); // the shop's own; "0|未分类商品" is built in
         fake.printers->printerNames = {"PDF", "Front"};
         form1->resize(1280, 800);
         form1->Panel3->hide();
@@ -64,8 +63,10 @@ private slots:
     void receiptRefusals_data();
     void receiptRefusals();
     void receiptWritesJobAndStartsProgram();
+    void receiptOfTypedOrder();
     void settingsPairsAreExclusive();
     void stockListJob();
+    void noPrinterPrintsToPdf();
     void sheetRefusals_data();
     void sheetRefusals();
 };
@@ -74,7 +75,8 @@ void TestPrintCommands::receiptRefusals_data() {
     QTest::addColumn<bool>("settings");
     QTest::addColumn<bool>("program");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no settings") << false << true << "打印前请先在“管理工具-默认设置”中设置小票打印参数！";
+    QTest::newRow("no settings") << false << true
+                                 << "打印前请先在“编辑管理 → 默认设置 → 小票打印”中设置小票打印参数！";
     QTest::newRow("no print program") << true << false << "缺少打印控件！";
 }
 
@@ -116,6 +118,28 @@ void TestPrintCommands::receiptWritesJobAndStartsProgram() {
     QCOMPARE(run.fake.dialogs->count(FakeDialogs::Information), 0);
 }
 
+// Freight typed after the lines: the receipt's total is the order's, with no discount; a line without
+// a note prints none.
+void TestPrintCommands::receiptOfTypedOrder() {
+    TestWorkspace ws;
+    ws.write("default/prt.txt", ansi::fromUnicode("PDF|000\r\n小票\r\n"));
+    ws.write("prt", "#!/bin/sh\n");
+    Run run(ws);
+    OrderPanel &p = run.p2();
+    p.Button2->click();
+    p.Edit13->setText("2");
+    p.Edit8->setText("AAAAAAAA");
+    QTest::keyClick(p.Edit8, Qt::Key_Return);
+    p.Edit26->selectAll();
+    QTest::keyClicks(p.Edit26, "10");
+    p.Button28->click();
+    const QStringList job = fileLines(ws, "list.prt");
+    QVERIFY2(job.contains("L|12.5*2"), qPrintable(job.join('\n')));
+    QVERIFY(job.contains("L|邮费:10"));
+    QVERIFY(job.contains("F|折扣:0"));
+    QVERIFY(job.contains("L|总价:35 元"));
+}
+
 void TestPrintCommands::settingsPairsAreExclusive() {
     TestWorkspace ws;
     Run run(ws);
@@ -148,17 +172,50 @@ void TestPrintCommands::stockListJob() {
     p.CheckBox7->click();
     p.CheckBox9->click();
     p.ComboBox14->setCurrentText("15");
+    QCOMPARE(p.ComboBox13->itemText(1), QString("0|未分类商品"));
     p.ComboBox13->setCurrentIndex(1);
     run.fake.dialogs->colors.enqueue(QColor(255, 0, 0));
     p.Label54->clicked();
     p.Button49->click();
-    const QStringList lines = fileLines(ws, "print.txt");
+    QStringList lines = fileLines(ws, "print.txt");
     QCOMPARE(lines.mid(0, 6), QStringList({"Front", "15", "0", "clRed", "clBlack",
-                                           "商品货号}商品名称（未分类 - 库存单）}进价}售价}库存}盘点"}));
+                                           "商品货号}商品名称（未分类商品 - 库存单）}进价}售价}库存}盘点"}));
     QVERIFY(lines.at(6).startsWith("20") && lines.at(6).size() == 19);
     QCOMPARE(lines.mid(7), QStringList{"AAAAAAAA}钢笔}-}12.5}0}"});
     QVERIFY(p.isHidden());
     QCOMPARE(run.fake.shell->startedNames(), QStringList{"print.exe"});
+    // A shop category prints that category's products.
+    run.form1->Panel6->Button37->click();
+    p.ComboBox13->setCurrentIndex(2);
+    p.Button49->click();
+    lines = fileLines(ws, "print.txt");
+    QCOMPARE(lines.at(5), QString("商品货号}商品名称（食品 - 库存单）}进价}售价}库存}盘点"));
+    QCOMPARE(lines.mid(7), QStringList{"BBBBBBBB}糖}-}2}0}"});
+}
+
+void TestPrintCommands::noPrinterPrintsToPdf() {
+    TestWorkspace ws;
+    ws.write("print", "#!/bin/sh\n");
+    Run run(ws);
+    run.fake.printers->printerNames.clear();
+    run.form1->Panel6->Button37->click();
+    PrintSettingsPanel &p = run.p11();
+    QVERIFY(p.ComboBox12->itemText(0).startsWith("未安装打印机"));
+    QCOMPARE(p.ComboBox12->count(), 2);
+    p.CheckBox7->click();
+    p.Button49->click();
+    QVERIFY(run.fake.dialogs->lastText().contains("http://localhost:631"));
+    QVERIFY(run.fake.shell->started.isEmpty());
+    // The PDF entry: the file asked for goes to the print program; a cancelled chooser prints nothing.
+    p.ComboBox12->setCurrentIndex(1);
+    p.Button49->click();
+    QVERIFY(run.fake.shell->started.isEmpty());
+    run.fake.dialogs->paths.enqueue(ws.path() + "stock");
+    p.Button49->click();
+    QCOMPARE(run.fake.shell->started.size(), 1);
+    QCOMPARE(run.fake.shell->started.first().name, QString("print.exe"));
+    QCOMPARE(run.fake.shell->started.first().arguments, (QStringList{"--pdf", ws.path() + "stock.pdf"}));
+    QVERIFY(ws.exists("print.txt"));
 }
 
 void TestPrintCommands::sheetRefusals_data() {

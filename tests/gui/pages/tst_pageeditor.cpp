@@ -196,6 +196,9 @@ void TestPageEditor::previewGalleryAndNavigation() {
     const auto expected = engine.RenderPagePreview(kItem, e.document().page(), {}, RenderMode::Preview);
     QVERIFY(expected && !expected->isEmpty());
     QCOMPARE(e.WebBrowser1->writtenHtml(), expected->join("\r\n") + "\r\n");
+    // A target="_blank" link of the preview (an image-map area) opens in the desktop's browser.
+    e.WebBrowser1->offerNewWindow(QUrl("http://shop.example/Item?id=5"));
+    QCOMPARE(run.fake.shell->openedUrls, QStringList{"http://shop.example/Item?id=5"});
 
     // The gallery of an image item: 101 common images make two pages.
     e.ComboBox6->setCurrentIndex(1);
@@ -310,9 +313,17 @@ void TestPageEditor::picturesIntoTheProductFolder() {
     QCOMPARE(w.area().picture().size(), QSize(30, 40));
     QCOMPARE(w.Edit1->text(), QString("30"));
 
-    // The screen capture hot key's button takes the whole screen; dragging the picture scrolls it.
+    // The screen capture hot key's button takes the whole screen and keeps the overlay as it was;
+    // dragging the picture scrolls it.
+    QTest::mouseDClick(w.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(7, 9));
+    w.PopupMenu1->actions().first()->trigger();
+    const QRect overlayBefore = w.Image3->geometry();
+    QVERIFY(!w.Image3->isHidden());
     e.Button3->click();
     QCOMPARE(w.area().picture().size(), QSize(1920, 1080));
+    QVERIFY(!w.Image3->isHidden());
+    QCOMPARE(w.Image3->geometry(), overlayBefore);
+    QVERIFY(w.overlay().hasImage());
     w.ScrollBox1->horizontalScrollBar()->setValue(500);
     QTest::mousePress(w.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(600, 50));
     QTest::mouseMove(w.Image1, QPoint(550, 50));

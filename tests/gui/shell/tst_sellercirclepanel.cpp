@@ -122,6 +122,7 @@ void TestSellerCirclePanel::enterReportsOnlyWhenConfirmed() {
     QTest::keyClick(m_panel->StringGrid4, Qt::Key_Return);
     QCOMPARE(m_fake.dialogs->texts(FakeDialogs::Confirm),
              QStringList{QStringLiteral("确定要举报 广告0 吗？")});
+    QVERIFY(m_fake.dialogs->shown.first().cancelIsDefault);
     QCOMPARE(sent(9).size(), confirm ? 1 : 0);
     QCOMPARE(m_fake.dialogs->texts(FakeDialogs::Information).size(), confirm ? 1 : 0);
 }
@@ -150,6 +151,14 @@ void TestSellerCirclePanel::publishFormClosesOnAcceptance() {
     QVERIFY(m_form->isHidden());
     const QStringList ads = readTextLines(m_dir.filePath(QStringLiteral("ads.txt")));
     QCOMPARE(ads, (QStringList{"0", "0", "我的好货", "http://", "http://", "4", "☆"}));
+
+    // Escape in a field closes the form as its close button does, keeping what was typed.
+    m_panel->Button46->click();
+    QVERIFY(m_form->isVisible());
+    m_form->titleEdit->setText(QStringLiteral("新标题"));
+    QTest::keyClick(m_form->titleEdit, Qt::Key_Escape);
+    QVERIFY(m_form->isHidden());
+    QCOMPARE(readTextLines(m_dir.filePath(QStringLiteral("ads.txt"))).value(2), QStringLiteral("新标题"));
 }
 
 QTEST_MAIN(TestSellerCirclePanel)

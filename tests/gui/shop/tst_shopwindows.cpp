@@ -9,6 +9,7 @@
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
 #include "shop/catalogue.h"
+#include "shop/producttablemodel.h"
 #include "shop/shopmodel.h"
 #include "shop/stockfile.h"
 #include "shop/ui/orderpanel.h"
@@ -23,7 +24,10 @@
 #include "support/workspace.h"
 #include "templates/ui/editmanager.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,6 +106,11 @@ class TestShopWindows : public QObject {
 private slots:
     void addFindModifyDeleteProduct();
     void productPanelFields();
+    void pastedLineBreaksBecomeSpaces();
+    void badPriceNamedOnAdd();
+    void missingProductRightNamed();
+    void freshPanelChoosesFirstSupplier();
+    void longCellsShortenedSensibly();
     void refusalsAndReservedCharacters_data();
     void refusalsAndReservedCharacters();
     void supplierDirectory();
@@ -181,14 +190,26 @@ void TestShopWindows::productPanelFields() {
     ws.write("default/calc.txt", "*1.5\r\n+0.9\r\n");
     Run run(ws);
     run.w().shopModel()->setCalc(QStringList{"*1.5", "+0.9"});
+    // Laid out as on screen: the order form sits at the right edge.
+    run.w().show();
+    run.w().enterWorkingView();
+    run.w().setWindowState(Qt::WindowNoState);
+    run.w().resize(1280, 800);
     ProductPanel &p = run.p1();
     run.w().Button3->click();
     p.Edit3->insert(QStringLiteral("ab"));
     QCOMPARE(p.nameCaption->text(), QString("名称(02)："));
     p.Edit3->insert(QStringLiteral("中文字"));
     QCOMPARE(p.nameCaption->text(), QString("名称(08)："));
+    // A letter is kept and shown up on the field, not dropped unseen.
     QTest::keyClicks(p.Edit4, QStringLiteral("1x0"));
-    QCOMPARE(p.Edit4->text(), QString("10"));
+    QCOMPARE(p.Edit4->text(), QString("1x0"));
+    QVERIFY(ui::numberFieldFlagged(p.Edit4));
+    QVERIFY(p.Edit4->toolTip().contains(QStringLiteral("单件进价")));
+    p.Edit4->clear();
+    QVERIFY(!ui::numberFieldFlagged(p.Edit4));
+    QTest::keyClicks(p.Edit4, QStringLiteral("10"));
+    QVERIFY(!ui::numberFieldFlagged(p.Edit4) && p.Edit4->toolTip().isEmpty());
     QCOMPARE(p.Edit6->text(), QString("15"));
     QTest::keyClicks(p.Edit4, QStringLiteral(".5"));
     QCOMPARE(p.Edit6->text(), QString("15")); // a decimal purchase price is not priced
@@ -204,7 +225,13 @@ void TestShopWindows::productPanelFields() {
     QTest::keyClick(p.Edit45, Qt::Key_Return);
     QCOMPARE(p.Edit45->text(), QString("1234ABCD"));
     QVERIFY(upd(ws).isEmpty()); // Enter while adding does not modify
-    // Centred, 100 pixels above the middle.
+    // 100 pixels above the middle, centred as far as the order form beside it allows.
+    QCOMPARE(p.y(), (run.w().height() - p.height()) / 2 - 100);
+    QVERIFY(p.geometry().right() < run.w().Panel2->x());
+    QVERIFY(p.x() <= (run.w().width() - p.width()) / 2);
+    run.w().resize(1920, 1000);
+    p.Button6->click();
+    run.w().Button3->click();
     QCOMPARE(p.pos(), QPoint((run.w().width() - p.width()) / 2, (run.w().height() - p.height()) / 2 - 100));
 
     // A category entry with "+" takes no new products.
@@ -215,23 +242,117 @@ void TestShopWindows::productPanelFields() {
     QVERIFY(p.isHidden());
 }
 
+void TestShopWindows::pastedLineBreaksBecomeSpaces() {
+    TestWorkspace ws;
+    Run run(ws);
+    ProductPanel &p = run.p1();
+    run.w().Button3->click();
+    typeProduct(p, QStringLiteral("围巾"), "8", "20");
+    QLineEdit *remark = p.ComboBox4->lineEdit();
+    remark->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("第一行\r\n第二行\n第三行"));
+    QTest::keySequence(remark, QKeySequence::Paste);
+    QCOMPARE(remark->text(), QStringLiteral("第一行 第二行 第三行"));
+    QCOMPARE(remark->cursorPosition(), remark->text().size());
+    // Text set another way is flattened too.
+    p.Edit3->setText(QStringLiteral("围\r巾"));
+    QCOMPARE(p.Edit3->text(), QStringLiteral("围 巾"));
+    p.Button5->click();
+    const QStringList lines = upd(ws);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().endsWith(QStringLiteral("}第一行 第二行 第三行")));
+}
+
+void TestShopWindows::badPriceNamedOnAdd() {
+    TestWorkspace ws;
+    Run run(ws);
+    run.w().Button3->click();
+    typeProduct(run.p1(), QStringLiteral("围巾"), "8", "20");
+    run.p1().Edit6->setText(QStringLiteral("1.2.3"));
+    QVERIFY(ui::numberFieldFlagged(run.p1().Edit6));
+    run.p1().Button5->click();
+    QCOMPARE(run.fake.dialogs->lastText(),
+             QStringLiteral("“售价”只能填写数字，最多两位小数，不超过 9999999.99！"));
+    QVERIFY(run.w().shopModel()->products().isEmpty());
+    QVERIFY(upd(ws).isEmpty());
+}
+
+// The products right is the write right for products and suppliers too: without it the seller is told.
+void TestShopWindows::missingProductRightNamed() {
+    TestWorkspace ws;
+    Run run(ws);
+    run.w().shopModel()->session().rights[0] = 1;
+    const QString noRight =
+        QStringLiteral("无权限！当前帐号没有商品权限，不能添加或修改商品、订单和供货商，请与店主联系。");
+    run.w().Button3->click();
+    typeProduct(run.p1(), QStringLiteral("围巾"), "8", "20");
+    run.p1().Button5->click();
+    QCOMPARE(run.fake.dialogs->lastText(), noRight);
+    run.p1().Button6->click();
+    run.w().Button20->click();
+    run.p4().Edit7->insert(QStringLiteral("甲商行"));
+    run.p4().Edit22->insert(QStringLiteral("王"));
+    run.fake.dialogs->clear();
+    run.p4().Button21->click();
+    QCOMPARE(run.fake.dialogs->lastText(), noRight);
+    QVERIFY(run.w().shopModel()->products().isEmpty() && run.w().shopModel()->suppliers().isEmpty());
+    QVERIFY(upd(ws).isEmpty());
+}
+
+// A newcomer who never opens the supplier list still gets the first product in.
+void TestShopWindows::freshPanelChoosesFirstSupplier() {
+    TestWorkspace ws;
+    Run run(ws);
+    ProductPanel &p = run.p1();
+    run.w().Button3->click();
+    QVERIFY(p.ComboBox5->count() > 0);
+    QCOMPARE(p.ComboBox5->currentText(), p.ComboBox5->itemText(0));
+    p.Edit3->insert(QStringLiteral("围巾"));
+    QTest::keyClicks(p.Edit4, "8");
+    QTest::keyClicks(p.Edit6, "20");
+    QTest::keyClicks(p.Edit5, "http://shop.example/1");
+    p.Button5->click();
+    QCOMPARE(run.w().shopModel()->products().size(), 1);
+    QCOMPARE(parseProduct(run.w().shopModel()->products().first()).supplier, p.ComboBox5->itemText(0));
+}
+
+// A cell too narrow for its text shows where it was shortened instead of losing both ends.
+void TestShopWindows::longCellsShortenedSensibly() {
+    TestWorkspace ws;
+    Run run(ws);
+    const QFontMetrics metrics(run.grid().font());
+    const QString url = QStringLiteral("http://shop.example.com/long/path/to/the/product/page-12345.html");
+    const int width = 120;
+    const QString web = ProductGrid::shownText(metrics, url, ProductTableModel::WebColumn, width);
+    QVERIFY2(web.startsWith("http://") && web.endsWith(".html") && web.contains(u'…'), qPrintable(web));
+    QVERIFY(metrics.horizontalAdvance(web) <= width);
+    const QString name = QStringLiteral("加厚保暖羊毛围巾男女同款冬季新品");
+    const QString shortName = ProductGrid::shownText(metrics, name, ProductTableModel::NameColumn, 60);
+    QVERIFY(shortName.startsWith(name.left(1)) && shortName.endsWith(u'…'));
+    QCOMPARE(ProductGrid::shownText(metrics, QStringLiteral("http://a"), ProductTableModel::WebColumn, width),
+             QStringLiteral("http://a"));
+}
+
 void TestShopWindows::refusalsAndReservedCharacters_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
-    QTest::newRow("product name") << "Edit3"
-                                  << "a|b"
-                                  << "a|b"
-                                  << "表单填写中含有保留字符！";
-    QTest::newRow("order panel field") << "Edit12"
-                                       << "x}"
-                                       << "好"
-                                       << "表单填写中含有保留字符！";
-    QTest::newRow("supplier panel field") << "Edit7"
-                                          << "a/b"
-                                          << "好"
-                                          << "表单填写中含有保留字符！";
+    QTest::newRow("product name")
+        << "Edit3"
+        << "a|b"
+        << "a|b"
+        << "表单填写中含有保留字符！“商品名称”中的“|”是保留字符，请删除或换成其他字符。";
+    QTest::newRow("order panel field")
+        << "Edit12"
+        << "x}"
+        << "好"
+        << "表单填写中含有保留字符！“订单编号”中的“}”是保留字符，请删除或换成其他字符。";
+    QTest::newRow("supplier panel field")
+        << "Edit7"
+        << "a/b"
+        << "好"
+        << "表单填写中含有保留字符！“供货商名称”中的“/”是保留字符，请删除或换成其他字符。";
     QTest::newRow("61 bytes") << ""
                               << "" << QString(30, QChar(0x4E2D)) + "a"
                               << "标题过长！";

@@ -48,12 +48,24 @@ struct Run : ProgramRun {
 class TestDefaultSettings : public QObject {
     Q_OBJECT
 private slots:
-    void noPrinterOpensNothing() {
+    void onlyReceiptSettingsNeedAPrinter() {
         TestWorkspace ws;
         Run run(ws, {});
-        run.openSetting(2);
-        QCOMPARE(run.fake.dialogs->lastText(), QStringLiteral("未安装打印机"));
+        run.openSetting(0);
+        QVERIFY(run.fake.dialogs->lastText().startsWith(QStringLiteral("未安装打印机：请在系统")));
         QVERIFY(!run.p().isVisibleTo(run.form4.get()));
+        // The price rule, the preset lists, the code library and the image addresses open all the same.
+        run.fake.dialogs->clear();
+        for (int row : {1, 2, 5}) {
+            run.openSetting(row);
+            QVERIFY(run.p().isVisibleTo(run.form4.get()));
+            run.p().hide();
+        }
+        run.openSetting(6);
+        QVERIFY(run.form4->Panel7->isVisibleTo(run.form4.get()));
+        run.openSetting(7);
+        QVERIFY(run.form4->Panel13->isVisibleTo(run.form4.get()));
+        QVERIFY(run.fake.dialogs->shown.isEmpty());
     }
 
     void receiptSettingsRoundTrip() {

@@ -15,8 +15,11 @@
 #include "templates/ui/editmanagerpanels.h"
 #include "templates/ui/imagemappanel.h"
 
+#include "platform/ui/browserview.h"
+#include "templates/engine.h"
 #include <QBuffer>
 #include <QCheckBox>
+
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -76,6 +79,24 @@ struct Window {
 class TestEditManager : public QObject {
     Q_OBJECT
 private slots:
+    void opensOnTheFirstKind() {
+        TestWorkspace ws;
+        Window w(ws);
+        w.form->show();
+        QCOMPARE(w.form->ComboBox1->currentIndex(), 1);
+        QCOMPARE(w.form->ListBox1->count(), 8); // the default settings
+        // The preview's target="_blank" links (image-map areas) open in the desktop's browser.
+        auto *browser = w.form->findChild<platform::BrowserView *>(QStringLiteral("WebBrowser1"));
+        QVERIFY(browser);
+        browser->offerNewWindow(QUrl(QStringLiteral("http://shop.example/a")));
+        QCOMPARE(w.fake.shell->openedUrls, QStringList{QStringLiteral("http://shop.example/a")});
+        // A kind chosen before the window is first shown stays chosen.
+        Window chosen(ws);
+        chosen.choose(2);
+        chosen.form->show();
+        QCOMPARE(chosen.form->ComboBox1->currentIndex(), 2);
+    }
+
     void createSaveGuardAndDeleteATemplate() {
         TestWorkspace ws;
         Window w(ws);
@@ -164,6 +185,41 @@ private slots:
         // The deleted page is no longer the open item: a save cannot bring it back.
         w.form->saveButton->click();
         QVERIFY(!ws.exists(QStringLiteral("html/首页.ini")));
+    }
+
+    void dollarsInModuleTextAskedAndKept() {
+        TestWorkspace ws;
+        Window w(ws);
+        const QString typed = QStringLiteral("仅售$5起，满$99减$10！");
+        w.create(6, QStringLiteral("促销"));
+        w.form->Memo2->setPlainText(typed);
+        w.fake.dialogs->answers.enqueue(true);
+        w.form->saveButton->click();
+        QCOMPARE(w.fake.dialogs->shown.value(0).text,
+                 QStringLiteral("模块中的 $5、$99、$10 在页面中不会显示，要按原样显示吗？"));
+        QCOMPARE(ws.read(QStringLiteral("html/促销.txt")),
+                 gbk({QStringLiteral("仅售$$5起，满$$99减$$10！")}));
+        // The page shows the text as typed.
+        const TemplateEngine engine(ws.path());
+        QCOMPARE(engine.ExpandTemplate({QStringLiteral("<#--促销-->")}, RenderMode::Export),
+                 QStringList{typed});
+        // Saved again: nothing left to ask.
+        w.fake.dialogs->clear();
+        w.form->saveButton->click();
+        QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("保存完成！"));
+        QCOMPARE(w.fake.dialogs->shown.size(), 1);
+
+        // In a template only module blocks are inserted so; Cancel keeps the text as typed.
+        w.create(2, QStringLiteral("t"));
+        w.form->Memo2->setPlainText(QStringLiteral("$1 out\n[#促销]\n[p]$2\n[/]"));
+        w.fake.dialogs->clear();
+        w.fake.dialogs->answers.enqueue(false);
+        w.form->saveButton->click();
+        QCOMPARE(w.fake.dialogs->shown.value(0).text,
+                 QStringLiteral("模块中的 $2 在页面中不会显示，要按原样显示吗？"));
+        QCOMPARE(ws.read(QStringLiteral("mb/t.ini")),
+                 gbk({QStringLiteral("$1 out"), QStringLiteral("[#促销]"), QStringLiteral("[p]$2"),
+                      QStringLiteral("[/]")}));
     }
 
     void insertMenuRefusesAndInsertsAtTheCaret() {

@@ -2,6 +2,7 @@
 // certification, and saving a clicked picture into the open product's folder only when it is one.
 
 #include "pages/imagegrab.h"
+#include "pages/pagedata.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -99,12 +100,15 @@ QStringList TestImageGrab::folderFiles() const {
 void TestImageGrab::browseAddress_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("address");
-    QTest::newRow("capitals, no scheme") << "WWW.Example.COM/Item"
-                                         << "http://www.example.com/item";
+    // Paths on a server are case-sensitive: only the scheme and the host are lower-cased.
+    QTest::newRow("capitals, no scheme") << "WWW.Example.COM/Shop/Item.html"
+                                         << "http://www.example.com/Shop/Item.html";
     QTest::newRow("http kept") << "http://a.b/c"
                                << "http://a.b/c";
-    QTest::newRow("https kept") << "HTTPS://a.b"
+    QTest::newRow("https kept") << "HTTPS://A.b"
                                 << "https://a.b";
+    QTest::newRow("query keeps its case") << "Http://A.B?Id=X"
+                                          << "http://a.b?Id=X";
 }
 
 void TestImageGrab::browseAddress() {
@@ -118,8 +122,8 @@ void TestImageGrab::savedFileName_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow(".jpg") << "http://a/b/c.jpg"
                           << "1A2B3C4D1215093000.jpg";
-    QTest::newRow(".jpeg keeps jpeg") << "http://a/b/c.jpeg"
-                                      << "1A2B3C4D1215093000jpeg";
+    QTest::newRow(".jpeg is a picture") << "http://a/b/c.JPEG"
+                                        << "1A2B3C4D1215093000.jpg";
     QTest::newRow("no extension") << "http://a/b/image"
                                   << "1A2B3C4D1215093000mage";
     QTest::newRow("ends in a folder") << "http://a/b/../"
@@ -132,6 +136,9 @@ void TestImageGrab::savedFileName() {
     QFETCH(QString, address);
     QFETCH(QString, name);
     QCOMPARE(grab::savedFileName(kItem, QStringLiteral("1215093000"), address), name);
+    // A saved picture is one the image list shows.
+    if (address.contains(QStringLiteral(".jp"), Qt::CaseInsensitive))
+        QVERIFY(PageData::isImageFile(name));
 }
 
 void TestImageGrab::grabPageListsEachPictureOnce() {

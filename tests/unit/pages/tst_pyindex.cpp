@@ -111,7 +111,11 @@ void TestPyIndex::initialsText_data() {
                                         << "a";
     QTest::newRow("punctuation kept") << "好，中："
                                       << "h，z：";
-    QTest::newRow("outside GBK") << QString::fromUtf8("\xF0\x9F\x98\x80") << "?";
+    // No initial: the character stays as it is (its four-byte form passes through in pairs).
+    QTest::newRow("outside GBK") << QString::fromUtf8("\xF0\x9F\x98\x80"
+                                                      "a")
+                                 << QString::fromUtf8("\xF0\x9F\x98\x80"
+                                                      "a");
     QTest::newRow("unassigned") << ansi::toUnicode("\xD7\xFA") << " ";
     QTest::newRow("empty") << ""
                            << "";

@@ -7,6 +7,7 @@
 #include "storage/codecs.h"
 #include "storage/textfile.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -295,8 +296,14 @@ void TestCatalogue::reservedCharacters() {
     QFETCH(QString, control);
     QFETCH(QString, text);
     QFETCH(bool, refused);
-    QCOMPARE(hasReservedChars([&](const QString &name) { return name == control ? text : QString("ok"); }),
-             refused);
+    const QString message =
+        reservedCharsMessage([&](const QString &name) { return name == control ? text : QString("ok"); });
+    QCOMPARE(!message.isEmpty(), refused);
+    // The message names the field and the character.
+    if (refused)
+        QVERIFY2(message.startsWith("表单填写中含有保留字符！“") &&
+                     message.contains(QRegularExpression("中的“[}|/:?]”")),
+                 qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

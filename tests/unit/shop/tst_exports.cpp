@@ -1,4 +1,6 @@
 #include "shop/exports.h"
+#include "shop/listingfiles.h"
+#include "storage/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +26,12 @@ bool putImage(const QString &path, int w, int h) {
     return image.save(path, "PNG");
 }
 
-QStringList tempFiles(const QString &ws) {
-    return QDir(ws + "temp").entryList(QDir::Files | QDir::Hidden, QDir::Name);
+QStringList filesIn(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+bool putListing(const QString &path, const QString &text) {
+    return put(path, encodeLines({text}, TextEncoding::Utf16LE));
 }
 
 // Two products: AAAAAAAA with a 1023-byte undecodable jpg (1 KB), a 10x20 png, an image without its item
@@ -52,6 +58,9 @@ private slots:
     void images_data();
     void images();
     void csvAndFailedCopy();
+    void exportsKeepEachOther();
+    void combinedListingHasOneHeader();
+    void localPicturesCounted();
 };
 
 void TestExports::sizeRuleBounds() {
@@ -102,17 +111,17 @@ void TestExports::images() {
     QList<int> steps;
     const Report report = exportImages(ws, {"AAAAAAAA", "BBBBBBBB"}, mode, r,
                                        [&](int done, int count) { steps << done * 10 + count; });
-    QCOMPARE(tempFiles(ws), files);
+    QCOMPARE(filesIn(imageTarget(ws)), files);
     QCOMPARE(steps, QList<int>({12, 22}));
     QCOMPARE(report.unreadable.size(), unreadable);
-    const QString text = reportText(ws, report);
-    QVERIFY(text.startsWith("导出完成！所有文件已经存放至目录 " + ws + "temp/ "));
+    const QString text = reportText(imageTarget(ws), report);
+    QVERIFY(text.startsWith("导出完成！所有文件已经存放至目录 " + ws + "temp/images/ "));
     if (unreadable)
         QVERIFY(text.contains("无法读取") && text.contains("AAAAAAAA_1.jpg"));
     if (files.contains("AAAAAAAA-BBBBBBBB.png") && mode == Mode::All) {
         // The same name from both products: the last one stays, and the user is told.
         QCOMPARE(report.clashes, QStringList{"AAAAAAAA-BBBBBBBB.png"});
-        QCOMPARE(QImage(ws + "temp/AAAAAAAA-BBBBBBBB.png").height(), 31);
+        QCOMPARE(QImage(ws + "temp/images/AAAAAAAA-BBBBBBBB.png").height(), 31);
         QVERIFY(text.contains("文件名重复"));
     }
 }
@@ -123,12 +132,60 @@ void TestExports::csvAndFailedCopy() {
     makeTree(ws);
     put(ws + "data/CCCCCCCC/CCCCCCCC.csv", "csv c");
     // A folder where a copy must go: that copy fails, the others go on, and no partial file is left.
-    QDir().mkpath(ws + "temp/CCCCCCCC.csv");
+    QDir().mkpath(ws + "temp/csv/CCCCCCCC.csv");
     const Report report = exportCsv(ws, {"AAAAAAAA", "BBBBBBBB", "CCCCCCCC"}, {});
-    QCOMPARE(tempFiles(ws), QStringList{"AAAAAAAA.csv"});
+    QCOMPARE(filesIn(csvTarget(ws)), (QStringList{"AAAAAAAA.csv", CombinedListing::fileName(0)}));
     QCOMPARE(report.copied, 1);
     QCOMPARE(report.failed, QStringList{ws + "data/CCCCCCCC/CCCCCCCC.csv"});
-    QVERIFY(reportText(ws, report).contains("复制失败"));
+    QVERIFY(reportText(csvTarget(ws), report).contains("复制失败"));
+}
+
+void TestExports::exportsKeepEachOther() {
+    QTemporaryDir dir;
+    const QString ws = dir.path() + "/";
+    makeTree(ws);
+    put(ws + "temp/csv/stale.csv", "from the last csv export");
+    QVERIFY(exportCsv(ws, {"AAAAAAAA"}, {}).error.isEmpty());
+    QVERIFY(exportImages(ws, {"AAAAAAAA"}, Mode::All, {}, {}).error.isEmpty());
+    QVERIFY(exportImages(ws, {"BBBBBBBB"}, Mode::All, {}, {}).error.isEmpty());
+    // Each export replaces only its own folder; what else is in temp/ stays.
+    QCOMPARE(filesIn(ws + "temp"), QStringList{"earlier.txt"});
+    QCOMPARE(filesIn(csvTarget(ws)), (QStringList{"AAAAAAAA.csv", CombinedListing::fileName(0)}));
+    QCOMPARE(filesIn(imageTarget(ws)), (QStringList{"AAAAAAAA-BBBBBBBB.png", "BBBBBBBB_1.jpg"}));
+}
+
+void TestExports::combinedListingHasOneHeader() {
+    QTemporaryDir dir;
+    const QString ws = dir.path() + "/";
+    const QString header = "v1\nname\tprice\n宝贝名称\t宝贝价格";
+    QVERIFY(putListing(listingFile(ws, "AAAAAAAA"), header + "\n\"a\"\t1"));
+    QVERIFY(putListing(listingFile(ws, "BBBBBBBB"), "other\n\"x\"\t3"));
+    QVERIFY(putListing(listingFile(ws, "CCCCCCCC"), header + "\n\"c \"\"q\"\"\"\t2"));
+    const Report report = exportCsv(ws, {"AAAAAAAA", "BBBBBBBB", "CCCCCCCC"}, {});
+    QVERIFY(report.failed.isEmpty());
+    QCOMPARE(readListing(csvTarget(ws) + CombinedListing::fileName(0)),
+             header + "\n\"a\"\t1\n\"c \"\"q\"\"\"\t2");
+    // A product of another group keeps its own header, in a file of its own.
+    QCOMPARE(readListing(csvTarget(ws) + CombinedListing::fileName(1)), QString("other\n\"x\"\t3"));
+    QCOMPARE(CombinedListing::fileName(1), QString("全部商品-2.csv"));
+    const QByteArray bytes = [&] {
+        QFile f(csvTarget(ws) + CombinedListing::fileName(0));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(bytes.startsWith("\xFF\xFE") && bytes.endsWith(QByteArray("\r\0\n\0", 4)));
+}
+
+void TestExports::localPicturesCounted() {
+    QTemporaryDir dir;
+    const QString ws = dir.path() + "/";
+    QVERIFY(putListing(listingFile(ws, "AAAAAAAA"), "\"<img src=\"\"" + ws +
+                                                        "data/AAAAAAAA/a.jpg\"\"><img src=\"\"" + ws +
+                                                        "images/banner.jpg\"\">\""));
+    QVERIFY(putListing(listingFile(ws, "BBBBBBBB"), "\"<img src=\"\"http://img.example.com/b.jpg\"\">\""));
+    const QList<LocalPictures> local = localPictures(ws, {"AAAAAAAA", "BBBBBBBB", "CCCCCCCC"});
+    QCOMPARE(local.size(), 1);
+    QCOMPARE(local.first().item, QString("AAAAAAAA"));
+    QCOMPARE(local.first().count, 2);
 }
 
 QTEST_GUILESS_MAIN(TestExports)

@@ -124,6 +124,12 @@ void TestOrders::prefixSubmitKeepsKey() {
     QCOMPARE(parseOrder(orders.first()).number, QString("20240506"));
     QCOMPARE(parseOrder(orders.first()).key, orderKey("202405061230451"));
     QCOMPARE(pending, QStringList{"4" + orderKey("202405061230451") + orders.first()});
+
+    // A field still holding a line break is refused whole rather than written as two lines.
+    open.remark = "a\r\nb";
+    QCOMPARE(book.submit(open, OrderBook::kChangeCode, rights()), OrderOutcome::LineBreak);
+    QCOMPARE(pending.size(), 1);
+    QCOMPARE(parseOrder(orders.first()).remark, QString("正常"));
 }
 
 void TestOrders::lineProducts_data() {
@@ -257,7 +263,8 @@ void TestOrders::submitRefusals_data() {
     QTest::newRow("1000 orders, change")
         << "20240506" << true << 1000 << 4 << rights() << int(OrderOutcome::TooMany);
     QTest::newRow("999 orders") << "20240506" << true << 999 << 3 << rights() << int(OrderOutcome::Done);
-    QTest::newRow("read-only right") << "20240506" << true << 0 << 3 << rights(1) << ignored;
+    QTest::newRow("read-only right") << "20240506" << true << 0 << 3 << rights(1)
+                                     << int(OrderOutcome::NoRight);
     QTest::newRow("not the creator") << "20240506" << true << 0 << 4 << rights(3, 2, "8") << ignored;
     QTest::newRow("restricted, new order")
         << "20240506" << true << 0 << 3 << rights(3, 2, "8") << int(OrderOutcome::Done);
@@ -295,7 +302,9 @@ void TestOrders::deleteRights() {
     OrderBook book(orders, pending);
     const QString key = orderKey("202405061230451");
     QCOMPARE(OrderBook::checkDelete(rights(3, 3, "7", true)), OrderOutcome::Uploading);
-    QCOMPARE(book.remove(key, "7", rights(1)), OrderOutcome::Ignored);
+    // Without the write right the seller is told; another account's order is refused quietly.
+    QCOMPARE(OrderBook::checkDelete(rights(1)), OrderOutcome::NoRight);
+    QCOMPARE(book.remove(key, "7", rights(1)), OrderOutcome::NoRight);
     QCOMPARE(book.remove(key, "7", rights(3, 2, "8")), OrderOutcome::Ignored);
     QCOMPARE(orders.size(), 1);
     QVERIFY(pending.isEmpty());

@@ -59,7 +59,8 @@ void TestPrintJobs::receiptBytes_data() {
     QTest::addColumn<bool>("stub");
     QTest::addColumn<QString>("merchant");
     QTest::addColumn<QString>("expected");
-    const QString items = "L|钢笔\r\nL|12.5*2 [红色]\r\nL|本子\r\nL|3*1 [0]\r\n";
+    // A line without a note ("0", the field's empty state) prints no brackets.
+    const QString items = "L|钢笔\r\nL|12.5*2 [红色]\r\nL|本子\r\nL|3*1\r\n";
     const QString tail = "T|20240506\r\nL|买家:买家甲\r\nL|邮费:10\r\nF|折扣:0\r\nL|总价:38 元\r\n";
     QTest::newRow("plain: no header, footer lines, cut short")
         << "PDF|000\r\n某某店购物小票\r\n欢迎再来\r\n"

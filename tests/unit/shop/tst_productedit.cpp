@@ -17,6 +17,8 @@ private slots:
     void changeLineRewriting();
     void modifyKeepsCreatorAndReplaces();
     void modifyOfVanishedProductChangesNothing();
+    void lineBreakRefused_data();
+    void lineBreakRefused();
 };
 
 static const QString kCategory = QStringLiteral("3|文具");
@@ -38,6 +40,33 @@ static ProductInput input(const QString &name = QStringLiteral("笔记本")) {
 
 static EditRights session(int products = 3, int suppliers = 3, const QString &account = "7") {
     return EditRights{products, suppliers, account, false};
+}
+
+void TestProductEdit::lineBreakRefused_data() {
+    QTest::addColumn<QString>("breakText");
+    QTest::newRow("crlf") << "\r\n";
+    QTest::newRow("lf") << "\n";
+    QTest::newRow("cr") << "\r";
+}
+
+// A break would cut the change line in two, the second half a bogus line of its own.
+void TestProductEdit::lineBreakRefused() {
+    QFETCH(QString, breakText);
+    QStringList products;
+    Catalogue c(products);
+    QStringList pending;
+    ProductEditor editor(c, pending);
+    ProductInput in = input();
+    in.remark = "第一行" + breakText + "第二行";
+    QCOMPARE(editor.add(in, session()), ProductOutcome::LineBreak);
+    QVERIFY(pending.isEmpty() && c.isEmpty());
+    in.remark = "正常";
+    QCOMPARE(editor.add(in, session()), ProductOutcome::Done);
+    in.name = "笔记" + breakText + "本";
+    QCOMPARE(editor.modify(in, session()), ProductOutcome::LineBreak);
+    QCOMPARE(parseProduct(c.record(0)).name, QString("笔记本"));
+    QCOMPARE(pending.size(), 1);
+    QVERIFY(!productMessage(ProductOutcome::LineBreak).isEmpty());
 }
 
 void TestProductEdit::addWritesRecordAndChangeLine() {
@@ -104,6 +133,29 @@ void TestProductEdit::addRefusals_data() {
                                             << "" << false << int(ProductOutcome::Done);
     QTest::newRow("uploading") << ""
                                << "" << true << int(ProductOutcome::Uploading);
+    // Prices are plain decimals with at most two places, below ten million.
+    const int badPurchase = int(ProductOutcome::BadPurchasePrice),
+              badSale = int(ProductOutcome::BadSalePrice);
+    const int done = int(ProductOutcome::Done);
+    QTest::newRow("two points") << "purchase"
+                                << "1.2.3" << false << badPurchase;
+    QTest::newRow("double point") << "sale"
+                                  << "4..5" << false << badSale;
+    QTest::newRow("30 digits") << "sale" << QString(30, '9') << false << badSale;
+    QTest::newRow("three decimals") << "sale"
+                                    << "1.005" << false << badSale;
+    QTest::newRow("letters") << "purchase"
+                             << "12元" << false << badPurchase;
+    QTest::newRow("negative") << "purchase"
+                              << "-3" << false << badPurchase;
+    QTest::newRow("trailing point") << "sale"
+                                    << "5." << false << badSale;
+    QTest::newRow("largest") << "sale"
+                             << "9999999.99" << false << done;
+    QTest::newRow("ten million") << "sale"
+                                 << "10000000" << false << badSale;
+    QTest::newRow("whole") << "purchase"
+                           << "0" << false << done;
 }
 
 void TestProductEdit::addRefusals() {
@@ -129,6 +181,10 @@ void TestProductEdit::addRefusals() {
     EditRights r = session();
     r.uploading = uploading;
     QCOMPARE(int(ProductEditor(c, pending).add(in, r)), outcome);
+    // A refused number names its field.
+    if (outcome == int(ProductOutcome::BadSalePrice) || outcome == int(ProductOutcome::BadPurchasePrice))
+        QVERIFY(productMessage(ProductOutcome(outcome))
+                    .startsWith(outcome == int(ProductOutcome::BadSalePrice) ? "“售价”" : "“单件进价”"));
     QCOMPARE(pending.size(), outcome == int(ProductOutcome::Done) ? 1 : 0);
     QCOMPARE(c.size(), outcome == int(ProductOutcome::Done) ? 1 : 0);
 }
@@ -159,13 +215,15 @@ void TestProductEdit::rights() {
     Catalogue c(products);
     QStringList pending;
     ProductEditor editor(c, pending);
-    QCOMPARE(editor.add(input("新"), r), mayAdd ? ProductOutcome::Done : ProductOutcome::Ignored);
+    // Without the write right the seller is told; another account's product is refused quietly.
+    const ProductOutcome refusal = productsRight < 2 ? ProductOutcome::NoRight : ProductOutcome::Ignored;
+    QCOMPARE(editor.add(input("新"), r), mayAdd ? ProductOutcome::Done : refusal);
 
     ProductInput existing = input();
     QCOMPARE(editor.add(existing, session(3, 3, "7")), ProductOutcome::Done);
     pending.clear();
     existing.salePrice = "20";
-    const ProductOutcome expected = mayChange ? ProductOutcome::Done : ProductOutcome::Ignored;
+    const ProductOutcome expected = mayChange ? ProductOutcome::Done : refusal;
     QCOMPARE(editor.modify(existing, r), expected);
     QCOMPARE(pending.size(), mayChange ? 1 : 0);
     QCOMPARE(editor.remove(existing, r), expected);

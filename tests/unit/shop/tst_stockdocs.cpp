@@ -1,5 +1,6 @@
 #include "shop/stockdocs.h"
 
+#include <QHash>
 #include <QTest>
 
 using namespace stockdocs;
@@ -15,6 +16,7 @@ private slots:
     void typing_data();
     void typing();
     void notWholeRows();
+    void shortOfStock();
     void addingRows_data();
     void addingRows();
     void odrRoundTrip();
@@ -192,6 +194,23 @@ void TestStockDocs::notWholeRows() {
     QCOMPARE(firstNotWholeRow(rows), 2);
     QCOMPARE(firstNotWholeRow(rows.mid(0, 2)), -1);
     QCOMPARE(notWholeMessage(2), QString("第3行的数量或库存不是整数，请改正后再过账！"));
+}
+
+void TestStockDocs::shortOfStock() {
+    // The same item twice counts once with both quantities; an order row and an empty quantity are skipped.
+    const QList<Row> rows{
+        {"K1111111", "订单", "", "", "", ""},      {"AAAAAAAA", "牛仔裤", "99", "0", "1", "-1"},
+        {"BBBBBBBB", "帽子", "10", "5", "3", "2"}, {"BBBBBBBB", "帽子", "10", "2", "3", "-1"},
+        {"CCCCCCCC", "围巾", "8", "4", "", ""},    {"DDDDDDDD", "手套", "8", "", "2", ""}};
+    const QHash<QString, QString> stock{{"AAAAAAAA", "0"}, {"BBBBBBBB", "5"}, {"CCCCCCCC", "0"}};
+    const QStringList shortages =
+        stockdocs::shortOfStock(rows, [&](const QString &i) { return stock.value(i); });
+    QCOMPARE(shortages,
+             (QStringList{"牛仔裤（库存 0，销售 1）", "帽子（库存 5，销售 6）", "手套（库存 0，销售 2）"}));
+    QCOMPARE(stockdocs::shortOfStockQuestion({"牛仔裤（库存 0，销售 1）"}),
+             QString("以下商品库存不足：牛仔裤（库存 0，销售 1），仍要过账吗？"));
+    QVERIFY(
+        stockdocs::shortOfStock(rows.mid(2, 1), [&](const QString &i) { return stock.value(i); }).isEmpty());
 }
 
 void TestStockDocs::addingRows_data() {

@@ -73,6 +73,11 @@ void TestSuppliers::addModifyDelete() {
     const QString record = id + "}9}甲}001}3 12}http://s}王先生}备注";
     QCOMPARE(list.records(), QStringList{record});
     QCOMPARE(pending, QStringList{"6" + id + record});
+    // A line break still in a field is refused, nothing written.
+    SupplierFields broken = typed("乙");
+    broken.remark = "一\n二";
+    QCOMPARE(list.save(0, broken, session(), pending), SupplierOutcome::LineBreak);
+    QCOMPARE(pending.size(), 1);
     QCOMPARE(list.selectionEntries(), (QStringList{"新增供货商", "甲"}));
 
     // Changing a pending add keeps it an add; the id and creator stay as loaded.
@@ -143,7 +148,8 @@ void TestSuppliers::limitAndRights_data() {
               tooMany = int(SupplierOutcome::TooMany);
     QTest::newRow("499 stored") << 499 << 3 << 3 << "7" << done << done;
     QTest::newRow("500 stored, even a change") << 500 << 3 << 3 << "7" << tooMany << tooMany;
-    QTest::newRow("no write right") << 1 << 1 << 3 << "7" << ignored << ignored;
+    const int noRight = int(SupplierOutcome::NoRight);
+    QTest::newRow("no write right") << 1 << 1 << 3 << "7" << noRight << noRight;
     QTest::newRow("own records, creator") << 1 << 2 << 2 << "7" << done << done;
     QTest::newRow("own records, another account") << 1 << 2 << 2 << "8" << done << ignored;
 }
@@ -167,7 +173,9 @@ void TestSuppliers::limitAndRights() {
     QCOMPARE(int(list.save(0, typed("新"), r, pending)), addOutcome);
     stored = records;
     const SupplierOutcome deleteExpected =
-        modifyOutcome == int(SupplierOutcome::Ignored) ? SupplierOutcome::Ignored : SupplierOutcome::Done;
+        modifyOutcome == int(SupplierOutcome::Ignored) || modifyOutcome == int(SupplierOutcome::NoRight)
+            ? SupplierOutcome(modifyOutcome)
+            : SupplierOutcome::Done;
     QCOMPARE(list.checkDelete(1, r), deleteExpected);
     EditRights uploading = r;
     uploading.uploading = true;

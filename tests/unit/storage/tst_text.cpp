@@ -31,6 +31,8 @@ private slots:
     void gbk();
     void gbkUnmappable_data();
     void gbkUnmappable();
+    void everyCodePageByteKept();
+    void everyCharacterRoundTrips();
     void gbkCutOffSequences();
     void splitLines_data();
     void splitLines();
@@ -64,11 +66,26 @@ void TestText::gbk() {
 void TestText::gbkUnmappable_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("thai") << (QString("a") + QChar(0x0E01) + "b") << QByteArray("a?b");
+    // Beyond the code page: GB18030's four-byte form, worked out from its linear rule for U+10000 on.
+    QTest::newRow("emoji") << QString::fromUtf8("a🔥b")
+                           << QByteArray("a\x94\x39\xE6\x37"
+                                         "b");
+    QTest::newRow("supplementary han") << QString::fromUtf8("𠮷野") << QByteArray("\x95\x34\xB2\x35\xD2\xB0");
+    QTest::newRow("last code point") << QString::fromUcs4(U"\U0010FFFF") << QByteArray("\xE3\x32\x9A\x35");
+    QTest::newRow("thai") << (QString("a") + QChar(0x0E01) + "b")
+                          << QByteArray("a\x81\x32\xCE\x39"
+                                        "b");
+    // The code page converter drops these without a trace.
+    QTest::newRow("soft hyphen") << QString::fromUtf8("a\u00ADb")
+                                 << QByteArray("a\x81\x30\x85\x32"
+                                               "b");
+    QTest::newRow("variation selector")
+        << QString::fromUtf8("\u2764\uFE0F") << QByteArray("\x81\x37\xC5\x38\x84\x31\x82\x35");
+    QTest::newRow("zero-width no-break space") << QString(QChar(0xFEFF)) << QByteArray("\x84\x31\x95\x33");
+    // Lone surrogates are no characters at all.
     QTest::newRow("lone low surrogate") << (QString("a") + QChar(0xDC00) + "b") << QByteArray("a?b");
     QTest::newRow("lone high surrogate") << (QString("a") + QChar(0xD800) + "b") << QByteArray("a?b");
     QTest::newRow("high surrogate at end") << (QString("a") + QChar(0xD83D)) << QByteArray("a?");
-    QTest::newRow("emoji") << (QString("a") + QChar(0xD83D) + QChar(0xDE00)) << QByteArray("a?");
 }
 
 void TestText::gbkUnmappable() {
@@ -76,6 +93,49 @@ void TestText::gbkUnmappable() {
     QFETCH(QByteArray, bytes);
     QCOMPARE(ansi::fromUnicode(text), bytes);
     QCOMPARE(ansi::byteLength(text), bytes.size());
+    if (!bytes.contains('?'))
+        QCOMPARE(ansi::toUnicode(bytes), text);
+}
+
+void TestText::everyCodePageByteKept() {
+    // An old workspace holds only what 936 writes: every code it assigns reads and rewrites byte for byte.
+    int assigned = 0;
+    for (int lead = 0x80; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const QByteArray code =
+                lead == 0x80 ? QByteArray("\x80") : QByteArray(1, char(lead)) + QByteArray(1, char(trail));
+            const QString text = ansi::toUnicode(code);
+            if (text.size() != 1 || text[0] == QChar(QChar::ReplacementCharacter) || text[0] == QChar(0x1A))
+                continue;
+            ++assigned;
+            QCOMPARE(ansi::fromUnicode(text).toHex(), code.toHex());
+            QCOMPARE(ansi::toUnicode("a" + code + "b"), "a" + text + "b");
+            if (lead == 0x80)
+                break;
+        }
+    }
+    QVERIFY(assigned > 20000);
+}
+
+void TestText::everyCharacterRoundTrips() {
+    // Every character comes back; those 936 lacks take four bytes with a digit second, which no 936
+    // code has, so reading never mistakes them for two-byte codes.
+    QString all;
+    for (char32_t c = 0x80; c < 0x10000; ++c)
+        if (c < 0xD800 || c > 0xDFFF)
+            all += QChar(char16_t(c));
+    for (char32_t c : {U'\U00010000', U'\U0001F525', U'\U00020BB7', U'\U0010FFFF'})
+        all += QString::fromUcs4(&c, 1);
+    const QByteArray bytes = ansi::fromUnicode(all);
+    QCOMPARE(ansi::toUnicode(bytes), all);
+    QCOMPARE(ansi::byteLength(all), bytes.size());
+    for (const QString &one : {QString(QChar(0x01F9)), QString(QChar(0x1E3F)), QString(QChar(0x2122))}) {
+        const QByteArray code = ansi::fromUnicode(one);
+        QCOMPARE(code.size(), 4);
+        QVERIFY2(code[1] >= '0' && code[1] <= '9', code.toHex().constData());
+        QCOMPARE(ansi::toUnicode(code), one);
+        QCOMPARE(ansi::toUnicode("A" + code + "\xD6\xD0"), "A" + one + QString::fromUtf8("中"));
+    }
 }
 
 void TestText::gbkCutOffSequences() {
@@ -153,9 +213,10 @@ void TestText::foreignLineBreaksBecomeCrLf() {
     // A second mark after the first is text, not a mark.
     writeBytes(path, "\xEF\xBB\xBF\xEF\xBB\xBFz");
     QCOMPARE(readTextLines(path), QStringList{QString(QChar(0xFEFF)) + "z"});
-    // Unmappable characters are written as '?'.
+    // Characters beyond the code page keep their four-byte form in files too.
     QVERIFY(saveTextFile(path, {QString("t") + QChar(0x0E01)}));
-    QCOMPARE(fileBytes(path), QByteArray("t?\r\n"));
+    QCOMPARE(fileBytes(path), QByteArray("t\x81\x32\xCE\x39\r\n"));
+    QCOMPARE(readTextLines(path), QStringList{QString("t") + QChar(0x0E01)});
 }
 
 void TestText::missingOrUnwritable() {

@@ -211,6 +211,37 @@ private slots:
         runner.runAll();
         QCOMPARE(again.first().at(0).toLongLong(), 0);
         QVERIFY(!ws.exists("data/AAAA0002/AAAA0002.csv"));
+        // A product without a name gets no listing and is not counted.
+        ws.write("data/AAAA0002/0.txt", gbk({"g"}));
+        QSignalSpy nameless(&runner, &Runner::finished);
+        QVERIFY(runner.start({CsvUpdate, "g", "", ""}, {{"AAAA0002", "", "3"}, {"AAAA0003", "尺", "2"}},
+                             &engine));
+        runner.runAll();
+        QCOMPARE(nameless.first().at(0).toLongLong(), 1);
+        QVERIFY(!ws.exists("data/AAAA0002/AAAA0002.csv"));
+    }
+
+    void changedPagesGetTheirListingRebuilt() {
+        TestWorkspace ws;
+        ws.write("mb/g.csv", QByteArray("\xFF\xFE<\0.\0>\0", 8));
+        ws.write("mb/t.ini", gbk({"<p><!--a--></p>"}));
+        const QList<Product> products{{"AAAA0001", "钢笔", "5"}, {"AAAA0002", "本子", "3"}};
+        ws.write("data/AAAA0001/0.txt", gbk({"g", "{t-1}", "[a]旧", "{/t-1}"}));
+        ws.write("data/AAAA0002/0.txt", gbk({"g", "{x-1}", "[a]旧", "{/x-1}"}));
+        ws.write("data/AAAA0002/AAAA0002.csv", "untouched");
+        TemplateEngine engine(ws.path());
+        QVERIFY(engine.WriteListingFile("AAAA0001", "g", "钢笔", "5", {"g", "{t-1}", "[a]旧", "{/t-1}"}, {}));
+        Runner runner(ws.path());
+        QSignalSpy done(&runner, &Runner::finished);
+        QVERIFY(runner.start({ItemValue, "t", "a", "新"}, products, &engine));
+        runner.runAll();
+        QVERIFY(done.first().at(1).toStringList().isEmpty());
+        const QByteArray listing = ws.read("data/AAAA0001/AAAA0001.csv");
+        QVERIFY(engine.WriteListingFile("AAAA0001", "g", "钢笔", "5", {"g", "{t-1}", "[a]新", "{/t-1}"}, {}));
+        QCOMPARE(listing, ws.read("data/AAAA0001/AAAA0001.csv"));
+        QVERIFY(listing.contains(QByteArray("\xB0\x65", 2))); // 新 in UTF-16 LE
+        // A page the batch did not change keeps its listing file.
+        QCOMPARE(ws.read("data/AAAA0002/AAAA0002.csv"), QByteArray("untouched"));
     }
 };
 

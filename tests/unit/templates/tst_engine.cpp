@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -18,6 +19,45 @@ QStringList bar(const QString &joined) {
 QByteArray fixtureBytes(const QString &relative) {
     QFile f(TestWorkspace::fixturesFolder() + QStringLiteral("/templates/") + relative);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing fixture>");
+}
+
+// A strict reader of the listing's TAB-separated rows: a quote opens a cell only at its start, a quote
+// inside a quoted cell is written twice, a closing quote is followed by a TAB or the row's end.
+std::optional<QList<QStringList>> readStrictCsv(const QString &text) {
+    QList<QStringList> rows{{}};
+    QString cell;
+    qsizetype i = 0;
+    while (i <= text.size()) {
+        if (i < text.size() && text.at(i) == u'"') {
+            for (++i;; ++i) {
+                if (i >= text.size())
+                    return std::nullopt;
+                if (text.at(i) != u'"') {
+                    cell += text.at(i);
+                } else if (i + 1 < text.size() && text.at(i + 1) == u'"') {
+                    cell += u'"';
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            ++i;
+            if (i < text.size() && text.at(i) != u'\t' && text.at(i) != u'\n')
+                return std::nullopt;
+        } else {
+            while (i < text.size() && text.at(i) != u'\t' && text.at(i) != u'\n') {
+                if (text.at(i) == u'"' || text.at(i) == u'\r')
+                    return std::nullopt;
+                cell += text.at(i++);
+            }
+        }
+        rows.last() << cell;
+        cell.clear();
+        if (i < text.size() && text.at(i) == u'\n')
+            rows.append(QStringList());
+        ++i;
+    }
+    return rows;
 }
 
 } // namespace
@@ -40,6 +80,9 @@ private slots:
     void linksNeedACatalogue();
     void listingWithoutGroupLeavesFileAlone();
     void listingReplacesOldFile();
+    void keptLineBreaksBreakThePage();
+    void listingIsValidCsv_data();
+    void listingIsValidCsv();
     void expansionGrowthIsBounded();
     void editedFilesTakeEffectAtNextRender();
 };
@@ -229,6 +272,11 @@ void TestEngine::templatePreviewByKind() {
     for (SourceKind kind : {SourceKind::Module, SourceKind::Head, SourceKind::Foot})
         QCOMPARE(engine.RenderTemplatePreview(lines, kind, RenderMode::Preview),
                  QStringList{"<#--m-->" + img + "<!--k--><i--x.png-->"});
+    // A module is previewed as the page shows it: its text read as a replacement.
+    const QStringList prices{QStringLiteral("仅售$$5起，满$99"), QStringLiteral("减\\\\1")};
+    for (RenderMode view : {RenderMode::Preview, RenderMode::Export})
+        QCOMPARE(engine.RenderTemplatePreview(prices, SourceKind::Module, view),
+                 (QStringList{QStringLiteral("仅售$5起，满9"), QStringLiteral("减\\1")}));
 }
 
 void TestEngine::linksNeedACatalogue() {
@@ -270,6 +318,61 @@ void TestEngine::listingReplacesOldFile() {
             QFileDevice::ReadOther);
     // No product folder: the failure is reported.
     QVERIFY(!engine.WriteListingFile(QStringLiteral("BBBB0002"), QStringLiteral("g"), {}, {}, {}, {}));
+}
+
+void TestEngine::keptLineBreaksBreakThePage() {
+    TestWorkspace ws;
+    QVERIFY(ws.write(QStringLiteral("mb/t.ini"), "<p><!--k--></p>\r\n"));
+    QVERIFY(ws.write(QStringLiteral("mb/g.csv"), "\"<.>\"\r\n"));
+    QVERIFY(ws.mkdir(QStringLiteral("data/AAAA0001")));
+    // Stored as the editor keeps it: backslash-n between the lines.
+    const QStringList page{QStringLiteral("g"), QStringLiteral("{t-1}"), QStringLiteral("[k]第一行\\n第二行"),
+                           QStringLiteral("{/t-1}")};
+    const TemplateEngine engine(ws.path());
+    const QString html = QStringLiteral("<p>第一行<br>第二行</p>");
+    QCOMPARE(engine.RenderDescription(QStringLiteral("AAAA0001"), page, {}, false), html);
+    const std::optional<QStringList> preview =
+        engine.RenderPagePreview(QStringLiteral("AAAA0001"), page, {}, RenderMode::Preview);
+    QVERIFY(preview && preview->contains(html));
+    QVERIFY(engine.WriteListingFile(QStringLiteral("AAAA0001"), QStringLiteral("g"), {}, {}, page, {}));
+    QVERIFY(ws.read(QStringLiteral("data/AAAA0001/AAAA0001.csv")).contains(QByteArray("<\0b\0r\0>\0", 8)));
+    // Item values and free code are plain text: a "$" in them stays.
+    const QStringList dollars{QStringLiteral("{t-1}"), QStringLiteral("[k]$5 \\1"), QStringLiteral("{/t-1}"),
+                              QStringLiteral("{*-2}"), QStringLiteral("满$99"),     QStringLiteral("{/*-2}")};
+    QCOMPARE(engine.RenderDescription(QStringLiteral("AAAA0001"), dollars, {}, false),
+             QStringLiteral("<p>$5 \\1</p>满$99"));
+}
+
+void TestEngine::listingIsValidCsv_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("quotes and comma") << QStringLiteral("羊毛围巾 \"冬季\" 加厚,保暖");
+    QTest::newRow("tab") << QStringLiteral("围巾\t加厚");
+    QTest::newRow("quote at both ends") << QStringLiteral("\"围巾\"");
+    QTest::newRow("placeholder in the name") << QStringLiteral("<#> \"<.>\"");
+}
+
+void TestEngine::listingIsValidCsv() {
+    QFETCH(QString, name);
+    TestWorkspace ws;
+    // The header row, then a product row with quoted and bare cells, as the platform's own files have.
+    QVERIFY(ws.write(QStringLiteral("mb/g.csv"),
+                     "title\tprice\n\"<!>\"\t<$>\t\"<.>\"\t\"<#>\"\t<!>\t\"a \"\"b\"\" <!>\"\r\n"));
+    QVERIFY(ws.write(QStringLiteral("mb/t.ini"), "<p class=\"x\"><!--k--></p>\r\n"));
+    const QStringList page{QStringLiteral("g"), QStringLiteral("{t-1}"), QStringLiteral("[k]") + name,
+                           QStringLiteral("{/t-1}")};
+    QVERIFY(ws.mkdir(QStringLiteral("data/AAAA0001")));
+    QVERIFY(TemplateEngine(ws.path()).WriteListingFile(QStringLiteral("AAAA0001"), QStringLiteral("g"), name,
+                                                       QStringLiteral("9.9"), page, {}));
+    const QByteArray bytes = ws.read(QStringLiteral("data/AAAA0001/AAAA0001.csv"));
+    QVERIFY(bytes.startsWith("\xFF\xFE") && bytes.endsWith(QByteArray("\r\0\n\0", 4)));
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 6) / 2);
+    const std::optional<QList<QStringList>> rows = readStrictCsv(text);
+    QVERIFY2(rows.has_value(), qPrintable(text));
+    const QString description = QStringLiteral("<p class=\"x\">") + name + QStringLiteral("</p>");
+    QCOMPARE(*rows, (QList<QStringList>{{QStringLiteral("title"), QStringLiteral("price")},
+                                        {name, QStringLiteral("9.9"), description, QStringLiteral("AAAA0001"),
+                                         name, QStringLiteral("a \"b\" ") + name}}));
 }
 
 void TestEngine::expansionGrowthIsBounded() {

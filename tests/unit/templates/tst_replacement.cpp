@@ -15,6 +15,8 @@ private slots:
     void markerStaysWhenNotReplaced();
     void growthIsBounded();
     void badPatternMatchesNothing();
+    void keepAsTyped_data();
+    void keepAsTyped();
 };
 
 void TestReplacement::expand_data() {
@@ -150,6 +152,36 @@ void TestReplacement::badPatternMatchesNothing() {
                  QStringLiteral("(unclosed"), bad, [](const QString &) { return QStringLiteral("X"); },
                  kMaxTextLength),
              QStringLiteral("(unclosed"));
+}
+
+void TestReplacement::keepAsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("lost");
+    QTest::newRow("prices") << QStringLiteral("仅售$5起，满$99减$10！")
+                            << QStringList{QStringLiteral("$5"), QStringLiteral("$99"),
+                                           QStringLiteral("$10")};
+    QTest::newRow("marker and context refs")
+        << QStringLiteral("a$&b$_c$`d$'e$+f${x}") << QStringList{"$&", "$_", "$`", "$'", "$+", "${x}"};
+    QTest::newRow("backslash refs") << QStringLiteral("\\1 \\U2 \\g<n> \\0")
+                                    << QStringList{"\\1", "\\U2", "\\g<n>", "\\0"};
+    // Escape pairs are how a stored text keeps its "$": saving it again changes nothing.
+    QTest::newRow("already escaped") << QStringLiteral("$$5 \\$ \\\\ $ $x \\d 5$") << QStringList{};
+    QTest::newRow("repeated once") << QStringLiteral("$5 $5") << QStringList{"$5"};
+}
+
+void TestReplacement::keepAsTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, lost);
+    QCOMPARE(LostSequences(typed), lost);
+    const QString stored = KeepAsTyped(typed);
+    MatchContext context;
+    context.marker = QStringLiteral("<m>");
+    // What the page shows of the stored text is what was typed, unless it was already escaped.
+    if (!lost.isEmpty())
+        QCOMPARE(expandReplacement(stored, context, kMaxTextLength), typed);
+    else
+        QCOMPARE(stored, typed);
+    QVERIFY(LostSequences(stored).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestReplacement)

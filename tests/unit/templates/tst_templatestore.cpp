@@ -63,10 +63,26 @@ private slots:
 
 void TestTemplateStore::listsEachKind() {
     TestWorkspace ws;
-    for (const char *f : {"mb/a.b.ini", "mb/tpl.ini", "mb/Up.INI", "mb/g.csv", "mb/g2.CSV", "mb/head.txt",
-                          "html/mod.txt", "html/page.ini", "html/both.txt.ini", "img/d.png", "img/d.txt",
-                          "image/c.jpg", "image/image.ini", "image/c.gif.ini", "images/root.gif",
-                          "images/images.ini", "images/new/a.jpg", "images/new/notes.txt", "images/z/b.bmp"})
+    for (const char *f : {"mb/a.b.ini",
+                          "mb/tpl.ini",
+                          "mb/Up.INI",
+                          "mb/g.csv",
+                          "mb/g2.CSV",
+                          "mb/head.txt",
+                          "mb/c.csv.ini",
+                          "html/mod.txt",
+                          "html/page.ini",
+                          "html/both.txt.ini",
+                          "img/d.png",
+                          "img/d.txt",
+                          "image/c.jpg",
+                          "image/image.ini",
+                          "image/c.gif.ini",
+                          "images/root.gif",
+                          "images/images.ini",
+                          "images/new/a.jpg",
+                          "images/new/notes.txt",
+                          "images/z/b.bmp"})
         QVERIFY(ws.write(QString::fromUtf8(f), "x"));
     QVERIFY(ws.mkdir(QStringLiteral("img/dir.png")));
     const TemplateStore store(ws.path());
@@ -74,7 +90,7 @@ void TestTemplateStore::listsEachKind() {
     const QStringList templates = store.list(ItemKind::Templates);
     QCOMPARE(templates.mid(0, 2), QStringList({"描述页头", "描述页尾"}));
     QCOMPARE(sorted(templates.mid(2)), QStringList({"a", "tpl"}));
-    QCOMPARE(store.list(ItemKind::CsvGroups), QStringList{"g"});
+    QCOMPARE(sorted(store.list(ItemKind::CsvGroups)), QStringList({"c", "g"})); // c.csv.ini: a group only
     QCOMPARE(store.list(ItemKind::DecorationImages), QStringList{"d.png"});
     QCOMPARE(store.list(ItemKind::CommonImages), QStringList{"c.jpg"});
     QCOMPARE(sorted(store.list(ItemKind::Modules)), QStringList({"both", "mod"}));

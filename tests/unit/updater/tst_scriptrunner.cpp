@@ -54,6 +54,7 @@ private slots:
     void resumeSkipsFinishedLines();
     void selfReplacement_data();
     void selfReplacement();
+    void packagedProgramsAreNeverReplaced();
     void startsProgramsOfTheFolder();
     void realExtraction();
 
@@ -329,6 +330,29 @@ void TestScriptRunner::selfReplacement() {
     QCOMPARE(ScriptRunner::hasSavedScript(folder()), parameter == "1");
     if (parameter == "1")
         QCOMPARE(readTextLines(folder() + "update/up.pos"), QStringList({"2"}));
+}
+
+// An installed copy's program files belong to the package manager: the script installs the workspace's
+// files and says so instead of handing over to upd.
+void TestScriptRunner::packagedProgramsAreNeverReplaced() {
+    write("update.bf", "new");
+    write("update/pkg", "page");
+    ScriptRunner r(folder(), m_shell.get(), &m_extractor);
+    r.setPackagedPrograms(true);
+    QSignalSpy over(&r, &ScriptRunner::handedOver);
+    QSignalSpy finished(&r, &ScriptRunner::finished);
+    QSignalSpy status(&r, &ScriptRunner::status);
+    r.start({"9|" + CrcText("new") + "|1", "5|$mb", "3|$update/pkg|$mb/page.ini", "0|7"});
+    runOut(r);
+    QCOMPARE(over.size(), 0);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(m_shell->started.isEmpty());
+    QCOMPARE(read("mb/page.ini"), QByteArray("page"));
+    QCOMPARE(readTextLines(folder() + "update/vs.ini").value(0), QString("7"));
+    QVERIFY(!ScriptRunner::hasSavedScript(folder()));
+    QVERIFY(std::any_of(status.begin(), status.end(), [](const QList<QVariant> &a) {
+        return a.value(0).toString().contains("软件包管理器");
+    }));
 }
 
 void TestScriptRunner::startsProgramsOfTheFolder() {

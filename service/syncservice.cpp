@@ -50,14 +50,15 @@ QStringList productSetsOf(const Merchant &m) {
 } // namespace
 
 SyncService::SyncService(Store &store, const QString &publicBase)
-    : m_store(store), m_sets(store), m_base(publicBase) {}
+    : m_store(store), m_sets(store), m_leftOut(store), m_base(publicBase) {}
 
 void SyncService::install(DatagramEndpoint &service, DatagramEndpoint &upload, QHttpServer &http) {
     service.setHandler(4, [this](const DatagramRequest &r) { return check(r); });
     upload.setHandler(2, [this](const DatagramRequest &r) { return start(r); });
     upload.setHandler(3, [this](const DatagramRequest &r) { return line(r); });
     http.route(QStringLiteral("/cloud/<arg>/<arg>"), [this](const QString &token, const QString &fileName) {
-        const auto body = snapshot(token, fileName);
+        const auto body =
+            fileName.endsWith(QLatin1String(".left")) ? leftOut(token, fileName) : snapshot(token, fileName);
         if (!body)
             return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
         return QHttpServerResponse(QByteArrayLiteral("text/plain; charset=GBK"), *body);
@@ -311,6 +312,13 @@ void SyncService::rejectLine(quint8 slot, const Upload &u, const QString &line) 
              qPrintable(line.left(120)));
     if (!m_store.countRejectedLine(u.merchant, line))
         qWarning("shopservice: the rejected line could not be counted: %s", qPrintable(m_store.lastError()));
+    recordLeftOut(u, LeftOutStore::Reason::Refused, line);
+}
+
+void SyncService::recordLeftOut(const Upload &u, LeftOutStore::Reason reason, const QString &line) {
+    QString error;
+    if (!m_leftOut.add(u.merchant, u.token, {reason, line.left(9)}, &error))
+        qWarning("shopservice: a line left out could not be kept for its workstation: %s", qPrintable(error));
 }
 
 bool SyncService::finish(quint8 slot, Upload &u) {
@@ -330,10 +338,12 @@ bool SyncService::finish(quint8 slot, Upload &u) {
               " twice",
               u.merchant, int(slot), skipped, qPrintable(u.token));
     // A change to a record deleted elsewhere has nothing to apply to: counted with the lines left out.
-    for (const QString &line : leftOut)
+    for (const QString &line : leftOut) {
         if (!m_store.countRejectedLine(u.merchant, line + QStringLiteral(" (record deleted)")))
             qWarning("shopservice: a change left out could not be counted: %s",
                      qPrintable(m_store.lastError()));
+        recordLeftOut(u, LeftOutStore::Reason::Deleted, line);
+    }
     u.applied = true;
     u.changes.clear();
     return true;
@@ -361,5 +371,25 @@ std::optional<QByteArray> SyncService::snapshot(const QString &token, const QStr
     const QByteArray key = merchant->dataKey.toLatin1();
     for (const auto &[recKey, record] : m_sets.records(merchant->number, name))
         lines << recKey + QString::fromLatin1(SealData(key, ansi::fromUnicode(record)));
+    return encodeLines(lines);
+}
+
+std::optional<QByteArray> SyncService::leftOut(const QString &token, const QString &fileName) const {
+    // <merchant>_<transfer token>.left
+    const qsizetype under = fileName.indexOf(u'_');
+    const QString merchantText = fileName.left(under);
+    const QString transfer = fileName.mid(under + 1, fileName.size() - under - 6);
+    if (under <= 0 || !isDigits(merchantText) || merchantText.size() > 12 || transfer.size() != 8 ||
+        !isHex(transfer))
+        return std::nullopt;
+    const qint64 merchant = merchantText.toLongLong();
+    if (!m_store.sessionTokenValid(merchant, token, LoginService::kSessionLifetime))
+        return std::nullopt;
+    QString error;
+    QStringList lines;
+    for (const LeftOutStore::Entry &e : m_leftOut.of(merchant, transfer, &error))
+        lines << QChar::fromLatin1(char(e.reason)) + e.head;
+    if (!error.isEmpty())
+        return std::nullopt;
     return encodeLines(lines);
 }

@@ -10,7 +10,6 @@
 #include "storage/textfile.h"
 
 #include <QFileInfo>
-#include <utility>
 
 ShopModel::ShopModel(const QString &programFolder, QObject *parent)
     : QObject(parent), m_folder(programFolder), m_search(std::make_unique<ProductSearch>(m_products)),
@@ -261,43 +260,4 @@ bool ShopModel::reverseDocument(const QString &key, int newKind) {
         return false;
     emit documentIndexChanged();
     return true;
-}
-
-bool ShopModel::announceChangedRows(const QStringList &before) {
-    if (before.size() != m_products.size())
-        return false;
-    // Past this share a reset is cheaper than row after row.
-    const qsizetype most = qMax<qsizetype>(16, m_products.size() / 8);
-    QList<qsizetype> changed;
-    for (qsizetype i = 0; i < m_products.size(); ++i) {
-        if (before.at(i) == m_products.at(i))
-            continue;
-        if (Catalogue::itemNoOf(before.at(i)) != Catalogue::itemNoOf(m_products.at(i)) ||
-            changed.size() == most)
-            return false;
-        changed << i;
-    }
-    for (const qsizetype i : changed) {
-        m_search->recordChanged(i);
-        emit productChanged(i);
-    }
-    return true;
-}
-
-void ShopModel::listsReplaced() {
-    const QStringList before = std::exchange(m_beforeRebuild, {});
-    if (before.isEmpty() || !announceChangedRows(before))
-        productsReplaced();
-    emit pendingChanged(m_pending.size()); // a rebuild may finish an interrupted upload
-    emit ordersChanged();
-    emit suppliersChanged();
-    emit stockChanged();
-}
-
-void ShopModel::stockReplaced() {
-    emit stockChanged();
-}
-
-void ShopModel::pendingReplaced() {
-    emit pendingChanged(m_pending.size());
 }

@@ -4,6 +4,7 @@
 
 #include "fuzz/fuzzcheck.h"
 #include "shell/synccontroller.h"
+#include "shop/shopmodel.h"
 #include "shell/syncformat.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
@@ -139,14 +140,15 @@ void downloads(const QStringList &parts) {
     QDir(folder).mkpath(QStringLiteral("cloud"));
     QDir(folder).mkpath(QStringLiteral("bf"));
 
-    Session session;
+    ShopModel shop(folder);
+    Session &session = shop.session();
     session.merchant = kMerchant;
     session.workAccount = QStringLiteral("A");
     session.rights = {1, 1, 1, 1};
     session.dataKey = QString::fromLatin1(kKey);
     session.cloudFileNames = QStringLiteral("a,b,c,d,");
-    QStringList products, orders, suppliers, stock, pending, queue;
-    SyncController sync(folder, &session, {&products, &orders, &suppliers, &stock, &pending, &queue});
+    SyncController sync(&shop);
+    const QStringList &queue = sync.downloadQueue();
     QStringList fetched;
     sync.setFetcher([&](const QString &url) { fetched << url; });
     sync.Button16Click();

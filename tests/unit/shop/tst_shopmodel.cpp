@@ -276,13 +276,12 @@ void TestShopModel::rebuildAnnouncesChangedRows() {
     QTRY_VERIFY(!m_shop->searchIndexBuilding());
     QSignalSpy resets(m_shop.get(), &ShopModel::productsReset),
         rows(m_shop.get(), &ShopModel::productChanged);
-    m_shop->beginListRebuild();
-    QStringList &list = *m_shop->productsForSync();
+    QStringList list = m_shop->products();
     for (int i = 0; i < renamed; ++i)
         list[i] = record(i, QStringLiteral("新名%1号").arg(i));
     if (added)
         list << record(600, QStringLiteral("新货"));
-    m_shop->listsReplaced();
+    m_shop->replaceSyncedLists(list, {}, {});
     QCOMPARE(resets.size(), reset ? 1 : 0);
     QCOMPARE(rows.size(), reset ? 0 : renamed);
     QTRY_VERIFY(!m_shop->searchIndexBuilding());

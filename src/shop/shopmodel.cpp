@@ -121,13 +121,11 @@ QString ShopModel::shopName() const {
 }
 
 QString ShopModel::stockOf(const QString &itemNo) const {
-    QStringList &lines = const_cast<QStringList &>(m_stock); // StockFile reads only here
-    return StockFile(lines).stock(itemNo);
+    return StockFile::stockIn(m_stock, itemNo);
 }
 
 qsizetype ShopModel::productIndex(const QString &itemNo) const {
-    QStringList &records = const_cast<QStringList &>(m_products); // Catalogue reads only here
-    const Catalogue::Position at = Catalogue(records).find(itemNo);
+    const Catalogue::Position at = Catalogue::findIn(m_products, itemNo);
     return at.found ? at.index : -1;
 }
 

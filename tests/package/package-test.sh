@@ -74,7 +74,7 @@ in_root systemd-analyze verify /lib/systemd/system/shopservice.service || fail "
 free_port() {
     local p
     while :; do
-        p=$((20000 + RANDOM % 40000))
+        p=$((10100 + RANDOM % 9890)) # below the ephemeral range, as the other tests draw theirs
         ss -Hlnu "sport = :$p" | grep -q . || ss -Hlnt "sport = :$p" | grep -q . || { echo "$p"; return; }
     done
 }

@@ -7,8 +7,23 @@
 #include <QTcpServer>
 #include <QUdpSocket>
 
-// Bound and released at once: good enough for ports nothing else on the machine asks for by number.
+// A port nothing holds at the moment of asking, drawn at random from 10100-19999: below the system's
+// ephemeral range, so a socket another test binds to port 0 meanwhile can never take it, and below the
+// cluster bases. Tests that run side by side draw different ports almost always, where asking the
+// system for port 0 twice in a row often hands the same just-released port to two of them.
 inline quint16 freePort(QAbstractSocket::SocketType type) {
+    for (int tries = 0; tries < 200; ++tries) {
+        const auto port = static_cast<quint16>(10100 + QRandomGenerator::global()->bounded(9900));
+        if (type == QAbstractSocket::UdpSocket) {
+            QUdpSocket s;
+            if (s.bind(QHostAddress::LocalHost, port))
+                return port;
+        } else {
+            QTcpServer s;
+            if (s.listen(QHostAddress::LocalHost, port))
+                return port;
+        }
+    }
     if (type == QAbstractSocket::UdpSocket) {
         QUdpSocket s;
         s.bind(QHostAddress::LocalHost, 0);

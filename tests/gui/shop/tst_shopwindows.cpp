@@ -108,6 +108,7 @@ private slots:
     void productPanelFields();
     void pastedLineBreaksBecomeSpaces();
     void badPriceNamedOnAdd();
+    void overlongTextNamedOnAdd();
     void missingProductRightNamed();
     void freshPanelChoosesFirstSupplier();
     void longCellsShortenedSensibly();
@@ -275,6 +276,39 @@ void TestShopWindows::badPriceNamedOnAdd() {
              QStringLiteral("“售价”只能填写数字，最多两位小数，不超过 9999999.99！"));
     QVERIFY(run.w().shopModel()->products().isEmpty());
     QVERIFY(upd(ws).isEmpty());
+}
+
+// A remark of 4,000 bytes or an address of 3,017 characters was stored and could never be uploaded.
+void TestShopWindows::overlongTextNamedOnAdd() {
+    TestWorkspace ws;
+    Run run(ws);
+    run.w().Button3->click();
+    ProductPanel &p = run.p1();
+    typeProduct(p, QStringLiteral("围巾"), "8", "20");
+    const QString address = p.Edit5->text();
+    p.Edit5->setText("http://shop.example/" + QString(2997, u'a'));
+    QVERIFY(ui::numberFieldFlagged(p.Edit5));
+    p.Button5->click();
+    const QString addressMessage =
+        QStringLiteral("网页地址过长：最多 2048 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！");
+    QCOMPARE(run.fake.dialogs->lastText(), addressMessage);
+    QCOMPARE(p.Edit5->toolTip(), addressMessage);
+    p.Edit5->setText(address);
+    QVERIFY(!ui::numberFieldFlagged(p.Edit5));
+
+    p.ComboBox4->lineEdit()->setText(QStringLiteral("🔥").repeated(1000));
+    QVERIFY(ui::numberFieldFlagged(p.ComboBox4->lineEdit()));
+    p.Button5->click();
+    QCOMPARE(run.fake.dialogs->lastText(),
+             QStringLiteral("备注过长：最多 1000 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！"));
+    QVERIFY(run.w().shopModel()->products().isEmpty());
+    QVERIFY(upd(ws).isEmpty());
+
+    p.ComboBox4->lineEdit()->setText(QStringLiteral("🔥").repeated(250));
+    run.fake.dialogs->clear();
+    p.Button5->click();
+    QCOMPARE(run.w().shopModel()->products().size(), 1);
+    QCOMPARE(upd(ws).size(), 1);
 }
 
 // The products right is the write right for products and suppliers too: without it the seller is told.

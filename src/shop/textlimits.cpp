@@ -9,7 +9,7 @@ bool fits(const QString &text, int maxBytes) {
 }
 
 QString tooLongMessage(const QString &field, int maxBytes) {
-    return QStringLiteral("%1过长：最多 %2 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！")
+    return QStringLiteral("“%1”过长：最多 %2 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！")
         .arg(field)
         .arg(maxBytes);
 }

@@ -6,7 +6,7 @@
 // record travels sealed as hex, two bytes for each byte. With the frame header, merchant, tokens and a
 // 64-character account well under 1,000 bytes, a record must stay below 32,000 bytes. A product record
 // with every field at its limit (name 60, prices 2 x 10, address 2,048, supplier 200, remark 1,000,
-// ids and separators) stays under 3,500; a supplier record under 4,000. Snapshots, listing files and
+// ids and separators) stays under 3,500; a supplier record under 5,000. Snapshots, listing files and
 // print jobs carry such records whole.
 
 #include <QString>

@@ -290,7 +290,7 @@ void TestShopWindows::overlongTextNamedOnAdd() {
     QVERIFY(ui::numberFieldFlagged(p.Edit5));
     p.Button5->click();
     const QString addressMessage =
-        QStringLiteral("网页地址过长：最多 2048 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！");
+        QStringLiteral("“网页地址”过长：最多 2048 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！");
     QCOMPARE(run.fake.dialogs->lastText(), addressMessage);
     QCOMPARE(p.Edit5->toolTip(), addressMessage);
     p.Edit5->setText(address);
@@ -300,7 +300,7 @@ void TestShopWindows::overlongTextNamedOnAdd() {
     QVERIFY(ui::numberFieldFlagged(p.ComboBox4->lineEdit()));
     p.Button5->click();
     QCOMPARE(run.fake.dialogs->lastText(),
-             QStringLiteral("备注过长：最多 1000 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！"));
+             QStringLiteral("“备注”过长：最多 1000 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！"));
     QVERIFY(run.w().shopModel()->products().isEmpty());
     QVERIFY(upd(ws).isEmpty());
 
@@ -420,8 +420,24 @@ void TestShopWindows::supplierDirectory() {
     QTest::keyClicks(p.Edit10, QStringLiteral("0a7"));
     QTest::keyClicks(p.Edit11, QStringLiteral("3 x12"));
     p.Edit22->insert(QStringLiteral("王"));
-    QCOMPARE(p.Edit10->text(), QString("07"));
-    QCOMPARE(p.Edit11->text(), QString("3 12"));
+    // Letters stay visible and are named on the field and at save, never dropped unseen.
+    QCOMPARE(p.Edit10->text(), QString("0a7"));
+    QVERIFY(ui::numberFieldFlagged(p.Edit10) && ui::numberFieldFlagged(p.Edit11));
+    QCOMPARE(p.Edit10->toolTip(), QStringLiteral("“编号”只能填写数字！"));
+    p.Button21->click();
+    QCOMPARE(run.fake.dialogs->lastText(), QStringLiteral("“编号”只能填写数字！"));
+    QVERIFY(!p.isHidden() && run.w().shopModel()->suppliers().isEmpty());
+    p.Edit10->setText("07");
+    p.Button21->click();
+    QVERIFY(p.Edit11->toolTip().startsWith(QStringLiteral("“类号”只能填写")));
+    QCOMPARE(run.fake.dialogs->lastText(), p.Edit11->toolTip());
+    p.Edit11->setText("3 12");
+    QVERIFY(!ui::numberFieldFlagged(p.Edit10) && !ui::numberFieldFlagged(p.Edit11));
+    p.Edit23->setText(QStringLiteral("🔥").repeated(251));
+    p.Button21->click();
+    QCOMPARE(run.fake.dialogs->lastText(),
+             QStringLiteral("“备注”过长：最多 1000 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！"));
+    p.Edit23->clear();
     p.Button21->click();
     QVERIFY(p.isHidden());
     const QString id = CrcText(ansi::fromUnicode(QStringLiteral("甲商行")));

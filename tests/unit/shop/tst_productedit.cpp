@@ -373,7 +373,7 @@ void TestProductEdit::lengthLimits() {
     }
     const QString message = productMessage(expected);
     const QString caption = field == "address" ? "网页地址" : field == "remark" ? "备注" : "供货";
-    QVERIFY2(message.startsWith(caption + "过长") && message.contains(" 字节"), qPrintable(message));
+    QVERIFY2(message.startsWith("“" + caption + "”过长") && message.contains(" 字节"), qPrintable(message));
     // Modify checks the same limits: a stored product is not changed into one that cannot be sent.
     ProductInput stored = input();
     QCOMPARE(editor.add(stored, session()), ProductOutcome::Done);

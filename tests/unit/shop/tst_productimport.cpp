@@ -193,8 +193,8 @@ void TestProductImport::refusesOverlongText() {
     QCOMPARE(plan.products.size(), 1);
     QCOMPARE(plan.refused.size(), 2);
     QCOMPARE(plan.refused[0].reason,
-             QStringLiteral("备注过长：最多 1000 字节（汉字占 2 字节，表情等特殊字符占 4 字节）"));
-    QVERIFY2(plan.refused[1].reason.startsWith(QStringLiteral("网页地址过长：最多 2048 字节")),
+             QStringLiteral("“备注”过长：最多 1000 字节（汉字占 2 字节，表情等特殊字符占 4 字节）"));
+    QVERIFY2(plan.refused[1].reason.startsWith(QStringLiteral("“网页地址”过长：最多 2048 字节")),
              qPrintable(plan.refused[1].reason));
 }
 

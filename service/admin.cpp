@@ -1,6 +1,7 @@
 #include "admin.h"
 
 #include "adadmin.h"
+#include "heartbeat.h"
 #include "store.h"
 #include "updatepublisher.h"
 
@@ -16,23 +17,26 @@
 
 QString adminUsage() {
     return QStringLiteral(
-        "shopservice admin <command> [--db FILE | --config FILE] [options]\n"
-        "  init                                   create the database and its key file\n"
-        "  add-merchant --name SHOP [--certified] prints the new merchant number\n"
-        "  add-account --merchant N --account A (--password P | --password-stdin) [--rights 3331]\n"
-        "  freeze --merchant N --account A        unfreeze --merchant N --account A\n"
-        "  add-category --merchant N --name NAME  prints the category number\n"
-        "  set-certified --merchant N on|off\n"
-        "  set-house-ad --merchant N --slot 1|2|3 --text TEXT\n"
-        "  set-cloud-sets --merchant N --sets a,b,c,d\n"
-        "  set-banner (--file IMAGE | --url ADDRESS | --none)\n"
-        "  set-update --info TEXT                 update information for the login notice ('0' = none)\n"
-        "  publish-update --folder RELEASE [--files DIR] [--follow-version]\n"
-        "                                         publish RELEASE/release.txt and its packages\n"
-        "  set-min-version N                      clients below this version are told to upgrade\n"
-        "  maintenance on|off\n"
-        "  list-certifications\n"
-        "  rejected-lines                         change lines left out of uploads, per merchant\n") +
+               "shopservice admin <command> [--db FILE | --config FILE] [options]\n"
+               "  init                                   create the database and its key file\n"
+               "  add-merchant --name SHOP [--certified] prints the new merchant number\n"
+               "  add-account --merchant N --account A (--password P | --password-stdin) [--rights 3331]\n"
+               "  freeze --merchant N --account A        unfreeze --merchant N --account A\n"
+               "  add-category --merchant N --name NAME  prints the category number\n"
+               "  set-certified --merchant N on|off\n"
+               "  set-house-ad --merchant N --slot 1|2|3 --text TEXT\n"
+               "  set-cloud-sets --merchant N --sets a,b,c,d\n"
+               "  set-banner (--file IMAGE | --url ADDRESS | --none)\n"
+               "  set-update --info TEXT                 update information for the login notice ('0' = "
+               "none)\n"
+               "  publish-update --folder RELEASE [--files DIR] [--follow-version]\n"
+               "                                         publish RELEASE/release.txt and its packages\n"
+               "  set-min-version N                      clients below this version are told to upgrade\n"
+               "  maintenance on|off\n"
+               "  list-certifications\n"
+               "  rejected-lines                         change lines left out of uploads, per merchant\n"
+               "  status                                 live instances, sessions, uploads in flight, "
+               "database size\n") +
            adAdminUsage();
 }
 
@@ -286,6 +290,8 @@ int runAdmin(const ServiceSettings &settings, const QStringList &rawArgs, QTextS
         return listCertifications(c);
     if (command == QLatin1String("rejected-lines"))
         return listRejectedLines(c);
+    if (command == QLatin1String("status"))
+        return Heartbeat::printStatus(store, settings.database, out, err);
     if (const auto rc = runAdAdmin(store, command, args.options, out, err))
         return *rc;
     err << adminUsage();

@@ -92,26 +92,34 @@ std::optional<DatagramReply> LoginService::login(const DatagramRequest &request)
         return code('5');
     if (request.version < m_store.meta(QStringLiteral("min_version"), QStringLiteral("0")).toInt())
         return code('0');
+    // One line per refusal, for the operator's journal; the proof itself is never logged.
+    const auto refuse = [&](char c, const char *why) {
+        qWarning("shopservice: login refused (%s): merchant %s account %s from %s", why,
+                 qPrintable(merchantText), qPrintable(accountName.left(64)), qPrintable(request.source()));
+        return code(c);
+    };
     const auto merchant = m_store.merchant(merchantText.toLongLong());
     if (!merchant)
-        return code('1');
+        return refuse('1', "unknown merchant");
     QString key;
     if (auto locked = lockedOut(request, merchant->number, accountName, &key))
         return locked;
     const auto account = m_store.account(merchant->number, accountName);
     if (!account || !sameText(ShiftEncode(account->passwordKey, account->passwordKey), proof)) {
         failed(request, key);
-        return code('3');
+        return refuse('3', "wrong account or password");
     }
     if (account->frozen)
-        return code('4');
+        return refuse('4', "account frozen");
 
     const QString secret = randomHex(4);
     const QString token = randomHex(16);
-    m_store.purgeSessions(kSessionLifetime);
-    if (!m_store.addSession(merchant->number, account->name, secret, token, request.source(),
-                            kSessionsPerAccount))
+    if (!m_store.startSession(merchant->number, account->name, secret, token, request.source(),
+                              kSessionsPerAccount, kSessionLifetime)) {
+        qWarning("shopservice: login of merchant %lld account %s from %s failed: %s", merchant->number,
+                 qPrintable(account->name), qPrintable(request.source()), qPrintable(m_store.lastError()));
         return std::nullopt;
+    }
     if (m_budgets)
         m_budgets->live.add(request.from, merchant->number, Store::now() + kSessionLifetime);
 

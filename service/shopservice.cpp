@@ -70,5 +70,12 @@ bool ShopService::start(QString *error) {
     if (!m_ads->prepare(error))
         return false;
     m_ads->install(*m_service, *m_circle, m_http->server());
+    if (!Heartbeat::ensureSchema(m_store, error))
+        return false;
+    m_heartbeat = std::make_unique<Heartbeat>(m_store, [this] { return m_sync->activeUploads(); });
+    if (!m_heartbeat->beat()) {
+        *error = m_store.lastError();
+        return false;
+    }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "adservice.h"
 #include "budgets.h"
 #include "datagramendpoint.h"
+#include "heartbeat.h"
 #include "httpfront.h"
 #include "loginservice.h"
 #include "servicesettings.h"
@@ -41,5 +42,6 @@ private:
     std::unique_ptr<UpdatePublisher> m_updates;
     std::unique_ptr<DatagramEndpoint> m_circle;
     std::unique_ptr<AdService> m_ads;
+    std::unique_ptr<Heartbeat> m_heartbeat;
     quint16 m_httpPort = 0;
 };

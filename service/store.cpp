@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <QtGlobal>
 #include <algorithm>
 #include <functional>
 
@@ -41,6 +42,7 @@ qint64 freshStamp(qint64 previous) {
 Store::Store() : m_connection(QStringLiteral("shopservice-") + QUuid::createUuid().toString(QUuid::Id128)) {}
 
 Store::~Store() {
+    m_kept.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isValid())
@@ -76,29 +78,118 @@ bool Store::open(const ServiceSettings &settings, bool create, QString *error) {
         *error = db.lastError().text();
         return false;
     }
+    if (m_driver == QLatin1String("QPSQL")) {
+        // "already exists, skipping" on every start would bury the log lines an operator needs.
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SET client_min_messages = warning"));
+    }
+    if (m_driver == QLatin1String("QSQLITE")) {
+        // WAL makes a commit one append and one sync instead of a journal written and removed.
+        // synchronous=FULL syncs the log at every commit, so an acknowledged upload or a login's
+        // session survives a power cut; NORMAL would only survive the process dying.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+            !q.exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
+            *error = q.lastError().text();
+            return false;
+        }
+    }
     return m_vault.load(settings.effectiveKeyFile(), create, error);
 }
 
 bool Store::exec(const QString &sql, const QVariantList &values) {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
     // PostgreSQL cannot prepare DDL, so statements without values run directly.
-    if (values.isEmpty()) {
-        if (!q.exec(sql)) {
-            m_error = q.lastError().text();
-            return false;
-        }
-        return true;
-    }
-    if (!q.prepare(sql)) {
+    if (!values.isEmpty())
+        return run(sql, values);
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    if (!q.exec(sql)) {
         m_error = q.lastError().text();
         return false;
     }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        m_error = q.lastError().text();
-        return false;
+    return true;
+}
+
+QSqlQuery *Store::kept(const QString &sql) const {
+    if (const auto it = m_kept.constFind(sql); it != m_kept.cend())
+        return it->get();
+    auto q = std::make_shared<QSqlQuery>(QSqlDatabase::database(m_connection));
+    if (!q->prepare(sql)) {
+        m_error = q->lastError().text();
+        return nullptr;
     }
+    m_kept.insert(sql, q);
+    return q.get();
+}
+
+bool Store::run(const QString &sql, const QVariantList &values, int *affected) {
+    QSqlQuery *q = kept(sql);
+    if (!q)
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        q->bindValue(i, values[i]);
+    const bool ok = q->exec();
+    if (!ok)
+        m_error = q->lastError().text();
+    else if (affected)
+        *affected = q->numRowsAffected();
+    q->finish();
+    return ok;
+}
+
+std::optional<QList<QVariantList>> Store::rows(const QString &sql, const QVariantList &values) const {
+    QSqlQuery *q = kept(sql);
+    if (!q)
+        return std::nullopt;
+    for (int i = 0; i < values.size(); ++i)
+        q->bindValue(i, values[i]);
+    if (!q->exec()) {
+        m_error = q->lastError().text();
+        q->finish();
+        return std::nullopt;
+    }
+    QList<QVariantList> out;
+    const int columns = q->record().count();
+    while (q->next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << q->value(c);
+        out << row;
+    }
+    q->finish();
+    return out;
+}
+
+void Store::checkAdminStamp() const {
+    if (m_driver == QLatin1String("QSQLITE")) {
+        // Moves only when another connection commits: no table read while nothing changed.
+        QSqlQuery q(QSqlDatabase::database(m_connection));
+        const qint64 version =
+            q.exec(QStringLiteral("PRAGMA data_version")) && q.next() ? q.value(0).toLongLong() : -2;
+        if (version == m_cache.dataVersion && version >= 0)
+            return;
+        m_cache.dataVersion = version;
+    }
+    const auto r = rows(QStringLiteral("SELECT value FROM meta WHERE key = 'admin_stamp'"), {});
+    const QString stamp = r && !r->isEmpty() ? r->first().first().toString() : QString();
+    if (stamp == m_cache.stamp && r)
+        return;
+    const qint64 version = m_cache.dataVersion;
+    m_cache = AdminCache{};
+    m_cache.dataVersion = version;
+    m_cache.stamp = r ? stamp : QStringLiteral("?");
+}
+
+bool Store::touchAdminStamp() {
+    const QString stamp = randomHex(8);
+    if (!run(QStringLiteral("INSERT INTO meta (key, value) VALUES ('admin_stamp', ?)"
+                            " ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+             {stamp}))
+        return false;
+    const qint64 version = m_cache.dataVersion;
+    m_cache = AdminCache{};
+    m_cache.dataVersion = version;
+    m_cache.stamp = stamp;
     return true;
 }
 
@@ -164,6 +255,20 @@ bool Store::upgradeSchema(QString *error) {
         !exec(QStringLiteral("ALTER TABLE accounts ADD COLUMN work_no BIGINT NOT NULL DEFAULT 0"))) {
         *error = m_error;
         return false;
+    }
+    const QStringList indexes = {
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS sessions_account ON sessions (merchant, account, created)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS sessions_peer ON sessions (peer, created)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS sessions_created ON sessions (created)"),
+        // A login's seq is one more than the highest.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS sessions_seq ON sessions (seq)"),
+    };
+    for (const QString &sql : indexes) {
+        if (!exec(sql)) {
+            *error = m_error;
+            return false;
+        }
     }
     if (!sealToRows(error))
         return false;
@@ -251,52 +356,77 @@ bool Store::hasSchema() const {
 }
 
 QString Store::meta(const QString &key, const QString &fallback) const {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT value FROM meta WHERE key = ?"));
-    q.addBindValue(key);
-    return q.exec() && q.next() ? q.value(0).toString() : fallback;
+    checkAdminStamp();
+    if (const auto it = m_cache.meta.constFind(key); it != m_cache.meta.cend())
+        return it->value_or(fallback);
+    const auto r = rows(QStringLiteral("SELECT value FROM meta WHERE key = ?"), {key});
+    if (!r)
+        return fallback;
+    const std::optional<QString> value =
+        r->isEmpty() ? std::nullopt : std::optional<QString>(r->first().first().toString());
+    m_cache.meta.insert(key, value);
+    return value.value_or(fallback);
 }
 
 bool Store::setMeta(const QString &key, const QString &value) {
-    return exec(QStringLiteral("DELETE FROM meta WHERE key = ?"), {key}) &&
-           exec(QStringLiteral("INSERT INTO meta (key, value) VALUES (?, ?)"), {key, value});
+    // An upsert: two instances writing one key at once must not collide on its primary key.
+    return exec(QStringLiteral("INSERT INTO meta (key, value) VALUES (?, ?)"
+                               " ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+                {key, value}) &&
+           touchAdminStamp();
 }
 
 QByteArray Store::blob(const QString &name) const {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT data FROM blobs WHERE name = ?"));
-    q.addBindValue(name);
-    return q.exec() && q.next() ? q.value(0).toByteArray() : QByteArray();
+    checkAdminStamp();
+    if (const auto it = m_cache.blobs.constFind(name); it != m_cache.blobs.cend())
+        return *it;
+    const auto r = rows(QStringLiteral("SELECT data FROM blobs WHERE name = ?"), {name});
+    if (!r)
+        return {};
+    const QByteArray data = r->isEmpty() ? QByteArray() : r->first().first().toByteArray();
+    m_cache.blobs.insert(name, data);
+    return data;
 }
 
 bool Store::setBlob(const QString &name, const QByteArray &data) {
-    return exec(QStringLiteral("DELETE FROM blobs WHERE name = ?"), {name}) &&
-           (data.isEmpty() ||
-            exec(QStringLiteral("INSERT INTO blobs (name, data) VALUES (?, ?)"), {name, data}));
+    const bool ok = data.isEmpty()
+                        ? exec(QStringLiteral("DELETE FROM blobs WHERE name = ?"), {name})
+                        : exec(QStringLiteral("INSERT INTO blobs (name, data) VALUES (?, ?)"
+                                              " ON CONFLICT (name) DO UPDATE SET data = excluded.data"),
+                               {name, data});
+    return ok && touchAdminStamp();
 }
 
 std::optional<Merchant> Store::merchant(qint64 number) const {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(
-        QStringLiteral("SELECT shop_name, certified, data_key, config_stamp, house_ad1, house_ad2, house_ad3,"
-                       " cloud_sets FROM merchants WHERE number = ?"));
-    q.addBindValue(number);
-    if (!q.exec() || !q.next())
+    checkAdminStamp();
+    if (const auto it = m_cache.merchants.constFind(number); it != m_cache.merchants.cend())
+        return *it;
+    const auto r =
+        rows(QStringLiteral("SELECT shop_name, certified, data_key, config_stamp, house_ad1, house_ad2,"
+                            " house_ad3, cloud_sets FROM merchants WHERE number = ?"),
+             {number});
+    if (!r)
         return std::nullopt;
+    if (r->isEmpty()) {
+        m_cache.merchants.insert(number, std::nullopt);
+        return std::nullopt;
+    }
+    const QVariantList &v = r->first();
     Merchant m;
     m.number = number;
-    m.shopName = q.value(0).toString();
-    m.certified = q.value(1).toInt() != 0;
+    m.shopName = v[0].toString();
+    m.certified = v[1].toInt() != 0;
     bool ok = false;
-    m.dataKey = m_vault.open(q.value(2).toString(), merchantRow(number), &ok);
+    m.dataKey = m_vault.open(v[2].toString(), merchantRow(number), &ok);
     if (!ok) {
         m_error = QStringLiteral("data key of merchant %1 cannot be opened with this key file").arg(number);
         return std::nullopt;
     }
-    m.configStamp = q.value(3).toLongLong();
+    m.configStamp = v[3].toLongLong();
     for (int i = 0; i < 3; ++i)
-        m.houseAds[size_t(i)] = q.value(4 + i).toString();
-    m.cloudSets = q.value(7).toString();
+        m.houseAds[size_t(i)] = v[4 + i].toString();
+    m.cloudSets = v[7].toString();
+    m_cache.merchants.insert(number, m);
     return m;
 }
 
@@ -312,7 +442,7 @@ qint64 Store::addMerchant(const QString &shopName, bool certified) {
                        " house_ad1, house_ad2, house_ad3, cloud_sets)"
                        " VALUES (?, ?, ?, ?, ?, '0', '0', '0', 'a,b,c,d')"),
         {number, shopName, certified ? 1 : 0, m_vault.seal(dataKey, merchantRow(number)), freshStamp(0)});
-    return ok ? number : 0;
+    return ok && touchAdminStamp() ? number : 0;
 }
 
 bool Store::touchConfig(qint64 merchant) {
@@ -325,7 +455,7 @@ bool Store::setCertified(qint64 number, bool certified) {
     return merchant(number) &&
            exec(QStringLiteral("UPDATE merchants SET certified = ? WHERE number = ?"),
                 {certified ? 1 : 0, number}) &&
-           touchConfig(number);
+           touchConfig(number) && touchAdminStamp();
 }
 
 bool Store::setHouseAd(qint64 number, int slot, const QString &text) {
@@ -333,23 +463,27 @@ bool Store::setHouseAd(qint64 number, int slot, const QString &text) {
         return false;
     return exec(QStringLiteral("UPDATE merchants SET house_ad%1 = ? WHERE number = ?").arg(slot),
                 {text, number}) &&
-           touchConfig(number);
+           touchConfig(number) && touchAdminStamp();
 }
 
 bool Store::setCloudSets(qint64 number, const QString &sets) {
     return merchant(number) &&
-           exec(QStringLiteral("UPDATE merchants SET cloud_sets = ? WHERE number = ?"), {sets, number});
+           exec(QStringLiteral("UPDATE merchants SET cloud_sets = ? WHERE number = ?"), {sets, number}) &&
+           touchAdminStamp();
 }
 
 QStringList Store::categories(qint64 merchant) const {
+    checkAdminStamp();
+    if (const auto it = m_cache.categories.constFind(merchant); it != m_cache.categories.cend())
+        return *it;
+    const auto r = rows(
+        QStringLiteral("SELECT number, name FROM categories WHERE merchant = ? ORDER BY number"), {merchant});
     QStringList out;
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT number, name FROM categories WHERE merchant = ? ORDER BY number"));
-    q.addBindValue(merchant);
-    if (q.exec()) {
-        while (q.next())
-            out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
-    }
+    if (!r)
+        return out;
+    for (const QVariantList &v : *r)
+        out << v[0].toString() + QLatin1Char('|') + v[1].toString();
+    m_cache.categories.insert(merchant, out);
     return out;
 }
 
@@ -365,30 +499,39 @@ int Store::addCategory(qint64 merchant, const QString &name) {
     const int number = q.next() && !q.value(0).isNull() ? q.value(0).toInt() + 1 : 1;
     if (!exec(QStringLiteral("INSERT INTO categories (merchant, number, name) VALUES (?, ?, ?)"),
               {merchant, number, name}) ||
-        !touchConfig(merchant))
+        !touchConfig(merchant) || !touchAdminStamp())
         return 0;
     return number;
 }
 
 std::optional<Account> Store::account(qint64 merchant, const QString &name) const {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT display, password_key, rights, frozen, work_no FROM accounts"
-                             " WHERE merchant = ? AND name = ?"));
-    q.addBindValue(merchant);
-    q.addBindValue(name.toUpper());
-    if (!q.exec() || !q.next())
+    checkAdminStamp();
+    const QString upper = name.toUpper();
+    const QString cacheKey = accountRow(merchant, upper);
+    if (const auto it = m_cache.accounts.constFind(cacheKey); it != m_cache.accounts.cend())
+        return *it;
+    const auto r = rows(QStringLiteral("SELECT display, password_key, rights, frozen, work_no FROM accounts"
+                                       " WHERE merchant = ? AND name = ?"),
+                        {merchant, upper});
+    if (!r)
         return std::nullopt;
+    if (r->isEmpty()) {
+        m_cache.accounts.insert(cacheKey, std::nullopt);
+        return std::nullopt;
+    }
+    const QVariantList &v = r->first();
     Account a;
     a.merchant = merchant;
-    a.name = name.toUpper();
-    a.display = q.value(0).toString();
+    a.name = upper;
+    a.display = v[0].toString();
     bool ok = false;
-    a.passwordKey = m_vault.open(q.value(1).toString(), accountRow(merchant, a.name), &ok);
+    a.passwordKey = m_vault.open(v[1].toString(), accountRow(merchant, a.name), &ok);
     if (!ok)
         return std::nullopt;
-    a.rights = q.value(2).toString();
-    a.frozen = q.value(3).toInt() != 0;
-    a.workNumber = q.value(4).toLongLong();
+    a.rights = v[2].toString();
+    a.frozen = v[3].toInt() != 0;
+    a.workNumber = v[4].toLongLong();
+    m_cache.accounts.insert(cacheKey, a);
     return a;
 }
 
@@ -399,66 +542,72 @@ bool Store::addAccount(qint64 merchant, const QString &display, const QString &p
                                " work_no) VALUES (?, ?, ?, ?, ?, 0, ?)"),
                 {merchant, display.toUpper(), display,
                  m_vault.seal(passwordKey, accountRow(merchant, display.toUpper())), rights,
-                 nextWorkNumber(merchant)});
+                 nextWorkNumber(merchant)}) &&
+           touchAdminStamp();
 }
 
 bool Store::setFrozen(qint64 merchant, const QString &name, bool frozen) {
     return account(merchant, name) &&
            exec(QStringLiteral("UPDATE accounts SET frozen = ? WHERE merchant = ? AND name = ?"),
-                {frozen ? 1 : 0, merchant, name.toUpper()});
-}
-
-bool Store::purgeSessions(qint64 maxAgeSeconds) {
-    return exec(QStringLiteral("DELETE FROM sessions WHERE created < ?"), {now() - maxAgeSeconds});
+                {frozen ? 1 : 0, merchant, name.toUpper()}) &&
+           touchAdminStamp();
 }
 
 bool Store::addSession(qint64 merchant, const QString &account, const QString &secret, const QString &token,
                        const QString &peer, int keep) {
+    return addSessionRows(merchant, account, secret, token, peer, keep);
+}
+
+bool Store::addSessionRows(qint64 merchant, const QString &account, const QString &secret,
+                           const QString &token, const QString &peer, int keep) {
     // created has whole seconds; seq orders logins of the same second, so the oldest is the one ended.
-    if (!exec(QStringLiteral("INSERT INTO sessions (token, merchant, account, secret, created, peer, seq)"
-                             " VALUES (?, ?, ?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM sessions))"),
-              {token, merchant, account, m_vault.seal(secret, sessionRow(merchant, account)), now(), peer}))
-        return false;
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT token FROM sessions WHERE merchant = ? AND account = ? AND token <> ?"
-                             " ORDER BY seq DESC, created DESC"));
-    q.addBindValue(merchant);
-    q.addBindValue(account);
-    q.addBindValue(token);
-    if (!q.exec()) {
-        m_error = q.lastError().text();
+    return run(QStringLiteral("INSERT INTO sessions (token, merchant, account, secret, created, peer, seq)"
+                              " VALUES (?, ?, ?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM sessions))"),
+               {token, merchant, account, m_vault.seal(secret, sessionRow(merchant, account)), now(),
+                peer}) &&
+           run(QStringLiteral(
+                   "DELETE FROM sessions WHERE merchant = ? AND account = ? AND token <> ? AND token NOT IN"
+                   " (SELECT token FROM sessions WHERE merchant = ? AND account = ? AND token <> ?"
+                   " ORDER BY seq DESC, created DESC LIMIT ?)"),
+               {merchant, account, token, merchant, account, token, qMax(keep - 1, 0)});
+}
+
+bool Store::startSession(qint64 merchant, const QString &account, const QString &secret, const QString &token,
+                         const QString &peer, int keep, qint64 maxAgeSeconds) {
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    m_error.clear();
+    if (!db.transaction()) {
+        m_error = db.lastError().text();
         return false;
     }
-    QStringList older;
-    for (int kept = 1; q.next();)
-        if (++kept > keep)
-            older << q.value(0).toString();
-    for (const QString &t : older)
-        if (!exec(QStringLiteral("DELETE FROM sessions WHERE token = ?"), {t}))
-            return false;
+    const qint64 t = now();
+    const bool purge = t - m_lastPurge >= 60;
+    if ((purge && !run(QStringLiteral("DELETE FROM sessions WHERE created < ?"), {t - maxAgeSeconds})) ||
+        !addSessionRows(merchant, account, secret, token, peer, keep) || !db.commit()) {
+        if (m_error.isEmpty())
+            m_error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    if (purge)
+        m_lastPurge = t;
     return true;
 }
 
 QList<QPair<qint64, QString>> Store::sessionsFrom(const QString &peer, qint64 maxAgeSeconds) const {
     QList<QPair<qint64, QString>> out;
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT merchant, token FROM sessions WHERE peer = ? AND created >= ?"
-                             " ORDER BY seq DESC, created DESC"));
-    q.addBindValue(peer);
-    q.addBindValue(now() - maxAgeSeconds);
-    if (q.exec()) {
-        while (q.next())
-            out.append({q.value(0).toLongLong(), q.value(1).toString()});
-    }
+    const auto r = rows(QStringLiteral("SELECT merchant, token FROM sessions WHERE peer = ? AND created >= ?"
+                                       " ORDER BY seq DESC, created DESC"),
+                        {peer, now() - maxAgeSeconds});
+    for (const QVariantList &v : r.value_or(QList<QVariantList>()))
+        out.append({v[0].toLongLong(), v[1].toString()});
     return out;
 }
 
 bool Store::sessionTokenValid(qint64 merchant, const QString &token, qint64 maxAgeSeconds) const {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT created FROM sessions WHERE token = ? AND merchant = ?"));
-    q.addBindValue(token);
-    q.addBindValue(merchant);
-    return q.exec() && q.next() && now() - q.value(0).toLongLong() <= maxAgeSeconds;
+    const auto r = rows(QStringLiteral("SELECT created FROM sessions WHERE token = ? AND merchant = ?"),
+                        {token, merchant});
+    return r && !r->isEmpty() && now() - r->first().first().toLongLong() <= maxAgeSeconds;
 }
 
 namespace {
@@ -483,21 +632,16 @@ QList<std::tuple<QString, qint64, qint64>> Store::liveSessionSources(qint64 maxA
 
 QStringList Store::sessionSecrets(qint64 merchant, qint64 maxAgeSeconds, const QString &fromAddress) const {
     QStringList out;
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(
-        QStringLiteral("SELECT secret, account, peer FROM sessions WHERE merchant = ? AND created >= ?"));
-    q.addBindValue(merchant);
-    q.addBindValue(now() - maxAgeSeconds);
-    if (q.exec()) {
-        while (q.next()) {
-            if (!fromAddress.isEmpty() && addressOf(q.value(2).toString()) != fromAddress)
-                continue;
-            bool ok = false;
-            const QString s =
-                m_vault.open(q.value(0).toString(), sessionRow(merchant, q.value(1).toString()), &ok);
-            if (ok)
-                out << s;
-        }
+    const auto r =
+        rows(QStringLiteral("SELECT secret, account, peer FROM sessions WHERE merchant = ? AND created >= ?"),
+             {merchant, now() - maxAgeSeconds});
+    for (const QVariantList &v : r.value_or(QList<QVariantList>())) {
+        if (!fromAddress.isEmpty() && addressOf(v[2].toString()) != fromAddress)
+            continue;
+        bool ok = false;
+        const QString secret = m_vault.open(v[0].toString(), sessionRow(merchant, v[1].toString()), &ok);
+        if (ok)
+            out << secret;
     }
     return out;
 }

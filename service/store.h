@@ -6,13 +6,17 @@
 #include "vault.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <array>
+#include <memory>
 #include <optional>
 #include <tuple>
+
+class QSqlQuery;
 
 struct Merchant {
     qint64 number = 0;
@@ -98,8 +102,11 @@ public:
                     const QString &peer, int keep = 1000);
     // Merchant and download token of the live sessions that logged in from peer, newest first.
     QList<QPair<qint64, QString>> sessionsFrom(const QString &peer, qint64 maxAgeSeconds) const;
-    // Drops sessions older than this; their secrets are no longer honoured anyway.
-    bool purgeSessions(qint64 maxAgeSeconds);
+    // A login's writes in one transaction: sessions older than maxAgeSeconds, whose secrets are no
+    // longer honoured anyway, dropped (at most once a minute), the new session added and the
+    // account's oldest beyond keep dropped.
+    bool startSession(qint64 merchant, const QString &account, const QString &secret, const QString &token,
+                      const QString &peer, int keep, qint64 maxAgeSeconds);
     bool sessionTokenValid(qint64 merchant, const QString &token, qint64 maxAgeSeconds) const;
     // With fromAddress, only the secrets of logins that came from that address (any port).
     QStringList sessionSecrets(qint64 merchant, qint64 maxAgeSeconds, const QString &fromAddress = {}) const;
@@ -113,6 +120,15 @@ public:
     bool addCertificationRequest(qint64 merchant, const QString &page, const QString &source);
     QList<CertificationRequest> certificationRequests() const;
 
+    // Kept statements: prepared once per connection, values bound anew each time. rows reads every
+    // row and lets the statement go, so no read stays open between requests.
+    bool run(const QString &sql, const QVariantList &values, int *affected = nullptr);
+    std::optional<QList<QVariantList>> rows(const QString &sql, const QVariantList &values) const;
+    bool isPostgres() const { return m_driver == QLatin1String("QPSQL"); }
+
+    // Marks what admin commands change as changed, for every instance on this database.
+    bool touchAdminStamp();
+
     static qint64 now();
     // The stamp that follows previous: the clock's short stamp when it is later, else previous + 1.
     // Stamps only grow, so a workstation never takes a new version for one it already has.
@@ -125,9 +141,28 @@ private:
     qint64 nextWorkNumber(qint64 merchant) const;
     bool exec(const QString &sql, const QVariantList &values = {});
     bool sealToRows(QString *error);
+    QSqlQuery *kept(const QString &sql) const;
+    // Drops the cached admin rows when another connection changed them since they were read.
+    void checkAdminStamp() const;
+    bool addSessionRows(qint64 merchant, const QString &account, const QString &secret, const QString &token,
+                        const QString &peer, int keep);
+
+    // Rows only admin commands change, as last read; valid while the database's admin stamp is unchanged.
+    struct AdminCache {
+        QString stamp;
+        qint64 dataVersion = -1;
+        QHash<qint64, std::optional<Merchant>> merchants;
+        QHash<QString, std::optional<Account>> accounts;
+        QHash<qint64, QStringList> categories;
+        QHash<QString, std::optional<QString>> meta;
+        QHash<QString, QByteArray> blobs;
+    };
 
     QString m_connection;
     QString m_driver;
     Vault m_vault;
     mutable QString m_error;
+    mutable QHash<QString, std::shared_ptr<QSqlQuery>> m_kept;
+    mutable AdminCache m_cache;
+    qint64 m_lastPurge = 0;
 };

@@ -50,14 +50,15 @@ QStringList productSetsOf(const Merchant &m) {
 } // namespace
 
 SyncService::SyncService(Store &store, const QString &publicBase)
-    : m_store(store), m_sets(store), m_base(publicBase) {}
+    : m_store(store), m_sets(store), m_leftOut(store), m_base(publicBase) {}
 
 void SyncService::install(DatagramEndpoint &service, DatagramEndpoint &upload, QHttpServer &http) {
     service.setHandler(4, [this](const DatagramRequest &r) { return check(r); });
     upload.setHandler(2, [this](const DatagramRequest &r) { return start(r); });
     upload.setHandler(3, [this](const DatagramRequest &r) { return line(r); });
     http.route(QStringLiteral("/cloud/<arg>/<arg>"), [this](const QString &token, const QString &fileName) {
-        const auto body = snapshot(token, fileName);
+        const auto body =
+            fileName.endsWith(QLatin1String(".left")) ? leftOut(token, fileName) : snapshot(token, fileName);
         if (!body)
             return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
         return QHttpServerResponse(QByteArrayLiteral("text/plain; charset=GBK"), *body);
@@ -161,16 +162,22 @@ std::optional<DatagramReply> SyncService::start(const DatagramRequest &request) 
         u.token = token;
         u.total = total.toInt();
     }
+    const auto refuse = [&](const char *why) {
+        qWarning("shopservice: upload refused (%s): merchant %s from %s", why,
+                 qPrintable(u.merchant ? u.merchantText : text.left(leadingDigits(text))),
+                 qPrintable(request.source()));
+        return refused;
+    };
     if (u.merchant == 0) {
         if (refusedStart(request, named) || silenced)
             return std::nullopt;
-        return refused;
+        return refuse("no live session from this address holds that secret");
     }
     if (u.total <= 0 || u.total > 0xFFFF)
-        return refused;
+        return refuse("line count out of range");
     const auto merchant = m_store.merchant(u.merchant);
     if (!merchant)
-        return refused;
+        return refuse("unknown merchant");
     u.dataKey = merchant->dataKey.toLatin1();
     u.productSets = productSetsOf(*merchant);
     u.expected = u.total;
@@ -193,10 +200,10 @@ std::optional<DatagramReply> SyncService::start(const DatagramRequest &request) 
         it = m_uploads.erase(it);
     }
     if (!withinShare(u))
-        return refused;
+        return refuse("session or shop holds its share of uploads");
     const quint8 slot = freeSlot();
     if (slot == 0)
-        return refused;
+        return refuse("every upload slot is busy");
     m_uploads.insert(slot, u);
     return DatagramReply{2, QByteArray(1, static_cast<char>(slot))};
 }
@@ -300,10 +307,18 @@ std::optional<DatagramReply> SyncService::line(const DatagramRequest &request) {
 void SyncService::rejectLine(quint8 slot, const Upload &u, const QString &line) {
     // Acknowledged and left out, so that one damaged line cannot hold back every later upload of the
     // workstation; logged and counted so that it is not lost unseen.
-    qWarning("shopservice: merchant %lld, slot %d: change line left out, it does not parse: %s", u.merchant,
-             int(slot), qPrintable(line.left(120)));
+    qWarning("shopservice: change line refused: merchant %lld from %s, slot %d, it does not parse: %s",
+             u.merchant, qPrintable(u.peer.toString() + u':' + QString::number(u.peerPort)), int(slot),
+             qPrintable(line.left(120)));
     if (!m_store.countRejectedLine(u.merchant, line))
         qWarning("shopservice: the rejected line could not be counted: %s", qPrintable(m_store.lastError()));
+    recordLeftOut(u, LeftOutStore::Reason::Refused, line);
+}
+
+void SyncService::recordLeftOut(const Upload &u, LeftOutStore::Reason reason, const QString &line) {
+    QString error;
+    if (!m_leftOut.add(u.merchant, u.token, {reason, line.left(9)}, &error))
+        qWarning("shopservice: a line left out could not be kept for its workstation: %s", qPrintable(error));
 }
 
 bool SyncService::finish(quint8 slot, Upload &u) {
@@ -314,7 +329,8 @@ bool SyncService::finish(quint8 slot, Upload &u) {
         // Not acknowledged: the client times out and keeps its lines for the next upload.
         if (!u.changes.isEmpty())
             u.changes.removeLast();
-        qWarning("shopservice: upload of merchant %lld not applied: %s", u.merchant, qPrintable(error));
+        qWarning("shopservice: upload refused (not applied): merchant %lld from %s: %s", u.merchant,
+                 qPrintable(u.peer.toString() + u':' + QString::number(u.peerPort)), qPrintable(error));
         return false;
     }
     if (skipped > 0)
@@ -322,10 +338,12 @@ bool SyncService::finish(quint8 slot, Upload &u) {
               " twice",
               u.merchant, int(slot), skipped, qPrintable(u.token));
     // A change to a record deleted elsewhere has nothing to apply to: counted with the lines left out.
-    for (const QString &line : leftOut)
+    for (const QString &line : leftOut) {
         if (!m_store.countRejectedLine(u.merchant, line + QStringLiteral(" (record deleted)")))
             qWarning("shopservice: a change left out could not be counted: %s",
                      qPrintable(m_store.lastError()));
+        recordLeftOut(u, LeftOutStore::Reason::Deleted, line);
+    }
     u.applied = true;
     u.changes.clear();
     return true;
@@ -353,5 +371,25 @@ std::optional<QByteArray> SyncService::snapshot(const QString &token, const QStr
     const QByteArray key = merchant->dataKey.toLatin1();
     for (const auto &[recKey, record] : m_sets.records(merchant->number, name))
         lines << recKey + QString::fromLatin1(SealData(key, ansi::fromUnicode(record)));
+    return encodeLines(lines);
+}
+
+std::optional<QByteArray> SyncService::leftOut(const QString &token, const QString &fileName) const {
+    // <merchant>_<transfer token>.left
+    const qsizetype under = fileName.indexOf(u'_');
+    const QString merchantText = fileName.left(under);
+    const QString transfer = fileName.mid(under + 1, fileName.size() - under - 6);
+    if (under <= 0 || !isDigits(merchantText) || merchantText.size() > 12 || transfer.size() != 8 ||
+        !isHex(transfer))
+        return std::nullopt;
+    const qint64 merchant = merchantText.toLongLong();
+    if (!m_store.sessionTokenValid(merchant, token, LoginService::kSessionLifetime))
+        return std::nullopt;
+    QString error;
+    QStringList lines;
+    for (const LeftOutStore::Entry &e : m_leftOut.of(merchant, transfer, &error))
+        lines << QChar::fromLatin1(char(e.reason)) + e.head;
+    if (!error.isEmpty())
+        return std::nullopt;
     return encodeLines(lines);
 }

@@ -4,6 +4,7 @@
 // the service port (type 4) and the snapshot downloads over HTTP.
 
 #include "datagramendpoint.h"
+#include "leftoutstore.h"
 #include "syncstore.h"
 
 #include <QByteArray>
@@ -29,7 +30,7 @@ public:
 
     SyncService(Store &store, const QString &publicBase);
 
-    bool prepare(QString *error) { return m_sets.ensureSchema(error); }
+    bool prepare(QString *error) { return m_sets.ensureSchema(error) && m_leftOut.ensureSchema(error); }
     // Type 4 on the service port; types 2 and 3 on the upload port; the snapshot route.
     void install(DatagramEndpoint &service, DatagramEndpoint &upload, QHttpServer &http);
 
@@ -43,6 +44,10 @@ public:
     // The body of <prefix><merchant>_<name>.txt, or nullopt for an unknown merchant or set, or a token
     // that is not a live login's of that merchant.
     std::optional<QByteArray> snapshot(const QString &token, const QString &fileName) const;
+    // The body of <prefix><merchant>_<transfer token>.left: one line per change line of that upload the
+    // service left out, "D" (the record was deleted) or "R" (the line was refused) and the line's code
+    // and key. nullopt as for a snapshot, or for a token that is not 8 hexadecimal characters.
+    std::optional<QByteArray> leftOut(const QString &token, const QString &fileName) const;
 
     // The address prefix of the check reply: the snapshots of the login that holds the download token.
     // The client takes a set's name from between the address's first "_" and the next ".", so the token
@@ -85,8 +90,11 @@ private:
     // A locked merchant's starts from addresses without its live login get no answer and no lookup.
     bool startsSilenced(const DatagramRequest &request, qint64 merchant) const;
 
+    void recordLeftOut(const Upload &u, LeftOutStore::Reason reason, const QString &line);
+
     Store &m_store;
     SyncStore m_sets;
+    LeftOutStore m_leftOut;
     QString m_base;
     QHash<quint8, Upload> m_uploads;
     quint8 m_nextSlot = 1;

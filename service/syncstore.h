@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class Store;
 
@@ -52,11 +53,52 @@ public:
     static QString placeProduct(const QStringList &productSets, const QHash<QString, qint64> &counts);
 
 private:
+    // What one upload's transaction works with: the shop's set sizes and stamps as it found them,
+    // the product keys it looked up and the sets it changed.
+    struct SetState {
+        qint64 records = 0;
+        qint64 lastOrdinal = 0;
+        QString stamp;
+        bool changed = false;
+        bool sizeChanged = false;
+    };
+    struct Upload {
+        qint64 merchant = 0;
+        QStringList productSets;
+        QHash<QString, SetState> sets;
+        // Product key to the set holding it, empty when none does.
+        QHash<QString, QString> located;
+        // Changes to records the set no longer holds, as code and key.
+        QStringList *leftOut = nullptr;
+        void missed(const CloudChange &c) const {
+            if (leftOut)
+                *leftOut << c.code + c.key;
+        }
+    };
+
+    // Keeps other instances' uploads of this shop out until this transaction ends.
+    bool lockShop(qint64 merchant, QString *error);
+    bool loadSets(Upload &u, QString *error);
+    // The product set holding key, empty when none does.
+    bool findProduct(const Upload &u, const QString &key, QString *set, QString *error) const;
+    // Changes or deletes a product this upload has not met yet by its key alone; set names the set
+    // that held it, empty when none did.
+    bool changeUnlocated(Upload &u, const CloudChange &c, QString *set, QString *error);
+    bool applyProduct(Upload &u, const CloudChange &c, QString *error);
+    bool applyListed(Upload &u, const CloudChange &c, QString *error);
+    // The upload's stock merged against the base it names, stored, and kept under its token.
+    bool writeStock(qint64 merchant, const QString &token, const StockStore::Sent &sent, QString *stock,
+                    QString *error);
+    bool advanceStamps(Upload &u, QString *error);
+    bool storeSizes(const Upload &u, QString *error);
+    // Set sizes of databases made before they were kept, counted once from the records.
+    bool countSets(QString *error);
     // Drops from changes what the finished upload with this token already applied.
     bool dropReplayed(qint64 merchant, const QString &token, QList<CloudChange> *changes,
                       QStringList *doneLines, QString *doneStock, bool *found, QString *error) const;
     bool rememberUpload(qint64 merchant, const QString &token, const QStringList &doneLines,
                         const QString &stock, bool known, QString *error);
+    bool run(const QString &sql, const QVariantList &values, QString *error, int *affected = nullptr);
 
     Store &m_store;
     StockStore m_stocks;

@@ -1,27 +1,36 @@
-// Listing 100,000 products into the product grid: the model the grid shows, filled from a search that
-// hits every product and from a category listing, with the heap it takes beyond the lists themselves;
-// against the way the grid was filled before (one table item per cell) in the same run.
+// Listing 10,000, 100,000 and (with QM_BENCH_LARGE=1) 1,000,000 products into the product grid: the
+// model the grid shows, filled from a search that hits every product and from a category listing, with
+// the heap it takes beyond the lists themselves; against one pass reading every listed item number (the
+// floor of a listing that names its rows) and the way the grid was filled before (one table item per
+// cell) in the same run. Also one product changed while a shown grid lists every product, with the
+// accessibility events on as a screen reader has them.
 
 #include "shop/catalogue.h"
 #include "shop/productsearch.h"
 #include "shop/producttablemodel.h"
 #include "shop/shopmodel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QRandomGenerator>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <map>
 
 namespace {
 
-constexpr int kProducts = 100000;
+int g_products = 0; // the size the running benchmark asked for
 
 ShopModel &shop() {
     static QTemporaryDir dir;
-    static ShopModel *model = [] {
-        auto *m = new ShopModel(dir.path() + u'/');
+    static std::map<int, ShopModel *> made;
+    ShopModel *&model = made[g_products];
+    if (!model) {
+        const int kProducts = g_products;
+        auto *m = new ShopModel(dir.path() + u'/' + QString::number(kProducts) + u'/');
         QRandomGenerator rng(7);
         const QStringList categories{"0|未分类商品", "1|数码", "2|文具", "3|服饰", "4|家居", "5|食品"};
         QStringList records;
@@ -47,9 +56,15 @@ ShopModel &shop() {
             stock << Catalogue::itemNoOf(r) + QString::number(rng.bounded(50));
         m->setProducts(products);
         m->setStock(stock);
-        return m;
-    }();
+        while (m->searchIndexBuilding())
+            QCoreApplication::processEvents();
+        model = m;
+    }
     return *model;
+}
+
+void sized(const benchmark::State &state) {
+    g_products = int(state.range(0));
 }
 
 QList<qsizetype> everyProduct() {
@@ -65,6 +80,7 @@ size_t heapInUse() {
 
 // The search for "http" hits every product; the model then lists them.
 void BM_GridSearchHitsAll(benchmark::State &state) {
+    sized(state);
     ProductTableModel grid(&shop());
     ProductSearch search(shop().products());
     search.search(QStringLiteral("http")); // its cache is built when the lists load
@@ -76,6 +92,7 @@ void BM_GridSearchHitsAll(benchmark::State &state) {
 }
 
 void BM_GridListAll(benchmark::State &state) {
+    sized(state);
     ProductTableModel grid(&shop());
     const QList<qsizetype> all = everyProduct();
     for (auto _ : state)
@@ -83,8 +100,36 @@ void BM_GridListAll(benchmark::State &state) {
     state.counters["rows"] = grid.rowCount() - 1;
 }
 
+// The floor: one pass over the listed records, copying each item number's characters.
+void BM_ReadItemNumbers(benchmark::State &state) {
+    sized(state);
+    const QList<qsizetype> all = everyProduct();
+    std::vector<char16_t> into(size_t(all.size()) * 8);
+    const QStringList &products = shop().products();
+    for (auto _ : state) {
+        char16_t *out = into.data();
+        for (qsizetype i : all) {
+            const QString &r = products.at(i);
+            const QStringView item = QStringView(r).mid(r.indexOf(u'|') + 1, 8);
+            out = std::copy(item.utf16(), item.utf16() + item.size(), out);
+        }
+        benchmark::DoNotOptimize(into.data());
+    }
+}
+
+// A category listing from the shop model's category index, and the pass over every product with the
+// category's filter it replaces.
 void BM_GridCategoryListing(benchmark::State &state) {
+    sized(state);
     ProductTableModel grid(&shop());
+    const QStringList entries{"0|未分类商品", "1|数码", "2|文具", "3|服饰", "4|家居", "5|食品"};
+    for (auto _ : state)
+        grid.showProducts(shop().productsIn(CategoryFilter(entries, 2)));
+    state.counters["rows"] = grid.rowCount() - 1;
+}
+
+void BM_CategoryFilterPass(benchmark::State &state) {
+    sized(state);
     const QStringList entries{"0|未分类商品", "1|数码", "2|文具", "3|服饰", "4|家居", "5|食品"};
     for (auto _ : state) {
         const CategoryFilter filter(entries, 2);
@@ -93,13 +138,20 @@ void BM_GridCategoryListing(benchmark::State &state) {
         for (qsizetype i = 0; i < products.size(); ++i)
             if (filter.accepts(products.at(i)))
                 indices.append(i);
-        grid.showProducts(indices);
+        benchmark::DoNotOptimize(indices.constData());
     }
-    state.counters["rows"] = grid.rowCount() - 1;
+}
+
+void BM_CategoryIndexOnly(benchmark::State &state) {
+    sized(state);
+    const QStringList entries{"0|未分类商品", "1|数码", "2|文具", "3|服饰", "4|家居", "5|食品"};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shop().productsIn(CategoryFilter(entries, 2)).constData());
 }
 
 // Heap the listing of every product takes beyond the lists (the rows' item numbers and marks).
 void BM_GridListAllMemory(benchmark::State &state) {
+    sized(state);
     const QList<qsizetype> all = everyProduct();
     double mb = 0;
     for (auto _ : state) {
@@ -115,6 +167,7 @@ void BM_GridListAllMemory(benchmark::State &state) {
 // The first search right after 100,000 products were loaded into the shop model and its index was
 // built in slices between events (as after a login), and the search right after one edit.
 void BM_FirstSearchAfterLoad(benchmark::State &state) {
+    sized(state);
     QTemporaryDir dir;
     ShopModel model(dir.path() + u'/');
     const QStringList products = shop().products();
@@ -129,6 +182,7 @@ void BM_FirstSearchAfterLoad(benchmark::State &state) {
 }
 
 void BM_SearchAfterEdit(benchmark::State &state) {
+    sized(state);
     QTemporaryDir dir;
     ShopModel model(dir.path() + u'/');
     model.setProducts(shop().products());
@@ -150,8 +204,67 @@ void BM_SearchAfterEdit(benchmark::State &state) {
     }
 }
 
+// One product changed (as a download applies it) while a shown grid lists every product; the
+// accessibility events go (arg 1) nowhere, to a handler that reads every cell they name as a screen
+// reader asks for them, or to the platform's bridge (run under a display with its bus for that).
+int g_cellsRead = 0;
+
+void readChangedCells(QAccessibleEvent *event) {
+    if (event->type() != QAccessible::TableModelChanged)
+        return;
+    const auto *change = static_cast<QAccessibleTableModelChangeEvent *>(event);
+    auto *view = qobject_cast<QTableView *>(event->object());
+    if (!view)
+        return;
+    for (int r = change->firstRow(); r <= change->lastRow(); ++r)
+        for (int c = change->firstColumn(); c <= change->lastColumn(); ++c, ++g_cellsRead)
+            benchmark::DoNotOptimize(view->model()->index(r, c).data().toString().size());
+}
+
+void BM_ChangeWhileListed(benchmark::State &state) {
+    sized(state);
+    const int accessible = int(state.range(1));
+    QTemporaryDir dir;
+    ShopModel model(dir.path() + u'/');
+    model.setProducts(shop().products());
+    model.session().rights = {3, 3, 3, 1};
+    ProductTableModel grid(&model);
+    QTableView view;
+    view.setModel(&grid);
+    view.resize(800, 600);
+    view.show();
+    QList<qsizetype> all(model.products().size());
+    for (qsizetype i = 0; i < all.size(); ++i)
+        all[i] = i;
+    grid.showProducts(all);
+    QCoreApplication::processEvents();
+    QAccessible::installUpdateHandler(accessible == 1 ? readChangedCells : nullptr);
+    QAccessible::setActive(accessible != 0);
+    const ProductFields listed = parseProduct(model.products().at(model.products().size() / 2));
+    ProductInput in;
+    in.categoryEntry = QStringLiteral("2|文具");
+    in.itemNo = listed.itemNo;
+    in.name = listed.name;
+    in.purchasePrice = QStringLiteral("1");
+    in.webAddress = in.supplier = in.remark = QStringLiteral("x");
+    int n = 0;
+    g_cellsRead = 0;
+    for (auto _ : state) {
+        in.salePrice = QString::number(n++ % 1000);
+        if (model.modifyProduct(in) != ProductOutcome::Done) {
+            state.SkipWithError("the change was refused");
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+    state.counters["cellsRead"] = double(g_cellsRead) / double(std::max<qint64>(state.iterations(), 1));
+    QAccessible::setActive(false);
+    QAccessible::installUpdateHandler(nullptr);
+}
+
 // The way the grid was filled before: one table item per cell of every row.
 void BM_ItemPerCellListAll(benchmark::State &state) {
+    sized(state);
     const QStringList &products = shop().products();
     double mb = 0;
     for (auto _ : state) {
@@ -174,16 +287,35 @@ void BM_ItemPerCellListAll(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_GridSearchHitsAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridListAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridCategoryListing)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridListAllMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FirstSearchAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SearchAfterEdit)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ItemPerCellListAll)->Unit(benchmark::kMillisecond)->Iterations(2);
+void sizes(benchmark::internal::Benchmark *b) {
+    b->Arg(10000)->Arg(100000);
+    if (qEnvironmentVariableIntValue("QM_BENCH_LARGE") == 1)
+        b->Arg(1000000);
+}
+
+void sizesWithAccessibility(benchmark::internal::Benchmark *b) {
+    for (int on : {0, 1, 2}) {
+        b->Args({10000, on})->Args({100000, on});
+        if (qEnvironmentVariableIntValue("QM_BENCH_LARGE") == 1)
+            b->Args({1000000, on});
+    }
+}
+
+BENCHMARK(BM_GridSearchHitsAll)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridListAll)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadItemNumbers)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridCategoryListing)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CategoryFilterPass)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CategoryIndexOnly)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridListAllMemory)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ChangeWhileListed)->Apply(sizesWithAccessibility)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FirstSearchAfterLoad)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchAfterEdit)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ItemPerCellListAll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,18 +1,21 @@
-// Product search over a generated catalogue of 100,000 products, against a plain memmem over the same
-// record text in the same run; and its index: the build, one slice of it, and the first search after
-// the build and after an edit.
+// Product search over generated catalogues of 10,000, 100,000 and (with QM_BENCH_LARGE=1) 1,000,000
+// products, against a plain memmem over the same record text in the same run (the floor an index must
+// beat); and its index: the build on one thread and on the worker threads, one slice of it, and the
+// first search after the build and after an edit.
 
 #include "shop/productsearch.h"
+#include "shop/searchindexer.h"
 #include "storage/ansi.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <map>
 #include <memory>
 
 namespace {
-
-constexpr int kProducts = 100000;
 
 // A random GB2312 first-level character (lead 0xB0-0xD7, trail 0xA1-0xFE; D7FA-D7FE are unassigned).
 QString randomHanzi(QRandomGenerator &rng) {
@@ -21,8 +24,10 @@ QString randomHanzi(QRandomGenerator &rng) {
     return ansi::toUnicode(QByteArray(1, char(lead)) + char(trail));
 }
 
-const QStringList &catalogue() {
-    static const QStringList c = [] {
+const QStringList &catalogue(int kProducts) {
+    static std::map<int, QStringList> made;
+    QStringList &c = made[kProducts];
+    if (c.isEmpty()) {
         QRandomGenerator rng(2024);
         const QStringList categories{"0|未分类商品", "1|数码", "2|文具", "3|服饰", "4|家居", "5|食品"};
         const QStringList remarks{"正常", "缺货", "包邮", "下架"};
@@ -47,21 +52,26 @@ const QStringList &catalogue() {
             f.remark = remarks.at(rng.bounded(remarks.size()));
             records.append(buildProduct(f));
         }
-        QStringList products;
-        Catalogue(products).setRecords(records);
-        return products;
-    }();
+        Catalogue(c).setRecords(records);
+    }
     return c;
 }
 
+int products(const benchmark::State &state) {
+    return int(state.range(0));
+}
+
 // The same records as one text, as a plain scan would see them.
-const QByteArray &plainText() {
-    static const QByteArray text = catalogue().join(u'\n').toUtf8();
+const QByteArray &plainText(int count) {
+    static std::map<int, QByteArray> made;
+    QByteArray &text = made[count];
+    if (text.isEmpty())
+        text = catalogue(count).join(u'\n').toUtf8();
     return text;
 }
 
 void searchBench(benchmark::State &state, const QString &query) {
-    const ProductSearch search(catalogue());
+    const ProductSearch search(catalogue(products(state)));
     qsizetype hits = search.search(query).size(); // warms the per-record cache
     for (auto _ : state) {
         const QList<qsizetype> found = search.search(query);
@@ -77,12 +87,18 @@ void BM_FullSearchText(benchmark::State &state) {
 void BM_FullSearchRare(benchmark::State &state) {
     searchBench(state, QStringLiteral("国家"));
 }
+void BM_OneCharacter(benchmark::State &state) {
+    searchBench(state, QStringLiteral("国"));
+}
+void BM_ItemNumber(benchmark::State &state) {
+    searchBench(state, QStringLiteral("id=12345"));
+}
 void BM_PinyinSearch(benchmark::State &state) {
     searchBench(state, QStringLiteral("zgs"));
 }
 
 void memmemBench(benchmark::State &state, const QString &query) {
-    const QByteArray &text = plainText();
+    const QByteArray &text = plainText(products(state));
     const QByteArray needle = query.toUtf8();
     long hits = 0;
     for (auto _ : state) {
@@ -106,6 +122,12 @@ void BM_MemmemText(benchmark::State &state) {
 void BM_MemmemRare(benchmark::State &state) {
     memmemBench(state, QStringLiteral("国家"));
 }
+void BM_MemmemOneCharacter(benchmark::State &state) {
+    memmemBench(state, QStringLiteral("国"));
+}
+void BM_MemmemItemNumber(benchmark::State &state) {
+    memmemBench(state, QStringLiteral("id=12345"));
+}
 void BM_MemmemPinyin(benchmark::State &state) {
     memmemBench(state, QStringLiteral("ZGS"));
 }
@@ -119,17 +141,36 @@ void buildIndex(ProductSearch &search) {
 }
 
 void BM_IndexBuild(benchmark::State &state) {
-    catalogue();
+    const QStringList &records = catalogue(products(state));
     for (auto _ : state) {
-        ProductSearch search(catalogue());
+        ProductSearch search(records);
         buildIndex(search);
         benchmark::DoNotOptimize(&search);
+    }
+    SearchIndex index(records);
+    index.buildSome(records.size());
+    state.counters["MB"] = double(index.bytesUsed()) / 1e6;
+    state.counters["postingsMB"] = double(index.postingBytes()) / 1e6;
+}
+
+// As the shop model builds it after a load: in parts on the worker threads, wall time until ready and
+// the first search answered.
+void BM_IndexBuildOnWorkers(benchmark::State &state) {
+    const QStringList &records = catalogue(products(state));
+    for (auto _ : state) {
+        ProductSearch search(records);
+        SearchIndexer indexer(search);
+        QSignalSpy built(&indexer, &SearchIndexer::built);
+        indexer.start();
+        if (!built.wait(120000))
+            state.SkipWithError("the index was not built");
+        benchmark::DoNotOptimize(search.search(QStringLiteral("zgs")).size());
     }
 }
 
 // One slice: the longest the event loop waits for the index.
 void BM_IndexSlice(benchmark::State &state) {
-    ProductSearch search(catalogue());
+    ProductSearch search(catalogue(products(state)));
     for (auto _ : state) {
         if (search.buildSome(kSlice)) {
             state.PauseTiming();
@@ -139,11 +180,22 @@ void BM_IndexSlice(benchmark::State &state) {
     }
 }
 
+// A search typed right as the list loads, the parts still out on the workers: it waits for them.
+void BM_SearchAsListLoads(benchmark::State &state) {
+    const QStringList &records = catalogue(products(state));
+    for (auto _ : state) {
+        ProductSearch search(records);
+        SearchIndexer indexer(search);
+        indexer.start();
+        benchmark::DoNotOptimize(search.search(QStringLiteral("zgs")).size());
+    }
+}
+
 // The first search once the index is built.
 void BM_FirstSearchAfterBuild(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto search = std::make_unique<ProductSearch>(catalogue());
+        auto search = std::make_unique<ProductSearch>(catalogue(products(state)));
         buildIndex(*search);
         state.ResumeTiming();
         benchmark::DoNotOptimize(search->search(QStringLiteral("zgs")).size());
@@ -161,7 +213,7 @@ QString editedCopy(const QString &record) {
 }
 
 void BM_SearchAfterToldEdit(benchmark::State &state) {
-    QStringList products = catalogue();
+    QStringList products = catalogue(::products(state));
     ProductSearch search(products);
     buildIndex(search);
     const qsizetype middle = products.size() / 2;
@@ -188,7 +240,7 @@ void BM_SearchAfterToldEdit(benchmark::State &state) {
 
 // The same after an edit nobody told the index of: the search finds the changed record itself.
 void BM_SearchAfterUntoldEdit(benchmark::State &state) {
-    QStringList products = catalogue();
+    QStringList products = catalogue(::products(state));
     const ProductSearch search(products);
     search.search(QStringLiteral("zgs"));
     for (auto _ : state) {
@@ -201,23 +253,42 @@ void BM_SearchAfterUntoldEdit(benchmark::State &state) {
 // Without an index built beforehand: the first search converts every record itself.
 void BM_PinyinSearchCold(benchmark::State &state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ProductSearch(catalogue()).search(QStringLiteral("zgs")).size());
+        benchmark::DoNotOptimize(
+            ProductSearch(catalogue(products(state))).search(QStringLiteral("zgs")).size());
     }
+}
+
+void sizes(benchmark::internal::Benchmark *b) {
+    b->Arg(10000)->Arg(100000);
+    if (qEnvironmentVariableIntValue("QM_BENCH_LARGE") == 1)
+        b->Arg(1000000);
 }
 
 } // namespace
 
-BENCHMARK(BM_FullSearchText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemmemText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullSearchRare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemmemRare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PinyinSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemmemPinyin)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_IndexSlice)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstSearchAfterBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SearchAfterToldEdit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchAfterUntoldEdit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PinyinSearchCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FullSearchText)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemmemText)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullSearchRare)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemmemRare)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCharacter)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemmemOneCharacter)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinyinSearch)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemmemPinyin)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemNumber)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemmemItemNumber)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexBuild)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_IndexBuildOnWorkers)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SearchAsListLoads)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IndexSlice)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchAfterBuild)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchAfterToldEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAfterUntoldEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinyinSearchCold)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv); // the worker-built index arrives through the event loop
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

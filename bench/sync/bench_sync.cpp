@@ -8,6 +8,7 @@
 #include "shell/login.h"
 #include "shell/synccontroller.h"
 #include "shell/syncformat.h"
+#include "shop/shopmodel.h"
 #include "shopservice.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
@@ -31,8 +32,7 @@ struct Bench {
     QTemporaryDir dir;
     ServiceSettings settings;
     std::unique_ptr<ShopService> service;
-    Session session;
-    QStringList products, orders, suppliers, stock{"000000000000000000"}, pending, queue;
+    std::unique_ptr<ShopModel> shop = std::make_unique<ShopModel>(folder());
     ServiceChannel channel;
     HttpClient http;
     std::unique_ptr<SyncController> sync;
@@ -67,12 +67,12 @@ Bench &bench() {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const auto reply = login::parseSuccess(ansi::toUnicode(s.receiveDatagram().data().mid(3)));
         const QString p = login::passwordKey("p");
-        b->session.merchant = merchant;
-        b->session.workAccount = reply->workAccount();
-        b->session.rights = reply->rights();
-        b->session.dataKey = ShiftDecode(p, reply->f3.left(32));
-        b->session.sessionSecret = ShiftDecode(p, reply->f3.mid(32, 8));
-        b->session.cloudFileNames = reply->f4 + u',';
+        b->shop->session().merchant = merchant;
+        b->shop->session().workAccount = reply->workAccount();
+        b->shop->session().rights = reply->rights();
+        b->shop->session().dataKey = ShiftDecode(p, reply->f3.left(32));
+        b->shop->session().sessionSecret = ShiftDecode(p, reply->f3.mid(32, 8));
+        b->shop->session().cloudFileNames = reply->f4 + u',';
 
         QDir(b->dir.path()).mkpath("bf");
         QDir(b->dir.path()).mkpath("cloud");
@@ -80,9 +80,8 @@ Bench &bench() {
             {0, b->service->serviceEndpoint().localPort(), b->service->uploadEndpoint().localPort(), 0});
         b->channel.setServerAddress("127.0.0.1");
         b->channel.open();
-        b->sync = std::make_unique<SyncController>(
-            b->folder(), &b->session,
-            SyncLists{&b->products, &b->orders, &b->suppliers, &b->stock, &b->pending, &b->queue});
+        b->shop->setStock({"000000000000000000"});
+        b->sync = std::make_unique<SyncController>(b->shop.get());
         b->sync->attach(&b->channel, &b->http);
         b->sync->upload()->setTransferToken("00000000");
         return b;
@@ -101,11 +100,12 @@ void BM_Upload1000Lines(benchmark::State &state) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        b.pending.clear();
+        QStringList pending;
         for (int i = 0; i < kLines; ++i) {
             const QString record = product(round * kLines + i);
-            b.pending << "0" + record.mid(2, 8) + "a&" + record;
+            pending << "0" + record.mid(2, 8) + "a&" + record;
         }
+        b.shop->setPending(pending);
         ++round;
         state.ResumeTiming();
         QEventLoop loop;
@@ -153,26 +153,26 @@ void writeSnapshot(Bench &b) {
         return;
     done = true;
     QStringList lines{"0102030405"};
-    const QByteArray key = b.session.dataKey.toLatin1();
+    const QByteArray key = b.shop->session().dataKey.toLatin1();
     for (int i = 0; i < kProducts; ++i) {
         const QString record = product(i * 7919 % kProducts + 0x100000);
         lines << record.mid(2, 8) + QString::fromLatin1(SealData(key, ansi::fromUnicode(record)));
     }
     lines.sort(); // as the service serves them, by item number
-    saveTextFile(cloudsync::snapshotPath(b.folder(), b.session.merchant, "d"), lines);
+    saveTextFile(cloudsync::snapshotPath(b.folder(), b.shop->session().merchant, "d"), lines);
 }
 
 void BM_Rebuild100kProducts(benchmark::State &state) {
     Bench &b = bench();
     writeSnapshot(b);
-    b.pending.clear();
+    b.shop->setPending({});
     // The upload benchmark leaves its lines in update.upd, which a rebuild would apply on top.
     saveTextFile(b.folder() + "update.upd", {});
     for (auto _ : state) {
         b.sync->Button16Click();
-        benchmark::DoNotOptimize(b.products.size());
+        benchmark::DoNotOptimize(b.shop->products().size());
     }
-    if (b.products.size() != kProducts)
+    if (b.shop->products().size() != kProducts)
         state.SkipWithError("the rebuild lost products");
 }
 BENCHMARK(BM_Rebuild100kProducts)
@@ -187,7 +187,7 @@ void BM_ReadSnapshotLines(benchmark::State &state) {
     writeSnapshot(b);
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            readTextLines(cloudsync::snapshotPath(b.folder(), b.session.merchant, "d")).size());
+            readTextLines(cloudsync::snapshotPath(b.folder(), b.shop->session().merchant, "d")).size());
 }
 BENCHMARK(BM_ReadSnapshotLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
 

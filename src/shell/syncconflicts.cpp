@@ -85,28 +85,52 @@ QList<Conflict> find(const QStringList &uploaded, const QStringList &pending, co
     return out;
 }
 
+QList<Conflict> leftOut(const QStringList &answer, const QStringList &uploaded, const QStringList &products,
+                        const QStringList &orders, const QStringList &suppliers) {
+    QList<Conflict> out;
+    for (const QString &entry : answer) {
+        // The answer names a line by its code and key only.
+        if (entry.size() != 1 + ChangeLine::kPrefix || (entry.front() != u'D' && entry.front() != u'R') ||
+            entry.at(1) < u'0' || entry.at(1) > u'8')
+            continue;
+        const QChar reason = entry.front();
+        const ChangeLine head{entry.at(1), entry.mid(2), {}, {}};
+        const Kind kind = kindOf(head);
+        QString record = current(kind, head.key, products, orders, suppliers);
+        for (auto it = uploaded.crbegin(); record.isEmpty() && it != uploaded.crend(); ++it) {
+            const std::optional<ChangeLine> sent = ChangeLine::parse(*it);
+            if (sent && sent->key == head.key && kindOf(*sent) == kind && !sent->isDelete())
+                record = sent->record;
+        }
+        out.append({kind, head.key, record.isEmpty() ? head.key : labelOf(kind, head.key, record), true,
+                    reason == u'R'});
+    }
+    return out;
+}
+
 QString message(const QList<Conflict> &conflicts, int shown) {
     QStringList parts;
-    auto group = [&](bool gone, Kind kind) {
+    auto group = [&](bool gone, bool refused, Kind kind) {
         QStringList names;
         for (const Conflict &c : conflicts)
-            if (c.gone == gone && c.kind == kind)
+            if (c.gone == gone && c.refused == refused && c.kind == kind)
                 names << c.label;
         if (names.isEmpty())
             return;
         const qsizetype more = shown < 0 ? 0 : qMax<qsizetype>(0, names.size() - shown);
         if (more > 0)
             names = names.mid(0, shown);
-        QString text = gone ? QStringLiteral("以下 %1 个%2的修改未被接受（%2已被删除）：\n")
-                            : QStringLiteral("以下 %1 个%2已被其他工作站修改，您的修改未保留：\n");
+        QString text = refused ? QStringLiteral("以下 %1 个%2的修改未被接受（服务器无法读取该修改）：\n")
+                       : gone ? QStringLiteral("以下 %1 个%2的修改未被接受（%2已被删除）：\n")
+                              : QStringLiteral("以下 %1 个%2已被其他工作站修改，您的修改未保留：\n");
         text = text.arg(names.size() + more).arg(noun(kind)) + names.join(u'\n');
         if (more > 0)
             text += QStringLiteral("\n……另有 %1 个").arg(more);
         parts << text;
     };
-    for (bool gone : {false, true})
+    for (const auto &[gone, refused] : {std::pair{false, false}, {true, false}, {true, true}})
         for (Kind kind : {Kind::Product, Kind::Order, Kind::Supplier})
-            group(gone, kind);
+            group(gone, refused, kind);
     return parts.join(QStringLiteral("\n\n"));
 }
 

@@ -4,12 +4,9 @@
 #include "shell/httpclient.h"
 #include "shell/syncconflicts.h"
 #include "shell/syncformat.h"
-#include "shop/postjournal.h"
-#include "shop/stockbase.h"
+#include "shop/shopmodel.h"
 #include "storage/ansi.h"
 #include "storage/diskspace.h"
-#include "storage/filebatch.h"
-#include "storage/stamps.h"
 #include "storage/textfile.h"
 
 #include <QFile>
@@ -21,27 +18,21 @@ namespace {
 const QColor kYellow(255, 255, 0);
 const QColor kLime(0, 255, 0);
 
-// The file about to be replaced goes to bf/ first; when that copy cannot be made the file is not
-// replaced either.
-bool backUp(const QString &from, const QString &to) {
-    if (!QFile::exists(from))
-        return true;
-    QFile::remove(to);
-    return QFile::copy(from, to);
-}
-
 } // namespace
 
-SyncController::SyncController(const QString &programFolder, Session *session, const SyncLists &lists,
-                               QObject *parent)
-    : QObject(parent), m_folder(programFolder), m_session(session), m_lists(lists),
-      m_upload(new SyncUpload(programFolder, session, lists.pending, lists.stock, this)),
-      m_checkWait(new QTimer(this)) {
+SyncController::SyncController(ShopModel *shop, QObject *parent)
+    : QObject(parent), m_shop(shop), m_folder(shop->programFolder()), m_session(&shop->session()),
+      m_upload(new SyncUpload(shop, this)), m_checkWait(new QTimer(this)) {
     connect(m_upload, &SyncUpload::statusChanged, this, &SyncController::statusChanged);
     connect(m_upload, &SyncUpload::barChanged, this, &SyncController::barChanged);
     connect(m_upload, &SyncUpload::updateButtonEnabled, this, &SyncController::updateButtonEnabled);
     connect(m_upload, &SyncUpload::message, this, &SyncController::message);
     connect(m_upload, &SyncUpload::startUnanswered, this, &SyncController::requestUnanswered);
+    connect(m_upload, &SyncUpload::sent, this, [this](const QString &token) {
+        m_unasked << token;
+        m_told.clear(); // changes of this upload may lose anew
+        askLeftOut();
+    });
     m_checkWait->setSingleShot(true);
     m_checkWait->setInterval(SyncUpload::kReplyTimeoutMs);
     connect(m_checkWait, &QTimer::timeout, this, &SyncController::requestUnanswered);
@@ -69,12 +60,9 @@ void SyncController::attach(ServiceChannel *channel, HttpClient *http) {
 }
 
 void SyncController::Button16Click() {
-    emit aboutToRebuild();
     m_refusedRecords = 0;
-    m_lists.products->clear();
-    m_lists.orders->clear();
-    m_lists.suppliers->clear();
     m_localVersions.clear();
+    Rebuild lists;
 
     QString versions;
     for (const QString &name : cloudsync::setNames(m_session->cloudFileNames)) {
@@ -83,7 +71,7 @@ void SyncController::Button16Click() {
             versions += QStringLiteral("c-") + head.mid(8, 10) + u',';
         } else if (QFile::exists(cloudsync::snapshotPath(m_folder, m_session->merchant, name))) {
             m_localVersions.clear();
-            loadSnapshot(name);
+            loadSnapshot(name, lists);
             versions += m_localVersions;
         } else {
             versions += name + u'-' + QLatin1String(cloudsync::kNoStamp) + u',';
@@ -97,38 +85,39 @@ void SyncController::Button16Click() {
 
     // update.upd holds what was uploaded since the last download (the snapshots do not have it yet), the
     // pending lines what was not uploaded: both belong on top, the older first.
-    const QStringList uploaded = readTextLines(file(QStringLiteral("update.upd")));
-    const QStringList lines = uploaded + *m_lists.pending;
+    const QStringList lines = m_shop->uploadedLines() + m_shop->pending();
     for (const QString &line : lines) {
         if (line.size() >= 9 &&
-            !cloudsync::applyChangeLine(line, *m_lists.products, *m_lists.orders, *m_lists.suppliers))
+            !cloudsync::applyChangeLine(line, lists.products, lists.orders, lists.suppliers))
             ++m_refusedRecords;
     }
+    m_shop->replaceSyncedLists(std::move(lists.products), std::move(lists.orders),
+                               std::move(lists.suppliers));
     emit rebuilt();
     if (m_refusedRecords > 0)
         emit message(QStringLiteral("有 %1 条商品记录的货号无效（应为 8 位 0-9、A-F），已跳过未载入。")
                          .arg(m_refusedRecords));
 }
 
-void SyncController::loadSnapshot(const QString &name) {
+void SyncController::loadSnapshot(const QString &name, Rebuild &into) {
     const QStringList lines = readTextLines(cloudsync::snapshotPath(m_folder, m_session->merchant, name));
     m_localVersions += name + u'-' + lines.value(0) + u',';
     QStringList records = cloudsync::snapshotRecords(lines, m_session->dataKey.toLatin1());
     switch (cloudsync::kindOf(name)) {
     case cloudsync::SetKind::Orders:
         if (m_session->right(Session::Orders) != 0)
-            *m_lists.orders << records;
+            into.orders << records;
         break;
     case cloudsync::SetKind::Suppliers:
         if (m_session->right(Session::Suppliers) != 0)
-            *m_lists.suppliers << records;
+            into.suppliers << records;
         break;
     default:
         if (m_session->right(Session::Products) != 0) {
             const qsizetype all = records.size();
             records = cloudsync::productRecords(std::move(records));
             m_refusedRecords += int(all - records.size());
-            cloudsync::insertAllSorted(*m_lists.products, std::move(records));
+            cloudsync::insertAllSorted(into.products, std::move(records));
         }
         break;
     }
@@ -148,7 +137,9 @@ void SyncController::checkReply(const QByteArray &payload) {
     const cloudsync::CheckPlan plan =
         cloudsync::planDownloads(ansi::toUnicode(payload), m_localVersions, m_session->merchant);
     m_checkList = plan.list;
-    *m_lists.downloadQueue = plan.queue;
+    m_prefix = plan.prefix;
+    m_queue = plan.queue;
+    m_asking.clear(); // a download replaces the question on the way
     if (downloading()) {
         emit uploadButtonEnabled(false);
         fetchNext();
@@ -156,13 +147,14 @@ void SyncController::checkReply(const QByteArray &payload) {
     }
     emit barChanged(cloudsync::kTrackWidth, kLime);
     emit statusChanged(QStringLiteral("同步状态：本地数据与云数据一致！"));
+    askLeftOut();
 }
 
 void SyncController::fetchNext() {
-    emit statusChanged(QStringLiteral("同步状态：正在下载 %1 ...").arg(m_lists.downloadQueue->size()));
+    emit statusChanged(QStringLiteral("同步状态：正在下载 %1 ...").arg(m_queue.size()));
     emit barChanged(0, kYellow);
     if (m_fetch)
-        m_fetch(m_lists.downloadQueue->first());
+        m_fetch(m_queue.first());
 }
 
 void SyncController::downloadProgress(qint64 received, qint64 total) {
@@ -171,22 +163,25 @@ void SyncController::downloadProgress(qint64 received, qint64 total) {
 }
 
 void SyncController::requestDone(bool ok, const QByteArray &body) {
-    if (!downloading())
+    if (!downloading()) {
+        if (!m_asking.isEmpty())
+            leftOutAnswered(ok, body);
         return;
-    const QString name = cloudsync::nameOfAddress(m_lists.downloadQueue->first());
+    }
+    const QString name = cloudsync::nameOfAddress(m_queue.first());
     const QString stamp = cloudsync::stampFor(name, m_checkList);
     if (!ok || stamp.size() != 10 || !stageSet(name, stamp, body)) {
         downloadFailed();
         return;
     }
-    m_lists.downloadQueue->removeFirst();
+    m_queue.removeFirst();
     if (downloading()) {
         fetchNext();
         return;
     }
     // What this workstation uploaded since the last download, to tell afterwards which of it lost.
-    const QStringList uploaded = readTextLines(file(QStringLiteral("update.upd")));
-    if (!commitStaged()) {
+    const QStringList uploaded = m_shop->uploadedLines();
+    if (!m_shop->applyDownload(std::exchange(m_staged, {}), std::exchange(m_stagedStock, {}))) {
         // What arrived but could not be stored is the disk's fault, not the network's.
         const bool diskFull = diskspace::full(m_folder, 0);
         downloadFailed(diskFull);
@@ -200,8 +195,10 @@ void SyncController::requestDone(bool ok, const QByteArray &body) {
     m_localVersions.clear();
     Button16Click();
     emit downloadsFinished();
-    const QList<syncconflicts::Conflict> lost = syncconflicts::find(
-        uploaded, *m_lists.pending, *m_lists.products, *m_lists.orders, *m_lists.suppliers);
+    QList<syncconflicts::Conflict> lost = syncconflicts::find(uploaded, m_shop->pending(), m_shop->products(),
+                                                              m_shop->orders(), m_shop->suppliers());
+    tellOnce(lost);
+    askLeftOut();
     if (!lost.isEmpty())
         emit conflictsFound(syncconflicts::message(lost), syncconflicts::message(lost, -1));
 }
@@ -221,49 +218,35 @@ bool SyncController::stageSet(const QString &name, const QString &stamp, const Q
     return true;
 }
 
-bool SyncController::commitStaged() {
-    // The snapshots, the stock and the emptied update.upd are one step: a stop half-way would replay
-    // the uploaded lines over snapshots that already hold them.
-    const QList<QPair<QString, QStringList>> staged = std::exchange(m_staged, {});
-    const QStringList downloadedStock = std::exchange(m_stagedStock, {});
-    const QString time = fullStamp();
-    FileBatch batch(m_folder);
-    for (const auto &[name, lines] : staged) {
-        const QString backup = file(QStringLiteral("bf/")) +
-                               QString(name).remove(0, 6).replace(QStringLiteral(".dt"), u'_' + time + ".dt");
-        if (!backUp(file(name), backup))
-            return false;
-        batch.add(name, lines);
+void SyncController::askLeftOut() {
+    if (!m_asking.isEmpty() || m_unasked.isEmpty() || m_prefix.isEmpty() || downloading() || !m_fetch)
+        return;
+    m_asking = m_unasked.first();
+    m_fetch(m_prefix + m_session->merchant + u'_' + m_asking + QStringLiteral(".left"));
+}
+
+void SyncController::tellOnce(QList<syncconflicts::Conflict> &conflicts) {
+    conflicts.removeIf([this](const syncconflicts::Conflict &c) {
+        return m_told.contains({int(c.kind), c.key});
+    });
+    for (const syncconflicts::Conflict &c : conflicts)
+        m_told.insert({int(c.kind), c.key});
+}
+
+void SyncController::leftOutAnswered(bool ok, const QByteArray &body) {
+    // Not answered: asked again after the next check.
+    if (!ok) {
+        m_asking.clear();
+        return;
     }
-    QStringList rebased;
-    if (!downloadedStock.isEmpty()) {
-        const QString path = file(QStringLiteral("stock.data"));
-        // A posting still to be finished would later write its own stock.data over the downloaded one.
-        BlockDatabase db;
-        db.SetDbFile(file(QStringLiteral("stock.db")));
-        QStringList finished;
-        if (PostingJournal(db, path).recover(finished) == PostingJournal::Recovery::Failed ||
-            !backUp(path, file(QStringLiteral("bf/stock_") + time + QStringLiteral(".data"))))
-            return false;
-        // This workstation's own movements since its base stay on top of the downloaded stock; the
-        // download is the new base.
-        QStringList local;
-        if (!loadTextFile(path, local))
-            local = *m_lists.stock;
-        rebased = stockbase::rebased(downloadedStock, local, stockbase::load(m_folder, local));
-        batch.add(QStringLiteral("stock.data"), rebased);
-        batch.add(QLatin1String(stockbase::kFile),
-                  stockbase::linesOf({downloadedStock.value(0).mid(8), downloadedStock.mid(1)}));
-    }
-    // The fresh snapshots already hold what update.upd lists.
-    batch.add(QStringLiteral("update.upd"), {});
-    if (!batch.commit())
-        return false;
-    if (!downloadedStock.isEmpty()) {
-        *m_lists.stock = rebased;
-        emit stockReloaded();
-    }
-    return true;
+    m_unasked.removeOne(std::exchange(m_asking, {}));
+    QList<syncconflicts::Conflict> left =
+        syncconflicts::leftOut(splitLines(decodeText(body)), m_shop->uploadedLines(), m_shop->products(),
+                               m_shop->orders(), m_shop->suppliers());
+    tellOnce(left);
+    if (!left.isEmpty())
+        emit conflictsFound(syncconflicts::message(left), syncconflicts::message(left, -1));
+    askLeftOut();
 }
 
 void SyncController::requestUnanswered() {
@@ -278,7 +261,7 @@ void SyncController::requestUnanswered() {
 
 void SyncController::downloadFailed(bool diskFull) {
     // Nothing fetched in this round was written; the next check fetches it all again.
-    m_lists.downloadQueue->clear();
+    m_queue.clear();
     m_staged.clear();
     m_stagedStock.clear();
     emit uploadButtonEnabled(true);

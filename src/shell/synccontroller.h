@@ -3,6 +3,7 @@
 // cloud check and its reply, the download queue, and the upload (SyncUpload). The main window binds
 // its buttons, status line and bar to the signals.
 
+#include "shell/syncconflicts.h"
 #include "shell/syncupload.h"
 #include "shop/session.h"
 
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -17,22 +19,13 @@
 class ServiceChannel;
 class QTimer;
 class HttpClient;
-
-// The main window's lists the sync reads and rebuilds.
-struct SyncLists {
-    QStringList *products = nullptr;
-    QStringList *orders = nullptr;
-    QStringList *suppliers = nullptr;
-    QStringList *stock = nullptr;
-    QStringList *pending = nullptr;
-    QStringList *downloadQueue = nullptr;
-};
+class ShopModel;
 
 class SyncController : public QObject {
     Q_OBJECT
 public:
-    SyncController(const QString &programFolder, Session *session, const SyncLists &lists,
-                   QObject *parent = nullptr);
+    // The shop model is the sync's state: it is read here and changed only through its operations.
+    explicit SyncController(ShopModel *shop, QObject *parent = nullptr);
 
     // The real transport: the check and upload requests on the channel (with the reply handlers of
     // types 4, 2 and 3 installed), the downloads through the HTTP client.
@@ -46,7 +39,9 @@ public:
     SyncUpload *upload() const { return m_upload; }
     QString localVersions() const { return m_localVersions; }
     QString checkList() const { return m_checkList; }
-    bool downloading() const { return !m_lists.downloadQueue->isEmpty(); }
+    bool downloading() const { return !m_queue.isEmpty(); }
+    // The addresses still to download, the current one first.
+    const QStringList &downloadQueue() const { return m_queue; }
 
     void Button16Click();
     void Button9Click();
@@ -63,31 +58,35 @@ signals:
     void uploadButtonEnabled(bool enabled);
     void updateButtonEnabled(bool enabled);
     void message(const QString &text);
-    // The rebuild is about to empty and refill the lists.
-    void aboutToRebuild();
     // The rebuild ended: the supplier list box is refilled and the supplier panel hidden.
     void rebuilt();
-    // stock.data was replaced by a download and read into the stock list again.
-    void stockReloaded();
     // The last download was saved and the lists rebuilt.
     void downloadsFinished();
     // Changes this workstation uploaded came back otherwise: the first few named, and all of them.
     void conflictsFound(const QString &summary, const QString &full);
 
 private:
-    void loadSnapshot(const QString &name);
+    struct Rebuild {
+        QStringList products, orders, suppliers;
+    };
+    void loadSnapshot(const QString &name, Rebuild &into);
     void fetchNext();
     void downloadFailed(bool diskFull = false);
+    // Asks the service which lines of the oldest upload not asked about yet it left out.
+    void askLeftOut();
+    void leftOutAnswered(bool ok, const QByteArray &body);
+    // Drops the records already told since the last upload, and remembers the rest as told.
+    void tellOnce(QList<syncconflicts::Conflict> &conflicts);
     // A cloud check or upload start got no reply in time.
     void requestUnanswered();
     // A downloaded set is kept until the last one arrives; then all are written in one step.
     bool stageSet(const QString &name, const QString &stamp, const QByteArray &body);
-    bool commitStaged();
     QString file(const QString &relative) const { return m_folder + relative; }
 
+    ShopModel *m_shop;
     QString m_folder;
     Session *m_session;
-    SyncLists m_lists;
+    QStringList m_queue;
     SyncUpload *m_upload;
     QString m_localVersions;
     QString m_checkList;
@@ -98,4 +97,13 @@ private:
     int m_refusedRecords = 0;
     QList<QPair<QString, QStringList>> m_staged; // snapshot file name, lines
     QStringList m_stagedStock;
+    // The address prefix of the last cloud check reply (it carries the login's download token).
+    QString m_prefix;
+    // Transfer tokens of uploads of this run whose left-out lines were not asked for yet; the one
+    // asked for now.
+    QStringList m_unasked;
+    QString m_asking;
+    // Records told as lost since the last upload: the service's answer and the next download may
+    // both find the same one.
+    QSet<QPair<int, QString>> m_told;
 };

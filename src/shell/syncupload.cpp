@@ -2,8 +2,8 @@
 
 #include "shell/startup.h"
 #include "shell/syncformat.h"
+#include "shop/shopmodel.h"
 #include "shop/stockbase.h"
-#include "storage/filebatch.h"
 #include "storage/stamps.h"
 #include "storage/stocktext.h"
 #include "storage/textfile.h"
@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QtEndian>
+#include <utility>
 
 namespace {
 
@@ -19,10 +20,9 @@ const QColor kLime(0, 255, 0);
 
 } // namespace
 
-SyncUpload::SyncUpload(const QString &programFolder, const Session *session, QStringList *pending,
-                       const QStringList *stock, QObject *parent)
-    : QObject(parent), Timer1(new QTimer(this)), m_folder(programFolder), m_session(session),
-      m_pending(pending), m_stock(stock), m_startWait(new QTimer(this)) {
+SyncUpload::SyncUpload(ShopModel *shop, QObject *parent)
+    : QObject(parent), Timer1(new QTimer(this)), m_shop(shop), m_session(&shop->session()),
+      m_startWait(new QTimer(this)) {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &SyncUpload::Timer1Timer);
@@ -43,24 +43,23 @@ void SyncUpload::Button8Click() {
         return;
     const bool stockRight = m_session->right(Session::Stock) != 0;
     // Kept on disk too, so a restart does not bring back a stale stock line.
-    if (cloudsync::refreshStockLines(*m_pending, *m_stock, stockRight,
-                                     stockbase::load(m_folder, *m_stock).id) &&
-        !saveTextFile(file(QStringLiteral("up.upd")), *m_pending))
+    QStringList lines = m_shop->pending();
+    if (cloudsync::refreshStockLines(lines, m_shop->stock(), stockRight,
+                                     stockbase::load(m_shop->programFolder(), m_shop->stock()).id) &&
+        !m_shop->replacePendingStock(lines))
         emit message(
             QStringLiteral("待上传数据文件 up.upd 保存失败，请检查磁盘！本次上传仍按内存中的数据进行。"));
-    if (m_pending->isEmpty() || !m_link.start)
+    if (m_shop->pending().isEmpty() || !m_link.start)
         return;
     // The stock base moves to the token when the upload finishes, so there must be one.
     if (m_token.isEmpty())
         m_token = startup::transferToken(QRandomGenerator::global()->bounded(1000000u), shortStamp());
-    // The token goes with the lines until they are through: a restart that sends them again under the
-    // same token lets the service leave out what it already applied.
-    if (readTextLines(file(QLatin1String(kTokenFile))).value(0) != m_token &&
-        !saveTextFile(file(QLatin1String(kTokenFile)), {m_token})) {
+    // The token goes with the lines until they are through.
+    if (!m_shop->keepTransferToken(m_token)) {
         emit message(QStringLiteral("无法保存上传标记文件 up.tok，请检查磁盘！本次未上传。"));
         return;
     }
-    m_link.start(cloudsync::uploadStartText(*m_session, m_token, m_pending->size()));
+    m_link.start(cloudsync::uploadStartText(*m_session, m_token, m_shop->pending().size()));
     // A lost start or a service that is down would otherwise leave the user with no answer at all.
     m_startWait->start();
 }
@@ -75,11 +74,11 @@ void SyncUpload::grant(const QByteArray &payload) {
         return;
     }
     // A grant that outlived its list (nothing left to send) starts nothing.
-    if (m_pending->isEmpty())
+    if (m_shop->pending().isEmpty())
         return;
     m_slot = slot;
     Timer1->start();
-    m_total = m_remaining = static_cast<int>(qMin<qsizetype>(m_pending->size(), 0xFFFF));
+    m_total = m_remaining = static_cast<int>(qMin<qsizetype>(m_shop->pending().size(), 0xFFFF));
     emit barChanged(0, kYellow);
     emit updateButtonEnabled(false);
     m_retry = 0;
@@ -88,9 +87,9 @@ void SyncUpload::grant(const QByteArray &payload) {
 }
 
 void SyncUpload::sendLine(int index) {
-    if (!m_link.line || index < 0 || index >= m_pending->size())
+    if (!m_link.line || index < 0 || index >= m_shop->pending().size())
         return;
-    const QString sealed = cloudsync::sealedLine(m_pending->at(index), m_session->dataKey.toLatin1());
+    const QString sealed = cloudsync::sealedLine(m_shop->pending().at(index), m_session->dataKey.toLatin1());
     const bool last = index == m_total - 1;
     m_link.line(cloudsync::uploadLineText(*m_session, m_token, sealed, last), m_slot,
                 static_cast<quint16>(m_remaining));
@@ -118,26 +117,13 @@ void SyncUpload::finish() {
     emit barChanged(cloudsync::kTrackWidth, kLime);
     emit statusChanged(QStringLiteral("同步状态：上传完成！"));
     // Only the lines this upload sent are rotated; an edit cannot slip in while it runs.
-    const QStringList sent = m_pending->mid(0, m_total);
-    bool saved = saveTextFile(file(QStringLiteral("bf/up_") + fullStamp() + QStringLiteral(".upd")), sent);
     const QString next = startup::transferToken(QRandomGenerator::global()->bounded(1000000u), shortStamp());
-    // update.upd gathers every upload since the last download, so a restart rebuilds all of them. The
-    // change files, the token and the stock base move together: a stop half-way must neither drop an
-    // edit nor send one twice.
-    FileBatch batch(m_folder);
-    batch.add(QStringLiteral("update.upd"), readTextLines(file(QStringLiteral("update.upd"))) + sent);
-    batch.add(QStringLiteral("up.upd"), m_pending->mid(m_total));
-    batch.add(QLatin1String(kTokenFile), {next});
-    if (const stockbase::Base base = stockbase::sentBy(sent, m_token); !base.id.isEmpty())
-        batch.add(QLatin1String(stockbase::kFile), stockbase::linesOf(base));
-    saved = batch.commit() && saved;
-    m_pending->remove(0, m_total);
-    if (!saved)
+    if (!m_shop->confirmUploaded(m_total, m_token, next))
         emit message(QStringLiteral("数据已上传，但本地同步文件保存失败，请检查磁盘后重新启动软件！"));
     Timer1->stop();
     emit updateButtonEnabled(true);
     m_slot = 0;
-    m_token = next;
+    emit sent(std::exchange(m_token, next));
     emit finished();
 }
 
@@ -160,6 +146,6 @@ void SyncUpload::Timer1Timer() {
 }
 
 QString SyncUpload::savedToken(const QString &programFolder) {
-    const QString token = readTextLines(programFolder + QLatin1String(kTokenFile)).value(0);
+    const QString token = readTextLines(programFolder + QLatin1String(ShopModel::kTokenFile)).value(0);
     return token.size() == 8 && stocktext::isBaseId(token) ? token : QString();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QTimer;
+class ShopModel;
 
 class SyncUpload : public QObject {
     Q_OBJECT
@@ -20,8 +21,6 @@ public:
     static constexpr int kGiveUpAfter = 10;
     // How long an upload start may go without its grant before the user is told.
     static constexpr int kReplyTimeoutMs = 5000;
-    // The transfer token of the pending lines, kept until an upload of them finishes.
-    static constexpr char kTokenFile[] = "up.tok";
     // The token kept in the folder, or empty.
     static QString savedToken(const QString &programFolder);
 
@@ -31,8 +30,8 @@ public:
         std::function<bool(const QString &text, quint8 slot, quint16 remaining)> line;
     };
 
-    SyncUpload(const QString &programFolder, const Session *session, QStringList *pending,
-               const QStringList *stock, QObject *parent = nullptr);
+    // The shop model holds the pending lines and writes every file an upload changes.
+    explicit SyncUpload(ShopModel *shop, QObject *parent = nullptr);
 
     void setLink(Link link) { m_link = std::move(link); }
     void setReplyTimeout(int ms);
@@ -63,18 +62,17 @@ signals:
     void message(const QString &text);
     // The last line was acknowledged and the change files rotated.
     void finished();
+    // The lines of that transfer token went through (emitted just before finished).
+    void sent(const QString &token);
     // No grant arrived in time for the last upload start; nothing was sent and the lines stay.
     void startUnanswered();
 
 private:
     void sendLine(int index);
     void finish();
-    QString file(const QString &relative) const { return m_folder + relative; }
 
-    QString m_folder;
+    ShopModel *m_shop;
     const Session *m_session;
-    QStringList *m_pending;
-    const QStringList *m_stock;
     Link m_link;
     QTimer *m_startWait;
     QString m_token;

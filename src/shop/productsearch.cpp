@@ -53,6 +53,8 @@ QList<qsizetype> ProductSearch::search(const QString &query) const {
                 found.append(i);
         return found;
     }
+    if (m_beforeSearch)
+        m_beforeSearch();
     m_index.sync();
     std::vector<char> hit(size_t(n), 0);
     const QByteArray needle = upper.toUtf8();

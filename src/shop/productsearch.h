@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class CategoryFilter {
 public:
@@ -51,9 +52,19 @@ public:
     void recordRemoved(qsizetype i) { m_index.recordRemoved(i); }
     void reset() { m_index.reset(); }
 
+    // For a builder on other threads: the list, how far it is indexed, and blocks it built for the
+    // records right after those.
+    const QStringList &records() const { return m_records; }
+    qsizetype indexedCount() const { return m_index.indexedCount(); }
+    qsizetype blockSize() const { return m_index.blockSize(); }
+    void appendBuilt(std::vector<SearchIndex::Block> &&blocks) { m_index.append(std::move(blocks)); }
+    // Run at the start of every search while set (the builder takes in what it has).
+    void setBeforeSearch(std::function<void()> hook) { m_beforeSearch = std::move(hook); }
+
 private:
     const QStringList &m_records;
     mutable SearchIndex m_index;
+    std::function<void()> m_beforeSearch;
 };
 
 // One grid row from a record (or a line of the packed product list): item number, name, sale price,

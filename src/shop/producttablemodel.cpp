@@ -8,12 +8,23 @@ const QColor ProductTableModel::kSelected = QColor(Qt::yellow);
 
 ProductTableModel::ProductTableModel(const ShopModel *shop, QObject *parent)
     : QAbstractTableModel(parent), m_shop(shop) {
-    // The rows name products; a product's new values or stock show at the next paint.
-    connect(shop, &ShopModel::productChanged, this, &ProductTableModel::refreshAll);
-    connect(shop, &ShopModel::productInserted, this, &ProductTableModel::refreshAll);
-    connect(shop, &ShopModel::stockChanged, this, &ProductTableModel::refreshAll);
-    connect(shop, &ShopModel::productRemoved, this, [this] { dropMissing(); });
-    connect(shop, &ShopModel::productsReset, this, [this] { dropMissing(); });
+    // The rows name products by item number, so an edit touches only the rows naming its product.
+    connect(shop, &ShopModel::productChanged, this, &ProductTableModel::refreshIndex);
+    connect(shop, &ShopModel::productInserted, this, [this](qsizetype i) {
+        nameRows();
+        refreshItem(i);
+    });
+    connect(shop, &ShopModel::stockChanged, this,
+            [this] { refreshRows(0, productRows() - 1, StockColumn, StockColumn); });
+    connect(shop, &ShopModel::productRemoved, this, [this] {
+        nameRows();
+        dropMissing();
+    });
+    connect(shop, &ShopModel::productsReset, this, [this] {
+        nameRows();
+        dropMissing();
+        refreshAll();
+    });
 }
 
 int ProductTableModel::rowCount(const QModelIndex &parent) const {
@@ -35,7 +46,10 @@ QVariant ProductTableModel::headerData(int section, Qt::Orientation orientation,
 QString ProductTableModel::itemAt(int row) const {
     if (!isProductRow(row))
         return {};
-    return m_listView ? parseProduct(m_lines.at(row), false).itemNo : m_items.at(row);
+    if (m_listView)
+        return parseProduct(m_lines.at(row), false).itemNo;
+    return m_named ? m_items[size_t(row)].view().toString()
+                   : Catalogue::itemNoOf(m_listed.at(m_indices.at(row)));
 }
 
 bool ProductTableModel::inCatalogue(const QString &itemNo) const {
@@ -52,8 +66,10 @@ QStringList ProductTableModel::rowCells(int row) const {
         const QString &line = m_lines.at(row);
         return gridRow(line, m_shop->stockOf(parseProduct(line, false).itemNo), row + 1, false);
     }
-    const QString &itemNo = m_items.at(row);
-    const qsizetype at = m_shop->productIndex(itemNo);
+    const QString itemNo = itemAt(row);
+    const qsizetype at = m_named || m_indices.at(row) >= m_shop->products().size()
+                             ? m_shop->productIndex(itemNo)
+                             : m_indices.at(row);
     QStringList cells = at >= 0 ? gridRow(m_shop->products().at(at), m_shop->stockOf(itemNo), row + 1)
                                 : QStringList{itemNo, {}, {}, {}, {}, {}, QString::number(row + 1)};
     if (marked(row))
@@ -90,18 +106,20 @@ void ProductTableModel::showProducts(const QList<qsizetype> &indices) {
     beginResetModel();
     m_listView = false;
     m_lines.clear();
+    m_named = false;
     m_items.clear();
-    m_items.reserve(indices.size());
-    const QStringList &products = m_shop->products();
-    for (qsizetype i : indices)
-        m_items.append(Catalogue::itemNoOf(products.at(i)));
-    m_marks = QList<bool>(m_items.size(), false);
+    m_indices = indices;
+    m_listed = m_shop->products();
+    m_marks = QList<bool>(indices.size(), false);
     endResetModel();
 }
 
 void ProductTableModel::showListLines(const QStringList &lines) {
     beginResetModel();
     m_listView = true;
+    m_named = true;
+    m_indices.clear();
+    m_listed.clear();
     m_items.clear();
     m_lines = lines;
     m_marks.clear();
@@ -111,6 +129,9 @@ void ProductTableModel::showListLines(const QStringList &lines) {
 void ProductTableModel::clear() {
     beginResetModel();
     m_listView = false;
+    m_named = true;
+    m_indices.clear();
+    m_listed.clear();
     m_items.clear();
     m_lines.clear();
     m_marks.clear();
@@ -130,22 +151,76 @@ void ProductTableModel::setRemarkColours(const RemarkColours &colours) {
 }
 
 void ProductTableModel::refreshAll() {
-    emit dataChanged(index(0, 0), index(rowCount() - 1, kColumns - 1));
+    refreshRows(0, rowCount() - 1);
 }
 
-// A deleted product's rows go; the rows after it, and the summary, follow.
-void ProductTableModel::dropMissing() {
-    if (m_listView) {
-        refreshAll();
+void ProductTableModel::refreshRows(int first, int last, int firstColumn, int lastColumn) {
+    if (first <= last)
+        emit dataChanged(index(first, firstColumn), index(last, lastColumn));
+}
+
+// Before products move, the rows take the item numbers of the products they were listed for.
+void ProductTableModel::nameRows() {
+    if (m_named)
+        return;
+    m_items.resize(size_t(m_indices.size()));
+    auto item = m_items.begin();
+    for (qsizetype i : std::as_const(m_indices)) {
+        const QString &record = m_listed.at(i);
+        const QStringView itemNo = QStringView(record).mid(record.indexOf(u'|') + 1, 8);
+        std::copy(itemNo.utf16(), itemNo.utf16() + itemNo.size(), item->text);
+        item->size = quint8(itemNo.size());
+        ++item;
+    }
+    m_named = true;
+    m_indices.clear();
+    m_listed.clear();
+}
+
+// A product changed in place: rows still listed by position compare positions.
+void ProductTableModel::refreshIndex(qsizetype productIndex) {
+    if (m_listView || m_named) {
+        refreshItem(productIndex);
         return;
     }
+    for (int row = 0; row < productRows(); ++row)
+        if (m_indices.at(row) == productIndex)
+            refreshRows(row, row);
+}
+
+// The rows naming the product at this index of the product list (a list view row is coloured by
+// whether its item is in the catalogue).
+void ProductTableModel::refreshItem(qsizetype productIndex) {
+    const QStringList &products = m_shop->products();
+    if (productIndex < 0 || productIndex >= products.size())
+        return;
+    const QString itemNo = Catalogue::itemNoOf(products.at(productIndex));
+    for (int row = 0; row < productRows(); ++row) {
+        const QString *line = m_listView ? &m_lines.at(row) : nullptr;
+        const bool names = line ? QStringView(*line).left(line->indexOf(u'}')) == itemNo
+                                : m_items[size_t(row)].view() == itemNo;
+        if (names)
+            refreshRows(row, row);
+    }
+}
+
+// A deleted product's rows go; the rows after it and the summary move up with the removal, and the
+// summary's count is told. In the list view the lines stay and only their colours can change.
+void ProductTableModel::dropMissing() {
+    if (m_listView) {
+        refreshRows(0, productRows() - 1, ItemColumn, ItemColumn);
+        return;
+    }
+    bool dropped = false;
     for (int row = productRows() - 1; row >= 0; --row) {
-        if (inCatalogue(m_items.at(row)))
+        if (inCatalogue(m_items[size_t(row)].view().toString()))
             continue;
         beginRemoveRows({}, row, row);
-        m_items.removeAt(row);
+        m_items.erase(m_items.begin() + row);
         m_marks.removeAt(row);
         endRemoveRows();
+        dropped = true;
     }
-    refreshAll();
+    if (dropped)
+        refreshRows(productRows(), productRows());
 }

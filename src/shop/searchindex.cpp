@@ -89,6 +89,9 @@ private:
     std::string m_initials;
 };
 
+// Records per run of postings, which number them in 16 bits.
+constexpr qsizetype kMaxRun = 65536;
+
 // One per thread, as indexes live on their owner's thread.
 CharKeys &charKeys() {
     thread_local CharKeys keys;
@@ -190,12 +193,102 @@ static void scanText(const QByteArray &bytes, const std::vector<qsizetype> &star
 void SearchIndex::scan(const QByteArray &needle, bool initials, std::vector<char> &hit) const {
     if (needle.isEmpty())
         return;
+    const std::vector<std::uint32_t> keys = GramPostings::keysOf(needle);
+    const bool keysAreNeedle = GramPostings::keysAreNeedle(needle);
+    const GramPostings *run = nullptr;
+    std::vector<std::uint16_t> holding; // of the current run
     char *marks = hit.data();
     for (const Block &block : m_blocks) {
         const Text &text = initials ? block.initials : block.plain;
-        scanText(text.bytes, text.starts, needle, marks);
+        if (keys.empty() || !text.postings) {
+            scanText(text.bytes, text.starts, needle, marks);
+        } else {
+            if (text.postings.get() != run) {
+                run = text.postings.get();
+                holding = run->holdingAll(keys);
+            }
+            const auto from = std::lower_bound(holding.begin(), holding.end(), text.runBase);
+            const auto to = std::lower_bound(from, holding.end(), text.runBase + std::uint32_t(block.size()));
+            for (auto r = from; r != to; ++r) {
+                const size_t i = *r - text.runBase;
+                const qsizetype start = text.starts[i];
+                if (keysAreNeedle ||
+                    memmem(text.bytes.constData() + start, size_t(text.starts[i + 1] - 1 - start),
+                           needle.constData(), size_t(needle.size())))
+                    marks[i] = 1;
+            }
+        }
         marks += block.size();
     }
+}
+
+size_t SearchIndex::bytesUsed() const {
+    size_t total = 0;
+    for (const Block &block : m_blocks)
+        for (const Text *text : {&block.plain, &block.initials})
+            total += size_t(text->bytes.size()) + text->starts.size() * sizeof(qsizetype);
+    return total + postingBytes();
+}
+
+size_t SearchIndex::postingBytes() const {
+    size_t total = 0;
+    const GramPostings *last[2] = {nullptr, nullptr};
+    for (const Block &block : m_blocks) {
+        for (int k = 0; k < 2; ++k) {
+            const GramPostings *p = (k ? block.initials : block.plain).postings.get();
+            if (p && p != last[k])
+                total += p->bytesUsed();
+            last[k] = p;
+        }
+    }
+    return total;
+}
+
+std::pair<size_t, size_t> SearchIndex::blocksWithPostings() const {
+    const auto with = std::count_if(m_blocks.begin(), m_blocks.end(),
+                                    [](const Block &b) { return b.plain.postings != nullptr; });
+    return {size_t(with), m_blocks.size()};
+}
+
+std::vector<SearchIndex::Block> SearchIndex::build(const QStringList &records, qsizetype first,
+                                                   qsizetype count, qsizetype blockSize) {
+    const std::vector<Entry> entries = entriesOf(records, first, count, {});
+    std::vector<Block> blocks;
+    for (auto from = entries.cbegin(); from != entries.cend();) {
+        const auto to = from + std::min<qsizetype>(blockSize, entries.cend() - from);
+        blocks.push_back(pack(from, to));
+        from = to;
+    }
+    // Runs of whole blocks, as a run's records are numbered in 16 bits.
+    if (blockSize > kMaxRun)
+        return blocks;
+    const size_t perRun = size_t(std::max<qsizetype>(kMaxRun / std::max<qsizetype>(blockSize, 1), 1));
+    for (size_t b = 0; b < blocks.size(); b += perRun)
+        addPostings(blocks.begin() + qsizetype(b),
+                    blocks.begin() + qsizetype(std::min(blocks.size(), b + perRun)));
+    return blocks;
+}
+
+void SearchIndex::addPostings(std::vector<Block>::iterator from, std::vector<Block>::iterator to) {
+    for (Text Block::*text : {&Block::plain, &Block::initials}) {
+        std::vector<GramPostings::Source> sources;
+        for (auto b = from; b != to; ++b)
+            sources.push_back({&((*b).*text).bytes, &((*b).*text).starts});
+        const auto postings = std::make_shared<const GramPostings>(sources);
+        std::uint32_t base = 0;
+        for (auto b = from; b != to; ++b) {
+            ((*b).*text).postings = postings;
+            ((*b).*text).runBase = base;
+            base += std::uint32_t(b->size());
+        }
+    }
+}
+
+void SearchIndex::append(std::vector<Block> &&blocks) {
+    for (const Block &block : blocks)
+        m_count += block.size();
+    m_blocks.insert(m_blocks.end(), std::make_move_iterator(blocks.begin()),
+                    std::make_move_iterator(blocks.end()));
 }
 
 std::vector<qsizetype> SearchIndex::inexact() const {
@@ -221,6 +314,11 @@ QList<SearchIndex::Entry> SearchIndex::entries() const {
 void SearchIndex::replace(qsizetype first, qsizetype removed, qsizetype inserted) {
     if (removed == 0 && inserted == 0)
         return;
+    // New records past the indexed ones, enough for blocks of their own: built with postings.
+    if (removed == 0 && first == m_count && inserted >= m_blockSize) {
+        append(build(m_records, first, inserted, m_blockSize));
+        return;
+    }
     const Span span = spanOf(first, removed, inserted);
     std::vector<Entry> flat;
     for (size_t b = span.first; b < span.last; ++b)
@@ -228,7 +326,7 @@ void SearchIndex::replace(qsizetype first, qsizetype removed, qsizetype inserted
     const auto at = flat.begin() + (first - span.base);
     std::vector<Entry> gone(std::make_move_iterator(at), std::make_move_iterator(at + removed));
     const auto pos = flat.erase(at, at + removed);
-    std::vector<Entry> fresh = entriesOf(first, inserted, std::move(gone));
+    std::vector<Entry> fresh = entriesOf(m_records, first, inserted, std::move(gone));
     flat.insert(pos, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
 
     // Even blocks of at most m_blockSize records.
@@ -282,8 +380,8 @@ SearchIndex::Span SearchIndex::spanOf(qsizetype first, qsizetype removed, qsizet
 
 // Entries of the list's records [first, first + count): those of reusable records (by the identity of
 // their text) are taken over, the rest converted together.
-std::vector<SearchIndex::Entry> SearchIndex::entriesOf(qsizetype first, qsizetype count,
-                                                       std::vector<Entry> &&reusable) const {
+std::vector<SearchIndex::Entry> SearchIndex::entriesOf(const QStringList &records, qsizetype first,
+                                                       qsizetype count, std::vector<Entry> &&reusable) {
     QHash<const QChar *, const Entry *> byAddress;
     if (count > 0)
         for (const Entry &e : reusable)
@@ -292,7 +390,7 @@ std::vector<SearchIndex::Entry> SearchIndex::entriesOf(qsizetype first, qsizetyp
     QStringList fresh;
     std::vector<size_t> freshAt;
     for (qsizetype k = 0; k < count; ++k) {
-        const QString &record = m_records.at(first + k);
+        const QString &record = records.at(first + k);
         const auto known = byAddress.constFind(record.constData());
         if (known != byAddress.cend() && sameText((*known)->record, record)) {
             out[size_t(k)] = **known;

@@ -1,12 +1,17 @@
 #pragma once
 // The product search's index: for every record its upper-case text and upper-case initials text (as
 // UTF-8), joined per block of neighbouring records, so that a search scans a few hundred long texts and
-// an edit re-joins one block instead of the whole list.
+// an edit re-joins one block instead of the whole list. Blocks built together in a run also share the
+// run's postings (see GramPostings), so a search reads only the records that hold its needle's keys; a
+// block re-joined after an edit is scanned whole until the list is indexed again.
+
+#include "shop/grampostings.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 class SearchIndex {
@@ -52,11 +57,17 @@ public:
 
     // What is indexed, in order.
     QList<Entry> entries() const;
+    // Bytes held by the blocks' texts and filters.
+    size_t bytesUsed() const;
+    size_t postingBytes() const;
+    // How many blocks have postings, of how many.
+    std::pair<size_t, size_t> blocksWithPostings() const;
 
-private:
     struct Text {
-        QByteArray bytes;              // every record's text followed by '\n'
-        std::vector<qsizetype> starts; // where each record begins in bytes, then bytes' size
+        QByteArray bytes;                             // every record's text followed by '\n'
+        std::vector<qsizetype> starts;                // where each record begins in bytes, then bytes' size
+        std::shared_ptr<const GramPostings> postings; // of the run the block was built in, if any
+        std::uint32_t runBase = 0;                    // the block's first record in that run
         QByteArray at(size_t i) const;
     };
     struct Block {
@@ -66,6 +77,15 @@ private:
         std::vector<qsizetype> inexact; // positions in the block
         qsizetype size() const { return qsizetype(held.size()); }
     };
+    // Blocks for records [first, first + count), on any thread; records is a copy of the owner's list,
+    // so the blocks hold the same data as the owner's records.
+    static std::vector<Block> build(const QStringList &records, qsizetype first, qsizetype count,
+                                    qsizetype blockSize);
+    qsizetype blockSize() const { return m_blockSize; }
+    // Takes in blocks built for the records right after the indexed ones.
+    void append(std::vector<Block> &&blocks);
+
+private:
     struct Span {
         size_t first = 0; // blocks [first, last)
         size_t last = 0;
@@ -73,10 +93,12 @@ private:
     };
 
     void replace(qsizetype first, qsizetype removed, qsizetype inserted);
+    static void addPostings(std::vector<Block>::iterator from, std::vector<Block>::iterator to);
     Span spanOf(qsizetype first, qsizetype removed, qsizetype inserted) const;
     qsizetype commonHead() const;
     qsizetype commonTail(qsizetype room) const;
-    std::vector<Entry> entriesOf(qsizetype first, qsizetype count, std::vector<Entry> &&reusable) const;
+    static std::vector<Entry> entriesOf(const QStringList &records, qsizetype first, qsizetype count,
+                                        std::vector<Entry> &&reusable);
     static Entry makeEntry(const QString &record, const QString &initials);
     static void unpack(const Block &block, std::vector<Entry> &into);
     static Block pack(std::vector<Entry>::const_iterator from, std::vector<Entry>::const_iterator to);

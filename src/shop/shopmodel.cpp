@@ -1,6 +1,7 @@
 #include "shop/shopmodel.h"
 
 #include "shop/catalogue.h"
+#include "shop/categoryindex.h"
 #include "shop/productsearch.h"
 #include "shop/searchindexer.h"
 #include "shop/stockbase.h"
@@ -9,15 +10,27 @@
 #include "storage/textfile.h"
 
 #include <QFileInfo>
-#include <utility>
 
 ShopModel::ShopModel(const QString &programFolder, QObject *parent)
     : QObject(parent), m_folder(programFolder), m_search(std::make_unique<ProductSearch>(m_products)),
-      m_indexer(new SearchIndexer(*m_search, this)) {
+      m_indexer(new SearchIndexer(*m_search, this)),
+      m_categoryIndex(std::make_unique<CategoryIndex>(m_products)) {
     m_db.SetDbFile(m_folder + QStringLiteral("stock.db"));
+    // Kept current from the announcements, whoever makes them.
+    connect(this, &ShopModel::productsReset, this, [this] { m_categoryIndex->reset(); });
+    connect(this, &ShopModel::productInserted, this, [this](qsizetype i) { m_categoryIndex->inserted(i); });
+    connect(this, &ShopModel::productChanged, this, [this](qsizetype i) { m_categoryIndex->changed(i); });
+    connect(this, &ShopModel::productRemoved, this, [this](qsizetype i) { m_categoryIndex->removed(i); });
 }
 
-ShopModel::~ShopModel() = default;
+QList<qsizetype> ShopModel::productsIn(const CategoryFilter &filter) const {
+    return m_categoryIndex->members(filter);
+}
+
+// The indexer goes first: it tells the search it is gone, and the search is a member.
+ShopModel::~ShopModel() {
+    delete m_indexer;
+}
 
 bool ShopModel::searchIndexBuilding() const {
     return m_indexer->isBuilding();
@@ -247,43 +260,4 @@ bool ShopModel::reverseDocument(const QString &key, int newKind) {
         return false;
     emit documentIndexChanged();
     return true;
-}
-
-bool ShopModel::announceChangedRows(const QStringList &before) {
-    if (before.size() != m_products.size())
-        return false;
-    // Past this share a reset is cheaper than row after row.
-    const qsizetype most = qMax<qsizetype>(16, m_products.size() / 8);
-    QList<qsizetype> changed;
-    for (qsizetype i = 0; i < m_products.size(); ++i) {
-        if (before.at(i) == m_products.at(i))
-            continue;
-        if (Catalogue::itemNoOf(before.at(i)) != Catalogue::itemNoOf(m_products.at(i)) ||
-            changed.size() == most)
-            return false;
-        changed << i;
-    }
-    for (const qsizetype i : changed) {
-        m_search->recordChanged(i);
-        emit productChanged(i);
-    }
-    return true;
-}
-
-void ShopModel::listsReplaced() {
-    const QStringList before = std::exchange(m_beforeRebuild, {});
-    if (before.isEmpty() || !announceChangedRows(before))
-        productsReplaced();
-    emit pendingChanged(m_pending.size()); // a rebuild may finish an interrupted upload
-    emit ordersChanged();
-    emit suppliersChanged();
-    emit stockChanged();
-}
-
-void ShopModel::stockReplaced() {
-    emit stockChanged();
-}
-
-void ShopModel::pendingReplaced() {
-    emit pendingChanged(m_pending.size());
 }

@@ -14,11 +14,15 @@
 #include "shop/suppliers.h"
 #include "storage/blockdb.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
+class CategoryFilter;
+class CategoryIndex;
 class ProductSearch;
 class SearchIndexer;
 
@@ -77,6 +81,9 @@ public:
     const ProductSearch &productSearch() const { return *m_search; }
     bool searchIndexBuilding() const;
 
+    // Indices of the products in a category, in list order (kept as an index, see CategoryIndex).
+    QList<qsizetype> productsIn(const CategoryFilter &filter) const;
+
     // The products as the template engine looks them up (links naming an item number).
     const ProductLookup &productLookup() const { return m_catalogue; }
 
@@ -112,24 +119,33 @@ public:
     bool savePending();
     QString pendingPath() const { return m_folder + QStringLiteral("up.upd"); }
 
-    // For the sync, which rebuilds the lists in place: the lists to work on, and the announcement
-    // afterwards that they were replaced.
-    QStringList *productsForSync() { return &m_products; }
-    QStringList *ordersForSync() { return &m_orders; }
-    QStringList *suppliersForSync() { return &m_suppliers; }
-    QStringList *stockForSync() { return &m_stock; }
-    QStringList *pendingForSync() { return &m_pending; }
-    QStringList *downloadQueueForSync() { return &m_downloadQueue; }
-    // Before the sync rebuilds the lists: the products as shown, so that a rebuild that changed only
-    // some records is announced row by row (a reset makes the grid and the search index start over).
-    void beginListRebuild() { m_beforeRebuild = m_products; }
-    void listsReplaced();
+    // ---- Sync. The sync reads the lists and works out what changes; the model alone writes up.upd,
+    // update.upd, stock.data and stock.base, and announces each change. ----
+    // The lines uploaded since the last download (update.upd).
+    QStringList uploadedLines() const;
+    // A rebuild's lists replace products, orders and suppliers. When the item numbers stand as they did
+    // and few records changed, those rows are announced (a reset makes grid and search index start over).
+    void replaceSyncedLists(QStringList products, QStringList orders, QStringList suppliers);
+    // A download in one step: the snapshots (path under the folder, lines; the old ones kept in bf/),
+    // the downloaded stock with this workstation's own movements on top (when there is one), and an
+    // empty update.upd. False when nothing was written.
+    bool applyDownload(const QList<QPair<QString, QStringList>> &snapshots,
+                       const QStringList &downloadedStock);
+    // The pending lines with their stock lines brought up to date by the sync, kept on disk too; false
+    // when up.upd could not be written (the caller tells the user; the lines stay in memory).
+    bool replacePendingStock(const QStringList &lines);
+    // The transfer token of the pending lines, kept until an upload of them finishes: a restart that
+    // sends them again under the same token lets the service leave out what it already applied.
+    static constexpr char kTokenFile[] = "up.tok";
+    bool keepTransferToken(const QString &token);
+    // The first count pending lines went through under token: they move to update.upd, token file and
+    // stock base move on to nextToken, all in one step. False when the files could not be written (the
+    // lines leave the pending list all the same; they reached the service).
+    bool confirmUploaded(int count, const QString &token, const QString &nextToken);
     // For organising, which compacts the document store and drops the index lines it cut.
     QStringList *documentIndexForTidy() { return &m_documentIndex; }
     void documentIndexReplaced() { emit documentIndexChanged(); }
     void productsReplaced();
-    void stockReplaced();
-    void pendingReplaced();
 
 signals:
     void productsReset();
@@ -163,9 +179,8 @@ private:
     QStringList m_categories;
     bool m_syncAvailable = false;
     std::function<bool()> m_uploadProbe;
-    QStringList m_downloadQueue;
-    QStringList m_beforeRebuild;
     Catalogue m_catalogue{m_products};
     std::unique_ptr<ProductSearch> m_search;
     SearchIndexer *m_indexer;
+    std::unique_ptr<CategoryIndex> m_categoryIndex; // built at the first category listing
 };

@@ -241,7 +241,7 @@ QString TestCrashKill::verify() {
     }
 
     // The products as the next start rebuilds them.
-    SyncController sync(m_folder, &model.session(), crash::syncLists(model));
+    SyncController sync(&model);
     sync.Button16Click();
     QMap<QString, QString> actual;
     for (const QString &record : model.products())

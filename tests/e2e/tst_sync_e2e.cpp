@@ -76,6 +76,7 @@ private slots:
     void restartShowsEveryUpload();
     void replayedUploadIsNotAppliedTwice();
     void lostChangesAreTold();
+    void leftOutChangeIsToldAfterUpload();
     void stockOfThreeStationsAddsUp_data();
     void stockOfThreeStationsAddsUp();
     void serviceDownFailsClearly_data();
@@ -526,6 +527,37 @@ void TestSyncEndToEnd::lostChangesAreTold() {
     const QStringList products = b.form->shopModel()->products();
     QVERIFY(products.contains(record(scarf, "围巾", "8/30")));
     QVERIFY(products.filter(hat).isEmpty());
+    stop(&a);
+    stop(&b);
+}
+
+void TestSyncEndToEnd::leftOutChangeIsToldAfterUpload() {
+    // a changes a product b deleted: the service's answer names it as soon as a's upload is through,
+    // and the download after it does not name it again.
+    Station a, b;
+    seed(&a);
+    seed(&b);
+    const QString hat = QStringLiteral("6AC0FFF0");
+    const QString record = "0|" + hat + "}毛线帽}5/12}http://a}1/供货商}正常";
+    saveTextFile(a.ws.file("up.upd"), {"0" + hat + "1&" + record});
+    QVERIFY(start(&a, "alice", "a1"));
+    QVERIFY(uploadAll(&a));
+    QVERIFY(update(&a));
+    QVERIFY(start(&b, "bob", "b2"));
+    QVERIFY(update(&b));
+    b.form->shopModel()->setPending({"2" + hat + "1&"});
+    QVERIFY(uploadAll(&b));
+
+    const int shownBefore = int(a.fake.dialogs->shown.size());
+    a.form->shopModel()->setPending({"1" + hat + "1&" + QString(record).replace("5/12", "5/15")});
+    QVERIFY(uploadAll(&a));
+    QTRY_COMPARE(a.fake.dialogs->shown.size(), shownBefore + 1);
+    QCOMPARE(a.fake.dialogs->lastText(), QStringLiteral("以下 1 个商品的修改未被接受（商品已被删除）：\n") +
+                                             hat + QStringLiteral(" 毛线帽"));
+    QVERIFY(update(&a));
+    QTest::qWait(200);
+    QCOMPARE(a.fake.dialogs->shown.size(), shownBefore + 1);
+    QVERIFY(a.form->shopModel()->products().filter(hat).isEmpty());
     stop(&a);
     stop(&b);
 }

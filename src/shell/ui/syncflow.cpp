@@ -18,20 +18,12 @@ SyncController *TForm1::syncFlow() {
         return m_sync;
     loginFlow(); // makes the channel
     ShopModel *shop = m_shop;
-    m_sync = new SyncController(m_folder, &shop->session(),
-                                SyncLists{shop->productsForSync(), shop->ordersForSync(),
-                                          shop->suppliersForSync(), shop->stockForSync(),
-                                          shop->pendingForSync(), shop->downloadQueueForSync()},
-                                this);
+    // The sync changes the shop only through the model, which tells everyone who shows its lists.
+    m_sync = new SyncController(shop, this);
     // Lines that were sent but not confirmed go again under their token, so none is applied twice.
     const QString kept = SyncUpload::savedToken(m_folder);
     m_sync->upload()->setTransferToken(kept.isEmpty() ? m_start.transferToken : kept);
     m_sync->attach(m_channel, new HttpClient(this));
-    // The sync rebuilds the lists in place; the model tells everyone who shows them.
-    connect(m_sync, &SyncController::aboutToRebuild, shop, &ShopModel::beginListRebuild);
-    connect(m_sync, &SyncController::rebuilt, shop, &ShopModel::listsReplaced);
-    connect(m_sync, &SyncController::stockReloaded, shop, &ShopModel::stockReplaced);
-    connect(m_sync->upload(), &SyncUpload::finished, shop, &ShopModel::pendingReplaced);
     shop->setUploadProbe([sync = m_sync] { return sync->upload()->running(); });
     connect(m_sync, &SyncController::conflictsFound, this,
             [this](const QString &summary, const QString &full) {

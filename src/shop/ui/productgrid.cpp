@@ -161,12 +161,7 @@ void ProductGrid::ListBox1DblClick(bool ctrl) {
         showNothing();
         return;
     }
-    const CategoryFilter filter(categoryEntries(), category);
-    QList<qsizetype> indices;
-    for (qsizetype i = 0; i < products.size(); ++i)
-        if (filter.accepts(products.at(i)))
-            indices.append(i);
-    fill(indices);
+    fill(m_shop->productsIn(CategoryFilter(categoryEntries(), category)));
 }
 
 void ProductGrid::Button1Click() {

@@ -38,7 +38,7 @@ public:
         crash::setUpSession(m_model.session());
         m_model.loadDocumentIndex();
         m_model.loadLists();
-        m_sync = new SyncController(folder, &m_model.session(), crash::syncLists(m_model), &m_model);
+        m_sync = new SyncController(&m_model, &m_model);
         m_sync->setFetcher([](const QString &) {});
         // As the main window does: the token of lines not yet through, or a new one.
         const QString kept = SyncUpload::savedToken(folder);
@@ -46,7 +46,6 @@ public:
         m_sync->upload()->setLink(
             {[](const QString &) { return true; }, [](const QString &, quint8, quint16) { return true; }});
         m_sync->Button16Click();
-        m_model.listsReplaced();
     }
 
     void step() {
@@ -229,14 +228,13 @@ private:
         m_sync->checkReply(
             ("http://h/cloud/|a-" + stamp + ",b-" + stamp + ",c-" + stamp + ",d-" + stamp + u',').toLatin1());
         while (m_sync->downloading()) {
-            const QString name = cloudsync::nameOfAddress(m_model.downloadQueueForSync()->first());
+            const QString name = cloudsync::nameOfAddress(m_sync->downloadQueue().first());
             const QByteArray body = name == u"a"   ? crash::snapshotBody(orders, stamp)
                                     : name == u"b" ? crash::snapshotBody(suppliers, stamp)
                                     : name == u"c" ? crash::serviceStockBody(m_model.programFolder())
                                                    : crash::snapshotBody(m_model.products(), stamp);
             m_sync->requestDone(true, body);
         }
-        m_model.listsReplaced();
         say(QStringLiteral("D SYNC"));
     }
 

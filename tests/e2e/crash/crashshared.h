@@ -29,11 +29,6 @@ inline void setUpSession(Session &s) {
     s.cloudFileNames = QStringLiteral("a,b,c,d,");
 }
 
-inline SyncLists syncLists(ShopModel &m) {
-    return {m.productsForSync(), m.ordersForSync(),  m.suppliersForSync(),
-            m.stockForSync(),    m.pendingForSync(), m.downloadQueueForSync()};
-}
-
 inline QString snapshotPath(const QString &folder) {
     return folder + QStringLiteral("cloud/10001_d.dt");
 }

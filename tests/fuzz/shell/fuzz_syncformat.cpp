@@ -4,6 +4,7 @@
 
 #include "fuzz/fuzzcheck.h"
 #include "shell/synccontroller.h"
+#include "shop/shopmodel.h"
 #include "shell/syncformat.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
@@ -72,7 +73,7 @@ void changeLines(const QStringList &lines) {
         const QString sealed = cloudsync::sealedLine(line, kKey);
         const qsizetype cut = line.isEmpty() ? -1
                               : line.at(0) >= u'0' && line.at(0) <= u'2'
-                                  ? line.indexOf(u'&') + 1
+                                  ? line.indexOf(u'&', 9) + 1 // the account follows the 8-character key
                                   : (line.at(0) >= u'3' && line.at(0) <= u'8' && line.size() > 9 ? 9 : -1);
         if (cut > 0 && cut < line.size()) {
             CHECK(sealed.left(cut) == line.left(cut));
@@ -125,7 +126,8 @@ void checkFolder(const QString &folder) {
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString rel = it.next().mid(folder.size());
-        CHECK(rel == u"stock.data" || rel == u"update.upd" ||
+        // stock.base: the stock as last downloaded, which the next upload's merge is counted from.
+        CHECK(rel == u"stock.data" || rel == u"stock.base" || rel == u"update.upd" ||
               ((rel.startsWith(u"cloud/") || rel.startsWith(u"bf/")) && rel.count(u'/') == 1));
     }
 }
@@ -138,14 +140,15 @@ void downloads(const QStringList &parts) {
     QDir(folder).mkpath(QStringLiteral("cloud"));
     QDir(folder).mkpath(QStringLiteral("bf"));
 
-    Session session;
+    ShopModel shop(folder);
+    Session &session = shop.session();
     session.merchant = kMerchant;
     session.workAccount = QStringLiteral("A");
     session.rights = {1, 1, 1, 1};
     session.dataKey = QString::fromLatin1(kKey);
     session.cloudFileNames = QStringLiteral("a,b,c,d,");
-    QStringList products, orders, suppliers, stock, pending, queue;
-    SyncController sync(folder, &session, {&products, &orders, &suppliers, &stock, &pending, &queue});
+    SyncController sync(&shop);
+    const QStringList &queue = sync.downloadQueue();
     QStringList fetched;
     sync.setFetcher([&](const QString &url) { fetched << url; });
     sync.Button16Click();

@@ -13,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkDatagram>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -55,6 +56,7 @@ private slots:
     void databaseIsPrivate_data();
     void databaseIsPrivate();
     void publicBaseWithUnderscoreIsRefused();
+    void statusShowsTheRunningInstance();
 
 private:
     QByteArray ask(const QByteArray &datagram, quint16 port = 0);
@@ -489,6 +491,14 @@ void TestService::publicBaseWithUnderscoreIsRefused() {
     QString error;
     QVERIFY(!service.start(&error));
     QVERIFY2(error.contains(QStringLiteral("\"_\"")), qPrintable(error));
+}
+
+void TestService::statusShowsTheRunningInstance() {
+    QString out;
+    QCOMPARE(admin({"status"}, &out), 0);
+    QVERIFY2(out.contains("instances seen in the last minute: 1\n"), qPrintable(out));
+    QVERIFY2(out.contains("uploads in flight: 0\n"), qPrintable(out));
+    QVERIFY2(QRegularExpression("database size: [1-9][0-9]* bytes").match(out).hasMatch(), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(TestService)

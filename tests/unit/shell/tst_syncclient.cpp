@@ -5,6 +5,7 @@
 #include "shell/synccontroller.h"
 #include "shell/syncformat.h"
 #include "shop/postjournal.h"
+#include "shop/shopmodel.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 #include "storage/filebatch.h"
@@ -51,6 +52,7 @@ private slots:
     void lostChangesNamed_data();
     void lostChangesNamed();
     void downloadTellsWhatLost();
+    void uploadAsksWhatWasLeftOut();
 
     void rebuildFromSnapshotsAndPending();
     void rebuildPendingOrUpdateFile_data();
@@ -79,8 +81,7 @@ private:
     QString path(const QString &rel) const { return m_dir->path() + u'/' + rel; }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    Session m_session;
-    QStringList m_products, m_orders, m_suppliers, m_stock, m_pending, m_queue;
+    std::unique_ptr<ShopModel> m_shop;
     std::unique_ptr<SyncController> m_sync;
     QStringList m_checks, m_fetches, m_starts, m_statuses;
     QList<SentLine> m_lines;
@@ -93,30 +94,28 @@ void TestSyncClient::init() {
     saveTextFile(path("stock.data"), {"000000000000000000"});
     saveTextFile(path("update.upd"), {});
     saveTextFile(path("up.upd"), {});
-    m_session = Session();
-    m_session.merchant = "10001";
-    m_session.workAccount = "alice";
-    m_session.rights = {3, 3, 3, 1};
-    m_session.dataKey = kKey;
-    m_session.sessionSecret = "SECRET88";
-    m_session.cloudFileNames = "a,b,c,d,";
-    for (QStringList *l : {&m_products, &m_orders, &m_suppliers, &m_pending, &m_queue, &m_checks, &m_fetches,
-                           &m_starts, &m_statuses})
+    m_shop = std::make_unique<ShopModel>(m_dir->path() + u'/');
+    m_shop->session().merchant = "10001";
+    m_shop->session().workAccount = "alice";
+    m_shop->session().rights = {3, 3, 3, 1};
+    m_shop->session().dataKey = kKey;
+    m_shop->session().sessionSecret = "SECRET88";
+    m_shop->session().cloudFileNames = "a,b,c,d,";
+    for (QStringList *l : {&m_checks, &m_fetches, &m_starts, &m_statuses})
         l->clear();
-    m_stock = QStringList{"000000000000000000"};
+    m_shop->setStock({"000000000000000000"});
     m_lines.clear();
     makeController();
 }
 
 void TestSyncClient::cleanup() {
     m_sync.reset();
+    m_shop.reset();
     m_dir.reset();
 }
 
 void TestSyncClient::makeController() {
-    m_sync = std::make_unique<SyncController>(
-        m_dir->path() + u'/', &m_session,
-        SyncLists{&m_products, &m_orders, &m_suppliers, &m_stock, &m_pending, &m_queue});
+    m_sync = std::make_unique<SyncController>(m_shop.get());
     m_sync->setCheckSender([this](const QString &t) {
         m_checks << t;
         return true;
@@ -140,17 +139,17 @@ void TestSyncClient::rebuildFromSnapshotsAndPending() {
                                             sealedLine("AAAAAAAA", product("AAAAAAAA", "a"))});
     saveTextFile(path("cloud/10001_a.dt"), {"2222222222", sealedLine("K1111111", "K1111111}1}x")});
     saveTextFile(path("stock.data"), {"000000003333333333", "AAAAAAAA4"});
-    m_pending = {"0BBBBBBBBalice&" + product("BBBBBBBB", "b"), "5K1111111", "6S1111111S1111111}s"};
+    m_shop->setPending({"0BBBBBBBBalice&" + product("BBBBBBBB", "b"), "5K1111111", "6S1111111S1111111}s"});
     m_sync->Button16Click();
-    QCOMPARE(m_products,
+    QCOMPARE(m_shop->products(),
              QStringList({product("AAAAAAAA", "a"), product("BBBBBBBB", "b"), product("CCCCCCCC", "c")}));
-    QCOMPARE(m_orders, QStringList{});
-    QCOMPARE(m_suppliers, QStringList{"S1111111}s"});
+    QCOMPARE(m_shop->orders(), QStringList{});
+    QCOMPARE(m_shop->suppliers(), QStringList{"S1111111}s"});
     QCOMPARE(m_sync->localVersions(), QStringLiteral("a-2222222222,b-0000000000,c-3333333333,d-1111111111,"));
 
     m_sync->Button9Click();
     QCOMPARE(m_checks, QStringList{"10001a,b,c,d,"});
-    m_session.workAccount = "0";
+    m_shop->session().workAccount = "0";
     m_sync->Button9Click();
     QCOMPARE(m_checks.size(), 1);
 }
@@ -176,18 +175,18 @@ void TestSyncClient::rebuildPendingOrUpdateFile() {
     QFETCH(QStringList, pending);
     saveTextFile(path("update.upd"), uploaded);
     saveTextFile(path("up.upd"), pending);
-    m_pending = pending;
+    m_shop->setPending(pending);
     m_sync->Button16Click();
-    QTEST(m_orders, "expected");
-    QCOMPARE(m_pending, pending);
-    QCOMPARE(readTextLines(path("up.upd")), m_pending);
+    QTEST(m_shop->orders(), "expected");
+    QCOMPARE(m_shop->pending(), pending);
+    QCOMPARE(readTextLines(path("up.upd")), m_shop->pending());
 }
 
 void TestSyncClient::rebuildHidesSetsWithoutRight() {
-    m_session.rights = {3, 0, 3, 1};
+    m_shop->session().rights = {3, 0, 3, 1};
     saveTextFile(path("cloud/10001_a.dt"), {"2222222222", sealedLine("K1111111", "K1111111}1}x")});
     m_sync->Button16Click();
-    QCOMPARE(m_orders, QStringList{});
+    QCOMPARE(m_shop->orders(), QStringList{});
     QCOMPARE(m_sync->localVersions(), QStringLiteral("b-0000000000,c-0000000000,d-0000000000,"));
 }
 
@@ -203,7 +202,7 @@ void TestSyncClient::checkIgnoredWhileDownloading() {
     m_sync->checkReply("http://h/cloud/|a-0000000000,d-0101010101,");
     m_sync->checkReply("http://h/cloud/|a-0202020202,d-0101010101,");
     QCOMPARE(m_fetches, QStringList{"http://h/cloud/10001_d.txt?new"});
-    QCOMPARE(m_queue.size(), 1);
+    QCOMPARE(m_sync->downloadQueue().size(), 1);
 }
 
 void TestSyncClient::downloadsRewriteSnapshotAndStock() {
@@ -226,10 +225,15 @@ void TestSyncClient::downloadsRewriteSnapshotAndStock() {
 
     const QByteArray body =
         ("9999999999\r\n" + sealedLine("BBBBBBBB", product("BBBBBBBB", "new")) + "\r\n").toLatin1();
+    // Who shows the stock and the products learns of the download from the shop model.
+    QSignalSpy stockShown(m_shop.get(), &ShopModel::stockChanged),
+        productsShown(m_shop.get(), &ShopModel::productsReset);
     m_sync->requestDone(true, body);
+    QVERIFY(!stockShown.isEmpty());
+    QVERIFY(!productsShown.isEmpty());
     QCOMPARE(readTextLines(path("stock.data")),
              QStringList({"000000000505050505", "AAAAAAAA5", "BBBBBBBB7"}));
-    QCOMPARE(m_stock, readTextLines(path("stock.data")));
+    QCOMPARE(m_shop->stock(), readTextLines(path("stock.data")));
     QCOMPARE(QDir(path("bf")).entryList({"stock_*.data"}).size(), 1);
     QCOMPARE(readTextLines(path("stock.base")), QStringList({"0505050505", "AAAAAAAA5", "BBBBBBBB7"}));
     QCOMPARE(readTextLines(path("cloud/10001_d.dt")).value(0), QStringLiteral("0606060606"));
@@ -237,7 +241,7 @@ void TestSyncClient::downloadsRewriteSnapshotAndStock() {
     QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：下载完成，信息已更新！"));
     QCOMPARE(uploadButton.takeLast().value(0).toBool(), true);
     QCOMPARE(readTextLines(path("update.upd")), QStringList{});
-    QCOMPARE(m_products, QStringList{product("BBBBBBBB", "new")});
+    QCOMPARE(m_shop->products(), QStringList{product("BBBBBBBB", "new")});
     QCOMPARE(m_sync->localVersions(), QStringLiteral("a-0000000000,b-0000000000,c-0505050505,d-0606060606,"));
 }
 
@@ -272,8 +276,8 @@ void TestSyncClient::failedDownloadOverwritesNothing() {
 }
 
 void TestSyncClient::uploadThreeLines() {
-    m_pending = {"0AAAAAAAAalice&" + product("AAAAAAAA", "a"), "5K1111111", "8S1111111"};
-    saveTextFile(path("up.upd"), m_pending);
+    m_shop->setPending({"0AAAAAAAAalice&" + product("AAAAAAAA", "a"), "5K1111111", "8S1111111"});
+    saveTextFile(path("up.upd"), m_shop->pending());
     SyncUpload *u = m_sync->upload();
     u->Button8Click();
     QCOMPARE(m_starts, QStringList{"10001SECRET88ABCD12343"});
@@ -301,12 +305,15 @@ void TestSyncClient::uploadThreeLines() {
     QCOMPARE(m_lines[2].remaining, 1);
     QVERIFY(u->running());
 
-    const QStringList sent = m_pending;
+    const QStringList sent = m_shop->pending();
+    QSignalSpy count(m_shop.get(), &ShopModel::pendingChanged);
     u->acknowledge(ackOf(0));
+    QCOMPARE(count.size(), 1);
+    QCOMPARE(count[0][0].toLongLong(), 0);
     QVERIFY(!u->running());
     QVERIFY(!u->Timer1->isActive());
     QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：上传完成！"));
-    QVERIFY(m_pending.isEmpty());
+    QVERIFY(m_shop->pending().isEmpty());
     QCOMPARE(readTextLines(path("up.upd")), QStringList{});
     QCOMPARE(readTextLines(path("update.upd")), sent);
     const QStringList backups = QDir(path("bf")).entryList({"up_*.upd"});
@@ -317,7 +324,7 @@ void TestSyncClient::uploadThreeLines() {
 }
 
 void TestSyncClient::uploadResendAndGiveUp() {
-    m_pending = {"5K1111111", "5K2222222"};
+    m_shop->setPending({"5K1111111", "5K2222222"});
     SyncUpload *u = m_sync->upload();
     u->Button8Click();
     u->grant(QByteArray(1, 3));
@@ -336,16 +343,16 @@ void TestSyncClient::uploadResendAndGiveUp() {
     QCOMPARE(m_lines.size(), 8);
     QVERIFY(!u->running());
     QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：请求失败，请检查网络连接！"));
-    QCOMPARE(m_pending, QStringList({"5K1111111", "5K2222222"}));
+    QCOMPARE(m_shop->pending(), QStringList({"5K1111111", "5K2222222"}));
     // A late acknowledgement after the give-up changes nothing.
     u->acknowledge(ackOf(0));
-    QCOMPARE(m_pending.size(), 2);
+    QCOMPARE(m_shop->pending().size(), 2);
 }
 
 void TestSyncClient::uploadRefusedOrNothingToSend() {
     QSignalSpy messages(m_sync.get(), &SyncController::message);
     SyncUpload *u = m_sync->upload();
-    m_pending = {"5K1111111"};
+    m_shop->setPending({"5K1111111"});
     u->Button8Click();
     u->grant(QByteArray(1, 0));
     QCOMPARE(messages.size(), 1);
@@ -353,18 +360,18 @@ void TestSyncClient::uploadRefusedOrNothingToSend() {
     QVERIFY(!u->running());
 
     // An old stock line of a user without stock right: nothing is left to send.
-    m_session.rights = {3, 3, 3, 0};
-    m_pending = {"9AAAAAAAA1|"};
+    m_shop->session().rights = {3, 3, 3, 0};
+    m_shop->setPending({"9AAAAAAAA1|"});
     m_starts.clear();
     u->Button8Click();
-    QVERIFY(m_pending.isEmpty());
+    QVERIFY(m_shop->pending().isEmpty());
     QVERIFY(m_starts.isEmpty());
 }
 
 void TestSyncClient::uploadsGatherInUpdateFile() {
     // update.upd holds what was uploaded since the last download; a new upload adds to it.
     saveTextFile(path("update.upd"), {"3K1111111K1111111}first"});
-    m_pending = {"6S2222222S2222222}second"};
+    m_shop->setPending({"6S2222222S2222222}second"});
     SyncUpload *u = m_sync->upload();
     u->Button8Click();
     u->grant(QByteArray(1, 5));
@@ -375,8 +382,8 @@ void TestSyncClient::uploadsGatherInUpdateFile() {
     QCOMPARE(backups.size(), 1);
     QCOMPARE(readTextLines(path("bf/") + backups[0]), QStringList{"6S2222222S2222222}second"});
     m_sync->Button16Click();
-    QCOMPARE(m_orders, QStringList{"K1111111}first"});
-    QCOMPARE(m_suppliers, QStringList{"S2222222}second"});
+    QCOMPARE(m_shop->orders(), QStringList{"K1111111}first"});
+    QCOMPARE(m_shop->suppliers(), QStringList{"S2222222}second"});
 }
 
 void TestSyncClient::unansweredRequestFails_data() {
@@ -387,7 +394,7 @@ void TestSyncClient::unansweredRequestFails_data() {
 
 void TestSyncClient::unansweredRequestFails() {
     QFETCH(bool, upload);
-    m_pending = {"5K1111111"};
+    m_shop->setPending({"5K1111111"});
     m_sync->setReplyTimeout(50);
     m_sync->Button16Click();
     QSignalSpy bar(m_sync.get(), &SyncController::barChanged);
@@ -407,7 +414,7 @@ void TestSyncClient::unansweredRequestFails() {
     QVERIFY(uploadButton[0][0].toBool());
     QCOMPARE(updateButton.size(), 1);
     QVERIFY(updateButton[0][0].toBool());
-    QCOMPARE(m_pending, QStringList{"5K1111111"});
+    QCOMPARE(m_shop->pending(), QStringList{"5K1111111"});
     QVERIFY(!m_sync->upload()->running());
 }
 
@@ -420,7 +427,7 @@ void TestSyncClient::answerOrTransferKeepsFailureAway_data() {
 
 void TestSyncClient::answerOrTransferKeepsFailureAway() {
     QFETCH(QString, step);
-    m_pending = {"5K1111111"};
+    m_shop->setPending({"5K1111111"});
     m_sync->setReplyTimeout(50);
     m_sync->Button16Click();
     if (step == u"check answered") {
@@ -444,7 +451,7 @@ void TestSyncClient::uploadedLinesThatCannotBeEmptiedAreNotReplayed() {
     QFile::remove(path("update.upd"));
     QVERIFY(QDir(m_dir->path()).mkpath("update.upd/busy"));
     saveTextFile(path("update.upd/busy/x"), {"x"});
-    m_pending.clear();
+    m_shop->setPending({});
     m_sync->Button16Click();
     QSignalSpy messages(m_sync.get(), &SyncController::message);
     m_sync->checkReply("http://h/cloud/|a-0000000000,b-0000000000,c-0000000000,d-0606060606,");
@@ -460,10 +467,11 @@ void TestSyncClient::rebuildSkipsRecordsWithoutItemNumber() {
     // A record or change line whose item number is not 8 of 0-9/A-F never reaches the product list.
     saveTextFile(path("cloud/10001_d.dt"), {"1111111111", sealedLine("AAAAAAAA", product("AAAAAAAA", "a")),
                                             sealedLine("../../xx", product("../../xx", "evil"))});
-    m_pending = {"0../../yybob&" + product("../../yy", "evil"), "0CCCCCCCCbob&" + product("CCCCCCCC", "c")};
+    m_shop->setPending(
+        {"0../../yybob&" + product("../../yy", "evil"), "0CCCCCCCCbob&" + product("CCCCCCCC", "c")});
     QSignalSpy messages(m_sync.get(), &SyncController::message);
     m_sync->Button16Click();
-    QCOMPARE(m_products, QStringList({product("AAAAAAAA", "a"), product("CCCCCCCC", "c")}));
+    QCOMPARE(m_shop->products(), QStringList({product("AAAAAAAA", "a"), product("CCCCCCCC", "c")}));
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages.first().value(0).toString().contains("2"));
 }
@@ -549,6 +557,36 @@ void TestSyncClient::downloadTellsWhatLost() {
     QVERIFY(summary.contains("A0000004 改4") && !summary.contains("A0000005"));
     QVERIFY(summary.endsWith("……另有 2 个"));
     QVERIFY(full.contains("A0000006 改6"));
+}
+
+void TestSyncClient::uploadAsksWhatWasLeftOut() {
+    // The service's answer names the refused and the deleted record; the download after it does not
+    // name the deleted one a second time.
+    m_sync->Button16Click();
+    m_shop->setProducts({scarf("8/20")});
+    m_sync->checkReply("http://h/cloud/T0K3N/|a-0000000000,b-0000000000,c-0000000000,d-0000000000,");
+    m_shop->setPending({"1AAAAAAAAalice&" + scarf("8/30"),
+                        "4K1111111K1111111}20270101000001}20270101}1||张三}x|}::}??}0?1"});
+    SyncUpload *u = m_sync->upload();
+    u->Button8Click();
+    u->grant(QByteArray(1, 3));
+    u->acknowledge(ackOf(1));
+    QSignalSpy told(m_sync.get(), &SyncController::conflictsFound);
+    u->acknowledge(ackOf(0));
+    QCOMPARE(m_fetches.last(), QStringLiteral("http://h/cloud/T0K3N/10001_ABCD1234.left"));
+    m_sync->requestDone(true, "D1AAAAAAAA\r\nR4K1111111\r\nXjunk\r\n");
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0][0].toString(),
+             QStringLiteral("以下 1 个商品的修改未被接受（商品已被删除）：\nAAAAAAAA 围巾\n\n"
+                            "以下 1 个订单的修改未被接受（服务器无法读取该修改）：\n"
+                            "20270101000001 张三"));
+    // Asked once: a second answer finds no question.
+    m_sync->requestDone(true, "D1AAAAAAAA\r\n");
+    QCOMPARE(told.size(), 1);
+
+    m_sync->checkReply("http://h/cloud/T0K3N/|d-0606060606,");
+    m_sync->requestDone(true, encodeLines({"0606060606"}));
+    QCOMPARE(told.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSyncClient)

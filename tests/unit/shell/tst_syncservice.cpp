@@ -8,6 +8,7 @@
 #include "shell/login.h"
 #include "shell/synccontroller.h"
 #include "shell/syncformat.h"
+#include "shop/shopmodel.h"
 #include "shop/stockbase.h"
 #include "shopservice.h"
 
@@ -50,13 +51,13 @@ QMap<QString, qint64> quantities(const QStringList &stock) {
 
 struct Workstation {
     QTemporaryDir dir;
-    Session session;
-    QStringList products, orders, suppliers, stock{"000000000000000000"}, pending, queue;
+    std::unique_ptr<ShopModel> shop = std::make_unique<ShopModel>(folder());
     ServiceChannel channel;
     HttpClient http;
     std::unique_ptr<SyncController> sync;
 
     QString folder() const { return dir.path() + u'/'; }
+    void addPending(const QString &line) { shop->setPending(shop->pending() + QStringList{line}); }
 };
 
 class TestSyncService : public QObject {
@@ -137,8 +138,9 @@ std::unique_ptr<Workstation> TestSyncService::station(const QString &account, co
     auto w = std::make_unique<Workstation>();
     for (const char *d : {"cloud", "bf"})
         QDir(w->dir.path()).mkpath(QString::fromLatin1(d));
-    saveTextFile(w->folder() + "stock.data", w->stock);
-    stockbase::ensure(w->folder(), w->stock);
+    w->shop->setStock({"000000000000000000"});
+    saveTextFile(w->folder() + "stock.data", w->shop->stock());
+    stockbase::ensure(w->folder(), w->shop->stock());
     w->channel.setPorts(
         {0, m_service->serviceEndpoint().localPort(), m_service->uploadEndpoint().localPort(), 0});
     w->channel.setServerAddress("127.0.0.1");
@@ -155,15 +157,13 @@ std::unique_ptr<Workstation> TestSyncService::station(const QString &account, co
     if (!ok)
         return nullptr;
     const QString p = login::passwordKey(password);
-    w->session.merchant = m_merchant;
-    w->session.workAccount = ok->workAccount();
-    w->session.rights = ok->rights();
-    w->session.dataKey = ShiftDecode(p, ok->f3.left(32));
-    w->session.sessionSecret = ShiftDecode(p, ok->f3.mid(32, 8));
-    w->session.cloudFileNames = ok->f4 + u',';
-    w->sync = std::make_unique<SyncController>(
-        w->folder(), &w->session,
-        SyncLists{&w->products, &w->orders, &w->suppliers, &w->stock, &w->pending, &w->queue});
+    w->shop->session().merchant = m_merchant;
+    w->shop->session().workAccount = ok->workAccount();
+    w->shop->session().rights = ok->rights();
+    w->shop->session().dataKey = ShiftDecode(p, ok->f3.left(32));
+    w->shop->session().sessionSecret = ShiftDecode(p, ok->f3.mid(32, 8));
+    w->shop->session().cloudFileNames = ok->f4 + u',';
+    w->sync = std::make_unique<SyncController>(w->shop.get());
     w->sync->attach(&w->channel, &w->http);
     w->sync->upload()->setTransferToken("0A0B0C0D");
     // The resend rule counts ticks; short ticks keep the loss test quick.
@@ -187,7 +187,7 @@ void TestSyncService::upload(Workstation *w) {
         QVERIFY2(refused.isEmpty(), qPrintable(refused.value(0).value(0).toString()));
     }
     QCOMPARE(done.size(), 1);
-    QVERIFY(w->pending.isEmpty());
+    QVERIFY(w->shop->pending().isEmpty());
 }
 
 void TestSyncService::update(Workstation *w) {
@@ -201,37 +201,34 @@ void TestSyncService::changesPropagate() {
     auto a = station("alice", "pw1");
     auto b = station("bob", "pw2");
     QVERIFY(a && b);
-    a->pending = {"0AAAAAAAAalice&" + product("AAAAAAAA", "棉衣"),
-                  "0BBBBBBBBalice&" + product("BBBBBBBB", "帽子"),
-                  "0CCCCCCCCalice&" + product("CCCCCCCC", "鞋"),
-                  "3K1111111K1111111}订单一",
-                  "3K2222222K2222222}订单二",
-                  "6S1111111S1111111}供货商",
-                  "9"};
-    a->stock = {"000000000000000000", "AAAAAAAA5", "BBBBBBBB7"};
+    a->shop->setPending({"0AAAAAAAAalice&" + product("AAAAAAAA", "棉衣"),
+                         "0BBBBBBBBalice&" + product("BBBBBBBB", "帽子"),
+                         "0CCCCCCCCalice&" + product("CCCCCCCC", "鞋"), "3K1111111K1111111}订单一",
+                         "3K2222222K2222222}订单二", "6S1111111S1111111}供货商", "9"});
+    a->shop->setStock({"000000000000000000", "AAAAAAAA5", "BBBBBBBB7"});
     upload(a.get());
     // The stock goes as its base line and one piece.
     QCOMPARE(readTextLines(a->folder() + "update.upd").size(), 8);
 
     update(b.get());
-    QCOMPARE(b->products, QStringList({product("AAAAAAAA", "棉衣"), product("BBBBBBBB", "帽子"),
-                                       product("CCCCCCCC", "鞋")}));
-    QCOMPARE(b->orders, QStringList({"K1111111}订单一", "K2222222}订单二"}));
-    QCOMPARE(b->suppliers, QStringList{"S1111111}供货商"});
-    QCOMPARE(b->stock.mid(1), QStringList({"AAAAAAAA5", "BBBBBBBB7"}));
+    QCOMPARE(b->shop->products(), QStringList({product("AAAAAAAA", "棉衣"), product("BBBBBBBB", "帽子"),
+                                               product("CCCCCCCC", "鞋")}));
+    QCOMPARE(b->shop->orders(), QStringList({"K1111111}订单一", "K2222222}订单二"}));
+    QCOMPARE(b->shop->suppliers(), QStringList{"S1111111}供货商"});
+    QCOMPARE(b->shop->stock().mid(1), QStringList({"AAAAAAAA5", "BBBBBBBB7"}));
     QCOMPARE(readTextLines(b->folder() + "stock.data").mid(1), QStringList({"AAAAAAAA5", "BBBBBBBB7"}));
     // New products are spread over the product sets d and e.
     QVERIFY(QFile::exists(b->folder() + "cloud/" + m_merchant + "_d.dt"));
     QVERIFY(QFile::exists(b->folder() + "cloud/" + m_merchant + "_e.dt"));
 
     // Changes and deletes go the other way.
-    b->pending = {"1BBBBBBBBalice&" + product("BBBBBBBB", "草帽"), "2AAAAAAAAalice&",
-                  "4K2222222K2222222}改了", "5K1111111", "8S1111111"};
+    b->shop->setPending({"1BBBBBBBBalice&" + product("BBBBBBBB", "草帽"), "2AAAAAAAAalice&",
+                         "4K2222222K2222222}改了", "5K1111111", "8S1111111"});
     upload(b.get());
     update(a.get());
-    QCOMPARE(a->products, QStringList({product("BBBBBBBB", "草帽"), product("CCCCCCCC", "鞋")}));
-    QCOMPARE(a->orders, QStringList{"K2222222}改了"});
-    QCOMPARE(a->suppliers, QStringList{});
+    QCOMPARE(a->shop->products(), QStringList({product("BBBBBBBB", "草帽"), product("CCCCCCCC", "鞋")}));
+    QCOMPARE(a->shop->orders(), QStringList{"K2222222}改了"});
+    QCOMPARE(a->shop->suppliers(), QStringList{});
     QVERIFY(readTextLines(a->folder() + "update.upd").isEmpty());
 
     // Nothing new: the next check fetches nothing.
@@ -322,7 +319,7 @@ void TestSyncService::refusedStarts() {
     QFETCH(QString, tail);
     auto a = station("alice", "pw1");
     QVERIFY(a);
-    tail.replace("SECRET", a->session.sessionSecret.left(6));
+    tail.replace("SECRET", a->shop->session().sessionSecret.left(6));
     const QByteArray reply = ask(m_service->uploadEndpoint().localPort(), 2, (m_merchant + tail).toLatin1());
     QCOMPARE(reply.mid(2), QByteArray("\x02\x00", 2));
 }
@@ -336,11 +333,11 @@ void TestSyncService::lossAppliesEachLineOnce() {
     QStringList expected;
     for (int i = 0; i < 40; ++i) {
         const QString k = key8(i, 'L');
-        a->pending << "3" + k + k + "}v1";
+        a->addPending("3" + k + k + "}v1");
         if (i % 3 == 0)
-            a->pending << "4" + k + k + "}v2";
+            a->addPending("4" + k + k + "}v2");
         if (i % 5 == 0)
-            a->pending << "5" + k;
+            a->addPending("5" + k);
     }
     for (int i = 0; i < 40; ++i) {
         if (i % 5 != 0)
@@ -353,7 +350,7 @@ void TestSyncService::lossAppliesEachLineOnce() {
     m_service->uploadEndpoint().setDropShare(0);
     update(b.get());
     QStringList withKeys;
-    for (const QString &o : b->orders)
+    for (const QString &o : b->shop->orders())
         if (o.startsWith(u'L'))
             withKeys << o;
     QCOMPARE(withKeys, expected);
@@ -378,22 +375,22 @@ void TestSyncService::replayAppliesNothingTwice() {
     auto b = station("bob", "pw2");
     QVERIFY(a && b);
     for (QString id : {"R0000001", "R0000002", "R0000003"})
-        b->pending << "5" + id;
+        b->addPending("5" + id);
     upload(b.get()); // orders left by an earlier row
     const QStringList first{"3R0000001R0000001}alice's", "3R0000002R0000002}second"};
-    a->pending = first;
+    a->shop->setPending(first);
     a->sync->upload()->setTransferToken(token);
     upload(a.get());
     update(b.get());
-    b->pending = {"4R0000001R0000001}bob's", "5R0000002"};
+    b->shop->setPending({"4R0000001R0000001}bob's", "5R0000002"});
     upload(b.get());
 
-    a->pending = first + laterLines;
+    a->shop->setPending(first + laterLines);
     a->sync->upload()->setTransferToken(token);
     upload(a.get());
     update(b.get());
     QStringList orders;
-    for (const QString &o : b->orders)
+    for (const QString &o : b->shop->orders())
         if (o.startsWith(u'R'))
             orders << o;
     QCOMPARE(orders, expected);
@@ -410,7 +407,7 @@ int TestSyncService::rawUpload(Workstation *w, const QString &token, const QStri
         return s.receiveDatagram().data();
     };
     const QByteArray grant = exchange(frames::buildRequest(
-        1, 2, (w->session.merchant + w->session.sessionSecret + token + "1").toLatin1()));
+        1, 2, (w->shop->session().merchant + w->shop->session().sessionSecret + token + "1").toLatin1()));
     if (grant.size() != 4 || grant.at(3) == 0)
         return 0;
     const auto granted = static_cast<quint8>(grant.at(3));
@@ -419,7 +416,8 @@ int TestSyncService::rawUpload(Workstation *w, const QString &token, const QStri
     if (line.isEmpty())
         return granted;
     const QByteArray ack = exchange(frames::buildUploadLine(
-        1, granted, 1, (w->session.merchant + token + w->session.sessionSecret + line).toLatin1()));
+        1, granted, 1,
+        (w->shop->session().merchant + token + w->shop->session().sessionSecret + line).toLatin1()));
     return ack == QByteArray("\x05\x00\x03\x00\x00", 5) ? granted : -1;
 }
 
@@ -443,7 +441,7 @@ void TestSyncService::oneSessionCannotDrainTheSlots() {
         granted += rawUpload(a.get(), QStringLiteral("D%1").arg(i, 7, 10, QLatin1Char('0')), {}) > 0 ? 1 : 0;
     QCOMPARE(granted, SyncService::kUploadsPerSession);
     // The shop's other workstation still uploads.
-    b->pending = {"3Q0000001Q0000001}still"};
+    b->shop->setPending({"3Q0000001Q0000001}still"});
     upload(b.get());
 }
 
@@ -466,11 +464,35 @@ void TestSyncService::unparsedLinesAreCounted() {
     QVERIFY(rawUpload(a.get(), "BAD00002", "0AAAAAAAAalice") > 0);
     QCOMPARE(rejected(), before + 2);
     // Changes to a product and an order that no set holds (deleted elsewhere): nothing to apply them to.
-    const QByteArray key = a->session.dataKey.toLatin1();
+    const QByteArray key = a->shop->session().dataKey.toLatin1();
     QVERIFY(rawUpload(a.get(), "BAD00003",
                       cloudsync::sealedLine("10000FFFFalice&" + product("0000FFFF", "x"), key)) > 0);
     QVERIFY(rawUpload(a.get(), "BAD00004", cloudsync::sealedLine("4Q9999999Q9999999}x", key)) > 0);
     QCOMPARE(rejected(), before + 4);
+
+    // The workstation may ask, under its login's download token, which of its lines were left out.
+    QSignalSpy replies(&a->channel, &ServiceChannel::replyReceived);
+    a->channel.send(m_merchant + "a,b,c,d,e,", ServiceChannel::Socket::Service, 4);
+    QVERIFY(replies.wait(3000));
+    const QString token =
+        QString::fromLatin1(replies[0][2].toByteArray()).section(u'|', 0, 0).section(u'/', -2, -2);
+    const SyncService &s = m_service->sync();
+    const QList<QPair<QString, QByteArray>> answers{{"BAD00001", "RZjunk\r\n"},
+                                                    {"BAD00002", "R0AAAAAAAA\r\n"},
+                                                    {"BAD00003", "D10000FFFF\r\n"},
+                                                    {"BAD00004", "D4Q9999999\r\n"}};
+    for (const auto &[transfer, body] : answers)
+        QCOMPARE(s.leftOut(token, m_merchant + u'_' + transfer + ".left"), std::optional<QByteArray>(body));
+    // Sent again under the same token: still listed once.
+    QVERIFY(rawUpload(a.get(), "BAD00001", "Zjunk") > 0);
+    QCOMPARE(s.leftOut(token, m_merchant + "_BAD00001.left"), std::optional<QByteArray>("RZjunk\r\n"));
+    QCOMPARE(s.leftOut(token, m_merchant + "_0000CAFE.left"), std::optional<QByteArray>(QByteArray()));
+    QCOMPARE(s.leftOut(QString(32, u'A'), m_merchant + "_BAD00001.left"), std::nullopt);
+    QCOMPARE(s.leftOut(token, "99999_BAD00001.left"), std::nullopt);
+    QCOMPARE(s.leftOut(token, m_merchant + "_../../x.left"), std::nullopt);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/cloud/").arg(m_service->httpPort());
+    QCOMPARE(httpStatus(base + token + u'/' + m_merchant + "_BAD00003.left"), 200);
+    QCOMPARE(httpStatus(base + QString(32, u'A') + u'/' + m_merchant + "_BAD00003.left"), 404);
 }
 
 void TestSyncService::cutOffUploadIsRedoneOnce() {
@@ -492,16 +514,18 @@ void TestSyncService::cutOffUploadIsRedoneOnce() {
         };
         const QByteArray grant = exchange(frames::buildRequest(
             1, 2,
-            (m_merchant + a->session.sessionSecret + token + QString::number(lines.size())).toLatin1()));
+            (m_merchant + a->shop->session().sessionSecret + token + QString::number(lines.size()))
+                .toLatin1()));
         if (grant.size() != 4 || grant.at(3) == 0)
             return false;
         for (int i = 0; i < sent; ++i) {
             const int remaining = int(lines.size()) - i;
-            const QString head = m_merchant + token + (remaining == 1 ? a->session.sessionSecret : QString());
+            const QString head =
+                m_merchant + token + (remaining == 1 ? a->shop->session().sessionSecret : QString());
             if (exchange(frames::buildUploadLine(
                              1, quint8(grant.at(3)), quint16(remaining),
-                             ansi::fromUnicode(
-                                 head + cloudsync::sealedLine(lines[i], a->session.dataKey.toLatin1()))))
+                             ansi::fromUnicode(head + cloudsync::sealedLine(
+                                                          lines[i], a->shop->session().dataKey.toLatin1()))))
                     .isEmpty())
                 return false;
         }
@@ -514,7 +538,7 @@ void TestSyncService::cutOffUploadIsRedoneOnce() {
     QCOMPARE(m_service->sync().activeUploads(), before);
     update(b.get());
     QStringList orders;
-    for (const QString &o : b->orders)
+    for (const QString &o : b->shop->orders())
         if (o.startsWith(u'C'))
             orders << o;
     QCOMPARE(orders, QStringList{"C0000001}two"});
@@ -531,19 +555,20 @@ void TestSyncService::stockOfEveryStationIsMerged() {
     b->sync->upload()->setTransferToken("5B0B0C0D");
     // A posting as the document store makes it: new stock written, the stock queued.
     auto post = [](Workstation *w, const QString &item, qint64 moved) {
-        QMap<QString, qint64> q = quantities(w->stock);
+        QMap<QString, qint64> q = quantities(w->shop->stock());
         q[item] += moved;
-        w->stock = QStringList{w->stock.first()};
+        QStringList stock{w->shop->stock().first()};
         for (auto it = q.cbegin(); it != q.cend(); ++it)
-            w->stock << it.key() + QString::number(it.value());
-        saveTextFile(w->folder() + "stock.data", w->stock);
-        if (!w->pending.contains("9"))
-            w->pending << "9";
+            stock << it.key() + QString::number(it.value());
+        w->shop->setStock(stock);
+        saveTextFile(w->folder() + "stock.data", stock);
+        if (!w->shop->pending().contains("9"))
+            w->addPending("9");
     };
     const QString m1 = "5A000001", m2 = "5A000002";
-    const QMap<QString, qint64> start = quantities(a->stock);
+    const QMap<QString, qint64> start = quantities(a->shop->stock());
     auto moved = [&](const Workstation &w, const QString &item) {
-        return quantities(w.stock).value(item) - start.value(item);
+        return quantities(w.shop->stock()).value(item) - start.value(item);
     };
     post(a.get(), m1, 5);
     post(b.get(), m1, -2);
@@ -556,7 +581,7 @@ void TestSyncService::stockOfEveryStationIsMerged() {
     for (Workstation *w : {a.get(), b.get()}) {
         QCOMPARE(moved(*w, m1), 3);
         QCOMPARE(moved(*w, m2), 3);
-        QCOMPARE(readTextLines(w->folder() + "stock.data"), w->stock);
+        QCOMPARE(readTextLines(w->folder() + "stock.data"), w->shop->stock());
     }
     // b's posting not yet sent stays on top of a's when b downloads, and goes up afterwards.
     post(b.get(), m2, 1);
@@ -574,13 +599,13 @@ void TestSyncService::stockOfEveryStationIsMerged() {
     const QString baseFile = a->folder() + QLatin1String(stockbase::kFile);
     const QStringList base = readTextLines(baseFile);
     post(a.get(), m1, 4);
-    const QStringList pendingBefore = a->pending;
+    const QStringList pendingBefore = a->shop->pending();
     a->sync->upload()->setTransferToken("57000001");
     upload(a.get());
     post(b.get(), m1, 10);
     upload(b.get());
     saveTextFile(baseFile, base);
-    a->pending = pendingBefore;
+    a->shop->setPending(pendingBefore);
     post(a.get(), m1, 1);
     a->sync->upload()->setTransferToken("57000001");
     upload(a.get());
@@ -590,7 +615,7 @@ void TestSyncService::stockOfEveryStationIsMerged() {
     // An older workstation sends its stock without a base: it replaces the shop's stock whole.
     QVERIFY(rawUpload(a.get(), "0D000001", "9" + m2 + "42|") > 0);
     update(b.get());
-    QCOMPARE(b->stock.mid(1), QStringList{m2 + "42"});
+    QCOMPARE(b->shop->stock().mid(1), QStringList{m2 + "42"});
 }
 
 QTEST_GUILESS_MAIN(TestSyncService)

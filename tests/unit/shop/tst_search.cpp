@@ -1,6 +1,8 @@
 #include "shop/productsearch.h"
+#include "shop/searchindexer.h"
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 
 class TestSearch : public QObject {
@@ -16,6 +18,7 @@ private slots:
     void searchSeesEdits();
     void indexedSearchMatchesReference_data();
     void indexedSearchMatchesReference();
+    void workerBuiltIndexMatchesReference();
     void gridRows();
 };
 
@@ -203,6 +206,12 @@ void TestSearch::indexedSearchMatchesReference_data() {
     QTest::newRow("line break") << "正常\n1|";
     QTest::newRow("web address") << "HTTP://SHOP/12";
     QTest::newRow("across records") << "正常1|";
+    QTest::newRow("one chinese character") << "结";
+    QTest::newRow("one letter") << "y";
+    QTest::newRow("one digit") << "7";
+    QTest::newRow("no hit, chinese") << "结中国";
+    QTest::newRow("no hit, pinyin") << "qqx";
+    QTest::newRow("no hit, one character") << "龘";
 }
 
 // Cold, built in slices, after told edits and after untold edits: always what each record's own match
@@ -239,6 +248,48 @@ void TestSearch::indexedSearchMatchesReference() {
     products[900] = more.at(4);
     products.removeAt(300);
     QCOMPARE(search.search(query), reference());
+}
+
+static QList<qsizetype> referenceSearch(const QStringList &products, const QString &query) {
+    QList<qsizetype> found;
+    for (qsizetype i = 0; i < products.size(); ++i)
+        if (ProductSearch::recordMatches(products.at(i), query))
+            found.append(i);
+    return found;
+}
+
+// Built in parts on worker threads, searched while parts are still out, and with an edit told before
+// the parts arrive: always what each record's own match gives.
+void TestSearch::workerBuiltIndexMatchesReference() {
+    const QStringList queries{"zg", "结", "a000", "0000abc", "bJ1", "正常", "龘", "xy"};
+    QStringList products = generated(40000);
+    ProductSearch search(products);
+    SearchIndexer indexer(search);
+    QSignalSpy built(&indexer, &SearchIndexer::built);
+    indexer.start();
+    QVERIFY(indexer.isBuilding());
+    QTRY_COMPARE_WITH_TIMEOUT(built.size(), 1, 20000);
+    QVERIFY(search.isIndexComplete());
+    for (const QString &query : queries)
+        QCOMPARE(search.search(query), referenceSearch(products, query));
+
+    // A search while parts are out waits for them and leaves the index complete.
+    search.reset();
+    indexer.start();
+    QCOMPARE(search.search(queries.at(0)), referenceSearch(products, queries.at(0)));
+    QVERIFY(search.isIndexComplete());
+    QTRY_COMPARE_WITH_TIMEOUT(built.size(), 2, 20000);
+
+    search.reset();
+    indexer.start();
+    products.insert(0, generated(40001).last());
+    search.recordInserted(0);
+    products[30000] = generated(40002).last();
+    search.recordChanged(30000);
+    QTRY_COMPARE_WITH_TIMEOUT(built.size(), 3, 20000);
+    QVERIFY(search.isIndexComplete());
+    for (const QString &query : queries)
+        QCOMPARE(search.search(query), referenceSearch(products, query));
 }
 
 void TestSearch::gridRows() {

@@ -20,6 +20,7 @@ private slots:
     void gridFollowsStockAndResets();
     void refusedEditChangesNothing();
     void searchFollowsEdits();
+    void categoryListingsFollowEdits();
     void rebuildAnnouncesChangedRows_data();
     void rebuildAnnouncesChangedRows();
 
@@ -117,12 +118,17 @@ void TestShopModel::gridRowsFollowEdits() {
         QCOMPARE(grid.text(r, ProductTableModel::NameColumn), parseProduct(m_shop->products().at(at)).name);
     }
 
-    // A modify shows at once, with a change notice for the view.
+    // A modify shows at once, with a change notice for its row alone; a product not listed gives none.
     QSignalSpy dataChanged(&grid, &QAbstractItemModel::dataChanged);
     const QString name0 = grid.text(0, ProductTableModel::NameColumn);
     m_shop->modifyProduct(input(name0, QStringLiteral("42")));
-    QVERIFY(!dataChanged.isEmpty());
+    QCOMPARE(dataChanged.size(), 1);
+    QCOMPARE(dataChanged.at(0).at(0).toModelIndex().row(), 0);
+    QCOMPARE(dataChanged.at(0).at(1).toModelIndex().row(), 0);
     QCOMPARE(grid.text(0, ProductTableModel::PriceColumn), QString("42"));
+    m_shop->addProduct(input(QStringLiteral("订书机")));
+    m_shop->modifyProduct(input(QStringLiteral("订书机"), QStringLiteral("7")));
+    QCOMPARE(dataChanged.size(), 1);
 
     // A delete takes its row away; the summary counts what is left.
     QSignalSpy rowsRemoved(&grid, &QAbstractItemModel::rowsRemoved);
@@ -141,6 +147,16 @@ void TestShopModel::gridFollowsStockAndResets() {
     QCOMPARE(grid.text(0, ProductTableModel::StockColumn), QString("0"));
     m_shop->setStock({QStringLiteral("000000000000000000"), pen + QStringLiteral("12")});
     QCOMPARE(grid.text(0, ProductTableModel::StockColumn), QString("12"));
+
+    // A list replaced with one more product in front: the row still shows its product.
+    const QStringList before = m_shop->products();
+    QStringList replaced = before;
+    replaced.prepend(QStringLiteral("3|00000000}前面}1/2}w}0/s}正常"));
+    m_shop->setProducts(replaced);
+    QCOMPARE(grid.text(0, ProductTableModel::ItemColumn), pen);
+    QCOMPARE(grid.text(0, ProductTableModel::NameColumn), QStringLiteral("钢笔"));
+    m_shop->setProducts(before);
+    grid.showProducts({0});
 
     // Marks stay with their row; a rebuild without the product drops the row.
     grid.setMarked(0, true);
@@ -193,6 +209,47 @@ void TestShopModel::searchFollowsEdits() {
     QCOMPARE(search.search(QStringLiteral("货品2999")).size(), 1);
 }
 
+// Each category's listing, uncategorised included, is what a pass over the list with its filter gives,
+// through adds, a move to another category, deletes and a replaced list.
+void TestShopModel::categoryListingsFollowEdits() {
+    const QStringList entries{"0|未分类商品", "1|数码", "3|文具", "12|服饰"};
+    const auto check = [&] {
+        for (qsizetype e = 0; e < entries.size(); ++e) {
+            const CategoryFilter filter(entries, e);
+            QList<qsizetype> expected;
+            for (qsizetype i = 0; i < m_shop->products().size(); ++i)
+                if (filter.accepts(m_shop->products().at(i)))
+                    expected.append(i);
+            QCOMPARE(m_shop->productsIn(filter), expected);
+        }
+    };
+    const auto inCategory = [](const QString &name, const QString &entry) {
+        ProductInput in = productInput(name, QStringLiteral("5"));
+        in.categoryEntry = entry;
+        in.itemNo = ItemNumber(name, entry);
+        return in;
+    };
+    QCOMPARE(m_shop->addProduct(inCategory("钢笔", "3|文具")), ProductOutcome::Done);
+    QCOMPARE(m_shop->addProduct(inCategory("手机", "1|数码")), ProductOutcome::Done);
+    check();
+    for (const char *name : {"本子", "耳机", "衬衫", "胶水"})
+        QCOMPARE(m_shop->addProduct(
+                     inCategory(QString::fromUtf8(name), name[0] == char(0xE8) ? "12|服饰" : "1|数码")),
+                 ProductOutcome::Done);
+    QCOMPARE(m_shop->addProduct(inCategory("旧货", "7|已删类")), ProductOutcome::Done);
+    check();
+    ProductInput moved = inCategory("手机", "1|数码");
+    moved.categoryEntry = QStringLiteral("3|文具");
+    QCOMPARE(m_shop->modifyProduct(moved), ProductOutcome::Done);
+    check();
+    QCOMPARE(m_shop->removeProduct(inCategory("钢笔", "3|文具")), ProductOutcome::Done);
+    check();
+    QStringList replaced = m_shop->products();
+    replaced.removeFirst();
+    m_shop->setProducts(replaced);
+    check();
+}
+
 void TestShopModel::rebuildAnnouncesChangedRows_data() {
     QTest::addColumn<int>("renamed");
     QTest::addColumn<bool>("added");
@@ -219,13 +276,12 @@ void TestShopModel::rebuildAnnouncesChangedRows() {
     QTRY_VERIFY(!m_shop->searchIndexBuilding());
     QSignalSpy resets(m_shop.get(), &ShopModel::productsReset),
         rows(m_shop.get(), &ShopModel::productChanged);
-    m_shop->beginListRebuild();
-    QStringList &list = *m_shop->productsForSync();
+    QStringList list = m_shop->products();
     for (int i = 0; i < renamed; ++i)
         list[i] = record(i, QStringLiteral("新名%1号").arg(i));
     if (added)
         list << record(600, QStringLiteral("新货"));
-    m_shop->listsReplaced();
+    m_shop->replaceSyncedLists(list, {}, {});
     QCOMPARE(resets.size(), reset ? 1 : 0);
     QCOMPARE(rows.size(), reset ? 0 : renamed);
     QTRY_VERIFY(!m_shop->searchIndexBuilding());

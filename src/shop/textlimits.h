@@ -13,6 +13,8 @@
 
 namespace textlimits {
 
+// Any record that has no per-field limits (an order with its lines) is held to this whole.
+inline constexpr int kRecordBytes = 30000;
 inline constexpr int kWebAddressBytes = 2048;
 inline constexpr int kRemarkBytes = 1000;
 // Supplier names, numbers and contacts: short labels, kept well inside a line of the grid.

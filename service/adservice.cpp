@@ -1,6 +1,7 @@
 #include "adservice.h"
 
 #include "loginservice.h"
+#include "textchecks.h"
 
 #include "storage/ansi.h"
 #include "storage/codecs.h"
@@ -12,10 +13,8 @@
 
 namespace {
 
-bool digits(const QString &t, int minLen, int maxLen) {
-    static const QRegularExpression kDigits(QStringLiteral("^[0-9]+$"));
-    return t.size() >= minLen && t.size() <= maxLen && kDigits.match(t).hasMatch();
-}
+using textchecks::isDigits;
+using textchecks::sameText;
 
 bool hasControl(const QString &t) {
     for (QChar c : t) {
@@ -29,15 +28,6 @@ bool hasControl(const QString &t) {
 bool formAddress(const QString &a) {
     return a.size() < 15 ? a.isEmpty() || a == QLatin1String("http://")
                          : a.startsWith(QLatin1String("http://")) && ansi::fromUnicode(a).size() <= 150;
-}
-
-bool sameText(const QString &a, const QString &b) {
-    if (a.size() != b.size())
-        return false;
-    ushort diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= a[i].unicode() ^ b[i].unicode();
-    return diff == 0;
 }
 
 const QString kPublishedColour = QStringLiteral("-#000000");
@@ -78,8 +68,8 @@ qint64 AdService::sessionMerchant(const DatagramRequest &request) const {
 std::optional<DatagramReply> AdService::row(const DatagramRequest &request) {
     // merchant "-" category (2) "-" row "-" last ad number (6)
     const QStringList f = QString::fromLatin1(request.payload).split(QLatin1Char('-'));
-    if (f.size() != 4 || !digits(f[0], 1, 12) || !digits(f[1], 2, 2) || !digits(f[2], 1, 2) ||
-        !digits(f[3], 6, 6))
+    if (f.size() != 4 || !isDigits(f[0], 1, 12) || !isDigits(f[1], 2, 2) || !isDigits(f[2], 1, 2) ||
+        !isDigits(f[3], 6, 6))
         return std::nullopt;
     const int category = f[1].toInt();
     const int rowNumber = f[2].toInt();
@@ -110,7 +100,7 @@ std::optional<DatagramReply> AdService::row(const DatagramRequest &request) {
 std::optional<DatagramReply> AdService::statistics(const DatagramRequest &request) {
     // Only the shop itself learns how its ad fares: the request must come from one of its logins.
     const QString text = QString::fromLatin1(request.payload);
-    if (!digits(text, 1, 12))
+    if (!isDigits(text, 1, 12))
         return std::nullopt;
     const qint64 merchant = text.toLongLong();
     bool own = false;
@@ -127,7 +117,7 @@ std::optional<DatagramReply> AdService::statistics(const DatagramRequest &reques
 std::optional<DatagramReply> AdService::click(const DatagramRequest &request) {
     // Clicks count shops, not addresses: only from a live login's socket, once a day per shop.
     const QString text = QString::fromLatin1(request.payload);
-    if (!digits(text, 1, 6))
+    if (!isDigits(text, 1, 6))
         return std::nullopt;
     if (const qint64 merchant = sessionMerchant(request))
         m_ads.countClick(text.toLongLong(), QString::number(merchant));
@@ -142,8 +132,8 @@ std::optional<DatagramReply> AdService::publish(const DatagramRequest &request) 
         return std::nullopt;
     const QStringList f = text.left(split).split(QLatin1Char('}'));
     const QString tail = text.mid(split + 2);
-    if (f.size() != 5 || !digits(f[0], 1, 12) || tail.size() != 11 || tail[8] != QLatin1Char('-') ||
-        !digits(tail.mid(9), 2, 2))
+    if (f.size() != 5 || !isDigits(f[0], 1, 12) || tail.size() != 11 || tail[8] != QLatin1Char('-') ||
+        !isDigits(tail.mid(9), 2, 2))
         return std::nullopt;
     const qint64 merchant = f[0].toLongLong();
     const QString secret = tail.left(8);
@@ -182,7 +172,7 @@ std::optional<DatagramReply> AdService::report(const DatagramRequest &request) {
         return std::nullopt;
     const QString text = ansi::toUnicode(body);
     const QString id = text.section(QLatin1Char('}'), 0, 0);
-    if (!digits(id, 1, 6) || hasControl(text))
+    if (!isDigits(id, 1, 6) || hasControl(text))
         return std::nullopt;
     // One report per shop, and only from a live login's socket: addresses cost an attacker nothing.
     if (const qint64 merchant = sessionMerchant(request))

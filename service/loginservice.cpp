@@ -3,10 +3,14 @@
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 #include "storage/textfile.h"
+#include "textchecks.h"
 
 #include <cstring>
 
 namespace {
+
+using textchecks::isDigits;
+using textchecks::sameText;
 
 DatagramReply code(char c) {
     return {1, QByteArray(1, c)};
@@ -20,26 +24,12 @@ bool allOf(const QString &text, const char *set) {
     return !text.isEmpty();
 }
 
-bool isDigits(const QString &t, int minLen, int maxLen) {
-    return t.size() >= minLen && t.size() <= maxLen && allOf(t, "0123456789");
-}
-
 bool hasControl(const QString &t) {
     for (QChar c : t) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return true;
     }
     return false;
-}
-
-// Compares without an early exit so timing says nothing about how much of a proof was right.
-bool sameText(const QString &a, const QString &b) {
-    if (a.size() != b.size())
-        return false;
-    ushort diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= a[i].unicode() ^ b[i].unicode();
-    return diff == 0;
 }
 
 QString randomHex(int bytes) {

@@ -1,6 +1,7 @@
 #include "syncservice.h"
 
 #include "budgets.h"
+#include "textchecks.h"
 
 #include "loginservice.h"
 #include "store.h"
@@ -16,14 +17,7 @@
 
 namespace {
 
-bool isDigits(QStringView t) {
-    if (t.isEmpty())
-        return false;
-    for (QChar c : t)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
+using textchecks::isDigits;
 
 bool isHex(QStringView t) {
     for (QChar c : t)

@@ -63,7 +63,7 @@ void BM_ReadAllRecords(benchmark::State &state) {
     const QDate today = QDate::currentDate();
     for (auto _ : state) {
         QStringList index;
-        if (db.ReadAllRecords(index, today) != 2 || index.size() != kRecords)
+        if (db.ReadAllRecords(index, today) != BlockDatabase::ReadResult::AllRead || index.size() != kRecords)
             state.SkipWithError("unexpected result");
         benchmark::DoNotOptimize(index);
     }

@@ -20,6 +20,10 @@ namespace platform {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
+    // The caption of the program's own information and error boxes.
+    static QString programTitle() { return QStringLiteral("Quillmart"); }
+    void information(QWidget *parent, const QString &text) { information(parent, text, programTitle()); }
+    void error(QWidget *parent, const QString &text) { error(parent, text, programTitle()); }
     // Information box (OK).
     virtual void information(QWidget *parent, const QString &text, const QString &title) = 0;
     // Error box (OK).
@@ -138,7 +142,8 @@ class BrowserView; // platform/ui/browserview.h
 class BrowserFactory {
 public:
     virtual ~BrowserFactory() = default;
-    // The view is created lazily by its owner when a page is first written.
+    // The view is created lazily by its owner when a page is first written. Null when no view can be
+    // made (the inert bundle): owners then show no page.
     virtual BrowserView *create(QWidget *parent) = 0;
 };
 
@@ -151,6 +156,11 @@ struct Platform {
     std::shared_ptr<Printers> printers;
     std::shared_ptr<Downloader> downloader;
     std::shared_ptr<BrowserFactory> browsers;
+
+    // This bundle with every missing service filled by an inert one, so that users of the bundle never
+    // test for null: boxes answer as a user closing them would (no, cancel), choosers return nothing, the
+    // shell and hot keys refuse, the clipboard is empty, downloads fail at once, no browser view is made.
+    Platform withDefaults() const;
 };
 
 } // namespace platform

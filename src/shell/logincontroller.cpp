@@ -17,8 +17,8 @@ const QString kUpdater = QStringLiteral("update.exe");
 
 LoginController::LoginController(const QString &programFolder, ServiceChannel *channel, Session *session,
                                  const platform::Platform &platform, QObject *parent)
-    : QObject(parent), m_folder(programFolder), m_channel(channel), m_session(session), m_platform(platform),
-      m_http(new HttpClient(this)) {
+    : QObject(parent), m_folder(programFolder), m_channel(channel), m_session(session),
+      m_platform(platform.withDefaults()), m_http(new HttpClient(this)) {
     m_loginWait.setSingleShot(true);
     m_loginWait.setInterval(kLoginWaitMs);
     connect(&m_loginWait, &QTimer::timeout, this, &LoginController::loginTimedOut);
@@ -262,5 +262,5 @@ void LoginController::startUpdater() {
 }
 
 void LoginController::showMessage(const QString &text) {
-    m_platform.dialogs->information(m_dialogParent, text, QStringLiteral("Quillmart"));
+    m_platform.dialogs->information(m_dialogParent, text);
 }

@@ -68,11 +68,15 @@ QString Catalogue::itemNoOf(const QString &record) {
 }
 
 Catalogue::Position Catalogue::find(const QString &itemNo) const {
+    return findIn(m_records, itemNo);
+}
+
+Catalogue::Position Catalogue::findIn(const QStringList &records, const QString &itemNo) {
     const QStringView key(itemNo);
-    qsizetype lo = 0, hi = m_records.size();
+    qsizetype lo = 0, hi = records.size();
     while (lo < hi) {
         const qsizetype mid = lo + (hi - lo) / 2;
-        const QString &r = m_records.at(mid);
+        const QString &r = records.at(mid);
         const QStringView midKey = QStringView(r).mid(r.indexOf(u'|') + 1, 8);
         if (midKey.compare(key, Qt::CaseSensitive) < 0)
             lo = mid + 1;
@@ -80,7 +84,7 @@ Catalogue::Position Catalogue::find(const QString &itemNo) const {
             hi = mid;
     }
     const bool found =
-        lo < m_records.size() && QStringView(itemNoOf(m_records.at(lo))).compare(key, Qt::CaseSensitive) == 0;
+        lo < records.size() && QStringView(itemNoOf(records.at(lo))).compare(key, Qt::CaseSensitive) == 0;
     return {found, lo};
 }
 

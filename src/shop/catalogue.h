@@ -63,6 +63,8 @@ public:
     const QStringList &records() const { return m_records; }
 
     Position find(const QString &itemNo) const;
+    // The same search over records no one may change.
+    static Position findIn(const QStringList &records, const QString &itemNo);
     // Inserts at the lower bound of its item number; false (nothing changed) when the number exists.
     bool insert(const QString &record);
     void replace(qsizetype index, const QString &record) { m_records[index] = record; }

@@ -46,7 +46,7 @@ void ShopModel::productsReplaced() {
 void ShopModel::loadDocumentIndex() {
     finishUnfinishedPosting();
     m_documentIndex.clear();
-    if (m_db.ReadAllRecords(m_documentIndex) == 1)
+    if (m_db.ReadAllRecords(m_documentIndex) == BlockDatabase::ReadResult::Damaged)
         m_damaged = true;
 }
 
@@ -121,13 +121,11 @@ QString ShopModel::shopName() const {
 }
 
 QString ShopModel::stockOf(const QString &itemNo) const {
-    QStringList &lines = const_cast<QStringList &>(m_stock); // StockFile reads only here
-    return StockFile(lines).stock(itemNo);
+    return StockFile::stockIn(m_stock, itemNo);
 }
 
 qsizetype ShopModel::productIndex(const QString &itemNo) const {
-    QStringList &records = const_cast<QStringList &>(m_products); // Catalogue reads only here
-    const Catalogue::Position at = Catalogue(records).find(itemNo);
+    const Catalogue::Position at = Catalogue::findIn(m_products, itemNo);
     return at.found ? at.index : -1;
 }
 

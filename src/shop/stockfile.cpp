@@ -15,22 +15,30 @@ bool StockFile::save(const QString &path) const {
 }
 
 StockFile::Position StockFile::find(const QString &itemNo) const {
+    return findIn(m_lines, itemNo);
+}
+
+StockFile::Position StockFile::findIn(const QStringList &lines, const QString &itemNo) {
     const QStringView key(itemNo);
-    qsizetype lo = 0, hi = m_lines.size();
+    qsizetype lo = 0, hi = lines.size();
     while (lo < hi) {
         const qsizetype mid = lo + (hi - lo) / 2;
-        if (QStringView(m_lines.at(mid)).left(8).compare(key, Qt::CaseSensitive) < 0)
+        if (QStringView(lines.at(mid)).left(8).compare(key, Qt::CaseSensitive) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    const bool found = lo < m_lines.size() && QStringView(m_lines.at(lo)).left(8) == key;
+    const bool found = lo < lines.size() && QStringView(lines.at(lo)).left(8) == key;
     return {found, lo};
 }
 
 QString StockFile::stock(const QString &itemNo) const {
-    const Position at = find(itemNo);
-    return at.found ? m_lines.at(at.index).mid(8) : QStringLiteral("0");
+    return stockIn(m_lines, itemNo);
+}
+
+QString StockFile::stockIn(const QStringList &lines, const QString &itemNo) {
+    const Position at = findIn(lines, itemNo);
+    return at.found ? lines.at(at.index).mid(8) : QStringLiteral("0");
 }
 
 void StockFile::set(const QString &itemNo, qint64 quantity) {

@@ -23,6 +23,9 @@ public:
     const QStringList &lines() const { return m_lines; }
 
     Position find(const QString &itemNo) const;
+    // Searches over lines no one may change.
+    static Position findIn(const QStringList &lines, const QString &itemNo);
+    static QString stockIn(const QStringList &lines, const QString &itemNo);
     // The stock text of an item: what follows its item number, "0" when it has no line.
     QString stock(const QString &itemNo) const;
     // Sets the quantity, adding the item's line at its place when there is none.

@@ -100,17 +100,17 @@ bool expired(int64_t key, int today) {
 
 } // namespace
 
-int BlockDatabase::ReadAllRecords(QStringList &list, const QDate &today) {
+BlockDatabase::ReadResult BlockDatabase::ReadAllRecords(QStringList &list, const QDate &today) {
     const int todayNumber = dayNumber(today);
     TFStream db(m_file);
     if (!db.ok() || db.Size() < kBlockSize)
-        return 0;
+        return ReadResult::TooShort;
     if (db.Size() % kBlockSize != 0)
-        return 1;
+        return ReadResult::Damaged;
     for (qint64 b = m_startBlock; blockOffset(b) < db.Size();) {
         Head head;
         if (!readHead(db, b, head, kHeadSize) || !head.countValid())
-            return 1;
+            return ReadResult::Damaged;
         if (head.status() == 1 && expired(head.key(), todayNumber)) {
             const uint8_t zero = 0;
             db.Seek(blockOffset(b) + kOffStatus, 0);
@@ -119,11 +119,11 @@ int BlockDatabase::ReadAllRecords(QStringList &list, const QDate &today) {
         }
         if (head.len1() > uint32_t(kMaxHead1) || head.len2() > uint32_t(kMaxHead2) ||
             head.textSize() > uint32_t(kMaxText))
-            return 1;
+            return ReadResult::Damaged;
         list.append(indexLine(head));
         b += head.count();
     }
-    return 2;
+    return ReadResult::AllRead;
 }
 
 int BlockDatabase::AppendRecord(uint8_t kind, const QByteArray &headText1, const QByteArray &headText2,

@@ -23,8 +23,10 @@ public:
     void SetStartBlock(int block) { m_startBlock = block; }
     int startBlock() const { return m_startBlock; }
 
-    // 0 = shorter than one block, 1 = damage found, 2 = all read. Index lines are appended to list.
-    int ReadAllRecords(QStringList &list, const QDate &today = QDate::currentDate());
+    // What a read found; the numbers are those the file's other readers report.
+    enum class ReadResult { TooShort = 0, Damaged = 1, AllRead = 2 };
+    // Index lines are appended to list, up to any damage.
+    ReadResult ReadAllRecords(QStringList &list, const QDate &today = QDate::currentDate());
     // Number of blocks written, or 0 when refused. The record is on the disk when this returns.
     int AppendRecord(uint8_t kind, const QByteArray &headText1, const QByteArray &headText2,
                      const QStringList &text, int64_t key);

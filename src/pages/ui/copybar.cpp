@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 TForm7::TForm7(platform::Platform platform, ShopModel *shop)
-    : QWidget(nullptr), m_platform(std::move(platform)), m_shop(shop) {
+    : QWidget(nullptr), m_platform(platform.withDefaults()), m_shop(shop) {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("悬浮复制"));
     setFont(ui::designFont());
@@ -36,10 +36,7 @@ TForm7::TForm7(platform::Platform platform, ShopModel *shop)
 
     connect(upButton, &QPushButton::clicked, this, &TForm7::upClick);
     connect(downButton, &QPushButton::clicked, this, &TForm7::downClick);
-    auto copy = [this](const QString &text) {
-        if (m_platform.clipboard)
-            m_platform.clipboard->setText(text);
-    };
+    auto copy = [this](const QString &text) { m_platform.clipboard->setText(text); };
     connect(itemButton, &QPushButton::clicked, this, [this, copy] { copy(Edit1->text()); });
     connect(nameButton, &QPushButton::clicked, this, [this, copy] { copy(Edit2->text()); });
     connect(webButton, &QPushButton::clicked, this, [this, copy] { copy(cell(m_row, 3)); });
@@ -58,7 +55,7 @@ int TForm7::productRows() const {
 }
 
 void TForm7::showForRow(int row) {
-    const int screenWidth = m_platform.screen ? m_platform.screen->size().width() : 1920;
+    const int screenWidth = m_platform.screen->size().width();
     move(screenWidth - width(), 0);
     show();
     raise();
@@ -74,7 +71,7 @@ void TForm7::showRow(int row) {
     Edit3->setText(cell(row, 2));
     emit currentRowChanged(row);
     const QString itemNo = Edit1->text();
-    if (itemNo.size() != 8 || !m_shop || !m_platform.clipboard)
+    if (itemNo.size() != 8 || !m_shop)
         return;
     QStringList products = m_shop->products();
     Catalogue catalogue(products);

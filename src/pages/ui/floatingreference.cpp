@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TForm6::TForm6(platform::Platform platform) : QWidget(nullptr), m_platform(std::move(platform)) {
+TForm6::TForm6(platform::Platform platform) : QWidget(nullptr), m_platform(platform.withDefaults()) {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("悬浮参照"));
     setFont(ui::designFont());
@@ -16,7 +16,7 @@ TForm6::TForm6(platform::Platform platform) : QWidget(nullptr), m_platform(std::
 }
 
 QSize TForm6::screenSize() const {
-    return m_platform.screen ? m_platform.screen->size() : QSize(1920, 1080);
+    return m_platform.screen->size();
 }
 
 void TForm6::showEvent(QShowEvent *event) {
@@ -25,7 +25,7 @@ void TForm6::showEvent(QShowEvent *event) {
 }
 
 void TForm6::freezeScreen() {
-    m_picture = m_platform.screen ? m_platform.screen->grab() : QImage();
+    m_picture = m_platform.screen->grab();
     if (m_picture.isNull()) {
         m_picture = QImage(screenSize(), QImage::Format_RGB32);
         m_picture.fill(Qt::white);

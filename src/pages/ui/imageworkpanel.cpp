@@ -17,7 +17,7 @@
 #include <QWheelEvent>
 
 ImageWorkPanel::ImageWorkPanel(QWidget *parent, platform::Platform platform)
-    : QFrame(parent), m_platform(std::move(platform)) {
+    : QFrame(parent), m_platform(platform.withDefaults()) {
     setObjectName(QStringLiteral("imageWorkPanel"));
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -114,8 +114,8 @@ void ImageWorkPanel::setProduct(const QString &productFolder, const QString &ite
 }
 
 void ImageWorkPanel::message(const QString &text) {
-    if (m_platform.dialogs && !text.isEmpty())
-        m_platform.dialogs->information(this, text, QStringLiteral("Quillmart"));
+    if (!text.isEmpty())
+        m_platform.dialogs->information(this, text);
 }
 
 // The picture as it is now; with a new picture the size fields show its size.
@@ -184,13 +184,13 @@ void ImageWorkPanel::readimg(const QString &path) {
 }
 
 void ImageWorkPanel::paste() {
-    if (m_platform.clipboard && m_area.paste(m_platform.clipboard->image()))
+    if (m_area.paste(m_platform.clipboard->image()))
         show(true);
 }
 
 void ImageWorkPanel::capture() {
     // The overlay stays where the seller put it: a capture is often taken to be marked again.
-    if (m_platform.screen && m_area.setCapture(m_platform.screen->grab()))
+    if (m_area.setCapture(m_platform.screen->grab()))
         show(true, true);
 }
 

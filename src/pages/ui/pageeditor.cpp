@@ -28,7 +28,7 @@ const QString kPickerFirst = QStringLiteral("选择图片/取消");
 const QString kRemarkTarget = QStringLiteral("txt");
 } // namespace
 
-TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(std::move(platform)) {
+TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(platform.withDefaults()) {
     setObjectName(QStringLiteral("Form2"));
     setWindowFlag(Qt::Window);
     setFont(ui::designFont());
@@ -98,14 +98,10 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(std::
             });
     connect(Button16, &QPushButton::clicked, this, &TForm2::Button16Click);
     connect(Button13, &QPushButton::clicked, this, &TForm2::Button13Click);
-    connect(Button6, &QPushButton::clicked, this, [this] {
-        if (m_platform.shell)
-            m_platform.shell->openFolder(PageData(m_folder).productFolder(itemNumber()));
-    });
+    connect(Button6, &QPushButton::clicked, this,
+            [this] { m_platform.shell->openFolder(PageData(m_folder).productFolder(itemNumber())); });
     connect(Button20, &QPushButton::clicked, this, [this] {
-        if (m_platform.dialogs)
-            m_platform.dialogs->information(this, ProductImageList(m_folder, itemNumber()).exportAll(),
-                                            QStringLiteral("Quillmart"));
+        m_platform.dialogs->information(this, ProductImageList(m_folder, itemNumber()).exportAll());
     });
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TForm2::ListBox1DblClick);
     connect(Panel4->Button14, &QPushButton::clicked, this, &TForm2::Button14Click);
@@ -172,13 +168,12 @@ void TForm2::Button16Click() {
 
 void TForm2::Button13Click() {
     const QListWidgetItem *item = ListBox1->currentItem();
-    if (!item || !m_platform.dialogs ||
-        !m_platform.dialogs->confirm(this, ProductImageList::deleteQuestion(item->text())))
+    if (!item || !m_platform.dialogs->confirm(this, ProductImageList::deleteQuestion(item->text())))
         return;
     ProductImageList images(m_folder, itemNumber());
     QString error;
     if (!images.deleteImage(item->text(), m_product.imageLines, &error) && !error.isEmpty())
-        m_platform.dialogs->error(this, error, QStringLiteral("Quillmart"));
+        m_platform.dialogs->error(this, error);
     refreshImages();
 }
 
@@ -203,16 +198,13 @@ void TForm2::Button14Click() {
     ProductImageList images(m_folder, itemNumber());
     images.refresh();
     QString error;
-    if (!m_addressDialog.accept(images, m_product.imageLines, &error) && m_platform.dialogs &&
-        !error.isEmpty())
-        m_platform.dialogs->error(this, error, QStringLiteral("Quillmart"));
+    if (!m_addressDialog.accept(images, m_product.imageLines, &error) && !error.isEmpty())
+        m_platform.dialogs->error(this, error);
     Panel4->hide();
     refreshImages();
 }
 
 void TForm2::Button4Click() {
-    if (!m_platform.dialogs)
-        return;
     const QString chosen = m_platform.dialogs->openFile(
         this, QStringLiteral("载入图片"), m_folder + QStringLiteral("temp/"),
         QStringLiteral("图像文件(*.gif;*.jpg;*.jpeg;*.png;*.bmp)|*.gif;*.jpg;*.jpeg;*.png;*.bmp"));
@@ -221,8 +213,7 @@ void TForm2::Button4Click() {
     QString error;
     if (copyImageIntoFolder(chosen, PageData(m_folder).productFolder(itemNumber()), itemNumber(), &error)
             .isEmpty())
-        m_platform.dialogs->error(this, error.isEmpty() ? QStringLiteral("图片载入失败！") : error,
-                                  QStringLiteral("Quillmart"));
+        m_platform.dialogs->error(this, error.isEmpty() ? QStringLiteral("图片载入失败！") : error);
     refreshImages();
     raise();
     activateWindow();
@@ -271,9 +262,11 @@ void TForm2::showEvent(QShowEvent *event) {
 
 // The browser is made when the editor is first shown, not at program start.
 void TForm2::ensureBrowser() {
-    if (WebBrowser1 || !m_platform.browsers)
+    if (WebBrowser1)
         return;
     WebBrowser1 = m_platform.browsers->create(browserPanel);
+    if (!WebBrowser1)
+        return;
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(browserPanel->rect());
     WebBrowser1->show();
@@ -290,9 +283,8 @@ void TForm2::openProduct() {
     m_product = ProductPage();
     if (!m_folder.isEmpty()) {
         QString error;
-        if (!PageData(m_folder).open(itemNumber(), m_product, &error) && m_platform.dialogs)
-            m_platform.dialogs->error(this, QStringLiteral("商品资料目录无法打开：") + error,
-                                      QStringLiteral("Quillmart"));
+        if (!PageData(m_folder).open(itemNumber(), m_product, &error))
+            m_platform.dialogs->error(this, QStringLiteral("商品资料目录无法打开：") + error);
     }
     m_doc.open(m_product.pageLines);
     imageWork->clear();
@@ -403,9 +395,8 @@ void TForm2::Button10Click() {
         return;
     if (m_target == kRemarkTarget) {
         const QString path = PageData(m_folder).productFolder(itemNumber()) + QStringLiteral("flag.txt");
-        if (!saveTextFile(path, lines) && m_platform.dialogs)
-            m_platform.dialogs->error(this, QStringLiteral("备注保存失败：") + path,
-                                      QStringLiteral("Quillmart"));
+        if (!saveTextFile(path, lines))
+            m_platform.dialogs->error(this, QStringLiteral("备注保存失败：") + path);
         showBrowser();
         return;
     }
@@ -440,7 +431,7 @@ void TForm2::Button11Click() {
 
 void TForm2::Button12Click() {
     const QStringList lines = textEditorPanel->lines();
-    if (lines.isEmpty() || !m_platform.dialogs)
+    if (lines.isEmpty())
         return;
     QString path = m_platform.dialogs->saveFile(this, QStringLiteral("另存为"), m_folder,
                                                 QStringLiteral("文本文件(*.txt)|*.txt"));
@@ -449,7 +440,7 @@ void TForm2::Button12Click() {
     path.remove(QStringLiteral(".txt"));
     path += QStringLiteral(".txt");
     if (!saveTextFile(path, lines))
-        m_platform.dialogs->error(this, QStringLiteral("文件保存失败：") + path, QStringLiteral("Quillmart"));
+        m_platform.dialogs->error(this, QStringLiteral("文件保存失败：") + path);
     raise();
     activateWindow();
 }
@@ -538,8 +529,6 @@ void TForm2::showSource() {
 }
 
 void TForm2::Button7Click() {
-    if (!m_platform.dialogs)
-        return;
     const int index = ComboBox6->currentIndex();
     if (index > 0) {
         const QString name = ComboBox6->itemText(index);
@@ -571,10 +560,8 @@ void TForm2::Button9Click() {
     PageData::splitCaption(windowTitle(), price, name);
     const TemplateEngine engine(m_folder, ImageAddressSettings::load(m_folder), m_products);
     if (!PageData(m_folder).savePage(engine, itemNumber(), price, name, m_doc.page(), m_product.imageLines,
-                                     m_product.pageEncoding) &&
-        m_platform.dialogs)
-        m_platform.dialogs->error(this, QStringLiteral("页面保存失败：") + itemNumber(),
-                                  QStringLiteral("Quillmart"));
+                                     m_product.pageEncoding))
+        m_platform.dialogs->error(this, QStringLiteral("页面保存失败：") + itemNumber());
 }
 
 void TForm2::Button19Click() {
@@ -634,8 +621,8 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event) {
             const QString entry = ListBox1->currentItem()->text();
             typed == QLatin1String("-") ? images.removeMark(entry, m_product.imageLines, &error)
                                         : images.setMark(entry, m_product.imageLines, &error);
-            if (!error.isEmpty() && m_platform.dialogs)
-                m_platform.dialogs->error(this, error, QStringLiteral("Quillmart"));
+            if (!error.isEmpty())
+                m_platform.dialogs->error(this, error);
             refreshImages();
             return true;
         }

@@ -16,7 +16,7 @@ const char kReadDocument[] =
 
 } // namespace
 
-TForm3::TForm3(platform::Platform platform) : QWidget(nullptr), m_platform(std::move(platform)) {
+TForm3::TForm3(platform::Platform platform) : QWidget(nullptr), m_platform(platform.withDefaults()) {
     setObjectName(QStringLiteral("Form3"));
     setFont(ui::designFont());
     setWindowTitle(QStringLiteral("快捷浏览"));
@@ -46,16 +46,16 @@ void TForm3::setContext(const ImageGrabber::Context &context, const QString &hel
 
 void TForm3::bindGrabber() {
     connect(m_grabber, &ImageGrabber::certificationRequested, this, &TForm3::certificationRequested);
-    connect(m_grabber, &ImageGrabber::message, this, [this](const QString &text) {
-        if (m_platform.dialogs)
-            m_platform.dialogs->information(this, text, QStringLiteral("Quillmart"));
-    });
+    connect(m_grabber, &ImageGrabber::message, this,
+            [this](const QString &text) { m_platform.dialogs->information(this, text); });
 }
 
 platform::BrowserView *TForm3::browser() {
-    if (m_browser || !m_platform.browsers)
+    if (m_browser)
         return m_browser;
     m_browser = m_platform.browsers->create(m_host);
+    if (!m_browser)
+        return nullptr;
     m_browser->setObjectName(QStringLiteral("WebBrowser2"));
     m_browser->setGeometry(m_host->rect());
     m_browser->show();

@@ -96,8 +96,8 @@ SellerCircleBinder *TForm1::sellerCircle() {
 void TForm1::openChannel() {
     loginFlow();
     QString error;
-    // The original reports nothing here; a busy port is shown on the status line so that a silent
-    // login is not a mystery.
+    // A busy port is shown on the status line, so that a login that never gets an answer is not a
+    // mystery.
     if (!m_channel->open(&error))
         Panel3->Label36->setText(
             QStringLiteral("状态：网络端口 %1 无法打开（%2）").arg(m_hosts.clientPort).arg(error));

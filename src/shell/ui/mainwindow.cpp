@@ -73,14 +73,14 @@ static const Qt::WindowFlags kWorkingViewFlags = Qt::Window | Qt::CustomizeWindo
                                                  Qt::WindowCloseButtonHint;
 
 TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent, StartMode mode)
-    : QWidget(parent), m_platform(std::move(bundle)), m_folder(folder), m_shop(new ShopModel(folder, this)),
-      m_context(std::make_unique<ShopContext>()) {
+    : QWidget(parent), m_platform(bundle.withDefaults()), m_folder(folder),
+      m_shop(new ShopModel(folder, this)), m_context(std::make_unique<ShopContext>()) {
     m_context->platform = m_platform;
     m_context->model = m_shop;
     m_context->reservedCheck = [this] { return reservedHit(); };
     connect(m_shop, &ShopModel::saveFailed, this, &TForm1::showSaveFailure);
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Quillmart"));
+    setWindowTitle(platform::Dialogs::programTitle());
     setWindowFlags(kLoginViewFlags);
     setFont(ui::designFont());
     // The design-time size (1165×592); FormResize moves what depends on the client size.
@@ -227,10 +227,8 @@ QString TForm1::reservedHit() const {
 }
 
 void TForm1::showSaveFailure(const QString &path) {
-    if (m_platform.dialogs)
-        m_platform.dialogs->error(this,
-                                  diskspace::writeFailure(path, 0, QStringLiteral("数据保存失败：") + path),
-                                  QStringLiteral("Quillmart"));
+    m_platform.dialogs->error(this,
+                              diskspace::writeFailure(path, 0, QStringLiteral("数据保存失败：") + path));
 }
 
 // The working view in its design-time layout.
@@ -285,10 +283,8 @@ void TForm1::buildWorkingControls() {
         Panel6->hide();
         Panel10->show();
     });
-    connect(upgradeButton, &QPushButton::clicked, this, [this] {
-        if (m_platform.shell)
-            m_platform.shell->startProgram(m_folder, QStringLiteral("update.exe"));
-    });
+    connect(upgradeButton, &QPushButton::clicked, this,
+            [this] { m_platform.shell->startProgram(m_folder, QStringLiteral("update.exe")); });
     connect(quickBrowseButton, &QPushButton::clicked, this, [this] {
         if (Form3 && Form3->isHidden())
             Form3->showMaximized();
@@ -300,20 +296,21 @@ void TForm1::buildWorkingControls() {
 }
 
 bool TForm1::FormCreate() {
-    // 1-2: program folder; the block database lives in it (the shop model holds it).
+    // Everything below lives in the program folder; the shop model holds the block database.
     const QString &programFolder = m_folder;
 
-    // 3: keys and the transfer token.
+    // The key that protects remembered credentials, and this run's transfer token.
     m_start.credentialsKey = MD5Hex(QByteArray(settings::kCredentialsKeyConstant));
     m_start.transferToken =
         startup::transferToken(QRandomGenerator::global()->bounded(100000000u), shortStamp());
 
-    // 4: certified flag, hot keys; the login panel fills the window.
+    // Not certified until the service says so; hot keys are taken now, before the login view fills
+    // the window.
     m_start.certified = QStringLiteral("0");
     registerHotKeys();
     Panel3->setGeometry(rect());
 
-    // 5: house ads, version.
+    // House ads start off; the version comes from the updater's record.
     m_start.houseAds = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
     const startup::VersionInfo version =
         startup::readVersion(programFolder + QStringLiteral("update/vs.ini"));
@@ -321,11 +318,12 @@ bool TForm1::FormCreate() {
     m_start.versionValid = version.valid;
     m_start.updateStamp = version.updateStamp;
 
-    // 6: the document index and the history list.
+    // The document index feeds the history list.
     m_shop->loadDocumentIndex();
     m_historyItems = history::items(m_shop->documentIndex());
 
-    // 7-10: backups, files and folders.
+    // Old backups go, and the workspace files and folders are made where missing: without them
+    // nothing can be saved, so a failure stops the start.
     startup::pruneBackups(programFolder + QStringLiteral("bf/"));
     QString error;
     if (!startup::createWorkspace(programFolder, &error)) {
@@ -338,16 +336,16 @@ bool TForm1::FormCreate() {
         return false;
     }
 
-    // 11-15: lists and choices.
+    // The shop's lists and the ad settings.
     m_shop->loadLists();
     m_start.adSettings = readTextLines(programFolder + QStringLiteral("ads.txt"));
 
-    // 18: remembered credentials.
+    // Credentials the user asked to be remembered.
     restoreCredentials();
     return true;
 }
 
-// The create phase's steps that fill the working view's controls (4, 6, 13-16).
+// What start-up read, shown in the working view's controls once that view exists.
 void TForm1::fillWorkingControls() {
     if (m_hotKeysMissing)
         Panel2->Label11->setText(QStringLiteral("提示：当前桌面会话不支持全局热键（需要X11），热键未启用"));
@@ -404,8 +402,7 @@ void TForm1::registerHotKeys() {
     QList<const char *> names;
     for (const HotKeyDef &k : kHotKeys)
         names.append(k.atom);
-    const QList<int> atoms = m_platform.hotKeys ? m_platform.hotKeys->identifiers(names)
-                                                : platform::HotKeys::numbered(names.size());
+    const QList<int> atoms = m_platform.hotKeys->identifiers(names);
     for (int i = 0; i < 5; ++i)
         m_hotKeyIds[i] = atoms[i];
     QList<HotKeyBinder::Binding> keys;
@@ -468,10 +465,10 @@ void TForm1::showEvent(QShowEvent *event) {
 }
 
 void TForm1::FormShow() {
-    // 1: the login view's border is set at creation: changing window flags here would recreate the
+    // The login view's border is set at creation: changing window flags here would recreate the
     // native window in the middle of showing it.
 
-    // 2: the banner.
+    // The banner, as cached; the service is asked for a newer one below.
     const QString banner = m_folder + QStringLiteral("default/ad.png");
     if (QFileInfo::exists(banner)) {
         m_start.bannerCrc = CrcFile(banner);
@@ -480,42 +477,41 @@ void TForm1::FormShow() {
         m_start.bannerCrc = QStringLiteral("00000000");
     }
 
-    // 3: the datagram channel.
+    // The channel to the service opens before anything asks it.
     openChannel();
 
-    // 4: blank pages in the two browsers (with the working view when that comes later).
+    // Blank pages in the two browsers (with the working view when that comes later).
     if (m_workingBuilt)
         createBlankBrowsers();
 
-    // 5: banner and update notice.
+    // Ask for a newer banner and for the update notice.
     requestBanner(m_start.bannerCrc);
 
-    // 6: the login view.
+    // The login view, centred.
     setFixedSize(LoginPanel::kWidth, LoginPanel::kHeight);
     Panel3->Shape6->resize(0, Panel3->Shape6->height());
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - QPoint(LoginPanel::kWidth / 2, LoginPanel::kHeight / 2));
 
-    // 7: the layout needs a wide screen.
-    if (m_platform.screen && m_platform.screen->size().width() < kMinScreenWidth) {
-        if (m_platform.dialogs)
-            m_platform.dialogs->information(
-                this, QStringLiteral("检测到当前屏幕横向分辨率低于1280，软件将不能正常显示！"),
-                QStringLiteral("Quillmart"));
+    // The working view's layout needs a wide screen; on a narrow one the program says so and closes.
+    if (m_platform.screen->size().width() < kMinScreenWidth) {
+        m_platform.dialogs->information(
+            this, QStringLiteral("检测到当前屏幕横向分辨率低于1280，软件将不能正常显示！"));
         QTimer::singleShot(0, this, &QWidget::close);
     }
 }
 
 // The engine itself starts only with the first real page.
 void TForm1::createBlankBrowsers() {
-    if (!m_platform.browsers)
-        return;
     if (Form3 && !quickBrowser) {
         quickBrowser = Form3->browser();
-        quickBrowser->navigate(QStringLiteral("about:blank"));
+        if (quickBrowser)
+            quickBrowser->navigate(QStringLiteral("about:blank"));
     }
     if (!sellerBrowser) {
         sellerBrowser = m_platform.browsers->create(Panel10->Panel13);
+        if (!sellerBrowser)
+            return;
         sellerBrowser->setGeometry(Panel10->Panel13->rect());
         // Panel13 may be showing already: a new child would stay hidden.
         sellerBrowser->show();
@@ -620,20 +616,18 @@ void TForm1::HotKey(int id) {
         Form2->Button3->click();
     } else if (key == Qt::Key_S && editorVisible) {
         const QString item = Form2->itemNumber();
-        if (m_platform.clipboard)
-            m_platform.clipboard->setText(m_folder + QStringLiteral("data/") + item + QLatin1Char('/') +
-                                          item + shortStamp());
+        m_platform.clipboard->setText(m_folder + QStringLiteral("data/") + item + QLatin1Char('/') + item +
+                                      shortStamp());
         // Release the keys the user holds, then select all and paste over a focused file-name box.
-        if (m_platform.hotKeys)
-            m_platform.hotKeys->synthesize(m_hotKeyBinder->releaseSteps(Qt::Key_S) +
-                                           QList<platform::HotKeys::KeyStep>{{Qt::Key_Control, true},
-                                                                             {Qt::Key_A, true},
-                                                                             {Qt::Key_V, true},
-                                                                             {Qt::Key_Control, false},
-                                                                             {Qt::Key_A, false},
-                                                                             {Qt::Key_V, false}});
+        m_platform.hotKeys->synthesize(m_hotKeyBinder->releaseSteps(Qt::Key_S) +
+                                       QList<platform::HotKeys::KeyStep>{{Qt::Key_Control, true},
+                                                                         {Qt::Key_A, true},
+                                                                         {Qt::Key_V, true},
+                                                                         {Qt::Key_Control, false},
+                                                                         {Qt::Key_A, false},
+                                                                         {Qt::Key_V, false}});
     } else if (m_workingBuilt && Panel1->isVisible() && (key == Qt::Key_Z || key == Qt::Key_X)) {
-        const QString text = m_platform.clipboard ? m_platform.clipboard->text() : QString();
+        const QString text = m_platform.clipboard->text();
         if (!text.isEmpty())
             (key == Qt::Key_Z ? Panel1->Edit3 : Panel1->Edit5)->setText(text);
     }
@@ -651,8 +645,7 @@ void TForm1::closeEvent(QCloseEvent *event) {
 bool TForm1::FormCloseQuery() {
     if (loginViewShowing())
         return true;
-    return m_platform.dialogs &&
-           m_platform.dialogs->question(this, QStringLiteral("确定要退出吗?"), QStringLiteral("提示"));
+    return m_platform.dialogs->question(this, QStringLiteral("确定要退出吗?"), QStringLiteral("提示"));
 }
 
 void TForm1::FormClose() {

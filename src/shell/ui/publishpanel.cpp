@@ -1,7 +1,7 @@
 #include "shell/ui/publishpanel.h"
 
 #include "shared/ui/controls.h"
-#include "shell/ui/sellercirclepanel.h"
+#include "shell/sellercircle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +27,7 @@ PublishPanel::PublishPanel(QWidget *parent) : QFrame(parent) {
         ui::captionedEdit(this, QStringLiteral("priceEdit"), QStringLiteral("价格："), QRect(x, 100, 80, h));
     ui::label(this, QStringLiteral("priceUnit"), QStringLiteral("元"), QPoint(x + 84, 104));
     categoryBox = ui::combo(this, QStringLiteral("categoryBox"), QRect(x + 120, 100, 200, h));
-    QStringList names = SellerCirclePanel::categories();
+    QStringList names = circle::categoryNames();
     names[0] = QStringLiteral("选择类目");
     categoryBox->addItems(names);
     categoryBox->setCurrentIndex(0);

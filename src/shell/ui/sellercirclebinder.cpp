@@ -44,8 +44,8 @@ SellerCircleBinder::SellerCircleBinder(const Parts &parts, const QString &progra
                                        ServiceChannel *channel, const platform::Platform &platform,
                                        QObject *parent)
     : QObject(parent), m_parts(parts), m_folder(programFolder),
-      m_circle(new SellerCircle(programFolder, session, this)), m_channel(channel), m_platform(platform),
-      m_timer(new QTimer(this)) {
+      m_circle(new SellerCircle(programFolder, session, this)), m_channel(channel),
+      m_platform(platform.withDefaults()), m_timer(new QTimer(this)) {
     m_timer->setObjectName(QStringLiteral("Timer2"));
     connect(m_timer, &QTimer::timeout, m_circle, &SellerCircle::Timer2Timer);
     connect(m_circle, &SellerCircle::timerChanged, this, [this](bool running, int interval) {
@@ -66,14 +66,10 @@ SellerCircleBinder::SellerCircleBinder(const Parts &parts, const QString &progra
         });
     }
     connect(m_circle, &SellerCircle::pageReady, this, &SellerCircleBinder::showPage);
-    connect(m_circle, &SellerCircle::openAddress, this, [this](const QString &address) {
-        if (m_platform.shell)
-            m_platform.shell->openUrl(address);
-    });
-    connect(m_circle, &SellerCircle::message, this, [this](const QString &text) {
-        if (m_platform.dialogs)
-            m_platform.dialogs->information(m_parts.window, text, QStringLiteral("Quillmart"));
-    });
+    connect(m_circle, &SellerCircle::openAddress, this,
+            [this](const QString &address) { m_platform.shell->openUrl(address); });
+    connect(m_circle, &SellerCircle::message, this,
+            [this](const QString &text) { m_platform.dialogs->information(m_parts.window, text); });
     connect(m_circle, &SellerCircle::statisticsChanged, m_parts.panel->Label48, &QLabel::setText);
     bindGrid();
     bindForm();
@@ -120,7 +116,7 @@ void SellerCircleBinder::bindGrid() {
     });
     connect(p->Label48, &ClickLabel::clicked, m_circle, &SellerCircle::Label48Click);
     connect(p->Button45, &QPushButton::clicked, this, [this] {
-        if (m_platform.shell && m_parts.vendorPage)
+        if (m_parts.vendorPage)
             m_platform.shell->openUrl(m_parts.vendorPage(QStringLiteral("soft.htm?url=3")));
     });
 }
@@ -164,7 +160,7 @@ void SellerCircleBinder::StringGrid4KeyDown(int key) {
         return;
     }
     const int row = m_circle->selectedRow();
-    if (row < 1 || !m_platform.dialogs)
+    if (row < 1)
         return;
     // A report is not taken back: Enter alone must not send one.
     if (m_platform.dialogs->confirmCancelDefault(m_parts.window, QStringLiteral("确定要举报 ") +
@@ -214,8 +210,8 @@ void SellerCircleBinder::Button47Click() {
     f->pictureEdit->setText(form.picture);
     f->linkEdit->setText(form.link);
     f->priceEdit->setText(form.price);
-    if (!check.message.isEmpty() && m_platform.dialogs)
-        m_platform.dialogs->information(m_parts.window, check.message, QStringLiteral("Quillmart"));
+    if (!check.message.isEmpty())
+        m_platform.dialogs->information(m_parts.window, check.message);
 }
 
 void SellerCircleBinder::Button48Click() {

@@ -2,6 +2,7 @@
 
 #include "shared/ui/controls.h"
 #include "shared/ui/stringgrid.h"
+#include "shell/sellercircle.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -20,7 +21,7 @@ SellerCirclePanel::SellerCirclePanel(QWidget *parent) : QFrame(parent) {
     StringGrid4->setColWidth(1, 45);
 
     ComboBox10 = ui::combo(this, QStringLiteral("ComboBox10"), QRect(320, 9, 160, 24));
-    ComboBox10->addItems(categories());
+    ComboBox10->addItems(circle::categoryNames());
     ComboBox10->setCurrentIndex(0);
     ComboBox10->hide();
 
@@ -34,17 +35,8 @@ SellerCirclePanel::SellerCirclePanel(QWidget *parent) : QFrame(parent) {
     arrange();
 }
 
-QStringList SellerCirclePanel::categories() {
-    return {QStringLiteral("所有类目"),  QStringLiteral("游戏/话费"), QStringLiteral("3C数码"),
-            QStringLiteral("美容护理"),  QStringLiteral("服饰鞋包"),  QStringLiteral("家居用品"),
-            QStringLiteral("家装家饰"),  QStringLiteral("母婴"),      QStringLiteral("食品/保健"),
-            QStringLiteral("运动/户外"), QStringLiteral("汽车配件"),  QStringLiteral("书籍音像"),
-            QStringLiteral("珠宝/首饰"), QStringLiteral("玩乐/收藏"), QStringLiteral("生活服务"),
-            QStringLiteral("其他行业")};
-}
-
 void SellerCirclePanel::setHeader(int category, bool focused) {
-    const QStringList names = categories();
+    const QStringList names = circle::categoryNames();
     const QString name = category >= 0 && category < names.size() ? names[category] : names[0];
     StringGrid4->setCell(
         0, 0,

@@ -15,9 +15,6 @@ class SellerCirclePanel : public QFrame {
 public:
     explicit SellerCirclePanel(QWidget *parent);
 
-    // "所有类目" followed by the fifteen ad categories, in the order the service numbers them.
-    static QStringList categories();
-
     // Row 0 of the ad grid for the followed category; focused grids show the other key hint.
     void setHeader(int category, bool focused = false);
     // Places the inner controls for the panel's current width.

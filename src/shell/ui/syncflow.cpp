@@ -27,8 +27,6 @@ SyncController *TForm1::syncFlow() {
     shop->setUploadProbe([sync = m_sync] { return sync->upload()->running(); });
     connect(m_sync, &SyncController::conflictsFound, this,
             [this](const QString &summary, const QString &full) {
-                if (!m_platform.dialogs)
-                    return;
                 if (summary == full) {
                     m_platform.dialogs->information(this, summary, QStringLiteral("同步提示"));
                     return;
@@ -37,10 +35,8 @@ SyncController *TForm1::syncFlow() {
                                                  QStringLiteral("同步提示")))
                     m_platform.dialogs->information(this, full, QStringLiteral("同步提示"));
             });
-    connect(m_sync, &SyncController::message, this, [this](const QString &text) {
-        if (m_platform.dialogs)
-            m_platform.dialogs->information(this, text, QStringLiteral("Quillmart"));
-    });
+    connect(m_sync, &SyncController::message, this,
+            [this](const QString &text) { m_platform.dialogs->information(this, text); });
     return m_sync;
 }
 

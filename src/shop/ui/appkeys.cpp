@@ -12,7 +12,7 @@
 
 AppKeyFilter::AppKeyFilter(OrderPanel *orders, platform::Platform platform,
                            std::function<bool()> editManagerShown, QObject *parent)
-    : QObject(parent), m_orders(orders), m_platform(std::move(platform)),
+    : QObject(parent), m_orders(orders), m_platform(platform.withDefaults()),
       m_editManagerShown(std::move(editManagerShown)) {
     qApp->installEventFilter(this);
 }

@@ -324,8 +324,7 @@ void DocumentPanel::StringGrid3DblClick(int row, int column) {
         context().message(this, StringGrid3->cell(column, row));
         return;
     }
-    if (!context().platform.dialogs ||
-        !context().platform.dialogs->confirm(this, QStringLiteral("确定要删除记录 ") + all.at(row - 1).at(1) +
+    if (!context().platform.dialogs->confirm(this, QStringLiteral("确定要删除记录 ") + all.at(row - 1).at(1) +
                                                        QStringLiteral(" 吗？")))
         return;
     all.removeAt(row - 1);
@@ -367,8 +366,7 @@ void DocumentPanel::Button36Click() {
         return;
     }
     const QString label = m_kind == stockdocs::Purchase ? QStringLiteral("进货单") : QStringLiteral("销售单");
-    if (!context().platform.dialogs ||
-        !context().platform.dialogs->confirm(this, QStringLiteral("这是一张 ") + label +
+    if (!context().platform.dialogs->confirm(this, QStringLiteral("这是一张 ") + label +
                                                        QStringLiteral(" ,确定要进行过帐吗？")))
         return;
     // A sale taking stock below zero is most often a typing slip: ask before it goes through.
@@ -440,8 +438,7 @@ void DocumentPanel::Button41Click() {
     if (!purchase && !StringGrid3->cell(1, 0).contains(QStringLiteral("销售")))
         return;
     const QString label = purchase ? QStringLiteral("进货单") : QStringLiteral("销售单");
-    if (!context().platform.dialogs ||
-        !context().platform.dialogs->confirm(this, QStringLiteral("这是一张 ") + label +
+    if (!context().platform.dialogs->confirm(this, QStringLiteral("这是一张 ") + label +
                                                        QStringLiteral(" ,确定要进行红字反冲吗？")))
         return;
     QString item = ComboBox6->itemText(index);
@@ -472,7 +469,7 @@ void DocumentPanel::Button41Click() {
 
 void DocumentPanel::Button39Click() {
     const QList<Row> all = rows();
-    if (all.isEmpty() || !context().platform.dialogs)
+    if (all.isEmpty())
         return;
     const QString chosen = context().platform.dialogs->saveFile(this, QStringLiteral("导出单据"),
                                                                 shop().programFolder(), kOdrFilter);
@@ -481,21 +478,17 @@ void DocumentPanel::Button39Click() {
     const QString path = stockdocs::odrFileName(chosen);
     const bool sale = StringGrid3->cell(1, 0).contains(QStringLiteral("销售"));
     if (!saveTextFile(path, stockdocs::exportLines(sale, Edit33->text(), Edit34->text(), all)))
-        context().platform.dialogs->error(this, QStringLiteral("单据导出失败：") + path,
-                                          QStringLiteral("Quillmart"));
+        context().platform.dialogs->error(this, QStringLiteral("单据导出失败：") + path);
 }
 
 void DocumentPanel::Button40Click() {
-    if (!context().platform.dialogs)
-        return;
     const QString path = context().platform.dialogs->openFile(this, QStringLiteral("导入单据"),
                                                               shop().programFolder(), kOdrFilter);
     if (path.isEmpty())
         return;
     QStringList lines;
     if (!loadTextFile(path, lines)) {
-        context().platform.dialogs->error(this, QStringLiteral("单据读取失败：") + path,
-                                          QStringLiteral("Quillmart"));
+        context().platform.dialogs->error(this, QStringLiteral("单据读取失败：") + path);
         return;
     }
     QStringList stockLines = shop().stock();

@@ -380,7 +380,7 @@ void OrderPanel::Button11Click() {
 }
 
 void OrderPanel::Button14Click(bool byUser) {
-    if (byUser && !Button15->isEnabled() && ListBox2->count() > 0 && context().platform.dialogs &&
+    if (byUser && !Button15->isEnabled() && ListBox2->count() > 0 &&
         context().platform.dialogs->confirm(
             this, QStringLiteral("当前有未提交的订单，复位前是否先提交当前订单？"))) {
         Button11Click();
@@ -409,8 +409,7 @@ void OrderPanel::Button15Click() {
         context().message(this, orderMessage(check));
         return;
     }
-    if (!context().platform.dialogs ||
-        !context().platform.dialogs->confirm(this, QStringLiteral("确定要删除编号为 ") + Edit12->text() +
+    if (!context().platform.dialogs->confirm(this, QStringLiteral("确定要删除编号为 ") + Edit12->text() +
                                                        QStringLiteral(" 的订单吗？")))
         return;
     const OrderOutcome outcome = shop().removeOrder(Edit2->text(), Edit29->text());
@@ -432,7 +431,7 @@ void OrderPanel::StringGrid2Click(int row) {
     const QString number = m_orderRows->text(row - StringGrid::kFixedRows, 0);
     if (row < 1 || number.isEmpty())
         return;
-    if (!Button15->isEnabled() && ListBox2->count() > 0 && context().platform.dialogs &&
+    if (!Button15->isEnabled() && ListBox2->count() > 0 &&
         context().platform.dialogs->confirm(
             this, QStringLiteral("当前有未提交的订单，复位前是否先提交当前订单？"))) {
         Button11Click();
@@ -449,8 +448,7 @@ void OrderPanel::lineDoubleClicked(bool ctrl) {
     if (!item)
         return;
     if (ctrl) {
-        if (!context().platform.dialogs ||
-            !context().platform.dialogs->confirm(this, QStringLiteral("确定要移除本条记录吗？")))
+        if (!context().platform.dialogs->confirm(this, QStringLiteral("确定要移除本条记录吗？")))
             return;
         delete ListBox2->takeItem(ListBox2->row(item));
         setComputedTotal();
@@ -480,7 +478,6 @@ void OrderPanel::Button28Click() {
         return;
     }
     // The print program runs on its own; nothing is read back from it.
-    if (!context().platform.shell ||
-        !context().platform.shell->startProgram(folder, QStringLiteral("prt.exe")))
+    if (!context().platform.shell->startProgram(folder, QStringLiteral("prt.exe")))
         context().message(this, QStringLiteral("无法启动打印程序：") + folder + QStringLiteral("prt"));
 }

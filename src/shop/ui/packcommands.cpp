@@ -92,7 +92,7 @@ void PackCommands::Button17Click() {
 }
 
 void PackCommands::Button18Click() {
-    if (m_task->running() || !m_context->platform.dialogs)
+    if (m_task->running())
         return;
     const QString folder = m_context->model->programFolder();
     const QString archive = m_context->platform.dialogs->openFile(

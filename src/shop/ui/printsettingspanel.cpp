@@ -86,7 +86,7 @@ void PrintSettingsPanel::attach(const ShopContext *context) {
 }
 
 void PrintSettingsPanel::chooseColour(QColor *colour) {
-    if (!m_context || !m_context->platform.dialogs)
+    if (!m_context)
         return;
     if (const std::optional<QColor> chosen = m_context->platform.dialogs->chooseColor(this, *colour))
         *colour = *chosen;
@@ -99,8 +99,7 @@ const QString kPdfEntry = QStringLiteral("打印到 PDF 文件…");
 
 void PrintSettingsPanel::open() {
     if (ComboBox12->count() == 1 && m_context) {
-        const QStringList names =
-            m_context->platform.printers ? m_context->platform.printers->names() : QStringList();
+        const QStringList names = m_context->platform.printers->names();
         ComboBox12->addItems(names);
         if (names.isEmpty()) {
             ComboBox12->setItemText(0, QStringLiteral("未安装打印机（请在系统“设置 → 打印机”中添加）"));
@@ -189,7 +188,6 @@ void PrintSettingsPanel::Button49Click() {
         return;
     }
     hide();
-    if (!m_context->platform.shell ||
-        !m_context->platform.shell->startProgram(folder, QStringLiteral("print.exe"), arguments))
+    if (!m_context->platform.shell->startProgram(folder, QStringLiteral("print.exe"), arguments))
         m_context->message(this, QStringLiteral("无法启动打印程序：") + folder + QStringLiteral("print"));
 }

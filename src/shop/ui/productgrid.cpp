@@ -57,7 +57,7 @@ ProductGrid::ProductGrid(StringGrid *grid, QLineEdit *search, QPushButton *fullS
                          QPushButton *categorySearch, QListWidget *categories, ShopModel *shop,
                          platform::Platform platform, QObject *parent)
     : QObject(parent), m_grid(grid), m_search(search), m_categories(categories), m_shop(shop),
-      m_platform(std::move(platform)), m_model(new ProductTableModel(shop, this)) {
+      m_platform(platform.withDefaults()), m_model(new ProductTableModel(shop, this)) {
     m_grid->setGridModel(m_model);
     m_grid->setItemDelegate(new CellPainter(this, m_grid));
     m_grid->installEventFilter(this);
@@ -218,7 +218,7 @@ bool ProductGrid::StringGrid1KeyPress(QKeyEvent *event) {
         return true;
     }
     if (ctrl && key == Qt::Key_C) {
-        if (productRow(row) && m_platform.clipboard) {
+        if (productRow(row)) {
             const QString itemNo = cell(0, row);
             if (column == 0)
                 m_platform.clipboard->setText(itemNo);
@@ -252,8 +252,7 @@ void ProductGrid::StringGrid1Click(int row, int column) {
         return;
     const QString text = cell(column, row);
     if (column == ProductTableModel::WebColumn && text.startsWith(QStringLiteral("http"))) {
-        if (m_platform.dialogs && m_platform.dialogs->confirm(m_grid, QStringLiteral("确定要打开网址吗？")) &&
-            m_platform.shell)
+        if (m_platform.dialogs->confirm(m_grid, QStringLiteral("确定要打开网址吗？")))
             m_platform.shell->openUrl(text);
         return;
     }

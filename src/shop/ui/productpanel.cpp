@@ -315,7 +315,7 @@ void ProductPanel::Edit45Enter() {
 }
 
 void ProductPanel::importClick() {
-    if (!m_context || !m_context->platform.dialogs)
+    if (!m_context)
         return;
     ShopModel *model = m_context->model;
     if (!model->rights().mayWrite()) {
@@ -342,7 +342,7 @@ void ProductPanel::importClick() {
 }
 
 void ProductPanel::exportClick() {
-    if (!m_context || !m_context->platform.dialogs)
+    if (!m_context)
         return;
     ShopModel *model = m_context->model;
     const QString path = m_context->platform.dialogs->saveFile(

@@ -1,10 +1,10 @@
 #include "shop/ui/shopcontext.h"
 
 void ShopContext::message(QWidget *parent, const QString &text) const {
-    if (platform.dialogs && !text.isEmpty())
-        platform.dialogs->information(parent, text, QStringLiteral("Quillmart"));
+    if (!text.isEmpty())
+        platform.dialogs->information(parent, text);
 }
 
 bool ShopContext::confirm(QWidget *parent, const QString &question) const {
-    return platform.dialogs && platform.dialogs->confirm(parent, question);
+    return platform.dialogs->confirm(parent, question);
 }

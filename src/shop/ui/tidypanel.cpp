@@ -72,7 +72,7 @@ void TidyPanel::organise() {
 }
 
 void TidyPanel::openEntry(const QString &entry) {
-    if (entry.contains(QStringLiteral("文件夹")) && m_context->platform.shell)
+    if (entry.contains(QStringLiteral("文件夹")))
         m_context->platform.shell->openFolder(m_context->model->programFolder() + QStringLiteral("data/") +
                                               entry.left(8));
 }

@@ -13,12 +13,11 @@
 #include <QPushButton>
 
 namespace {
-const QString kTitle = QStringLiteral("Quillmart");
 constexpr int kTrack = 332;
 } // namespace
 
 BatchPanel::BatchPanel(QWidget *parent, platform::Platform platform, ShopModel *shop, QString workspace)
-    : QFrame(parent), m_platform(std::move(platform)), m_shop(shop), m_workspace(std::move(workspace)),
+    : QFrame(parent), m_platform(platform.withDefaults()), m_shop(shop), m_workspace(std::move(workspace)),
       m_engine(std::make_unique<TemplateEngine>(m_workspace, ImageAddressSettings{},
                                                 shop ? &shop->productLookup() : nullptr)),
       m_runner(new batch::Runner(m_workspace, this)) {
@@ -146,7 +145,7 @@ void BatchPanel::setBar(qsizetype done, qsizetype total) {
 
 bool BatchPanel::startBatch(int operation) {
     if (m_runner->isRunning()) {
-        m_platform.dialogs->information(this, QStringLiteral("批量操作正在进行，请等待完成！"), kTitle);
+        m_platform.dialogs->information(this, QStringLiteral("批量操作正在进行，请等待完成！"));
         return false;
     }
     const QStringList records = m_shop ? m_shop->products() : QStringList();
@@ -156,7 +155,7 @@ bool BatchPanel::startBatch(int operation) {
         products.append({f.itemNo, f.name, f.salePrice});
     }
     if (products.isEmpty()) {
-        m_platform.dialogs->information(this, QStringLiteral("没有商品可供操作"), kTitle);
+        m_platform.dialogs->information(this, QStringLiteral("没有商品可供操作"));
         return false;
     }
     m_running = operation;
@@ -173,7 +172,7 @@ void BatchPanel::Button12Click() {
     const batch::Check check =
         batch::validate(params, ComboBox5->currentIndex(), !m_shop || m_shop->products().isEmpty());
     if (check == batch::Check::NoProducts)
-        m_platform.dialogs->information(this, QStringLiteral("没有商品可供操作"), kTitle);
+        m_platform.dialogs->information(this, QStringLiteral("没有商品可供操作"));
     if (check != batch::Check::Ok)
         return;
     if (!Edit5->isVisible())
@@ -191,16 +190,14 @@ void BatchPanel::Button11Click() {
 
 void BatchPanel::finished(qsizetype counted, const QStringList &failed) {
     if (!failed.isEmpty())
-        m_platform.dialogs->error(
-            this, QStringLiteral("以下文件未能写入，其内容保持原样：\n") + failed.join(u'\n'), kTitle);
+        m_platform.dialogs->error(this, QStringLiteral("以下文件未能写入，其内容保持原样：\n") +
+                                            failed.join(u'\n'));
     if (m_running == batch::CsvUpdate) {
         emit listingsRebuilt();
-        m_platform.dialogs->information(this,
-                                        QStringLiteral("操作完成，共涉及商品 ") + QString::number(counted) +
-                                            QStringLiteral(" 件！"),
-                                        kTitle);
+        m_platform.dialogs->information(this, QStringLiteral("操作完成，共涉及商品 ") +
+                                                  QString::number(counted) + QStringLiteral(" 件！"));
     } else {
-        m_platform.dialogs->information(this, QStringLiteral("操作完成！"), kTitle);
+        m_platform.dialogs->information(this, QStringLiteral("操作完成！"));
     }
     m_running = 0;
 }

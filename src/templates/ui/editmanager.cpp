@@ -32,7 +32,6 @@
 #include <QUrl>
 
 namespace {
-const QString kTitle = QStringLiteral("Quillmart");
 
 bool isAddressList(int kind) {
     return kind == 5 || kind == 8;
@@ -40,7 +39,7 @@ bool isAddressList(int kind) {
 } // namespace
 
 TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &programFolder)
-    : QWidget(nullptr), m_platform(std::move(platform)), m_shop(shop),
+    : QWidget(nullptr), m_platform(platform.withDefaults()), m_shop(shop),
       m_folder(!programFolder.isEmpty() ? programFolder
                : shop                   ? shop->programFolder()
                                         : QString()) {
@@ -210,9 +209,11 @@ void TForm4::showEvent(QShowEvent *event) {
 }
 
 void TForm4::ensureBrowser() {
-    if (WebBrowser1 || !m_platform.browsers)
+    if (WebBrowser1)
         return;
     WebBrowser1 = m_platform.browsers->create(Panel0);
+    if (!WebBrowser1)
+        return;
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(Panel0->rect());
     WebBrowser1->show();
@@ -261,7 +262,7 @@ QString TForm4::textBeforeCaret() const {
 }
 
 void TForm4::fileError(const QString &path) {
-    m_platform.dialogs->error(this, QStringLiteral("文件操作失败：") + path, kTitle);
+    m_platform.dialogs->error(this, QStringLiteral("文件操作失败：") + path);
 }
 
 QStringList TForm4::productItemNumbers() const {
@@ -430,20 +431,16 @@ void TForm4::newClick() {
         namePanel(QStringLiteral("名  称："));
         break;
     case 4:
-        m_platform.dialogs->information(this,
-                                        QStringLiteral("请将准备好的图片文件保存至修饰图目录 ") + m_folder +
-                                            QStringLiteral("img\\ 可自动载入"),
-                                        kTitle);
+        m_platform.dialogs->information(this, QStringLiteral("请将准备好的图片文件保存至修饰图目录 ") +
+                                                  m_folder + QStringLiteral("img\\ 可自动载入"));
         break;
     case 5:
     case 8:
-        m_platform.dialogs->information(this,
-                                        kind == 5 ? QStringLiteral("请将准备好的图片文件保存至公共图目录 ") +
-                                                        m_folder + QStringLiteral("image\\ 可自动载入")
-                                                  : QStringLiteral("请将准备好的图片文件保存至图片目录 ") +
-                                                        m_folder +
-                                                        QStringLiteral("images\\ 或其子目录下，可自动载入"),
-                                        kTitle);
+        m_platform.dialogs->information(
+            this, kind == 5 ? QStringLiteral("请将准备好的图片文件保存至公共图目录 ") + m_folder +
+                                  QStringLiteral("image\\ 可自动载入")
+                            : QStringLiteral("请将准备好的图片文件保存至图片目录 ") + m_folder +
+                                  QStringLiteral("images\\ 或其子目录下，可自动载入"));
         Panel8->Memo5->clear();
         Panel8->show();
         placeDialog(Panel8);
@@ -464,14 +461,12 @@ void TForm4::Button15Click() {
     // Refused names and a CSV group without its file keep the panel open; the seller is told why.
     if (!TemplateStore::isValidName(name)) {
         m_platform.dialogs->information(
-            this, QStringLiteral("名称不能为空，也不能含有这些字符：.-!~@#$%^&*()+=/\\[]{}<>;:'?,|\"`"),
-            kTitle);
+            this, QStringLiteral("名称不能为空，也不能含有这些字符：.-!~@#$%^&*()+=/\\[]{}<>;:'?,|\"`"));
         return;
     }
     if (m_newKind == 3) {
         if (!Panel4->CheckBox4->isChecked()) {
-            m_platform.dialogs->information(this, QStringLiteral("请先点“浏 览”选择要载入的CSV文件！"),
-                                            kTitle);
+            m_platform.dialogs->information(this, QStringLiteral("请先点“浏 览”选择要载入的CSV文件！"));
             return;
         }
         Panel4->hide();
@@ -503,7 +498,7 @@ void TForm4::deleteClick() {
     if (check.outcome == DeletionCheck::Outcome::Nothing)
         return;
     if (check.outcome == DeletionCheck::Outcome::Refused) {
-        m_platform.dialogs->information(this, check.message, kTitle);
+        m_platform.dialogs->information(this, check.message);
         return;
     }
     if (!m_platform.dialogs->confirm(this, check.message))
@@ -560,7 +555,7 @@ void TForm4::saveClick(bool quiet) {
         ListBox1->findItems(m_openName, Qt::MatchExactly).isEmpty())
         ListBox1->addItem(m_openName);
     if (!quiet)
-        m_platform.dialogs->information(this, QStringLiteral("保存完成！"), kTitle);
+        m_platform.dialogs->information(this, QStringLiteral("保存完成！"));
 }
 
 // ---- Preview, source, thumbnails ----

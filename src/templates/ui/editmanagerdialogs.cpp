@@ -11,9 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-namespace {
-const QString kTitle = QStringLiteral("Quillmart");
-}
+namespace {}
 
 void TForm4::buildDialogs() {
     Panel5 = new CsvCellPanel(this);
@@ -60,7 +58,7 @@ void TForm4::Button23Click() {
         addresses.removeLast();
     const auto lines = editcmd::batchAddressLines(Panel8->folder, Panel8->files(), addresses);
     if (!lines) {
-        m_platform.dialogs->information(this, QStringLiteral("映射地址数量与图片数量不一致！"), kTitle);
+        m_platform.dialogs->information(this, QStringLiteral("映射地址数量与图片数量不一致！"));
         return;
     }
     Panel8->hide();
@@ -69,8 +67,8 @@ void TForm4::Button23Click() {
 
 void TForm4::openSetting(int row) {
     // Only the receipt settings choose a printer; the others are plain lists and files.
-    if (row == SettingsPanel::Receipt && (!m_platform.printers || m_platform.printers->names().isEmpty())) {
-        m_platform.dialogs->information(this, platform::Printers::noPrinterText(), kTitle);
+    if (row == SettingsPanel::Receipt && (m_platform.printers->names().isEmpty())) {
+        m_platform.dialogs->information(this, platform::Printers::noPrinterText());
         return;
     }
     if (row <= SettingsPanel::Handlers)

@@ -13,9 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
-namespace {
-const QString kTitle = QStringLiteral("Quillmart");
-}
+namespace {}
 
 void TForm4::buildInsertMenu() {
     using editcmd::InsertEntry;
@@ -42,7 +40,7 @@ void TForm4::buildInsertMenu() {
 
 void TForm4::menuInsert(editcmd::InsertEntry entry, const QString &text) {
     if (const auto refusal = editcmd::insertRefusal(entry, openItem())) {
-        m_platform.dialogs->information(this, *refusal, kTitle);
+        m_platform.dialogs->information(this, *refusal);
         return;
     }
     Memo2->insertPlainText(text);
@@ -50,7 +48,7 @@ void TForm4::menuInsert(editcmd::InsertEntry entry, const QString &text) {
 
 void TForm4::codeLibraryMenu(bool styles) {
     if (const auto refusal = editcmd::insertRefusal(editcmd::InsertEntry::CodeLibrary, openItem())) {
-        m_platform.dialogs->information(this, *refusal, kTitle);
+        m_platform.dialogs->information(this, *refusal);
         return;
     }
     const QString file =
@@ -186,7 +184,7 @@ void TForm4::findClick() {
     const qsizetype at =
         editcmd::findNext(text, needle, cursor.position(), cursor.selectionStart(), cursor.selectionEnd());
     if (at < 0) {
-        m_platform.dialogs->information(this, QStringLiteral("无匹配项"), kTitle);
+        m_platform.dialogs->information(this, QStringLiteral("无匹配项"));
         return;
     }
     QTextCursor found(Memo2->document());

@@ -14,7 +14,6 @@
 #include <algorithm>
 
 namespace {
-const QString kTitle = QStringLiteral("Quillmart");
 
 bool isPixels(const QString &text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
@@ -77,7 +76,7 @@ void MapPicture::paintEvent(QPaintEvent *) {
 }
 
 ImageMapPanel::ImageMapPanel(QWidget *parent, platform::Platform platform, QString workspace)
-    : QFrame(parent), m_platform(std::move(platform)), m_workspace(std::move(workspace)) {
+    : QFrame(parent), m_platform(platform.withDefaults()), m_workspace(std::move(workspace)) {
     setObjectName(QStringLiteral("Panel10"));
     setAutoFillBackground(true);
     hide();
@@ -158,7 +157,7 @@ bool ImageMapPanel::loadPicture(const QString &path) {
     QImageReader reader(path);
     const QImage image = reader.read();
     if (image.isNull()) {
-        m_platform.dialogs->error(this, QStringLiteral("图片载入失败！") + path, kTitle);
+        m_platform.dialogs->error(this, QStringLiteral("图片载入失败！") + path);
         return false;
     }
     Image1->setImage(image);
@@ -240,7 +239,6 @@ void ImageMapPanel::Button32Click() {
 }
 
 void ImageMapPanel::Button33Click() {
-    if (m_platform.clipboard)
-        m_platform.clipboard->setText(linesOf(Memo6).join(QStringLiteral("\r\n")));
-    m_platform.dialogs->information(this, QStringLiteral("复制完成！"), kTitle);
+    m_platform.clipboard->setText(linesOf(Memo6).join(QStringLiteral("\r\n")));
+    m_platform.dialogs->information(this, QStringLiteral("复制完成！"));
 }

@@ -20,7 +20,6 @@
 #include <QRegularExpression>
 
 namespace {
-const QString kTitle = QStringLiteral("Quillmart");
 const QString kRuleText = QStringLiteral("以100为基数，按下列规则运算结果为：");
 const QString kRuleNumberMessage = QStringLiteral("“运算数字”只能填写数字，可带一个小数点！");
 
@@ -36,7 +35,7 @@ QStringList linesOf(const QPlainTextEdit *memo) {
 } // namespace
 
 SettingsPanel::SettingsPanel(QWidget *parent, platform::Platform platform, ShopModel *shop, QString workspace)
-    : QFrame(parent), m_platform(std::move(platform)), m_shop(shop), m_workspace(std::move(workspace)) {
+    : QFrame(parent), m_platform(platform.withDefaults()), m_shop(shop), m_workspace(std::move(workspace)) {
     framed(this, QStringLiteral("Panel1"), QSize(520, 420));
     Label1 = ui::label(this, QStringLiteral("Label1"), QStringLiteral("打 印："), QPoint(16, 20));
     Edit1 = ui::edit(this, QStringLiteral("Edit1"), QRect(80, 16, 420, 24));
@@ -103,7 +102,7 @@ void SettingsPanel::open(Item item) {
         Label1->setText(QStringLiteral("打 印："));
         ComboBox3->clear();
         ComboBox3->addItem(QStringLiteral("选择打印机"));
-        ComboBox3->addItems(m_platform.printers ? m_platform.printers->names() : QStringList());
+        ComboBox3->addItems(m_platform.printers->names());
         for (QWidget *w : std::initializer_list<QWidget *>{ComboBox3, CheckBox1, CheckBox2, CheckBox3,
                                                            RadioButton1, RadioButton2})
             w->show();
@@ -121,8 +120,8 @@ void SettingsPanel::open(Item item) {
                 if (!s->footerLines.isEmpty())
                     Memo1->setPlainText(s->footerLines.join(u'\n'));
             } else {
-                m_platform.dialogs->information(
-                    this, QStringLiteral("打印设置文件格式有误，请重新设置后保存。"), kTitle);
+                m_platform.dialogs->information(this,
+                                                QStringLiteral("打印设置文件格式有误，请重新设置后保存。"));
             }
         }
         break;
@@ -204,7 +203,7 @@ bool SettingsPanel::eventFilter(QObject *watched, QEvent *event) {
 void SettingsPanel::save(const QString &file, const QStringList &lines) {
     const QString path = defaults::path(m_workspace, file);
     if (!saveTextFile(path, lines)) {
-        m_platform.dialogs->error(this, QStringLiteral("文件写入失败：") + path, kTitle);
+        m_platform.dialogs->error(this, QStringLiteral("文件写入失败：") + path);
         return;
     }
     hide();
@@ -244,7 +243,7 @@ void SettingsPanel::Button3Click() {
 // ---- Code library ----
 
 CodeLibraryPanel::CodeLibraryPanel(QWidget *parent, platform::Platform platform, QString workspace)
-    : QFrame(parent), m_platform(std::move(platform)), m_workspace(std::move(workspace)) {
+    : QFrame(parent), m_platform(platform.withDefaults()), m_workspace(std::move(workspace)) {
     framed(this, QStringLiteral("Panel7"), QSize(520, 360));
     ui::label(this, QStringLiteral("typeLabel"), QStringLiteral("代码类型："), QPoint(16, 20));
     ComboBox6 = ui::combo(this, QStringLiteral("ComboBox6"), QRect(96, 16, 140, 24));
@@ -306,7 +305,7 @@ void CodeLibraryPanel::Button24Click() {
     QStringList library = m_library;
     const bool changed = editcmd::setLibraryEntry(library, mark, code, ckbox5->isChecked());
     if (changed && !saveTextFile(file(), library)) {
-        m_platform.dialogs->error(this, QStringLiteral("文件写入失败：") + file(), kTitle);
+        m_platform.dialogs->error(this, QStringLiteral("文件写入失败：") + file());
         return;
     }
     m_library = library;
@@ -315,21 +314,19 @@ void CodeLibraryPanel::Button24Click() {
         const int at = ComboBox7->findText(mark);
         if (at >= 0)
             ComboBox7->removeItem(at);
-        m_platform.dialogs->information(this, QStringLiteral("标记 ") + mark + QStringLiteral(" 已删除！"),
-                                        kTitle);
+        m_platform.dialogs->information(this, QStringLiteral("标记 ") + mark + QStringLiteral(" 已删除！"));
         return;
     }
     if (ComboBox7->findText(mark) < 0)
         ComboBox7->insertItem(0, mark);
     ComboBox7->setCurrentIndex(ComboBox7->findText(mark));
-    m_platform.dialogs->information(this, QStringLiteral("标记 ") + mark + QStringLiteral(" 保存完成！"),
-                                    kTitle);
+    m_platform.dialogs->information(this, QStringLiteral("标记 ") + mark + QStringLiteral(" 保存完成！"));
 }
 
 // ---- Image address settings ----
 
 ImageSettingsPanel::ImageSettingsPanel(QWidget *parent, platform::Platform platform, QString workspace)
-    : QFrame(parent), m_platform(std::move(platform)), m_workspace(std::move(workspace)) {
+    : QFrame(parent), m_platform(platform.withDefaults()), m_workspace(std::move(workspace)) {
     framed(this, QStringLiteral("Panel13"), QSize(560, 190));
     Edit15 = ui::captionedEdit(this, QStringLiteral("Edit15"), QStringLiteral("商品详情图："),
                                QRect(110, 16, 430, 24));
@@ -368,9 +365,8 @@ void ImageSettingsPanel::Button36Click() {
     s.pageFolder = Edit17->text();
     // The engines read img.txt at each render, so the file is the setting.
     if (!defaults::saveImageSettings(m_workspace, s)) {
-        m_platform.dialogs->error(
-            this, QStringLiteral("文件写入失败：") + defaults::path(m_workspace, QStringLiteral("img.txt")),
-            kTitle);
+        m_platform.dialogs->error(this, QStringLiteral("文件写入失败：") +
+                                            defaults::path(m_workspace, QStringLiteral("img.txt")));
         return;
     }
     hide();

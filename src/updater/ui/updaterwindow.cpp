@@ -38,7 +38,7 @@ TForm1::TForm1(const platform::Platform &platform, const QString &programFolder,
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_platform(platform), m_folder(programFolder), m_hosts(hosts) {
+      m_platform(platform.withDefaults()), m_folder(programFolder), m_hosts(hosts) {
     if (!extractor) {
         auto *own = new SevenZipExtractor;
         m_ownExtractor.reset(own);

@@ -544,7 +544,7 @@ void TestOrderWindows::purchaseSaleReversal() {
     QCOMPARE(run.dialogs().shown.size(), boxes);
     QStringList listed;
     run.w().shopModel()->db().SetStartBlock(0);
-    QCOMPARE(run.w().shopModel()->db().ReadAllRecords(listed), 2);
+    QCOMPARE(run.w().shopModel()->db().ReadAllRecords(listed), BlockDatabase::ReadResult::AllRead);
     QCOMPARE(listed.at(1).section('|', 4, 4), QString("4"));
 
     // Closing the area ends editing; the product grid then feeds the order panel instead.

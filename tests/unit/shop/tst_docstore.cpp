@@ -98,7 +98,7 @@ void TestDocStore::postStoresAndWritesStock() {
     QCOMPARE(m_pending, QStringList{"9"}); // queued once however many postings wait
     QStringList listed;
     m_db.SetStartBlock(0); // as at start-up
-    QCOMPARE(m_db.ReadAllRecords(listed, QDate(2024, 5, 7)), 2);
+    QCOMPARE(m_db.ReadAllRecords(listed, QDate(2024, 5, 7)), BlockDatabase::ReadResult::AllRead);
     QCOMPARE(listed.size(), 2);
     QCOMPARE(indexField(listed.at(1), 2), QString("240506090002"));
 }
@@ -186,7 +186,7 @@ void TestDocStore::reversalChangesOnlyTheKind() {
     QCOMPARE(readTextLines(path("stock.data")), stockAfterPosting);
     QStringList listed;
     m_db.SetStartBlock(0);
-    QCOMPARE(m_db.ReadAllRecords(listed, QDate(2024, 5, 7)), 2);
+    QCOMPARE(m_db.ReadAllRecords(listed, QDate(2024, 5, 7)), BlockDatabase::ReadResult::AllRead);
     QCOMPARE(indexField(listed.at(0), 4), QString("4"));
     QCOMPARE(indexField(listed.at(1), 4), QString("2"));
     QVERIFY(!store.reverse("990101000000", SaleReversed));
@@ -201,9 +201,9 @@ void TestDocStore::expiresAfter100Days() {
     // Day numbers: 24*366 + 1*31 + 10; 100 days later is still live, 101 is not.
     QStringList atHundred, afterHundred;
     m_db.SetStartBlock(0);
-    QCOMPARE(m_db.ReadAllRecords(atHundred, QDate(2024, 4, 17)), 2);
+    QCOMPARE(m_db.ReadAllRecords(atHundred, QDate(2024, 4, 17)), BlockDatabase::ReadResult::AllRead);
     QCOMPARE(indexField(atHundred.first(), 0), QString("1"));
-    QCOMPARE(m_db.ReadAllRecords(afterHundred, QDate(2024, 4, 18)), 2);
+    QCOMPARE(m_db.ReadAllRecords(afterHundred, QDate(2024, 4, 18)), BlockDatabase::ReadResult::AllRead);
     QCOMPARE(indexField(afterHundred.first(), 0), QString("0"));
 }
 
@@ -252,7 +252,7 @@ void TestDocStore::failedSyncRefusesReversal() {
     QVERIFY(!store.reverse("240506090001", SaleReversed));
     QStringList listed;
     m_db.SetStartBlock(0);
-    QCOMPARE(m_db.ReadAllRecords(listed, QDate(2024, 5, 7)), 2);
+    QCOMPARE(m_db.ReadAllRecords(listed, QDate(2024, 5, 7)), BlockDatabase::ReadResult::AllRead);
     QCOMPARE(indexField(listed.at(0), 4), QString("2"));
 }
 

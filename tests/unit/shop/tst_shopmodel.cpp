@@ -6,6 +6,7 @@
 #include "shop/shopmodel.h"
 #include "storage/textfile.h"
 
+#include <QAbstractItemModelTester>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -104,6 +105,8 @@ void TestShopModel::gridRowsFollowEdits() {
     for (const char *name : {"钢笔", "本子"})
         m_shop->addProduct(input(QString::fromUtf8(name)));
     ProductTableModel grid(m_shop.get());
+    // Checks every reset and row change the model announces against what it then reports.
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
     grid.showProducts({0, 1});
     const QStringList listed = items(grid).mid(0, 2);
     QCOMPARE(grid.rowCount(), 3);
@@ -143,6 +146,8 @@ void TestShopModel::gridFollowsStockAndResets() {
     m_shop->addProduct(input(QStringLiteral("钢笔")));
     const QString pen = ItemNumber(QStringLiteral("钢笔"), kEntry);
     ProductTableModel grid(m_shop.get());
+    // Checks every reset and row change the model announces against what it then reports.
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
     grid.showProducts({0});
     QCOMPARE(grid.text(0, ProductTableModel::StockColumn), QString("0"));
     m_shop->setStock({QStringLiteral("000000000000000000"), pen + QStringLiteral("12")});

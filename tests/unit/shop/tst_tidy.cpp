@@ -58,7 +58,7 @@ void TestTidy::compaction() {
     BlockDatabase db;
     db.SetDbFile(folder + "stock.db");
     QStringList index;
-    QCOMPARE(db.ReadAllRecords(index, kToday), 2);
+    QCOMPARE(db.ReadAllRecords(index, kToday), BlockDatabase::ReadResult::AllRead);
     QCOMPARE(index.size(), dead + 3);
     QCOMPARE(tidy::leadingDeadEnd(index), dead - 1);
     const QByteArray marked = bytesOf(folder + "stock.db"); // expiry marks the dead ones on reading
@@ -85,7 +85,7 @@ void TestTidy::compaction() {
     BlockDatabase again;
     again.SetDbFile(folder + "stock.db");
     QStringList reread;
-    QCOMPARE(again.ReadAllRecords(reread, kToday), 2);
+    QCOMPARE(again.ReadAllRecords(reread, kToday), BlockDatabase::ReadResult::AllRead);
     QCOMPARE(reread, index);
 }
 

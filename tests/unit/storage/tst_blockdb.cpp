@@ -127,7 +127,7 @@ void TestBlockDb::recordLayout() {
     QCOMPARE(dbBytes(), first + record(uint32_t(blocks), 1, kKey, 2, head1, head2, text));
 
     QStringList index;
-    QCOMPARE(m_db.ReadAllRecords(index, kToday), 2);
+    QCOMPARE(m_db.ReadAllRecords(index, kToday), BlockDatabase::ReadResult::AllRead);
     QCOMPARE(index.size(), 2);
     QCOMPARE(index[0], QString("1|1|240305101009|first|9||5"));
     QCOMPARE(index[1], QString::fromUtf8("1|%1|240305101010|供货商%2|2|%3|%4")
@@ -181,7 +181,7 @@ void TestBlockDb::resultCodes() {
     QFETCH(int, appendResult);
     setDbBytes(bytes);
     QStringList index;
-    QCOMPARE(m_db.ReadAllRecords(index, kToday), readResult);
+    QCOMPARE(int(m_db.ReadAllRecords(index, kToday)), readResult);
     if (readResult == 0)
         QVERIFY(index.isEmpty());
     QCOMPARE(m_db.AppendRecord(1, "", "", {"z"}, kKey + 7), appendResult);
@@ -196,11 +196,11 @@ void TestBlockDb::damagedHeadKeepsEarlierLines() {
     bad[64] = char(251);
     setDbBytes(record(1, 1, kKey, 1, "", "", "") + bad + record(1, 1, kKey + 2, 1, "", "", ""));
     QStringList index{"kept"};
-    QCOMPARE(m_db.ReadAllRecords(index, kToday), 1);
+    QCOMPARE(m_db.ReadAllRecords(index, kToday), BlockDatabase::ReadResult::Damaged);
     QCOMPARE(index, (QStringList{"kept", "1|1|240305101010||1||0"}));
 
     QFile::remove(m_path);
-    QCOMPARE(m_db.ReadAllRecords(index, kToday), 0);
+    QCOMPARE(m_db.ReadAllRecords(index, kToday), BlockDatabase::ReadResult::TooShort);
     QCOMPARE(m_db.AppendRecord(1, "", "", {"z"}, kKey), 0);
     QVERIFY(!QFile::exists(m_path));
 }
@@ -215,7 +215,7 @@ void TestBlockDb::expiry() {
 
     for (int pass = 0; pass < 2; ++pass) {
         QStringList index;
-        QCOMPARE(m_db.ReadAllRecords(index, today), 2);
+        QCOMPARE(m_db.ReadAllRecords(index, today), BlockDatabase::ReadResult::AllRead);
         QCOMPARE(index,
                  (QStringList{"0|1|240312000000||1||0", "1|1|240313235959||1||0", "0|1|240620000000||1||0"}));
         QByteArray expected = old + edge + dead;
@@ -229,7 +229,7 @@ void TestBlockDb::duplicateKeyUntilExpired() {
     QCOMPARE(m_db.AppendRecord(1, "", "", {"a"}, key), 1);
     QCOMPARE(m_db.AppendRecord(1, "", "", {"b"}, key), 0);
     QStringList index;
-    QCOMPARE(m_db.ReadAllRecords(index, QDate(2024, 4, 20)), 2);
+    QCOMPARE(m_db.ReadAllRecords(index, QDate(2024, 4, 20)), BlockDatabase::ReadResult::AllRead);
     QCOMPARE(index.first().left(2), QString("0|"));
     QCOMPARE(m_db.AppendRecord(1, "", "", {"b"}, key), 1);
     QCOMPARE(dbBytes().size(), 2048);
@@ -297,14 +297,14 @@ void TestBlockDb::startBlockOf() {
 void TestBlockDb::scansBeginAtStartBlock() {
     appendThree();
     QStringList index;
-    QCOMPARE(m_db.ReadAllRecords(index, kToday), 2);
+    QCOMPARE(m_db.ReadAllRecords(index, kToday), BlockDatabase::ReadResult::AllRead);
     QCOMPARE(index.size(), 3);
 
     QString found;
     m_db.StartBlockOf(index, 0, "101011", found);
     QCOMPARE(m_db.startBlock(), 1);
     QStringList partial;
-    QCOMPARE(m_db.ReadAllRecords(partial, kToday), 2);
+    QCOMPARE(m_db.ReadAllRecords(partial, kToday), BlockDatabase::ReadResult::AllRead);
     QCOMPARE(partial, index.mid(1));
     QStringList text;
     QVERIFY(!m_db.ReadRecordText(text, kKey));

@@ -213,17 +213,15 @@ void ImageMapPanel::Button31Click() {
     for (const auto &[field, caption] :
          {std::pair{Edit13, QStringLiteral("宽")}, std::pair{Edit14, QStringLiteral("高")}})
         if (!isPixels(field->text())) {
-            m_platform.dialogs->information(this, pixelsMessage(caption), kTitle);
+            m_platform.dialogs->information(this, pixelsMessage(caption));
             return;
         }
     const int w = Edit13->text().toInt(), h = Edit14->text().toInt();
     if (w < 10 || h < 10 || w > Image1->width() || h > Image1->height()) {
         m_platform.dialogs->information(
-            this,
-            QStringLiteral("链接区域的宽、高至少 10 像素，且不超过图片大小（%1×%2）！")
-                .arg(Image1->width())
-                .arg(Image1->height()),
-            kTitle);
+            this, QStringLiteral("链接区域的宽、高至少 10 像素，且不超过图片大小（%1×%2）！")
+                      .arg(Image1->width())
+                      .arg(Image1->height()));
         return;
     }
     Shape3->resize(w, h);

@@ -158,7 +158,7 @@ void SettingsPanel::open(Item item) {
 void SettingsPanel::Button5Click() {
     QString number = Edit2->text();
     if (!isRuleNumber(number) || number == u".") {
-        m_platform.dialogs->information(this, kRuleNumberMessage, kTitle);
+        m_platform.dialogs->information(this, kRuleNumberMessage);
         return;
     }
     if (number.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "shop/changelines.h"
 #include "shop/recordfields.h"
+#include "shop/textlimits.h"
 #include "storage/ansi.h"
 #include "storage/changeline.h"
 #include "storage/codecs.h"
@@ -142,6 +143,9 @@ QString orderMessage(OrderOutcome outcome) {
         return QString::fromUtf16(changelines::kLineBreakMessage);
     case OrderOutcome::TooMany:
         return QStringLiteral("订单数量过多，导致服务器更新变慢，请入库后删除部份订单再进行操作！");
+    case OrderOutcome::TooLong:
+        return QStringLiteral("订单内容过长：最多 %1 字节，请减少商品行或缩短备注、地址等内容！")
+            .arg(textlimits::kRecordBytes);
     default:
         return {};
     }
@@ -164,6 +168,8 @@ OrderOutcome OrderBook::submit(OrderFields f, int code, const EditRights &rights
     const QString record = buildOrder(f);
     if (changelines::holdsLineBreak(record))
         return OrderOutcome::LineBreak;
+    if (!textlimits::fits(record, textlimits::kRecordBytes))
+        return OrderOutcome::TooLong;
     const qsizetype line = changelines::findKeyed(m_pending, f.key, kOrderCodes);
     // A pending delete means the service holds the order: submitting it again must change it back,
     // not send a delete carrying a record.

@@ -66,6 +66,7 @@ enum class OrderOutcome {
     TooMany,   // the 1000-order limit
     LineBreak, // a field holds a line break: changelines::kLineBreakMessage
     NoRight,   // no products right: kNoProductRightMessage
+    TooLong,   // the record is over textlimits::kRecordBytes
     Ignored,   // refused without a message
 };
 QString orderMessage(OrderOutcome outcome);

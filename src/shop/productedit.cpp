@@ -2,6 +2,7 @@
 
 #include "shop/changelines.h"
 #include "shop/numberfields.h"
+#include "shop/textlimits.h"
 #include "storage/ansi.h"
 
 QString productMessage(ProductOutcome outcome) {
@@ -22,6 +23,12 @@ QString productMessage(ProductOutcome outcome) {
         return numberfields::priceMessage(QStringLiteral("单件进价"));
     case ProductOutcome::BadSalePrice:
         return numberfields::priceMessage(QStringLiteral("售价"));
+    case ProductOutcome::WebAddressTooLong:
+        return textlimits::tooLongMessage(QStringLiteral("网页地址"), textlimits::kWebAddressBytes);
+    case ProductOutcome::SupplierTooLong:
+        return textlimits::tooLongMessage(QStringLiteral("供货"), textlimits::kShortTextBytes);
+    case ProductOutcome::RemarkTooLong:
+        return textlimits::tooLongMessage(QStringLiteral("备注"), textlimits::kRemarkBytes);
     default:
         return {};
     }
@@ -52,8 +59,20 @@ ProductOutcome ProductEditor::checkFields(const ProductInput &in, const QString 
         return ProductOutcome::BadPurchasePrice;
     if (!numberfields::isPrice(in.salePrice))
         return ProductOutcome::BadSalePrice;
+    if (const ProductOutcome longer = checkLengths(in); longer != ProductOutcome::Done)
+        return longer;
     if (changelines::holdsLineBreak(record))
         return ProductOutcome::LineBreak;
+    return ProductOutcome::Done;
+}
+
+ProductOutcome ProductEditor::checkLengths(const ProductInput &in) {
+    if (!textlimits::fits(in.webAddress, textlimits::kWebAddressBytes))
+        return ProductOutcome::WebAddressTooLong;
+    if (!textlimits::fits(in.supplier, textlimits::kShortTextBytes))
+        return ProductOutcome::SupplierTooLong;
+    if (!textlimits::fits(in.remark, textlimits::kRemarkBytes))
+        return ProductOutcome::RemarkTooLong;
     return ProductOutcome::Done;
 }
 

@@ -24,15 +24,18 @@ struct ProductInput {
 
 enum class ProductOutcome {
     Done,
-    NameTooLong,      // "标题过长！"
-    Uploading,        // kUploadingMessage
-    Duplicate,        // "同名商品已存在！"
-    MissingFields,    // a required field left empty: kMissingFieldsMessage
-    LineBreak,        // a field holds a line break: changelines::kLineBreakMessage
-    NoRight,          // no products right: kNoProductRightMessage
-    BadPurchasePrice, // not a price: numberfields::priceMessage("单件进价")
-    BadSalePrice,     // not a price: numberfields::priceMessage("售价")
-    Ignored,          // refused without a message
+    NameTooLong,       // "标题过长！"
+    Uploading,         // kUploadingMessage
+    Duplicate,         // "同名商品已存在！"
+    MissingFields,     // a required field left empty: kMissingFieldsMessage
+    LineBreak,         // a field holds a line break: changelines::kLineBreakMessage
+    NoRight,           // no products right: kNoProductRightMessage
+    BadPurchasePrice,  // not a price: numberfields::priceMessage("单件进价")
+    BadSalePrice,      // not a price: numberfields::priceMessage("售价")
+    WebAddressTooLong, // over textlimits::kWebAddressBytes
+    SupplierTooLong,   // over textlimits::kShortTextBytes
+    RemarkTooLong,     // over textlimits::kRemarkBytes
+    Ignored,           // refused without a message
 };
 
 // Refusing a product with an empty required field silently left the seller guessing why nothing happened.
@@ -58,6 +61,8 @@ public:
     // A field every product needs is empty.
     static bool missingRequired(const ProductInput &input);
     static ProductOutcome checkFields(const ProductInput &input, const QString &record);
+    // A free-text field over the byte limit an upload line can carry; Done when all fit.
+    static ProductOutcome checkLengths(const ProductInput &input);
 
 private:
     Catalogue &m_catalogue;

@@ -185,6 +185,8 @@ private:
             return refuse(reason, QStringLiteral("单件进价不是数字：") + in.purchasePrice);
         if (!isPrice(in.salePrice))
             return refuse(reason, QStringLiteral("售价不是数字：") + in.salePrice);
+        if (const ProductOutcome longer = ProductEditor::checkLengths(in); longer != ProductOutcome::Done)
+            return refuse(reason, productMessage(longer).chopped(1));
         if (const QString stock = cell(cells, ImportField::Stock); !stock.isEmpty()) {
             bool ok = false;
             out.stock = stock.toLongLong(&ok);

@@ -1,8 +1,28 @@
 #include "shop/suppliers.h"
 
 #include "shop/changelines.h"
+#include "shop/textlimits.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+bool onlyOf(const QString &text, QStringView allowed) {
+    return std::all_of(text.begin(), text.end(), [allowed](QChar c) { return allowed.contains(c); });
+}
+
+} // namespace
+
+bool isSupplierNumber(const QString &text) {
+    return onlyOf(text, u"0123456789");
+}
+
+bool isCategoryNumbers(const QString &text) {
+    return onlyOf(text, u"0123456789 ");
+}
 
 SupplierFields parseSupplier(const QString &record) {
     const QStringList parts = record.split(u'}');
@@ -25,6 +45,22 @@ QString supplierMessage(SupplierOutcome outcome) {
         return QString::fromUtf16(kNoProductRightMessage);
     case SupplierOutcome::LineBreak:
         return QString::fromUtf16(changelines::kLineBreakMessage);
+    case SupplierOutcome::BadNumber:
+        return QStringLiteral("“编号”只能填写数字！");
+    case SupplierOutcome::BadCategories:
+        return QStringLiteral("“类号”只能填写分类编号（数字），多个编号之间用空格隔开！");
+    case SupplierOutcome::NameTooLong:
+        return textlimits::tooLongMessage(QStringLiteral("名称"), textlimits::kShortTextBytes);
+    case SupplierOutcome::NumberTooLong:
+        return textlimits::tooLongMessage(QStringLiteral("编号"), textlimits::kShortTextBytes);
+    case SupplierOutcome::CategoriesTooLong:
+        return textlimits::tooLongMessage(QStringLiteral("类号"), textlimits::kRemarkBytes);
+    case SupplierOutcome::AddressTooLong:
+        return textlimits::tooLongMessage(QStringLiteral("网址"), textlimits::kWebAddressBytes);
+    case SupplierOutcome::ContactTooLong:
+        return textlimits::tooLongMessage(QStringLiteral("联系"), textlimits::kShortTextBytes);
+    case SupplierOutcome::RemarkTooLong:
+        return textlimits::tooLongMessage(QStringLiteral("备注"), textlimits::kRemarkBytes);
     case SupplierOutcome::TooMany:
         return QStringLiteral("供货商数量过多，导致服务器更新变慢，请删除部份无用的供货商再进行操作！");
     default:
@@ -48,6 +84,25 @@ QStringList SupplierList::choicesFor(const QString &categoryId, const QString &s
             out.append(f.name);
     }
     return out;
+}
+
+SupplierOutcome SupplierList::checkFields(const SupplierFields &f) {
+    if (!isSupplierNumber(f.number))
+        return SupplierOutcome::BadNumber;
+    if (!isCategoryNumbers(f.categories))
+        return SupplierOutcome::BadCategories;
+    using namespace textlimits;
+    const std::initializer_list<std::tuple<const QString &, int, SupplierOutcome>> limits{
+        {f.name, kShortTextBytes, SupplierOutcome::NameTooLong},
+        {f.number, kShortTextBytes, SupplierOutcome::NumberTooLong},
+        {f.categories, kRemarkBytes, SupplierOutcome::CategoriesTooLong},
+        {f.webAddress, kWebAddressBytes, SupplierOutcome::AddressTooLong},
+        {f.contact, kShortTextBytes, SupplierOutcome::ContactTooLong},
+        {f.remark, kRemarkBytes, SupplierOutcome::RemarkTooLong}};
+    for (const auto &[text, maxBytes, outcome] : limits)
+        if (!fits(text, maxBytes))
+            return outcome;
+    return SupplierOutcome::Done;
 }
 
 SupplierOutcome SupplierList::save(qsizetype entry, const SupplierFields &typed, const EditRights &rights,
@@ -74,6 +129,8 @@ SupplierOutcome SupplierList::save(qsizetype entry, const SupplierFields &typed,
         return SupplierOutcome::Ignored;
     if (typed.name.isEmpty() || typed.contact.isEmpty())
         return SupplierOutcome::Ignored;
+    if (const SupplierOutcome bad = checkFields(typed); bad != SupplierOutcome::Done)
+        return bad;
     const QString record = buildSupplier(f);
     if (changelines::holdsLineBreak(record))
         return SupplierOutcome::LineBreak;

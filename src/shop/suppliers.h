@@ -23,13 +23,25 @@ QString buildSupplier(const SupplierFields &fields);
 
 inline constexpr int kMaxSuppliers = 500;
 
+// The number is digits; the category numbers are digits and spaces. Both may be empty.
+bool isSupplierNumber(const QString &text);
+bool isCategoryNumbers(const QString &text);
+
 enum class SupplierOutcome {
     Done,
-    Uploading, // kUploadingMessage
-    TooMany,   // the supplier-count message
-    LineBreak, // a field holds a line break: changelines::kLineBreakMessage
-    NoRight,   // no products right: kNoProductRightMessage
-    Ignored,   // refused without a message
+    Uploading,     // kUploadingMessage
+    TooMany,       // the supplier-count message
+    LineBreak,     // a field holds a line break: changelines::kLineBreakMessage
+    NoRight,       // no products right: kNoProductRightMessage
+    BadNumber,     // the number is not all digits
+    BadCategories, // the category numbers are not digits and spaces
+    NameTooLong,   // over textlimits::kShortTextBytes, as are number and contact
+    NumberTooLong,
+    CategoriesTooLong, // over textlimits::kRemarkBytes
+    AddressTooLong,    // over textlimits::kWebAddressBytes
+    ContactTooLong,
+    RemarkTooLong, // over textlimits::kRemarkBytes
+    Ignored,       // refused without a message
 };
 
 QString supplierMessage(SupplierOutcome outcome);
@@ -49,6 +61,8 @@ public:
     QStringList choicesFor(const QString &categoryId, const QString &shopName) const;
 
     // Save with the selection entry (0 = new supplier, i = record i - 1) and the typed fields.
+    // Numbers and byte limits of the typed fields; Done when all hold.
+    static SupplierOutcome checkFields(const SupplierFields &typed);
     SupplierOutcome save(qsizetype entry, const SupplierFields &typed, const EditRights &rights,
                          QStringList &pending);
     // Before the confirmation: upload, selection and rights.

@@ -3,6 +3,7 @@
 // other. Change lines are written into up.upd before start-up; uploads and downloads go through the
 // real buttons, and one round runs with the service losing datagrams.
 
+#include "pages/pagedata.h"
 #include "shared/ui/controls.h"
 #include "shared/ui/stringgrid.h"
 #include "shell/synccontroller.h"
@@ -10,6 +11,7 @@
 #include "shell/ui/mainwindow.h"
 #include "shop/catalogue.h"
 #include "shop/docstore.h"
+#include "shop/listingfiles.h"
 #include "shop/printjobs.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/documentpanel.h"
@@ -23,6 +25,7 @@
 #include "support/pgcluster.h"
 #include "support/ports.h"
 #include "support/serviceadmin.h"
+#include "templates/engine.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -363,6 +366,26 @@ void TestSyncEndToEnd::textBeyondCodePageSurvives() {
     QVERIFY(jobFile.open(QIODevice::ReadOnly));
     QVERIFY(jobFile.readAll().contains(ansi::fromUnicode(name)));
     QVERIFY(ansi::fromUnicode(name).contains(fire));
+
+    // B builds the product's page with a template item holding the same text, and its listing file.
+    QVERIFY(b.ws.write("mb/t.ini", ansi::fromUnicode(QStringLiteral("<p><!--a--></p>\r\n"))));
+    const QString group = QStringLiteral("<#>\t<!>\t<.>\r\n");
+    QByteArray groupFile("\xFF\xFE");
+    groupFile += QByteArray(reinterpret_cast<const char *>(group.utf16()), group.size() * 2);
+    QVERIFY(b.ws.write("mb/g.csv", groupFile));
+    const QStringList page{"g", "{t-1}", "[a]" + remark, "{/t-1}"};
+    const TemplateEngine engine(b.ws.path());
+    const PageData pages(b.ws.path());
+    ProductPage opened; // as the page editor opens it: the folder is made then
+    QVERIFY(pages.open(itemNo, opened));
+    QVERIFY(pages.savePage(engine, itemNo, "299", name, page, {}));
+    const QByteArray pageBytes = b.ws.read("data/" + itemNo + "/0.txt");
+    QVERIFY(pageBytes.contains(fire + "\xCC\xD8\xBB\xDD") && pageBytes.contains(kichi + "\xD2\xB0"));
+    QVERIFY(!pageBytes.contains('?'));
+    QCOMPARE(readTextLines(b.ws.file("data/" + itemNo + "/0.txt")), page);
+    const QString listing = exports::readListing(exports::listingFile(b.ws.path(), itemNo));
+    QVERIFY2(listing.startsWith(itemNo + "\t" + name + "\t") && listing.contains(remark),
+             qPrintable(listing));
     stop(&b);
 }
 

@@ -56,7 +56,11 @@ void keepOnOneLine(QLineEdit *edit) {
 }
 
 void markNumberField(QLineEdit *edit, bool (*valid)(const QString &), const QString &tip) {
-    const auto mark = [edit, valid, tip](const QString &text) {
+    markField(edit, valid, tip);
+}
+
+void markField(QLineEdit *edit, std::function<bool(const QString &)> valid, const QString &tip) {
+    const auto mark = [edit, valid = std::move(valid), tip](const QString &text) {
         const bool bad = !text.isEmpty() && !valid(text);
         if (bad == edit->property("numberBad").toBool())
             return;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -29,6 +30,8 @@ void keepOnOneLine(QLineEdit *edit);
 // A number field keeps what is typed and says on the field (red frame, tool tip) when it is no valid
 // number, rather than dropping keys unseen; the command refuses it with a message naming the field.
 void markNumberField(QLineEdit *edit, bool (*valid)(const QString &), const QString &tip);
+// The same for any rule, such as a byte limit: the field keeps the text and shows that it breaks it.
+void markField(QLineEdit *edit, std::function<bool(const QString &)> valid, const QString &tip);
 // Puts tip on the field and shows it there now (a refused key, a refused value).
 void showFieldTip(QLineEdit *edit, const QString &tip);
 // Whether a field marked so shows its red frame now.

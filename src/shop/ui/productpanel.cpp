@@ -8,6 +8,7 @@
 #include "shop/reservedchars.h"
 #include "shop/shopmodel.h"
 #include "shop/suppliers.h"
+#include "shop/textlimits.h"
 #include "shop/ui/importdialog.h"
 #include "shop/ui/shopcontext.h"
 #include "storage/ansi.h"
@@ -69,6 +70,14 @@ ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
                         numberfields::priceMessage(QStringLiteral("单件进价")));
     ui::markNumberField(Edit6, numberfields::mayBecomePrice,
                         numberfields::priceMessage(QStringLiteral("售价")));
+    const auto markLimit = [](QLineEdit *field, const QString &caption, int maxBytes) {
+        ui::markField(
+            field, [maxBytes](const QString &text) { return textlimits::fits(text, maxBytes); },
+            textlimits::tooLongMessage(caption, maxBytes));
+    };
+    markLimit(Edit5, QStringLiteral("网页地址"), textlimits::kWebAddressBytes);
+    markLimit(ComboBox5->lineEdit(), QStringLiteral("供货"), textlimits::kShortTextBytes);
+    markLimit(ComboBox4->lineEdit(), QStringLiteral("备注"), textlimits::kRemarkBytes);
     // Typed suppliers and remarks are values of this product, not new choices.
     ComboBox5->setInsertPolicy(QComboBox::NoInsert);
     ComboBox4->setInsertPolicy(QComboBox::NoInsert);

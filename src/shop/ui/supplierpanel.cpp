@@ -4,12 +4,12 @@
 #include "shop/reservedchars.h"
 #include "shop/shopmodel.h"
 #include "shop/suppliers.h"
+#include "shop/textlimits.h"
 #include "shop/ui/shopcontext.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 SupplierPanel::SupplierPanel(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel4"));
@@ -39,10 +39,18 @@ SupplierPanel::SupplierPanel(QWidget *parent) : QFrame(parent) {
     Button22 = ui::button(this, QStringLiteral("Button22"), QStringLiteral("取 消"), QRect(430, 214, 80, 28));
     hide();
 
-    Edit10->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit10));
-    Edit11->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), Edit11));
+    // Letters typed into the number fields stay visible and are named, never dropped unseen.
+    ui::markField(Edit10, isSupplierNumber, supplierMessage(SupplierOutcome::BadNumber));
+    ui::markField(Edit11, isCategoryNumbers, supplierMessage(SupplierOutcome::BadCategories));
+    const auto markLimit = [](QLineEdit *field, int maxBytes, SupplierOutcome over) {
+        ui::markField(
+            field, [maxBytes](const QString &text) { return textlimits::fits(text, maxBytes); },
+            supplierMessage(over));
+    };
+    markLimit(Edit7, textlimits::kShortTextBytes, SupplierOutcome::NameTooLong);
+    markLimit(Edit21, textlimits::kWebAddressBytes, SupplierOutcome::AddressTooLong);
+    markLimit(Edit22, textlimits::kShortTextBytes, SupplierOutcome::ContactTooLong);
+    markLimit(Edit23, textlimits::kRemarkBytes, SupplierOutcome::RemarkTooLong);
 
     connect(ListBox3, &QListWidget::currentRowChanged, this, &SupplierPanel::ListBox3Click);
     connect(Button21, &QPushButton::clicked, this, &SupplierPanel::Button21Click);

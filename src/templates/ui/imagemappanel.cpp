@@ -9,11 +9,19 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace {
+
+bool isPixels(const QString &text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QString pixelsMessage(const QString &field) {
+    return QStringLiteral("“%1”只能填写整数（像素）！").arg(field);
+}
 
 QStringList linesOf(const QPlainTextEdit *memo) {
     const QString text = memo->toPlainText();
@@ -88,8 +96,9 @@ ImageMapPanel::ImageMapPanel(QWidget *parent, platform::Platform platform, QStri
                        "在链接区域内右键单击取消标记后，重复上面两步继续下一个区域链接制作。"));
     Edit13 = ui::captionedEdit(this, QStringLiteral("Edit13"), QStringLiteral("宽："), QRect(0, 0, 60, 24));
     Edit14 = ui::captionedEdit(this, QStringLiteral("Edit14"), QStringLiteral("高："), QRect(0, 0, 60, 24));
-    for (QLineEdit *e : {Edit13, Edit14})
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    // Letters stay visible and are named rather than dropped as they are typed.
+    ui::markField(Edit13, isPixels, pixelsMessage(QStringLiteral("宽")));
+    ui::markField(Edit14, isPixels, pixelsMessage(QStringLiteral("高")));
     Button31 = ui::button(this, QStringLiteral("Button31"), QStringLiteral("确 定"), QRect(0, 0, 70, 26));
     Button32 = ui::button(this, QStringLiteral("Button32"), QStringLiteral("生 成"), QRect(0, 0, 70, 26));
     Button33 = ui::button(this, QStringLiteral("Button33"), QStringLiteral("复 制"), QRect(0, 0, 70, 26));
@@ -201,9 +210,20 @@ void ImageMapPanel::placeArea() {
 void ImageMapPanel::Button31Click() {
     if (!Shape3->isVisible() || Edit13->text().isEmpty() || Edit14->text().isEmpty())
         return;
+    for (const auto &[field, caption] :
+         {std::pair{Edit13, QStringLiteral("宽")}, std::pair{Edit14, QStringLiteral("高")}})
+        if (!isPixels(field->text())) {
+            m_platform.dialogs->information(this, pixelsMessage(caption));
+            return;
+        }
     const int w = Edit13->text().toInt(), h = Edit14->text().toInt();
-    if (w < 10 || h < 10 || w > Image1->width() || h > Image1->height())
+    if (w < 10 || h < 10 || w > Image1->width() || h > Image1->height()) {
+        m_platform.dialogs->information(
+            this, QStringLiteral("链接区域的宽、高至少 10 像素，且不超过图片大小（%1×%2）！")
+                      .arg(Image1->width())
+                      .arg(Image1->height()));
         return;
+    }
     Shape3->resize(w, h);
 }
 

@@ -17,10 +17,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
 
 namespace {
 const QString kRuleText = QStringLiteral("以100为基数，按下列规则运算结果为：");
+const QString kRuleNumberMessage = QStringLiteral("“运算数字”只能填写数字，可带一个小数点！");
+
+bool isRuleNumber(const QString &text) {
+    static const QRegularExpression number(QStringLiteral("\\A[0-9]*\\.?[0-9]*\\z"));
+    return number.match(text).hasMatch();
+}
 
 QStringList linesOf(const QPlainTextEdit *memo) {
     const QString text = memo->toPlainText();
@@ -55,8 +61,8 @@ SettingsPanel::SettingsPanel(QWidget *parent, platform::Platform platform, ShopM
     ComboBox2->addItems({QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"), QStringLiteral("/")});
     Edit2 = ui::edit(this, QStringLiteral("Edit2"), QRect(84, 306, 120, 24));
     Edit2->setText(QStringLiteral("0"));
-    Edit2->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), Edit2));
+    // Letters stay visible and are named rather than dropped as they are typed.
+    ui::markField(Edit2, isRuleNumber, kRuleNumberMessage);
     Button5 = ui::button(this, QStringLiteral("Button5"), QStringLiteral("OK"), QRect(212, 305, 60, 26));
     Shape4 = new ShapeWidget(this, QStringLiteral("Shape4"), QRect(300, 372, 26, 26), Qt::white);
     Shape4->installEventFilter(this);
@@ -151,8 +157,14 @@ void SettingsPanel::open(Item item) {
 
 void SettingsPanel::Button5Click() {
     QString number = Edit2->text();
-    if (number.isEmpty() || number.startsWith(u'.'))
+    if (!isRuleNumber(number) || number == u".") {
+        m_platform.dialogs->information(this, kRuleNumberMessage);
         return;
+    }
+    if (number.isEmpty())
+        return;
+    if (number.startsWith(u'.'))
+        number.prepend(u'0');
     if (number.endsWith(u'.'))
         number += u'0';
     QStringList lines = memoLines();

@@ -108,6 +108,7 @@ private slots:
     void productPanelFields();
     void pastedLineBreaksBecomeSpaces();
     void badPriceNamedOnAdd();
+    void overlongTextNamedOnAdd();
     void missingProductRightNamed();
     void freshPanelChoosesFirstSupplier();
     void longCellsShortenedSensibly();
@@ -277,6 +278,39 @@ void TestShopWindows::badPriceNamedOnAdd() {
     QVERIFY(upd(ws).isEmpty());
 }
 
+// A remark of 4,000 bytes or an address of 3,017 characters was stored and could never be uploaded.
+void TestShopWindows::overlongTextNamedOnAdd() {
+    TestWorkspace ws;
+    Run run(ws);
+    run.w().Button3->click();
+    ProductPanel &p = run.p1();
+    typeProduct(p, QStringLiteral("围巾"), "8", "20");
+    const QString address = p.Edit5->text();
+    p.Edit5->setText("http://shop.example/" + QString(2997, u'a'));
+    QVERIFY(ui::numberFieldFlagged(p.Edit5));
+    p.Button5->click();
+    const QString addressMessage =
+        QStringLiteral("“网页地址”过长：最多 2048 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！");
+    QCOMPARE(run.fake.dialogs->lastText(), addressMessage);
+    QCOMPARE(p.Edit5->toolTip(), addressMessage);
+    p.Edit5->setText(address);
+    QVERIFY(!ui::numberFieldFlagged(p.Edit5));
+
+    p.ComboBox4->lineEdit()->setText(QStringLiteral("🔥").repeated(1000));
+    QVERIFY(ui::numberFieldFlagged(p.ComboBox4->lineEdit()));
+    p.Button5->click();
+    QCOMPARE(run.fake.dialogs->lastText(),
+             QStringLiteral("“备注”过长：最多 1000 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！"));
+    QVERIFY(run.w().shopModel()->products().isEmpty());
+    QVERIFY(upd(ws).isEmpty());
+
+    p.ComboBox4->lineEdit()->setText(QStringLiteral("🔥").repeated(250));
+    run.fake.dialogs->clear();
+    p.Button5->click();
+    QCOMPARE(run.w().shopModel()->products().size(), 1);
+    QCOMPARE(upd(ws).size(), 1);
+}
+
 // The products right is the write right for products and suppliers too: without it the seller is told.
 void TestShopWindows::missingProductRightNamed() {
     TestWorkspace ws;
@@ -386,8 +420,24 @@ void TestShopWindows::supplierDirectory() {
     QTest::keyClicks(p.Edit10, QStringLiteral("0a7"));
     QTest::keyClicks(p.Edit11, QStringLiteral("3 x12"));
     p.Edit22->insert(QStringLiteral("王"));
-    QCOMPARE(p.Edit10->text(), QString("07"));
-    QCOMPARE(p.Edit11->text(), QString("3 12"));
+    // Letters stay visible and are named on the field and at save, never dropped unseen.
+    QCOMPARE(p.Edit10->text(), QString("0a7"));
+    QVERIFY(ui::numberFieldFlagged(p.Edit10) && ui::numberFieldFlagged(p.Edit11));
+    QCOMPARE(p.Edit10->toolTip(), QStringLiteral("“编号”只能填写数字！"));
+    p.Button21->click();
+    QCOMPARE(run.fake.dialogs->lastText(), QStringLiteral("“编号”只能填写数字！"));
+    QVERIFY(!p.isHidden() && run.w().shopModel()->suppliers().isEmpty());
+    p.Edit10->setText("07");
+    p.Button21->click();
+    QVERIFY(p.Edit11->toolTip().startsWith(QStringLiteral("“类号”只能填写")));
+    QCOMPARE(run.fake.dialogs->lastText(), p.Edit11->toolTip());
+    p.Edit11->setText("3 12");
+    QVERIFY(!ui::numberFieldFlagged(p.Edit10) && !ui::numberFieldFlagged(p.Edit11));
+    p.Edit23->setText(QStringLiteral("🔥").repeated(251));
+    p.Button21->click();
+    QCOMPARE(run.fake.dialogs->lastText(),
+             QStringLiteral("“备注”过长：最多 1000 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！"));
+    p.Edit23->clear();
     p.Button21->click();
     QVERIFY(p.isHidden());
     const QString id = CrcText(ansi::fromUnicode(QStringLiteral("甲商行")));

@@ -1,6 +1,7 @@
 // The default settings editors of the editing-management window on a whole program run: each
 // default/ file written byte for byte and read back by its user.
 
+#include "shared/ui/controls.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/productpanel.h"
@@ -146,6 +147,35 @@ private slots:
         p.clearRule();
         QCOMPARE(run.fake.dialogs->lastText(), QStringLiteral("确定要清空规则重新编辑吗？"));
         QVERIFY(p.Memo1->toPlainText().isEmpty());
+    }
+
+    // Letters in the rule's number were dropped as typed; now they stay, are marked and named at OK.
+    void ruleNumberWithLettersNamed() {
+        TestWorkspace ws;
+        Run run(ws);
+        run.openSetting(1);
+        SettingsPanel &p = run.p();
+        const QString message = QStringLiteral("“运算数字”只能填写数字，可带一个小数点！");
+        p.ComboBox2->setCurrentText(QStringLiteral("*"));
+        p.Edit2->clear();
+        QTest::keyClicks(p.Edit2, QStringLiteral("1a5"));
+        QCOMPARE(p.Edit2->text(), QStringLiteral("1a5"));
+        QVERIFY(ui::numberFieldFlagged(p.Edit2));
+        QCOMPARE(p.Edit2->toolTip(), message);
+        p.Button5->click();
+        QCOMPARE(run.fake.dialogs->lastText(), message);
+        QVERIFY(p.Memo1->toPlainText().isEmpty());
+        for (const QString &bad : {QStringLiteral("1.2.3"), QStringLiteral(".")}) {
+            run.fake.dialogs->clear();
+            p.Edit2->setText(bad);
+            p.Button5->click();
+            QCOMPARE(run.fake.dialogs->lastText(), message);
+        }
+        QVERIFY(p.Memo1->toPlainText().isEmpty());
+        p.Edit2->setText(QStringLiteral(".5"));
+        QVERIFY(!ui::numberFieldFlagged(p.Edit2));
+        p.Button5->click();
+        QCOMPARE(p.Memo1->toPlainText(), QStringLiteral("*0.5"));
     }
 
     void ruleThatDividesByZeroStopsNothing() {

@@ -3,6 +3,7 @@
 // address lists.
 
 #include "pages/pagedocument.h"
+#include "shared/ui/controls.h"
 #include "shared/ui/stringgrid.h"
 #include "shop/shopmodel.h"
 #include "storage/ansi.h"
@@ -385,10 +386,22 @@ private slots:
         QTest::mouseRelease(m.Image1, Qt::LeftButton, {}, QPoint(10, 20));
         m.placeArea();
         QCOMPARE(m.Shape3->geometry(), QRect(10, 20, 30, 30));
-        m.Edit13->setText(QStringLiteral("5")); // too small: unchanged
+        m.Edit13->setText(QStringLiteral("5")); // too small: unchanged, and said so
         m.Edit14->setText(QStringLiteral("50"));
         m.Button31->click();
         QCOMPARE(m.Shape3->size(), QSize(30, 30));
+        QCOMPARE(w.fake.dialogs->lastText(),
+                 QStringLiteral("链接区域的宽、高至少 10 像素，且不超过图片大小（300×200）！"));
+        // Letters are kept and named on the field and at OK, never dropped unseen.
+        QTest::keyClicks(m.Edit14, QStringLiteral("x"));
+        QCOMPARE(m.Edit14->text(), QStringLiteral("50x"));
+        QVERIFY(ui::numberFieldFlagged(m.Edit14));
+        QCOMPARE(m.Edit14->toolTip(), QStringLiteral("“高”只能填写整数（像素）！"));
+        m.Edit13->setText(QStringLiteral("40"));
+        m.Button31->click();
+        QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("“高”只能填写整数（像素）！"));
+        QCOMPARE(m.Shape3->size(), QSize(30, 30));
+        m.Edit14->setText(QStringLiteral("50"));
         m.Edit13->setText(QStringLiteral("40"));
         m.Button31->click();
         QCOMPARE(m.Shape3->size(), QSize(40, 50));

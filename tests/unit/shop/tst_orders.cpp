@@ -1,4 +1,5 @@
 #include "shop/orders.h"
+#include "shop/textlimits.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 
@@ -25,6 +26,7 @@ private slots:
     void submitRefusals_data();
     void submitRefusals();
     void deleteRights();
+    void recordLimit();
     void gridNewestFirst();
 };
 
@@ -326,6 +328,31 @@ void TestOrders::gridNewestFirst() {
     QCOMPARE(rows.at(0), (QStringList{"202402020000002", "乙", "20240202:加急"}));
     QCOMPARE(rows.at(1).first(), QString("202401010000001"));
     QCOMPARE(rows.at(2), (QStringList{"", "2", ""}));
+}
+
+// An order too long for one upload line is refused whole, before anything is stored or queued.
+void TestOrders::recordLimit() {
+    OrderFields f = order("20240506123045");
+    f.remark.clear();
+    const qsizetype base = ansi::byteLength(buildOrder(f));
+    // Four-byte characters up to three bytes short of the limit, then ASCII to reach it exactly.
+    const qsizetype room = textlimits::kRecordBytes - base;
+    f.remark = QStringLiteral("🔥").repeated(room / 4 - 1) + QString(4 + room % 4, u'a');
+    QCOMPARE(ansi::byteLength(buildOrder(f)), qsizetype(textlimits::kRecordBytes));
+    QStringList orders, pending;
+    OrderBook book(orders, pending);
+    f.remark += u'a';
+    QCOMPARE(book.submit(f, OrderBook::kNewCode, rights()), OrderOutcome::TooLong);
+    QVERIFY(orders.isEmpty() && pending.isEmpty());
+    QVERIFY(orderMessage(OrderOutcome::TooLong).contains(QStringLiteral("30000 字节")));
+    f.remark.chop(1);
+    QCOMPARE(book.submit(f, OrderBook::kNewCode, rights()), OrderOutcome::Done);
+    QCOMPARE(orders.size(), 1);
+    QCOMPARE(pending.size(), 1);
+    // Many lines add up the same way.
+    OrderFields many = order("20240506123046");
+    many.lines = QStringList(2000, QStringLiteral("0A1B2C3D 12.5*2 钢笔~0"));
+    QCOMPARE(book.submit(many, OrderBook::kNewCode, rights()), OrderOutcome::TooLong);
 }
 
 QTEST_GUILESS_MAIN(TestOrders)

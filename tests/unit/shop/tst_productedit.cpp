@@ -1,5 +1,10 @@
 #include "shop/changelines.h"
 #include "shop/productedit.h"
+#include "shop/textlimits.h"
+#include "storage/ansi.h"
+#include "storage/changeline.h"
+#include "storage/codecs.h"
+#include "storage/settings.h"
 
 #include <QTest>
 
@@ -19,6 +24,9 @@ private slots:
     void modifyOfVanishedProductChangesNothing();
     void lineBreakRefused_data();
     void lineBreakRefused();
+    void lengthLimits_data();
+    void lengthLimits();
+    void fullRecordFitsOneFrame();
 };
 
 static const QString kCategory = QStringLiteral("3|文具");
@@ -318,6 +326,82 @@ void TestProductEdit::modifyOfVanishedProductChangesNothing() {
     QCOMPARE(editor.modify(input("不在"), session()), ProductOutcome::Ignored);
     QVERIFY(pending.isEmpty());
     QCOMPARE(parseProduct(c.record(0)).name, QString("在"));
+}
+
+void TestProductEdit::lengthLimits_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<ProductOutcome>("expected");
+    const QString fire = QStringLiteral("🔥"), rare = QStringLiteral("𠮷");
+    QTest::newRow("address at limit") << "address" << QString(2048, u'a') << ProductOutcome::Done;
+    QTest::newRow("address one over")
+        << "address" << QString(2049, u'a') << ProductOutcome::WebAddressTooLong;
+    QTest::newRow("address four-byte at limit") << "address" << rare.repeated(512) << ProductOutcome::Done;
+    QTest::newRow("address four-byte one over")
+        << "address" << rare.repeated(512) + "a" << ProductOutcome::WebAddressTooLong;
+    QTest::newRow("remark at limit") << "remark" << QString("正").repeated(500) << ProductOutcome::Done;
+    QTest::newRow("remark one over") << "remark" << QString("正").repeated(500) + "a"
+                                     << ProductOutcome::RemarkTooLong;
+    QTest::newRow("remark four-byte at limit") << "remark" << fire.repeated(250) << ProductOutcome::Done;
+    // 999 bytes and a two-byte character: the character counts whole.
+    QTest::newRow("remark 999 then hanzi")
+        << "remark" << fire.repeated(249) + "abc" + "正" << ProductOutcome::RemarkTooLong;
+    QTest::newRow("remark 4000 bytes") << "remark" << fire.repeated(1000) << ProductOutcome::RemarkTooLong;
+    QTest::newRow("supplier at limit") << "supplier" << fire.repeated(50) << ProductOutcome::Done;
+    QTest::newRow("supplier one over")
+        << "supplier" << fire.repeated(50) + "a" << ProductOutcome::SupplierTooLong;
+}
+
+// A longer field would make an upload line that no datagram can carry: the change could never be sent.
+void TestProductEdit::lengthLimits() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(ProductOutcome, expected);
+    QStringList products;
+    Catalogue c(products);
+    QStringList pending;
+    ProductEditor editor(c, pending);
+    ProductInput in = input();
+    (field == "address" ? in.webAddress : field == "remark" ? in.remark : in.supplier) = text;
+    QCOMPARE(ProductEditor::checkLengths(in), expected);
+    QCOMPARE(editor.add(in, session()), expected);
+    QCOMPARE(pending.isEmpty(), expected != ProductOutcome::Done);
+    if (expected == ProductOutcome::Done) {
+        QCOMPARE(parseProduct(c.record(0)).webAddress, in.webAddress);
+        QCOMPARE(editor.modify(in, session()), ProductOutcome::Done);
+        return;
+    }
+    const QString message = productMessage(expected);
+    const QString caption = field == "address" ? "网页地址" : field == "remark" ? "备注" : "供货";
+    QVERIFY2(message.startsWith("“" + caption + "”过长") && message.contains(" 字节"), qPrintable(message));
+    // Modify checks the same limits: a stored product is not changed into one that cannot be sent.
+    ProductInput stored = input();
+    QCOMPARE(editor.add(stored, session()), ProductOutcome::Done);
+    in.itemNo = stored.itemNo;
+    QCOMPARE(editor.modify(in, session()), expected);
+    QCOMPARE(c.record(0), ProductEditor::recordFor(stored, "7"));
+}
+
+// Every field at its limit in four-byte characters, a long account: the sealed line still fits.
+void TestProductEdit::fullRecordFitsOneFrame() {
+    const QString rare = QStringLiteral("𠮷");
+    ProductInput in = input(rare.repeated(kMaxNameBytes / 4));
+    in.purchasePrice = in.salePrice = "9999999.99";
+    in.webAddress = rare.repeated(textlimits::kWebAddressBytes / 4);
+    in.supplier = rare.repeated(textlimits::kShortTextBytes / 4);
+    in.remark = rare.repeated(textlimits::kRemarkBytes / 4);
+    const QString account = rare.repeated(64);
+    QCOMPARE(ProductEditor::checkLengths(in), ProductOutcome::Done);
+    QStringList products;
+    Catalogue c(products);
+    QStringList pending;
+    QCOMPARE(ProductEditor(c, pending).add(in, EditRights{3, 3, account, false}), ProductOutcome::Done);
+    std::optional<ChangeLine> line = ChangeLine::parse(pending.value(0));
+    QVERIFY(line && !line->record.isEmpty());
+    line->record = QString::fromLatin1(SealData("0123456789ABCDEF", ansi::fromUnicode(line->record)));
+    // Frame header, slot and count (7), merchant (12 digits), token and session secret (8 each).
+    const qsizetype frame = 7 + 12 + 8 + 8 + ansi::fromUnicode(line->text()).size();
+    QVERIFY2(frame <= settings::kMaxFrameSize, qPrintable(QString::number(frame)));
 }
 
 QTEST_GUILESS_MAIN(TestProductEdit)

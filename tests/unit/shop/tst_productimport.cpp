@@ -58,6 +58,7 @@ private slots:
     void guessesColumnsFromTitles();
     void refusesRowsWithReasons_data();
     void refusesRowsWithReasons();
+    void refusesOverlongText();
     void writesProductsLinesAndStockTogether();
     void failedStockWriteLeavesShopAsItWas();
     void updatesExistingProductsByItemNumber();
@@ -178,6 +179,23 @@ void TestProductImport::refusesRowsWithReasons() {
         QCOMPARE(plan.refused[0].row, 2);
         QVERIFY2(plan.refused[0].reason.contains(reason), qPrintable(plan.refused[0].reason));
     }
+}
+
+// The same byte limits as the product panel: an imported product must be one an upload can carry.
+void TestProductImport::refusesOverlongText() {
+    const QString fire = QStringLiteral("🔥");
+    const QString rows = "台灯1,3," + fire.repeated(250) + ",http://x/" + QString(2039, u'a') + "\n" +
+                         "台灯2,3," + fire.repeated(250) + "a,http://x\n" + "台灯3,3,正常,http://x/" +
+                         QString(2040, u'a') + "\n";
+    const QStringList products;
+    const ImportTable table = importTable(("名称,售价,备注,网页地址\n" + rows).toUtf8());
+    const ImportPlan plan = planImport(table, options(table), context(&products));
+    QCOMPARE(plan.products.size(), 1);
+    QCOMPARE(plan.refused.size(), 2);
+    QCOMPARE(plan.refused[0].reason,
+             QStringLiteral("“备注”过长：最多 1000 字节（汉字占 2 字节，表情等特殊字符占 4 字节）"));
+    QVERIFY2(plan.refused[1].reason.startsWith(QStringLiteral("“网页地址”过长：最多 2048 字节")),
+             qPrintable(plan.refused[1].reason));
 }
 
 void TestProductImport::writesProductsLinesAndStockTogether() {

@@ -16,6 +16,8 @@ private slots:
     void limitAndRights_data();
     void limitAndRights();
     void renamedSupplierKeepsIdAndIsOverwritten();
+    void fieldChecks_data();
+    void fieldChecks();
 };
 
 static SupplierFields typed(const QString &name, const QString &categories = "3 12",
@@ -196,6 +198,59 @@ void TestSuppliers::renamedSupplierKeepsIdAndIsOverwritten() {
     QCOMPARE(list.size(), 1);
     QCOMPARE(parseSupplier(list.records().at(0)).categories, QString("9"));
     QCOMPARE(pending.size(), 1);
+}
+
+void TestSuppliers::fieldChecks_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<SupplierOutcome>("expected");
+    const QString fire = QStringLiteral("🔥");
+    QTest::newRow("number with a letter") << "number"
+                                          << "0a7" << SupplierOutcome::BadNumber;
+    QTest::newRow("number with a space") << "number"
+                                         << "0 7" << SupplierOutcome::BadNumber;
+    QTest::newRow("number full-width digit") << "number"
+                                             << "０7" << SupplierOutcome::BadNumber;
+    QTest::newRow("number empty") << "number"
+                                  << "" << SupplierOutcome::Done;
+    QTest::newRow("categories with a letter") << "categories"
+                                              << "3 x12" << SupplierOutcome::BadCategories;
+    QTest::newRow("categories with a comma") << "categories"
+                                             << "3,12" << SupplierOutcome::BadCategories;
+    QTest::newRow("number at limit") << "number" << QString(200, u'1') << SupplierOutcome::Done;
+    QTest::newRow("number one over") << "number" << QString(201, u'1') << SupplierOutcome::NumberTooLong;
+    QTest::newRow("name four-byte at limit") << "name" << fire.repeated(50) << SupplierOutcome::Done;
+    QTest::newRow("name one over") << "name" << fire.repeated(50) + "a" << SupplierOutcome::NameTooLong;
+    QTest::newRow("contact one over")
+        << "contact" << QString("王").repeated(100) + "a" << SupplierOutcome::ContactTooLong;
+    QTest::newRow("address one over") << "address" << QString(2049, u'a') << SupplierOutcome::AddressTooLong;
+    QTest::newRow("remark at limit") << "remark" << fire.repeated(250) << SupplierOutcome::Done;
+    QTest::newRow("remark one over") << "remark" << fire.repeated(250) + "a"
+                                     << SupplierOutcome::RemarkTooLong;
+    QTest::newRow("categories one over")
+        << "categories" << QString(1001, u'1') << SupplierOutcome::CategoriesTooLong;
+}
+
+// Refused before anything is stored or queued, with a message that names the field.
+void TestSuppliers::fieldChecks() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(SupplierOutcome, expected);
+    SupplierFields f = typed("甲");
+    QString *target = field == "number"       ? &f.number
+                      : field == "categories" ? &f.categories
+                      : field == "name"       ? &f.name
+                      : field == "contact"    ? &f.contact
+                      : field == "address"    ? &f.webAddress
+                                              : &f.remark;
+    *target = text;
+    QStringList records, pending;
+    SupplierList list(records);
+    QCOMPARE(list.save(0, f, session(), pending), expected);
+    QCOMPARE(records.isEmpty(), expected != SupplierOutcome::Done);
+    QCOMPARE(pending.isEmpty(), expected != SupplierOutcome::Done);
+    if (expected != SupplierOutcome::Done)
+        QVERIFY(!supplierMessage(expected).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSuppliers)

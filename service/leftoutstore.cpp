@@ -7,19 +7,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace {
-
-bool run(QSqlQuery &q, const QVariantList &values, QString *error) {
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (q.exec())
-        return true;
-    *error = q.lastError().text();
-    return false;
-}
-
-} // namespace
-
 LeftOutStore::LeftOutStore(Store &store) : m_store(store) {}
 
 bool LeftOutStore::ensureSchema(QString *error) {
@@ -33,27 +20,31 @@ bool LeftOutStore::ensureSchema(QString *error) {
 }
 
 bool LeftOutStore::add(qint64 merchant, const QString &token, const Entry &entry, QString *error) {
-    const QSqlDatabase db = QSqlDatabase::database(m_store.connectionName());
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("DELETE FROM cloud_left_out WHERE saved < ? OR (merchant = ? AND token = ? AND"
-                             " head = ?)"));
-    if (!run(q, {Store::now() - kKeepDays * 86400, merchant, token, entry.head}, error))
-        return false;
-    q.prepare(QStringLiteral("INSERT INTO cloud_left_out (merchant, token, head, reason, saved)"
-                             " VALUES (?, ?, ?, ?, ?)"));
-    return run(q, {merchant, token, entry.head, QString(QChar::fromLatin1(char(entry.reason))), Store::now()},
-               error);
+    const bool ok =
+        m_store.run(QStringLiteral("DELETE FROM cloud_left_out WHERE saved < ? OR (merchant = ? AND token = ?"
+                                   " AND head = ?)"),
+                    {Store::now() - kKeepDays * 86400, merchant, token, entry.head}) &&
+        m_store.run(
+            QStringLiteral("INSERT INTO cloud_left_out (merchant, token, head, reason, saved)"
+                           " VALUES (?, ?, ?, ?, ?)"),
+            {merchant, token, entry.head, QString(QChar::fromLatin1(char(entry.reason))), Store::now()});
+    if (!ok)
+        *error = m_store.lastError();
+    return ok;
 }
 
 QList<LeftOutStore::Entry> LeftOutStore::of(qint64 merchant, const QString &token, QString *error) const {
-    QSqlQuery q(QSqlDatabase::database(m_store.connectionName()));
-    q.prepare(QStringLiteral("SELECT reason, head FROM cloud_left_out WHERE merchant = ? AND token = ?"
-                             " ORDER BY saved, head"));
     QList<Entry> out;
-    if (!run(q, {merchant, token}, error))
+    const auto rows =
+        m_store.rows(QStringLiteral("SELECT reason, head FROM cloud_left_out WHERE merchant = ? AND"
+                                    " token = ? ORDER BY saved, head"),
+                     {merchant, token});
+    if (!rows) {
+        *error = m_store.lastError();
         return out;
-    while (q.next())
+    }
+    for (const QVariantList &row : *rows)
         out.append(
-            {q.value(0).toString() == u"D" ? Reason::Deleted : Reason::Refused, q.value(1).toString()});
+            {row.value(0).toString() == u"D" ? Reason::Deleted : Reason::Refused, row.value(1).toString()});
     return out;
 }

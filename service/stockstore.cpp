@@ -14,15 +14,6 @@ namespace {
 
 const QString kNoStamp = QStringLiteral("0000000000");
 
-bool exec(QSqlQuery &q, const QVariantList &values, QString *error) {
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (q.exec())
-        return true;
-    *error = q.lastError().text();
-    return false;
-}
-
 } // namespace
 
 StockStore::StockStore(Store &store) : m_store(store) {}
@@ -58,12 +49,15 @@ StockStore::Sent StockStore::collect(const QList<CloudChange> &changes) {
 }
 
 std::optional<QString> StockStore::text(qint64 merchant, const QString &id, QString *error) const {
-    QSqlQuery q(QSqlDatabase::database(m_store.connectionName()));
-    q.prepare(QStringLiteral("SELECT stock FROM cloud_stock_texts WHERE merchant = ? AND base_id = ?"));
-    if (!exec(q, {merchant, id}, error))
+    const auto rows =
+        m_store.rows(QStringLiteral("SELECT stock FROM cloud_stock_texts WHERE merchant = ? AND base_id = ?"),
+                     {merchant, id});
+    if (!rows) {
+        *error = m_store.lastError();
         return std::nullopt;
-    if (q.next())
-        return q.value(0).toString();
+    }
+    if (!rows->isEmpty())
+        return rows->first().value(0).toString();
     // The stock before anything was ever stored is empty.
     if (id == kNoStamp)
         return QString();
@@ -95,13 +89,17 @@ bool StockStore::merged(qint64 merchant, const Sent &sent, const QString &token,
 }
 
 bool StockStore::remember(qint64 merchant, const QString &id, const QString &text, QString *error) {
-    const QSqlDatabase db = QSqlDatabase::database(m_store.connectionName());
-    QSqlQuery purge(db), drop(db), save(db);
-    purge.prepare(QStringLiteral("DELETE FROM cloud_stock_texts WHERE saved < ?"));
-    drop.prepare(QStringLiteral("DELETE FROM cloud_stock_texts WHERE merchant = ? AND base_id = ?"));
-    save.prepare(QStringLiteral(
-        "INSERT INTO cloud_stock_texts (merchant, base_id, stock, saved) VALUES (?, ?, ?, ?)"));
     const qint64 now = Store::now();
-    return exec(purge, {now - kKeepDays * 24 * 3600}, error) && exec(drop, {merchant, id}, error) &&
-           exec(save, {merchant, id, text.isNull() ? QStringLiteral("") : text, now}, error);
+    const bool ok =
+        m_store.run(QStringLiteral("DELETE FROM cloud_stock_texts WHERE saved < ?"),
+                    {now - kKeepDays * 24 * 3600}) &&
+        m_store.run(QStringLiteral("DELETE FROM cloud_stock_texts WHERE merchant = ? AND base_id = ?"),
+                    {merchant, id}) &&
+        m_store.run(
+            QStringLiteral(
+                "INSERT INTO cloud_stock_texts (merchant, base_id, stock, saved) VALUES (?, ?, ?, ?)"),
+            {merchant, id, text.isNull() ? QStringLiteral("") : text, now});
+    if (!ok)
+        *error = m_store.lastError();
+    return ok;
 }

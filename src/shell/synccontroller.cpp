@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -210,8 +211,13 @@ bool SyncController::stageSet(const QString &name, const QString &stamp, const Q
         return true;
     }
     // Every snapshot starts with its stamp line: a body without one is not a snapshot.
-    if (lines.isEmpty() || name.isEmpty() || name.contains(u'/') || name.contains(u'\\') ||
-        name.contains(u'.'))
+    // The name becomes part of a file name: letters, digits and "_" only, so no path, control character
+    // or NUL can reach the file system (a set that cannot be written would leave the download's journal
+    // behind for good).
+    const bool plainName = !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.isLetterOrNumber() || c == u'_';
+    });
+    if (lines.isEmpty() || !plainName)
         return false;
     m_staged.append({QStringLiteral("cloud/") + m_session->merchant + u'_' + name + QStringLiteral(".dt"),
                      cloudsync::snapshotFromBody(lines, stamp)});

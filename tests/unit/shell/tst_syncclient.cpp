@@ -252,6 +252,11 @@ void TestSyncClient::failedDownloadOverwritesNothing_data() {
     QTest::newRow("stock, transfer error") << "c" << false << QByteArray();
     QTest::newRow("snapshot, transfer error") << "d" << false << QByteArray("0000000000\r\n");
     QTest::newRow("snapshot, empty body") << "d" << true << QByteArray();
+    // A set name becomes part of a file name: one the file system cannot take must not leave the
+    // download's journal behind.
+    QTest::newRow("snapshot, control character in its name")
+        << QStringLiteral("d\u0001") << true << QByteArray("0000000000\r\n");
+    QTest::newRow("snapshot, space in its name") << "d e" << true << QByteArray("0000000000\r\n");
 }
 
 void TestSyncClient::failedDownloadOverwritesNothing() {
@@ -272,6 +277,7 @@ void TestSyncClient::failedDownloadOverwritesNothing() {
     QCOMPARE(s.readAll(), stock);
     QCOMPARE(d.readAll(), snap);
     QVERIFY(!m_sync->downloading());
+    QVERIFY(!QFile::exists(FileBatch::journalPath(m_dir->path() + u'/')));
     QCOMPARE(m_statuses.last(), QStringLiteral("同步状态：下载失败，本地数据未被覆盖，请检查网络连接！"));
 }
 

@@ -18,6 +18,7 @@
 #include "storage/blockdb.h"
 #include "storage/stamps.h"
 #include "support/fakeplatform.h"
+#include "support/ports.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
 #include "templates/ui/editmanager.h"
@@ -67,6 +68,11 @@ QStringList row0(const StringGrid *grid) {
 // Files that give every start-up list and box something to show; two documents in the store.
 void fillWorkspace(TestWorkspace &ws) {
     QVERIFY(ws.write(QStringLiteral("update/vs.ini"), "105\r\n2405011200\r\n"));
+    // Ports of its own: with the fixed client port, a window of a test running beside this one made the
+    // status line say that the port cannot be opened, and the windows compared here differed by it.
+    QVERIFY(ws.write(QStringLiteral("hosts.ini"),
+                     "[ports]\r\nclient=" + QByteArray::number(freePort(QAbstractSocket::UdpSocket)) +
+                         "\r\nupdater=" + QByteArray::number(freePort(QAbstractSocket::UdpSocket)) + "\r\n"));
     QVERIFY(ws.write(QStringLiteral("default/f_1.txt"),
                      "\xb0\xfc\xd3\xca-#3\r\n\xba\xec-\xb4\xf3-#1\r\nA-B\r\n"));
     QVERIFY(ws.write(QStringLiteral("default/f_2.txt"), "EMS\r\nSF\r\n"));

@@ -384,7 +384,8 @@ bool SyncStore::writeStock(qint64 merchant, const QString &token, const StockSto
     return m_stocks.merged(merchant, sent, token, stockText(merchant), stock, error) &&
            run(QStringLiteral("INSERT INTO cloud_stock (merchant, stock) VALUES (?, ?)"
                               " ON CONFLICT (merchant) DO UPDATE SET stock = excluded.stock"),
-               {merchant, *stock}, error) &&
+               // An empty stock is stored as empty text: a null one would break the column's NOT NULL.
+               {merchant, stock->isNull() ? QStringLiteral("") : *stock}, error) &&
            m_stocks.remember(merchant, token, sent.text, error);
 }
 

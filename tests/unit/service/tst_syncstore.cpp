@@ -96,6 +96,8 @@ class TestSyncStore : public QObject {
 private slots:
     void productsGoWhereTheirKeyIs_data();
     void productsGoWhereTheirKeyIs();
+    void emptyStockIsStored_data();
+    void emptyStockIsStored();
     void olderDatabaseCountsItsSetsOnce();
     void oneShopThroughTwoInstances();
     void cachedAdminRowsFollowOtherConnections_data();
@@ -129,6 +131,28 @@ void TestSyncStore::productsGoWhereTheirKeyIs() {
              qPrintable(error));
     QCOMPARE(keysOf(sets.records(m, "e")), QStringList({"P2", "P5"}));
     QCOMPARE(sets.records(m, "d").first().second, QStringLiteral("again"));
+}
+
+void TestSyncStore::emptyStockIsStored_data() {
+    addBackends();
+}
+
+void TestSyncStore::emptyStockIsStored() {
+    // A workstation whose stock is empty sends only its base: the merged stock is empty, not missing.
+    MAKE_DB(db);
+    QString error;
+    auto store = db.open();
+    SyncStore sets(*store);
+    QVERIFY2(sets.ensureSchema(&error), qPrintable(error));
+    const qint64 m = db.merchant.toLongLong();
+    QVERIFY2(sets.apply(m, "T1", kProductSets, {change('9', QString(), "@0000000000")}, &error),
+             qPrintable(error));
+    QCOMPARE(sets.stockText(m), QString());
+    QVERIFY2(sets.apply(m, "T2", kProductSets,
+                        {change('9', QString(), "@0000000000"), change('9', QString(), "AAAAAAAA5|")},
+                        &error),
+             qPrintable(error));
+    QCOMPARE(sets.stockText(m), QStringLiteral("AAAAAAAA5|"));
 }
 
 void TestSyncStore::olderDatabaseCountsItsSetsOnce() {

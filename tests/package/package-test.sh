@@ -88,7 +88,10 @@ ports="--udp-port $udp --upload-port $upload --ad-port $ads --http-port $http"
 as_service() { chroot --userspec=shopservice:shopservice "$root" sh -c "cd /var/lib/shopservice && umask 077 && $*"; }
 as_service "$exec_pre" || fail "ExecStartPre failed"
 [ -s "$root/var/lib/shopservice/shopservice.key" ] || fail "no key file made on the first start"
-as_service "exec $exec_start $ports" >"$work/service.log" 2>&1 &
+# exec all the way down, so that the PID kept is the service's own and the clean-up's kill reaches it
+# (a backgrounded function would leave the service running as an orphan).
+(exec chroot --userspec=shopservice:shopservice "$root" sh -c \
+    "cd /var/lib/shopservice && umask 077 && exec $exec_start $ports") >"$work/service.log" 2>&1 &
 service=$!
 pids+=($service)
 for _ in $(seq 50); do grep -q "HTTP port" "$work/service.log" && break; sleep 0.1; done

@@ -56,7 +56,7 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(platf
     for (int i = 0; i < 5; ++i)
         *targets[i] = ui::button(this, QString::fromLatin1(names[i]), QString::fromUtf8(captions[i]),
                                  QRect(212 + i * 53, 354, 52, 26));
-    StringGrid1 = new StringGrid(this, QStringLiteral("StringGrid1"), QRect(212, 418, 264, 274), 2, 2);
+    StringGrid1 = new StringGrid(this, QStringLiteral("StringGrid1"), QRect(212, 418, 264, 274), 2, 1);
     StringGrid1->setHeaders({QStringLiteral("项 目"), QStringLiteral("参 数")});
     StringGrid1->setColWidth(0, 90);
     StringGrid1->setColWidth(1, 170);

@@ -44,7 +44,7 @@ CsvGroupPanel::CsvGroupPanel(QWidget *parent) : QFrame(parent) {
     setAutoFillBackground(true);
     setFrameShape(QFrame::Panel);
     ComboBox8 = ui::combo(this, QStringLiteral("ComboBox8"), QRect(4, 3, 200, 24));
-    StringGrid2 = new StringGrid(this, QStringLiteral("StringGrid2"), QRect(4, 30, 200, 100), 1, 2);
+    StringGrid2 = new StringGrid(this, QStringLiteral("StringGrid2"), QRect(4, 30, 200, 100), 1, 1);
     Button17 = ui::button(this, QStringLiteral("Button17"), QStringLiteral("确 定"), QRect(0, 0, 70, 26));
     Button18 = ui::button(this, QStringLiteral("Button18"), QStringLiteral("取 消"), QRect(0, 0, 70, 26));
     hide();

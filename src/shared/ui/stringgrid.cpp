@@ -113,7 +113,7 @@ void TextTableModel::setForeground(const QColor &colour) {
 }
 
 StringGrid::StringGrid(QWidget *parent, const QString &name, const QRect &geometry, int columns, int rows)
-    : QTableView(parent), m_text(new TextTableModel(columns, qMax(0, rows - kFixedRows), this)) {
+    : QTableView(parent), m_text(new TextTableModel(columns, qMax(0, rows), this)) {
     setObjectName(name);
     setGeometry(geometry);
     verticalHeader()->hide();
@@ -129,14 +129,19 @@ StringGrid::StringGrid(QWidget *parent, const QString &name, const QRect &geomet
     setWordWrap(false);
     setModel(m_text);
     connectCurrent();
-    connect(this, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex &i) { emit cellClicked(i.row() + kFixedRows, i.column()); });
-    connect(this, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex &i) { emit cellDoubleClicked(i.row() + kFixedRows, i.column()); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
+        emit clickedCell(i.row(), i.column());
+        emit cellClicked(i.row() + kFixedRows, i.column());
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        emit doubleClickedCell(i.row(), i.column());
+        emit cellDoubleClicked(i.row() + kFixedRows, i.column());
+    });
 }
 
 void StringGrid::connectCurrent() {
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
+        emit currentMoved(i.isValid() ? i.row() : -1, i.isValid() ? i.column() : -1);
         emit currentCellChanged(i.isValid() ? i.row() + kFixedRows : -1, i.isValid() ? i.column() : -1);
     });
 }
@@ -151,34 +156,35 @@ void StringGrid::setGridModel(QAbstractItemModel *model) {
         setColumnWidth(c, widths.at(c));
 }
 
-QString StringGrid::cell(int column, int row) const {
-    const QAbstractItemModel *m = model();
-    if (row < kFixedRows)
-        return m->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-    return m->index(row - kFixedRows, column).data().toString();
+QString StringGrid::text(int row, int column) const {
+    return model()->index(row, column).data().toString();
 }
 
-void StringGrid::setCell(int column, int row, const QString &text) {
-    if (row < kFixedRows) {
-        model()->setHeaderData(column, Qt::Horizontal, text);
-        return;
-    }
-    if (auto *texts = qobject_cast<TextTableModel *>(model()))
-        texts->setText(row - kFixedRows, column, text);
+void StringGrid::setText(int row, int column, const QString &text) {
+    if (auto *texts = textModel(); texts && row >= 0)
+        texts->setText(row, column, text);
+}
+
+QString StringGrid::caption(int column) const {
+    return model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+void StringGrid::setCaption(int column, const QString &caption) {
+    model()->setHeaderData(column, Qt::Horizontal, caption);
 }
 
 void StringGrid::setHeaders(const QStringList &headers) {
     for (int c = 0; c < headers.size(); ++c)
-        setCell(c, 0, headers.at(c));
+        setCaption(c, headers.at(c));
 }
 
-int StringGrid::rowCount() const {
-    return model()->rowCount() + kFixedRows;
+int StringGrid::rows() const {
+    return model()->rowCount();
 }
 
-void StringGrid::setRowCount(int rows) {
-    if (auto *texts = qobject_cast<TextTableModel *>(model()))
-        texts->setRowCount(rows - kFixedRows);
+void StringGrid::setRows(int rows) {
+    if (auto *texts = textModel())
+        texts->setRowCount(rows);
 }
 
 int StringGrid::colCount() const {
@@ -195,7 +201,7 @@ static int cellPadding(const QWidget *grid) {
 }
 
 int StringGrid::captionWidth(int column) const {
-    return horizontalHeader()->fontMetrics().horizontalAdvance(cell(column, 0)) + cellPadding(this);
+    return horizontalHeader()->fontMetrics().horizontalAdvance(caption(column)) + cellPadding(this);
 }
 
 int StringGrid::fitColumn(int column, const QString &sample) {
@@ -210,23 +216,54 @@ int StringGrid::fitColumn(int column, const QString &sample) {
     return needed - before;
 }
 
-int StringGrid::currentRow() const {
+GridCell StringGrid::current() const {
     const QModelIndex i = currentIndex();
-    return i.isValid() ? i.row() + kFixedRows : -1;
+    return i.isValid() ? GridCell{i.row(), i.column()} : GridCell{};
 }
 
-int StringGrid::currentColumn() const {
-    const QModelIndex i = currentIndex();
-    return i.isValid() ? i.column() : -1;
-}
-
-void StringGrid::setCurrentCell(int row, int column) {
-    if (row < kFixedRows || column < 0) {
+void StringGrid::setCurrent(int row, int column) {
+    if (row < 0 || column < 0) {
         selectionModel()->clearCurrentIndex();
         clearSelection();
         return;
     }
-    setCurrentIndex(model()->index(row - kFixedRows, column));
+    setCurrentIndex(model()->index(row, column));
+}
+
+QRect StringGrid::cellArea(int row, int column) const {
+    return visualRect(model()->index(row, column));
+}
+
+QString StringGrid::cell(int column, int row) const {
+    return row < kFixedRows ? caption(column) : text(row - kFixedRows, column);
+}
+
+void StringGrid::setCell(int column, int row, const QString &text) {
+    if (row < kFixedRows)
+        setCaption(column, text);
+    else
+        setText(row - kFixedRows, column, text);
+}
+
+int StringGrid::rowCount() const {
+    return rows() + kFixedRows;
+}
+
+void StringGrid::setRowCount(int rows) {
+    setRows(rows - kFixedRows);
+}
+
+int StringGrid::currentRow() const {
+    const GridCell at = current();
+    return at.row < 0 ? -1 : at.row + kFixedRows;
+}
+
+int StringGrid::currentColumn() const {
+    return current().column;
+}
+
+void StringGrid::setCurrentCell(int row, int column) {
+    setCurrent(row - kFixedRows, column);
 }
 
 QRect StringGrid::cellRect(int column, int row) const {
@@ -234,5 +271,5 @@ QRect StringGrid::cellRect(int column, int row) const {
         const QHeaderView *h = horizontalHeader();
         return QRect(h->sectionViewportPosition(column), 0, h->sectionSize(column), h->height());
     }
-    return visualRect(model()->index(row - kFixedRows, column));
+    return cellArea(row - kFixedRows, column);
 }

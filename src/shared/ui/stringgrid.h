@@ -1,8 +1,7 @@
 #pragma once
-// The grids of every window: a table view with one fixed header row (a real header that never scrolls
-// away), addressed as the windows' handlers expect — cells by (column, row) where row 0 is the header
-// and row r the model's row r - 1. A grid keeps its cells in a TextTableModel unless a window gives it a
-// model of its own (the product grid does).
+// The grids of every window: a table view under a real header that never scrolls away, its cells
+// addressed by (row, column) as the model's are, row 0 the first row under the header. A grid keeps its
+// cells in a TextTableModel unless a window gives it a model of its own (the product grid does).
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -41,31 +40,49 @@ private:
     QHash<QPair<int, int>, QColor> m_cellColours;
 };
 
+// Where the current cell is; -1 for both when there is none.
+struct GridCell {
+    int row = -1;
+    int column = -1;
+};
+
 class StringGrid : public QTableView {
     Q_OBJECT
 public:
     static constexpr int kFixedRows = 1;
 
+    // rows: data rows, under the header.
     StringGrid(QWidget *parent, const QString &name, const QRect &geometry, int columns, int rows);
 
-    // Row 0 reads the header caption.
-    QString cell(int column, int row) const;
-    // Only for grids on their own text model; row 0 sets the caption.
-    void setCell(int column, int row, const QString &text);
+    QString text(int row, int column) const;
+    // Only for grids on their own text model.
+    void setText(int row, int column, const QString &text);
+    QString caption(int column) const;
+    void setCaption(int column, const QString &caption);
     void setHeaders(const QStringList &headers);
-    // Rows counted with the header row.
-    int rowCount() const;
-    void setRowCount(int rows);
+    int rows() const;
+    // Only for grids on their own text model.
+    void setRows(int rows);
     int colCount() const;
-    int fixedRows() const { return kFixedRows; }
     void setColWidth(int column, int width);
     int colWidth(int column) const { return columnWidth(column); }
-    // Grid coordinates (header row included); -1 when there is none.
+    GridCell current() const;
+    // A row or column below 0 leaves no cell current.
+    void setCurrent(int row, int column);
+    // Where a cell is drawn, in viewport coordinates.
+    QRect cellArea(int row, int column) const;
+
+    // Old addressing (row 0 the header), until every window speaks the new one.
+    QString cell(int column, int row) const;
+    void setCell(int column, int row, const QString &text);
+    int rowCount() const;
+    void setRowCount(int rows);
+    int fixedRows() const { return kFixedRows; }
     int currentRow() const;
     int currentColumn() const;
     void setCurrentCell(int row, int column);
-    // Where a cell is drawn, in viewport coordinates (the header row: in the header's own).
     QRect cellRect(int column, int row) const;
+
     // The text model shown, or null when the grid shows a model of another kind.
     TextTableModel *textModel() const { return qobject_cast<TextTableModel *>(model()); }
     // Gives the grid a model of its own (owned elsewhere); the text model is no longer shown.
@@ -77,6 +94,10 @@ public:
     int captionWidth(int column) const;
 
 signals:
+    void clickedCell(int row, int column);
+    void doubleClickedCell(int row, int column);
+    // row and column are -1 when no cell is current any more.
+    void currentMoved(int row, int column);
     void cellClicked(int row, int column);
     void cellDoubleClicked(int row, int column);
     void currentCellChanged(int row, int column);

@@ -253,13 +253,13 @@ void TForm1::buildWorkingControls() {
     Button16 = leftButton(QStringLiteral("Button16"), QStringLiteral("刷 新 信 息"));
     Button16->hide();
 
-    StringGrid1 = new StringGrid(view, QStringLiteral("StringGrid1"), QRect(182, 2, 530, 257), 7, 2);
+    StringGrid1 = new StringGrid(view, QStringLiteral("StringGrid1"), QRect(182, 2, 530, 257), 7, 1);
     const int productWidths[] = {68, 160, 56, 100, 44, 60, 36};
     for (int c = 0; c < 7; ++c)
         StringGrid1->setColWidth(c, productWidths[c]);
 
     Panel2 = new OrderPanel(view);
-    StringGrid2 = new StringGrid(view, QStringLiteral("StringGrid2"), QRect(720, 375, 443, 211), 3, 2);
+    StringGrid2 = new StringGrid(view, QStringLiteral("StringGrid2"), QRect(720, 375, 443, 211), 3, 1);
     const int orderWidths[] = {142, 127, 139};
     for (int c = 0; c < 3; ++c)
         StringGrid2->setColWidth(c, orderWidths[c]);

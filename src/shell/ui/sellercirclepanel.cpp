@@ -15,7 +15,7 @@ SellerCirclePanel::SellerCirclePanel(QWidget *parent) : QFrame(parent) {
 
     Panel13 = ui::panel(this, QStringLiteral("Panel13"), QRect(0, 4, 316, 316));
     Panel13->setFrameShape(QFrame::NoFrame);
-    StringGrid4 = new StringGrid(this, QStringLiteral("StringGrid4"), QRect(313, 0, 216, 266), 2, 11);
+    StringGrid4 = new StringGrid(this, QStringLiteral("StringGrid4"), QRect(313, 0, 216, 266), 2, 10);
     StringGrid4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid4->setColWidth(1, 45);

@@ -36,7 +36,7 @@ DocumentPanel::DocumentPanel(QWidget *parent) : QFrame(parent) {
     Button34 =
         ui::button(this, QStringLiteral("Button34"), QStringLiteral("新建销售"), QRect(469, 2, 58, 26));
 
-    StringGrid3 = new StringGrid(this, QStringLiteral("StringGrid3"), QRect(0, 30, 530, 225), 6, 2);
+    StringGrid3 = new StringGrid(this, QStringLiteral("StringGrid3"), QRect(0, 30, 530, 225), 6, 1);
     StringGrid3->setHeaders({QStringLiteral("货号"), QStringLiteral("商品名称"), QStringLiteral("价格"),
                              QStringLiteral("前库存"), QStringLiteral("操作数量"), QStringLiteral("现库存")});
     const int widths[] = {68, 119, 67, 65, 64, 68};

@@ -76,7 +76,7 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
     Memo3->setReadOnly(true);
     Memo3->installEventFilter(this);
     Memo3->hide();
-    StringGrid1 = new StringGrid(Panel2, QStringLiteral("StringGrid1"), QRect(0, 0, 100, 100), 1, 2);
+    StringGrid1 = new StringGrid(Panel2, QStringLiteral("StringGrid1"), QRect(0, 0, 100, 100), 1, 1);
     StringGrid1->hide();
     ui::label(Panel2, QStringLiteral("fileLabel"), QStringLiteral("文 件："), QPoint(5, 0));
     Edit3 = ui::edit(Panel2, QStringLiteral("Edit3"), QRect(60, 0, 250, 24));

@@ -234,14 +234,14 @@ void SellerCircle::handleRowReply(const QByteArray &payload) {
     if (r.url.size() < 10)
         r.url = QStringLiteral("http://none");
     m_records[size_t(reply->row)] = r;
-    emit gridRowChanged(reply->row + 1, r.txt, r.mon, r.clr);
+    emit gridRowChanged(reply->row, r.txt, r.mon, r.clr);
     ++m_rowsLoaded;
     if (m_rowsLoaded < kRows) {
         sendRowRequest();
         return;
     }
     switchToRotating();
-    selectRow(m_selected > 1 ? m_selected : 1);
+    selectRow(m_selected > 0 ? m_selected : 0);
     m_skip = false;
     if (m_session->certified != QLatin1String("0") && !m_published)
         emit autoPublishDue();
@@ -259,7 +259,7 @@ void SellerCircle::Timer2Timer() {
     if (m_skip)
         m_skip = false;
     else
-        selectRow(m_selected >= kRows ? 1 : m_selected + 1);
+        selectRow(m_selected + 1 >= kRows ? 0 : m_selected + 1);
     if (m_count > 9)
         freshLoad();
     const QString merchant = m_session->merchant;
@@ -268,11 +268,11 @@ void SellerCircle::Timer2Timer() {
 }
 
 void SellerCircle::selectRow(int row) {
-    if (row < 1 || row > kRows)
+    if (!validRow(row))
         return;
     m_selected = row;
     emit selectedRowChanged(row);
-    emit pageReady(adPage(m_records[size_t(row - 1)]));
+    emit pageReady(adPage(m_records[size_t(row)]));
 }
 
 void SellerCircle::StringGrid4SelectCell(int row) {
@@ -288,7 +288,7 @@ void SellerCircle::StringGrid4Click() {
 }
 
 void SellerCircle::countClick(int row) {
-    const AdRecord &r = m_records[size_t(row - 1)];
+    const AdRecord &r = m_records[size_t(row)];
     const QString key = CrcText(ansi::fromUnicode(r.txt));
     if (m_clicked.contains(key))
         return;
@@ -297,9 +297,9 @@ void SellerCircle::countClick(int row) {
 }
 
 void SellerCircle::StringGrid4DblClick() {
-    if (m_selected < 1 || m_selected > kRows)
+    if (!validRow(m_selected))
         return;
-    const QString url = m_records[size_t(m_selected - 1)].url;
+    const QString url = m_records[size_t(m_selected)].url;
     if (url.size() <= 14)
         return;
     countClick(m_selected);
@@ -323,15 +323,15 @@ void SellerCircle::WebBrowser1BeforeNavigate2(const QString &address) {
             b.chop(1);
         return a == b;
     };
-    if (m_selected >= 1 && m_selected <= kRows && same(m_records[size_t(m_selected - 1)].url, address))
+    if (validRow(m_selected) && same(m_records[size_t(m_selected)].url, address))
         countClick(m_selected);
     emit openAddress(address);
 }
 
 void SellerCircle::reportSelected() {
-    if (m_loading || m_selected < 1 || m_selected > kRows)
+    if (m_loading || !validRow(m_selected))
         return;
-    emit requestReady(9, reportRequest(m_records[size_t(m_selected - 1)], m_lastCategory));
+    emit requestReady(9, reportRequest(m_records[size_t(m_selected)], m_lastCategory));
     emit message(QStringLiteral("举报完成，感谢您的关心与支持，我们将尽快检查此信息！"));
 }
 

@@ -114,8 +114,9 @@ public:
     int selectedRow() const { return m_selected; }
     int followedCategory() const { return m_lastCategory; }
     bool published() const { return m_published; }
-    // Rows 1..10.
-    const circle::AdRecord &record(int row) const { return m_records[size_t(row - 1)]; }
+    // Rows 0..kRows-1, as the grid shows them.
+    const circle::AdRecord &record(int row) const { return m_records[size_t(row)]; }
+    static bool validRow(int row) { return row >= 0 && row < kRows; }
     QString adsFile() const;
 
 signals:
@@ -150,7 +151,7 @@ private:
     int m_count = 0;
     int m_rowsLoaded = 0;
     QString m_lastAd = QStringLiteral("0");
-    int m_selected = 1;
+    int m_selected = 0;
     bool m_skip = false;
     int m_lastCategory = 0;
     bool m_published = false;

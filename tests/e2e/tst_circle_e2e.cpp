@@ -133,9 +133,9 @@ void TestCircleEndToEnd::publishSeeClickCount() {
     SellerCircleBinder *ac = a->form->sellerCircle();
     QTRY_VERIFY_WITH_TIMEOUT(!ac->circle()->loading(), 15000);
     StringGrid *grid = a->form->Panel10->StringGrid4;
-    QCOMPARE(grid->cell(0, 1), QStringLiteral("本站推荐"));
-    QCOMPARE(grid->cell(0, 2), QStringLiteral("乙店新品茶具"));
-    QCOMPARE(grid->cell(1, 2), QStringLiteral("88"));
+    QCOMPARE(grid->text(0, 0), QStringLiteral("本站推荐"));
+    QCOMPARE(grid->text(1, 0), QStringLiteral("乙店新品茶具"));
+    QCOMPARE(grid->text(1, 1), QStringLiteral("88"));
     // The picture of the selected ad is in view, loaded from the service.
     auto *picture = a->form->Panel10->Panel13->findChild<platform::BrowserView *>();
     QVERIFY(picture && picture->isVisible());
@@ -143,7 +143,7 @@ void TestCircleEndToEnd::publishSeeClickCount() {
         picture->evaluate(QStringLiteral("document.images.length ? document.images[0].naturalWidth : -1"))
             .toInt(),
         310, 15000);
-    ac->circle()->StringGrid4SelectCell(2);
+    ac->circle()->StringGrid4SelectCell(1);
     QVERIFY(picture->writtenHtml().contains(QStringLiteral("http://127.0.0.1/tea.png")));
     ac->circle()->StringGrid4DblClick();
     QCOMPARE(a->fake.shell->openedUrls, QStringList{QStringLiteral("http://127.0.0.1/b-shop")});

@@ -28,8 +28,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         option->displayAlignment = Qt::AlignCenter;
-        option->backgroundBrush =
-            index.row() + 1 == *m_selected ? QColor(0xFF, 0xD6, 0xE9) : QColor(Qt::white);
+        option->backgroundBrush = index.row() == *m_selected ? QColor(0xFF, 0xD6, 0xE9) : QColor(Qt::white);
         option->state &= ~QStyle::State_Selected;
         option->state &= ~QStyle::State_HasFocus;
     }
@@ -87,27 +86,27 @@ void SellerCircleBinder::bindGrid() {
     grid->installEventFilter(this);
     connect(m_circle, &SellerCircle::gridRowChanged, this,
             [grid](int row, const QString &txt, const QString &mon, const QString &clr) {
-                grid->setCell(0, row, txt);
-                grid->setCell(1, row, mon);
-                grid->textModel()->setCellForeground(row - 1, 0, circle::titleColour(clr));
-                grid->textModel()->setCellForeground(row - 1, 1, QColor(0xFF, 0x29, 0x00));
+                grid->setText(row, 0, txt);
+                grid->setText(row, 1, mon);
+                grid->textModel()->setCellForeground(row, 0, circle::titleColour(clr));
+                grid->textModel()->setCellForeground(row, 1, QColor(0xFF, 0x29, 0x00));
             });
     connect(m_circle, &SellerCircle::selectedRowChanged, this, [this, grid](int row) {
         m_selected = row;
         m_selecting = true;
-        grid->setCurrentCell(row, 0);
+        grid->setCurrent(row, 0);
         m_selecting = false;
         grid->viewport()->update();
     });
-    connect(grid, &StringGrid::currentCellChanged, this, [this](int row, int) {
-        if (!m_selecting && row >= 1)
+    connect(grid, &StringGrid::currentMoved, this, [this](int row, int) {
+        if (!m_selecting && row >= 0)
             m_circle->StringGrid4SelectCell(row);
     });
-    connect(grid, &StringGrid::cellClicked, this, [this, p](int, int) {
+    connect(grid, &StringGrid::clickedCell, this, [this, p](int, int) {
         p->ComboBox10->hide();
         m_circle->StringGrid4Click();
     });
-    connect(grid, &StringGrid::cellDoubleClicked, m_circle,
+    connect(grid, &StringGrid::doubleClickedCell, m_circle,
             [this](int, int) { m_circle->StringGrid4DblClick(); });
     connect(p->ComboBox10, &QComboBox::activated, this, [this, p](int index) {
         p->ComboBox10->hide();
@@ -160,7 +159,7 @@ void SellerCircleBinder::StringGrid4KeyDown(int key) {
         return;
     }
     const int row = m_circle->selectedRow();
-    if (row < 1)
+    if (!SellerCircle::validRow(row))
         return;
     // A report is not taken back: Enter alone must not send one.
     if (m_platform.dialogs->confirmCancelDefault(m_parts.window, QStringLiteral("确定要举报 ") +

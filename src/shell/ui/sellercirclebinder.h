@@ -65,6 +65,6 @@ private:
     platform::Platform m_platform;
     QTimer *m_timer;
     QPointer<platform::BrowserView> m_connectedBrowser;
-    int m_selected = 1;
+    int m_selected = 0;
     bool m_selecting = false;
 };

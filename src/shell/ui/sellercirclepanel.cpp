@@ -38,11 +38,10 @@ SellerCirclePanel::SellerCirclePanel(QWidget *parent) : QFrame(parent) {
 void SellerCirclePanel::setHeader(int category, bool focused) {
     const QStringList names = circle::categoryNames();
     const QString name = category >= 0 && category < names.size() ? names[category] : names[0];
-    StringGrid4->setCell(
-        0, 0,
-        QStringLiteral("当前关注：") + name +
-            (focused ? QStringLiteral("（双击访问 按回车键举报）") : QStringLiteral("（按空格键修改）")));
-    StringGrid4->setCell(1, 0, QStringLiteral("价格"));
+    StringGrid4->setCaption(
+        0, QStringLiteral("当前关注：") + name +
+               (focused ? QStringLiteral("（双击访问 按回车键举报）") : QStringLiteral("（按空格键修改）")));
+    StringGrid4->setCaption(1, QStringLiteral("价格"));
 }
 
 void SellerCirclePanel::arrange() {

@@ -91,21 +91,21 @@ void TestSellerCirclePanel::loadTen() {
 void TestSellerCirclePanel::gridShowsRowsAndTheTimerTurns() {
     loadTen();
     StringGrid *grid = m_panel->StringGrid4;
-    QCOMPARE(grid->cell(0, 4), QStringLiteral("广告3"));
-    QCOMPARE(grid->cell(1, 4), QStringLiteral("3元"));
+    QCOMPARE(grid->text(3, 0), QStringLiteral("广告3"));
+    QCOMPARE(grid->text(3, 1), QStringLiteral("3元"));
     const QModelIndex title = grid->model()->index(3, 0);
     QCOMPARE(title.data(Qt::ForegroundRole).value<QColor>(), QColor(0x00, 0xAA, 0x00));
     QCOMPARE(grid->model()->index(3, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0xFF, 0x29, 0x00));
     QVERIFY(m_binder->timer()->isActive());
     QCOMPARE(m_binder->timer()->interval(), SellerCircle::kRotatingInterval);
-    QCOMPARE(grid->currentRow(), 1);
+    QCOMPARE(grid->current().row, 0);
     // The ad timer drives the logic: hurried, one turn moves the selection on (stopped after that one, so
     // further turns cannot wrap it round before it is looked at).
     QSignalSpy turned(m_binder->timer(), &QTimer::timeout);
     m_binder->timer()->start(1);
     QVERIFY(turned.wait(5000));
     m_binder->timer()->stop();
-    QVERIFY(grid->currentRow() > 1);
+    QVERIFY(grid->current().row > 0);
 }
 
 void TestSellerCirclePanel::enterReportsOnlyWhenConfirmed_data() {
@@ -130,7 +130,7 @@ void TestSellerCirclePanel::enterReportsOnlyWhenConfirmed() {
 void TestSellerCirclePanel::doubleClickOpensAndCounts() {
     loadTen();
     StringGrid *grid = m_panel->StringGrid4;
-    const QRect cell = grid->cellRect(0, 3);
+    const QRect cell = grid->cellArea(2, 0);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(m_fake.shell->openedUrls, QStringList{QStringLiteral("http://127.0.0.1/s/102")});

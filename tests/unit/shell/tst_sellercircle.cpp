@@ -90,14 +90,14 @@ void TestSellerCircle::rowsAreTakenOnlyInOrder() {
     QCOMPARE(rows.size(), 0);
     m_circle->handleRowReply(row(0, 17));
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.at(0).at(0).toInt(), 1);
+    QCOMPARE(rows.at(0).at(0).toInt(), 0);
     QCOMPARE(rows.at(0).at(1).toString(), QStringLiteral("广告0"));
     QCOMPARE(requests.ofType(5).last(), QStringLiteral("0-03-1-000017"));
     for (int r = 1; r < 10; ++r)
         m_circle->handleRowReply(row(r, 20 + r));
     QVERIFY(!m_circle->loading());
     QCOMPARE(m_circle->interval(), SellerCircle::kRotatingInterval);
-    QCOMPARE(m_circle->selectedRow(), 1);
+    QCOMPARE(m_circle->selectedRow(), 0);
     QCOMPARE(requests.ofType(5).size(), 10);
 }
 
@@ -124,9 +124,9 @@ void TestSellerCircle::badRowRepliesAreIgnored() {
 void TestSellerCircle::shortAddressesAreReplaced() {
     m_circle->start(0);
     m_circle->handleRowReply("5}x}http://a}t}1}-#000000{0-5");
-    QCOMPARE(m_circle->record(1).img,
+    QCOMPARE(m_circle->record(0).img,
              QUrl::fromLocalFile(m_folder + QStringLiteral("default/default.gif")).toString());
-    QCOMPARE(m_circle->record(1).url, QStringLiteral("http://none"));
+    QCOMPARE(m_circle->record(0).url, QStringLiteral("http://none"));
 }
 
 void TestSellerCircle::titleColour_data() {
@@ -168,11 +168,11 @@ void TestSellerCircle::turnsOnceAMinuteAndReloadsEveryTen() {
     Requests requests(m_circle.get());
     for (int minute = 1; minute <= 9; ++minute) {
         m_circle->Timer2Timer();
-        QCOMPARE(m_circle->selectedRow(), minute + 1);
+        QCOMPARE(m_circle->selectedRow(), minute);
     }
-    QCOMPARE(pages.last().at(0).toString(), circle::adPage(m_circle->record(10)));
-    m_circle->Timer2Timer(); // the tenth minute: after row 10 comes row 1, then a fresh list
-    QCOMPARE(m_circle->selectedRow(), 1);
+    QCOMPARE(pages.last().at(0).toString(), circle::adPage(m_circle->record(9)));
+    m_circle->Timer2Timer(); // the tenth minute: after the last row comes the first, then a fresh list
+    QCOMPARE(m_circle->selectedRow(), 0);
     QVERIFY(m_circle->loading());
     QCOMPARE(m_circle->interval(), SellerCircle::kLoadingInterval);
     for (int i = 0; i < 3; ++i)
@@ -184,9 +184,9 @@ void TestSellerCircle::clickOnTheGridSkipsOneTurn() {
     loadAll();
     m_circle->StringGrid4Click();
     m_circle->Timer2Timer();
-    QCOMPARE(m_circle->selectedRow(), 1);
+    QCOMPARE(m_circle->selectedRow(), 0);
     m_circle->Timer2Timer();
-    QCOMPARE(m_circle->selectedRow(), 2);
+    QCOMPARE(m_circle->selectedRow(), 1);
 }
 
 void TestSellerCircle::statisticsFromTheSixthMinuteForAShop() {
@@ -207,7 +207,7 @@ void TestSellerCircle::doubleClickCountsOnceAndOpensEachTime() {
     loadAll(40);
     Requests requests(m_circle.get());
     QSignalSpy opened(m_circle.get(), &SellerCircle::openAddress);
-    m_circle->StringGrid4SelectCell(3);
+    m_circle->StringGrid4SelectCell(2);
     m_circle->StringGrid4DblClick();
     m_circle->StringGrid4DblClick();
     QCOMPARE(requests.ofType(7), QStringList{"42"});
@@ -237,7 +237,7 @@ void TestSellerCircle::browserLinkOfTheSelectedAdCounts() {
 void TestSellerCircle::reportCarriesItsCheck() {
     loadAll(60);
     Requests requests(m_circle.get());
-    m_circle->StringGrid4SelectCell(2);
+    m_circle->StringGrid4SelectCell(1);
     m_circle->reportSelected();
     const QString sent = requests.ofType(9).value(0);
     const QString text = QStringLiteral("61}广告1}http://127.0.0.1/p61.png}http://127.0.0.1/shop/61}3");

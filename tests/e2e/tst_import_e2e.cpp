@@ -160,8 +160,8 @@ void TestImportEndToEnd::importedSheetIsUploaded() {
     categories->setCurrentRow(0);
     QTest::mouseDClick(categories->viewport(), Qt::LeftButton, {},
                        categories->visualItemRect(categories->item(0)).center());
-    QCOMPARE(a.form->StringGrid1->rowCount(), 1 + accepted + 1);
-    QCOMPARE(a.form->StringGrid1->cell(1, accepted + 1), QString::number(accepted));
+    QCOMPARE(a.form->StringGrid1->rows(), accepted + 1);
+    QCOMPARE(a.form->StringGrid1->text(accepted, 1), QString::number(accepted));
 
     QVERIFY(waitStatus(&a, a.form->Panel2->Button8, QStringLiteral("同步状态：上传完成！")));
     QCOMPARE(readTextLines(a.ws.file(QStringLiteral("up.upd"))), QStringList());

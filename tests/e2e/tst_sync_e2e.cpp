@@ -55,11 +55,11 @@ QString stockShownFor(TForm1 *form, const QString &itemNo) {
     const StringGrid *grid = form->StringGrid1;
     int column = -1;
     for (int c = 0; c < grid->colCount(); ++c)
-        if (grid->cell(c, 0) == QStringLiteral("库存"))
+        if (grid->caption(c) == QStringLiteral("库存"))
             column = c;
-    for (int r = grid->fixedRows(); r < grid->rowCount() && column >= 0; ++r)
-        if (grid->cell(0, r) == itemNo)
-            return grid->cell(column, r);
+    for (int r = 0; r < grid->rows() && column >= 0; ++r)
+        if (grid->text(r, 0) == itemNo)
+            return grid->text(r, column);
     return {};
 }
 
@@ -205,7 +205,7 @@ void TestSyncEndToEnd::post(Station *s, bool sale, const QString &item, char qua
     (sale ? d->Button34 : d->Button33)->click();
     d->Edit32->setText(item);
     d->Button35->click();
-    d->StringGrid3->setCurrentCell(1, 4);
+    d->StringGrid3->setCurrent(0, 4);
     QTest::keyClick(d->StringGrid3, quantity);
     s->fake.dialogs->answers.enqueue(true);
     d->Button36->click();
@@ -356,7 +356,7 @@ void TestSyncEndToEnd::textBeyondCodePageSurvives() {
     const QString itemNo = Catalogue::itemNoOf(record);
     b.form->Edit1->setText(itemNo);
     b.form->Button1->click();
-    QCOMPARE(b.form->StringGrid1->cell(1, 1), name);
+    QCOMPARE(b.form->StringGrid1->text(0, 1), name);
     // B's printed stock list carries the same bytes A wrote.
     const QStringList rows = printjobs::stockListRows({record}, {QStringLiteral("所有分类")}, 0, false,
                                                       [](const QString &) { return QStringLiteral("0"); });
@@ -442,9 +442,9 @@ void TestSyncEndToEnd::postedStockReachesOtherStation() {
         d->Edit32->setText(item);
         d->Button35->click();
     }
-    const QList<QPair<int, char>> quantities{{1, '7'}, {2, '3'}};
+    const QList<QPair<int, char>> quantities{{0, '7'}, {1, '3'}};
     for (const auto &[row, key] : quantities) {
-        d->StringGrid3->setCurrentCell(row, 4);
+        d->StringGrid3->setCurrent(row, 4);
         QTest::keyClick(d->StringGrid3, key);
     }
     QCOMPARE(d->Edit33->text(), QStringLiteral("71"));

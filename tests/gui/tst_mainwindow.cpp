@@ -58,10 +58,10 @@ QStringList items(const QComboBox *box) {
     return out;
 }
 
-QStringList row0(const StringGrid *grid) {
+QStringList captions(const StringGrid *grid) {
     QStringList out;
     for (int c = 0; c < grid->colCount(); ++c)
-        out << grid->cell(c, 0);
+        out << grid->caption(c);
     return out;
 }
 
@@ -117,7 +117,7 @@ QStringList describe(const QWidget *form) {
             for (int i = 0; i < list->count(); ++i)
                 line += QStringLiteral(" [%1]").arg(list->item(i)->text());
         if (auto *g = qobject_cast<const StringGrid *>(w))
-            line += QStringLiteral(" [%1]").arg(row0(g).join(u'|'));
+            line += QStringLiteral(" [%1]").arg(captions(g).join(u'|'));
         out << line;
     }
     out.sort();
@@ -206,7 +206,7 @@ void TestMainWindow::startupValuesFromWorkspace() {
     QCOMPARE(w.Panel2->ComboBox8->currentIndex(), 0);
 
     QCOMPARE(w.Panel10->ComboBox10->currentIndex(), 3);
-    QCOMPARE(w.Panel10->StringGrid4->cell(0, 0), QStringLiteral("当前关注：美容护理（按空格键修改）"));
+    QCOMPARE(w.Panel10->StringGrid4->caption(0), QStringLiteral("当前关注：美容护理（按空格键修改）"));
     QCOMPARE(w.Panel12->titleEdit->text(), QStringLiteral("T"));
     QCOMPARE(w.Panel12->categoryBox->currentIndex(), 5);
     QVERIFY(w.Panel12->autoPublishBox->isChecked());
@@ -282,16 +282,16 @@ void TestMainWindow::loginView() {
     QCOMPARE(pressed.count(), 1);
 
     // Grids, lists and the hot keys are ready behind the login panel.
-    QCOMPARE(row0(w.StringGrid1),
+    QCOMPARE(captions(w.StringGrid1),
              (QStringList{QStringLiteral("货号"), QStringLiteral("商品名称"), QStringLiteral("价格"),
                           QStringLiteral("网址"), QStringLiteral("库存"), QStringLiteral("备注"),
                           QStringLiteral("序号")}));
-    QCOMPARE(row0(w.StringGrid2), (QStringList{QStringLiteral("订单编号"), QStringLiteral("买    家"),
-                                               QStringLiteral("日期备注")}));
-    QCOMPARE(row0(w.Panel6->StringGrid3),
+    QCOMPARE(captions(w.StringGrid2), (QStringList{QStringLiteral("订单编号"), QStringLiteral("买    家"),
+                                                   QStringLiteral("日期备注")}));
+    QCOMPARE(captions(w.Panel6->StringGrid3),
              (QStringList{QStringLiteral("货号"), QStringLiteral("商品名称"), QStringLiteral("价格"),
                           QStringLiteral("前库存"), QStringLiteral("操作数量"), QStringLiteral("现库存")}));
-    QCOMPARE(row0(w.Panel10->StringGrid4),
+    QCOMPARE(captions(w.Panel10->StringGrid4),
              (QStringList{QStringLiteral("当前关注：所有类目（按空格键修改）"), QStringLiteral("价格")}));
     QCOMPARE(w.ListBox1->item(0)->text(), QStringLiteral("0|未分类商品"));
     QCOMPARE(items(w.Panel1->ComboBox3), QStringList{QStringLiteral("0|未分类商品")});
@@ -620,8 +620,8 @@ void TestMainWindow::layout() {
         QVERIFY(width >= designed[c]);
         if (c != 1)
             QVERIFY2(width > w.StringGrid1->horizontalHeader()->fontMetrics().horizontalAdvance(
-                                 w.StringGrid1->cell(c, 0)),
-                     qPrintable(w.StringGrid1->cell(c, 0)));
+                                 w.StringGrid1->caption(c)),
+                     qPrintable(w.StringGrid1->caption(c)));
         total += width;
     }
     QCOMPARE(total, 364 + cw - 1005);

@@ -44,9 +44,7 @@ TForm7::TForm7(platform::Platform platform, ShopModel *shop)
 }
 
 QString TForm7::cell(int row, int column) const {
-    if (!m_list || row < 1)
-        return {};
-    return m_list->index(row - 1, column).data(Qt::DisplayRole).toString();
+    return m_list ? m_list->index(row, column).data(Qt::DisplayRole).toString() : QString();
 }
 
 int TForm7::productRows() const {
@@ -63,7 +61,7 @@ void TForm7::showForRow(int row) {
 }
 
 void TForm7::showRow(int row) {
-    if (row < 1 || row > productRows())
+    if (row < 0 || row >= productRows())
         return;
     m_row = row;
     Edit1->setText(cell(row, 0));
@@ -81,11 +79,11 @@ void TForm7::showRow(int row) {
 }
 
 void TForm7::upClick() {
-    if (m_row > 1)
+    if (m_row > 0)
         showRow(m_row - 1);
 }
 
 void TForm7::downClick() {
-    if (m_row < productRows())
+    if (m_row + 1 < productRows())
         showRow(m_row + 1);
 }

@@ -22,7 +22,7 @@ public:
     // The main window's product list: columns item number, name, price, web address; its last row is
     // the summary row, never a product.
     void setProductList(QAbstractItemModel *list) { m_list = list; }
-    // Shows the bar for a row of the list (grid rows: 1 is the first product).
+    // Shows the bar for a row of the list.
     void showForRow(int row);
     int row() const { return m_row; }
 
@@ -46,11 +46,11 @@ signals:
 private:
     void showRow(int row);
     QString cell(int row, int column) const;
-    // Rows with products: grid rows 1..productRows.
+    // Rows with products: 0..productRows - 1.
     int productRows() const;
 
     platform::Platform m_platform;
     ShopModel *m_shop;
     QPointer<QAbstractItemModel> m_list;
-    int m_row = 1;
+    int m_row = 0;
 };

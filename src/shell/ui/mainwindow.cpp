@@ -166,7 +166,7 @@ void TForm1::connectPanels() {
     });
     connect(Button20, &QPushButton::clicked, Panel4, &SupplierPanel::Button20Click);
     connect(Panel1, &ProductPanel::closed, StringGrid1->viewport(), qOverload<>(&QWidget::update));
-    connect(StringGrid2, &StringGrid::cellClicked, Panel2,
+    connect(StringGrid2, &StringGrid::clickedCell, Panel2,
             [this](int row) { Panel2->StringGrid2Click(row); });
 
     connect(m_grid, &ProductGrid::openPageEditorRequested, this, [this](const QString &handover) {
@@ -437,7 +437,7 @@ void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 
     if (Form7 && m_grid) {
         Form7->setProductList(m_grid->model());
         connect(Form7, &TForm7::currentRowChanged, StringGrid1,
-                [this](int row) { StringGrid1->setCurrentCell(row, qMax(0, StringGrid1->currentColumn())); });
+                [this](int row) { StringGrid1->setCurrent(row, qMax(0, StringGrid1->current().column)); });
     }
     // The product grid opens the page editor only while it is closed.
     if (Form2) {

@@ -101,7 +101,7 @@ void DocumentPanel::attach(const ShopContext *context) {
     connect(Button41, &QPushButton::clicked, this, &DocumentPanel::Button41Click);
     connect(Button37, &QPushButton::clicked, this, &DocumentPanel::printSettingsRequested);
     connect(ComboBox6, &QComboBox::activated, this, &DocumentPanel::ComboBox6Change);
-    connect(StringGrid3, &StringGrid::cellDoubleClicked, this, &DocumentPanel::StringGrid3DblClick);
+    connect(StringGrid3, &StringGrid::doubleClickedCell, this, &DocumentPanel::StringGrid3DblClick);
     connect(Edit33, &QLineEdit::textChanged, this, &DocumentPanel::colourAmount);
     connect(Button38, &QPushButton::clicked, this, [this] { setKind(stockdocs::NoKind); });
     StringGrid3->installEventFilter(this);
@@ -112,7 +112,7 @@ void DocumentPanel::attach(const ShopContext *context) {
 // The area is shown again: a document still being edited takes lines again.
 void DocumentPanel::reopened() {
     if (!Edit33->isReadOnly()) {
-        const QString header = StringGrid3->cell(1, 0);
+        const QString header = StringGrid3->caption(1);
         setKind(header.contains(QStringLiteral("进货"))   ? stockdocs::Purchase
                 : header.contains(QStringLiteral("销售")) ? stockdocs::Sale
                                                           : stockdocs::NoKind);
@@ -147,10 +147,11 @@ stockdocs::StoreAccess DocumentPanel::access() const {
 
 QList<Row> DocumentPanel::rows() const {
     QList<Row> out;
-    for (int r = 1; r < StringGrid3->rowCount() - 1; ++r) {
+    // The last row is the empty entry row.
+    for (int r = 0; r < StringGrid3->rows() - 1; ++r) {
         Row row;
         for (int c = 0; c < 6; ++c)
-            row << StringGrid3->cell(c, r);
+            row << StringGrid3->text(r, c);
         out << row;
     }
     return out;
@@ -176,7 +177,7 @@ void DocumentPanel::setRows(const QList<Row> &rows) {
 }
 
 bool DocumentPanel::purchaseHeader() const {
-    return StringGrid3->cell(1, 0).contains(QStringLiteral("进货"));
+    return StringGrid3->caption(1).contains(QStringLiteral("进货"));
 }
 
 QString DocumentPanel::computedTotal() const {
@@ -233,7 +234,7 @@ void DocumentPanel::newDocument(int kind) {
     setKind(kind);
     m_posted = false;
     setRows({});
-    StringGrid3->setCurrentCell(-1, -1);
+    StringGrid3->setCurrent(-1, -1);
     colourAmount();
 }
 
@@ -269,9 +270,9 @@ void DocumentPanel::recompute() {
     const stockdocs::Recomputed result = stockdocs::recompute(all, purchaseHeader());
     // A posted document shows what was stored; the walk only reports its total.
     if (!m_posted) {
-        const int row = StringGrid3->currentRow(), column = StringGrid3->currentColumn();
+        const auto [row, column] = StringGrid3->current();
         setRows(all);
-        StringGrid3->setCurrentCell(row, column);
+        StringGrid3->setCurrent(row, column);
     }
     if (!result.complete)
         return;
@@ -308,26 +309,26 @@ void DocumentPanel::cellTyped(QChar key) {
     QList<Row> all = rows();
     if (!stockdocs::cellsEditable(all, m_posted))
         return;
-    const int row = StringGrid3->currentRow(), column = StringGrid3->currentColumn();
-    if (row < 1 || !stockdocs::typeIntoCell(all, row - 1, column, key))
+    const auto [row, column] = StringGrid3->current();
+    if (row < 0 || !stockdocs::typeIntoCell(all, row, column, key))
         return;
     setRows(all);
-    StringGrid3->setCurrentCell(row, column);
+    StringGrid3->setCurrent(row, column);
     recompute();
 }
 
 void DocumentPanel::StringGrid3DblClick(int row, int column) {
-    if (row < 1 || row >= StringGrid3->rowCount() - 1)
-        return;
     QList<Row> all = rows();
+    if (row < 0 || row >= all.size())
+        return;
     if (!stockdocs::cellsEditable(all, m_posted)) {
-        context().message(this, StringGrid3->cell(column, row));
+        context().message(this, StringGrid3->text(row, column));
         return;
     }
-    if (!context().platform.dialogs->confirm(this, QStringLiteral("确定要删除记录 ") + all.at(row - 1).at(1) +
+    if (!context().platform.dialogs->confirm(this, QStringLiteral("确定要删除记录 ") + all.at(row).at(1) +
                                                        QStringLiteral(" 吗？")))
         return;
-    all.removeAt(row - 1);
+    all.removeAt(row);
     setRows(all);
     recompute();
 }
@@ -435,7 +436,7 @@ void DocumentPanel::Button41Click() {
     if (!m_posted || index <= 0 || m_reversed)
         return;
     const bool purchase = purchaseHeader();
-    if (!purchase && !StringGrid3->cell(1, 0).contains(QStringLiteral("销售")))
+    if (!purchase && !StringGrid3->caption(1).contains(QStringLiteral("销售")))
         return;
     const QString label = purchase ? QStringLiteral("进货单") : QStringLiteral("销售单");
     if (!context().platform.dialogs->confirm(this, QStringLiteral("这是一张 ") + label +
@@ -476,7 +477,7 @@ void DocumentPanel::Button39Click() {
     if (chosen.isEmpty())
         return;
     const QString path = stockdocs::odrFileName(chosen);
-    const bool sale = StringGrid3->cell(1, 0).contains(QStringLiteral("销售"));
+    const bool sale = StringGrid3->caption(1).contains(QStringLiteral("销售"));
     if (!saveTextFile(path, stockdocs::exportLines(sale, Edit33->text(), Edit34->text(), all)))
         context().platform.dialogs->error(this, QStringLiteral("单据导出失败：") + path);
 }

@@ -428,8 +428,8 @@ void OrderPanel::Button12Click() {
 }
 
 void OrderPanel::StringGrid2Click(int row) {
-    const QString number = m_orderRows->text(row - StringGrid::kFixedRows, 0);
-    if (row < 1 || number.isEmpty())
+    const QString number = m_orderRows->text(row, 0);
+    if (number.isEmpty())
         return;
     if (!Button15->isEnabled() && ListBox2->count() > 0 &&
         context().platform.dialogs->confirm(

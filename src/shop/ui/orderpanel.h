@@ -44,7 +44,7 @@ public:
     void Button12Click();            // refresh the order list grid
     void Button32Click();            // into a sale document
     void Button28Click();            // receipt
-    void StringGrid2Click(int row);  // open a listed order (grid row, the header is row 0)
+    void StringGrid2Click(int row);  // open a listed order
     // The open order as the fields show it.
     OrderFields fields() const;
     QString computedTotal() const;

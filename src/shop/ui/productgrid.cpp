@@ -24,8 +24,7 @@ public:
     CellPainter(const ProductGrid *grid, QObject *parent) : QStyledItemDelegate(parent), m_grid(grid) {}
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override {
-        painter->fillRect(option.rect,
-                          m_grid->cellColour(index.column(), index.row() + StringGrid::kFixedRows));
+        painter->fillRect(option.rect, m_grid->cellColour(index.row(), index.column()));
         painter->setPen(Qt::black);
         painter->setFont(option.font);
         const QRect area = option.rect.adjusted(kMargin, 0, -kMargin, 0);
@@ -68,9 +67,9 @@ ProductGrid::ProductGrid(StringGrid *grid, QLineEdit *search, QPushButton *fullS
     connect(fullSearch, &QPushButton::clicked, this, &ProductGrid::Button1Click);
     connect(categorySearch, &QPushButton::clicked, this, &ProductGrid::Button26Click);
     connect(m_search, &QLineEdit::returnPressed, this, &ProductGrid::Button1Click);
-    connect(m_grid, &StringGrid::cellClicked, this, &ProductGrid::StringGrid1Click);
-    connect(m_grid, &StringGrid::cellDoubleClicked, this, &ProductGrid::StringGrid1DblClick);
-    connect(m_grid, &StringGrid::currentCellChanged, this, [this](int row) {
+    connect(m_grid, &StringGrid::clickedCell, this, &ProductGrid::StringGrid1Click);
+    connect(m_grid, &StringGrid::doubleClickedCell, this, &ProductGrid::StringGrid1DblClick);
+    connect(m_grid, &StringGrid::currentMoved, this, [this](int row) {
         m_selectedRow = row;
         m_grid->viewport()->update();
     });
@@ -92,14 +91,12 @@ bool ProductGrid::listView() const {
     return m_model->listView();
 }
 
-QString ProductGrid::cell(int column, int row) const {
-    return m_model->text(row - StringGrid::kFixedRows, column);
+QString ProductGrid::text(int row, int column) const {
+    return m_model->text(row, column);
 }
 
-QColor ProductGrid::cellColour(int column, int row) const {
-    if (row < StringGrid::kFixedRows)
-        return m_grid->palette().button().color();
-    const QVariant own = m_model->index(row - StringGrid::kFixedRows, column).data(Qt::BackgroundRole);
+QColor ProductGrid::cellColour(int row, int column) const {
+    const QVariant own = m_model->index(row, column).data(Qt::BackgroundRole);
     if (own.isValid())
         return own.value<QColor>();
     return row == m_selectedRow ? ProductTableModel::kSelected : QColor(Qt::white);
@@ -142,13 +139,13 @@ QStringList ProductGrid::categoryEntries() const {
 }
 
 bool ProductGrid::productRow(int row) const {
-    return m_model->isProductRow(row - StringGrid::kFixedRows) && !cell(0, row).isEmpty();
+    return m_model->isProductRow(row) && !text(row, 0).isEmpty();
 }
 
 void ProductGrid::ListBox1DblClick(bool ctrl) {
     const int category = selectedCategory();
     if (ctrl && category == 0) {
-        // The packed product list, row r showing line r - 1 of the file.
+        // The packed product list, a row for each line of the file.
         const QStringList lines = readTextLines(m_shop->programFolder() + QStringLiteral("data/list.txt"));
         if (lines.isEmpty())
             return;
@@ -211,7 +208,7 @@ bool ProductGrid::eventFilter(QObject *watched, QEvent *event) {
 
 bool ProductGrid::StringGrid1KeyPress(QKeyEvent *event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const int row = m_grid->currentRow(), column = m_grid->currentColumn();
+    const auto [row, column] = m_grid->current();
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         ctrl ? Button26Click() : Button1Click();
@@ -219,7 +216,7 @@ bool ProductGrid::StringGrid1KeyPress(QKeyEvent *event) {
     }
     if (ctrl && key == Qt::Key_C) {
         if (productRow(row)) {
-            const QString itemNo = cell(0, row);
+            const QString itemNo = text(row, 0);
             if (column == 0)
                 m_platform.clipboard->setText(itemNo);
             else if (column == 1)
@@ -250,45 +247,43 @@ bool ProductGrid::StringGrid1KeyPress(QKeyEvent *event) {
 void ProductGrid::StringGrid1Click(int row, int column) {
     if (!productRow(row))
         return;
-    const QString text = cell(column, row);
-    if (column == ProductTableModel::WebColumn && text.startsWith(QStringLiteral("http"))) {
+    const QString shown = text(row, column);
+    if (column == ProductTableModel::WebColumn && shown.startsWith(QStringLiteral("http"))) {
         if (m_platform.dialogs->confirm(m_grid, QStringLiteral("确定要打开网址吗？")))
-            m_platform.shell->openUrl(text);
+            m_platform.shell->openUrl(shown);
         return;
     }
     if (column != ProductTableModel::NumberColumn || m_model->listView())
         return;
-    const int modelRow = row - StringGrid::kFixedRows;
     if (!m_ctrlAtMouse) {
         m_anchor = row;
-        if (m_model->marked(modelRow))
-            m_model->setMarked(modelRow, false);
-        else if (hasDataFolder(cell(0, row)))
-            m_model->setMarked(modelRow, true);
+        if (m_model->marked(row))
+            m_model->setMarked(row, false);
+        else if (hasDataFolder(text(row, 0)))
+            m_model->setMarked(row, true);
         return;
     }
     if (!productRow(m_anchor) || m_anchor >= row)
         return;
-    const bool marking = m_model->marked(m_anchor - StringGrid::kFixedRows);
+    const bool marking = m_model->marked(m_anchor);
     for (int r = m_anchor + 1; r <= row; ++r) {
-        const int at = r - StringGrid::kFixedRows;
         if (!marking)
-            m_model->setMarked(at, false);
-        else if (hasDataFolder(cell(0, r)))
-            m_model->setMarked(at, true);
+            m_model->setMarked(r, false);
+        else if (hasDataFolder(text(r, 0)))
+            m_model->setMarked(r, true);
     }
 }
 
 void ProductGrid::StringGrid1DblClick(int row, int column) {
     if (!productRow(row))
         return;
-    const QString itemNo = cell(0, row);
+    const QString itemNo = text(row, 0);
     if (column == ProductTableModel::ItemColumn && !m_pageEditorOpen) {
-        emit openPageEditorRequested(itemNo + u'|' + cell(2, row) + u'|' + cell(1, row));
+        emit openPageEditorRequested(itemNo + u'|' + text(row, 2) + u'|' + text(row, 1));
         return;
     }
     if (m_model->listView() && !m_model->inCatalogue(itemNo)) {
-        emit listImportRequested(m_model->listLineAt(row - StringGrid::kFixedRows));
+        emit listImportRequested(m_model->listLineAt(row));
         return;
     }
     if (m_ctrlAtMouse && m_documentEditing) {
@@ -299,7 +294,7 @@ void ProductGrid::StringGrid1DblClick(int row, int column) {
         emit editProductRequested(itemNo);
         return;
     }
-    emit orderItemRequested(itemNo, cell(2, row));
+    emit orderItemRequested(itemNo, text(row, 2));
 }
 
 QStringList ProductGrid::markedItems() const {

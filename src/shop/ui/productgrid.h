@@ -45,11 +45,11 @@ public:
     void reloadRemarkColours();
 
     bool listView() const;
-    // Grid coordinates (row 0 is the header).
+    // Rows of the grid's model; -1 when there is none.
     int selectedRow() const { return m_selectedRow; }
     int anchorRow() const { return m_anchor; }
     // The colour a cell is drawn on.
-    QColor cellColour(int column, int row) const;
+    QColor cellColour(int row, int column) const;
 
 signals:
     void openPageEditorRequested(const QString &handover); // item + "|" + price + "|" + name
@@ -68,7 +68,7 @@ private:
     int selectedCategory() const;
     QStringList categoryEntries() const;
     bool productRow(int row) const;
-    QString cell(int column, int row) const;
+    QString text(int row, int column) const;
     bool hasDataFolder(const QString &itemNo) const;
     QString renderDescription(const QString &itemNo) const;
     void StringGrid1Click(int row, int column);

@@ -67,7 +67,14 @@ QStringList fileLines(const TestWorkspace &ws, const QString &name) {
 QStringList rowCells(const StringGrid &grid, int row) {
     QStringList out;
     for (int c = 0; c < grid.colCount(); ++c)
-        out << grid.cell(c, row);
+        out << grid.text(row, c);
+    return out;
+}
+
+QStringList captions(const StringGrid &grid) {
+    QStringList out;
+    for (int c = 0; c < grid.colCount(); ++c)
+        out << grid.caption(c);
     return out;
 }
 
@@ -93,7 +100,7 @@ void doubleClick(QWidget *viewport, Qt::KeyboardModifiers mods, const QPoint &at
 }
 
 void typeIntoCell(DocumentPanel &p, int row, int column, const QString &keys) {
-    p.StringGrid3->setCurrentCell(row, column);
+    p.StringGrid3->setCurrent(row, column);
     for (QChar c : keys)
         QTest::keyClick(p.StringGrid3, c.toLatin1());
 }
@@ -161,8 +168,8 @@ void TestOrderWindows::createLookUpChangeDelete() {
     QCOMPARE(fileLines(ws, "up.upd"), QStringList{"3" + orderKey(number) + record});
     QCOMPARE(p.Edit12->text(), QString("0"));
     QVERIFY(p.Button2->isEnabled());
-    QCOMPARE(rowCells(*run.w().StringGrid2, 1), (QStringList{number, "买家甲", number.left(8) + ":"}));
-    QCOMPARE(run.w().StringGrid2->cell(1, 2), QString("1"));
+    QCOMPARE(rowCells(*run.w().StringGrid2, 0), (QStringList{number, "买家甲", number.left(8) + ":"}));
+    QCOMPARE(run.w().StringGrid2->text(1, 1), QString("1"));
 
     // Look it up by its first 8 characters, drop a line with Ctrl+double-click and submit again.
     p.Edit12->setText(number.left(8));
@@ -187,7 +194,7 @@ void TestOrderWindows::createLookUpChangeDelete() {
 
     // Open it from the grid and delete it: the never-uploaded add leaves nothing pending.
     QTest::mouseClick(run.w().StringGrid2->viewport(), Qt::LeftButton, {},
-                      run.w().StringGrid2->cellRect(0, 1).center());
+                      run.w().StringGrid2->cellArea(0, 0).center());
     QCOMPARE(p.Edit12->text(), number.left(8));
     QVERIFY(p.Button15->isEnabled());
     run.dialogs().answers.enqueue(false);
@@ -200,8 +207,8 @@ void TestOrderWindows::createLookUpChangeDelete() {
     QCOMPARE(run.dialogs().lastText(), QString("删除成功！"));
     QVERIFY(run.w().shopModel()->orders().isEmpty());
     QVERIFY(fileLines(ws, "up.upd").isEmpty());
-    QCOMPARE(run.w().StringGrid2->rowCount(), 2);
-    QCOMPARE(run.w().StringGrid2->cell(1, 1), QString("0"));
+    QCOMPARE(run.w().StringGrid2->rows(), 1);
+    QCOMPARE(run.w().StringGrid2->text(0, 1), QString("0"));
 }
 
 void TestOrderWindows::fieldsAndKeyFilters() {
@@ -261,7 +268,7 @@ void TestOrderWindows::fieldsAndKeyFilters() {
     p.ListBox2->setCurrentRow(0);
     doubleClick(p.ListBox2->viewport(), {}, first.center());
     QCOMPARE(run.w().Edit1->text(), pen());
-    QCOMPARE(run.w().StringGrid1->cell(0, 1), pen());
+    QCOMPARE(run.w().StringGrid1->text(0, 0), pen());
 }
 
 void TestOrderWindows::totalFollowsLinesAndFreight() {
@@ -417,8 +424,8 @@ void TestOrderWindows::saleBelowZeroAsksFirst() {
     QTest::keyClick(d.Edit32, Qt::Key_Return);
     // The number field is ready for the next item.
     QVERIFY(d.Edit32->text().isEmpty());
-    typeIntoCell(d, 1, 4, "1");
-    QCOMPARE(d.StringGrid3->cell(5, 1), QString("-1"));
+    typeIntoCell(d, 0, 4, "1");
+    QCOMPARE(d.StringGrid3->text(0, 5), QString("-1"));
     // A remark longer than the store keeps is named before posting, not left to fail.
     d.Edit34->setText(QString(126, QChar(0x4E2D)));
     d.Button36->click();
@@ -448,27 +455,27 @@ void TestOrderWindows::purchaseSaleReversal() {
 
     // Purchase: 5 pens.
     d.Button33->click();
-    QCOMPARE(rowCells(*d.StringGrid3, 0),
+    QCOMPARE(captions(*d.StringGrid3),
              (QStringList{"货号", "商品名称（进货单）", "进货单价", "前库存", "进货数量", "现库存"}));
     QCOMPARE(d.amountCaption->text(), QString("实付总价："));
     QTest::keyClicks(d.Edit32, pen().toLower());
     QTest::keyClick(d.Edit32, Qt::Key_Return);
-    QCOMPARE(rowCells(*d.StringGrid3, 1), (QStringList{pen(), "钢笔", "5", "0", "", ""}));
-    QCOMPARE(d.StringGrid3->rowCount(), 3);
-    typeIntoCell(d, 1, 4, "5");
-    QCOMPARE(d.StringGrid3->cell(5, 1), QString("5"));
+    QCOMPARE(rowCells(*d.StringGrid3, 0), (QStringList{pen(), "钢笔", "5", "0", "", ""}));
+    QCOMPARE(d.StringGrid3->rows(), 2);
+    typeIntoCell(d, 0, 4, "5");
+    QCOMPARE(d.StringGrid3->text(0, 5), QString("5"));
     QCOMPARE(d.Edit33->text(), QString("25"));
     // A quantity that is not whole stays as typed, red, and posting names its row instead of
     // storing something else.
-    typeIntoCell(d, 1, 4, ".5");
-    QCOMPARE(d.StringGrid3->cell(4, 1), QString("5.5"));
+    typeIntoCell(d, 0, 4, ".5");
+    QCOMPARE(d.StringGrid3->text(0, 4), QString("5.5"));
     QCOMPARE(d.StringGrid3->textModel()->index(0, 4).data(Qt::ForegroundRole).value<QColor>(),
              QColor(Qt::red));
     d.Button36->click();
     QCOMPARE(run.dialogs().lastText(), QString("第1行的数量或库存不是整数，请改正后再过账！"));
     QCOMPARE(ws.read("stock.db").size(), 0);
-    typeIntoCell(d, 1, 4, "\b5");
-    QCOMPARE(d.StringGrid3->cell(4, 1), QString("5"));
+    typeIntoCell(d, 0, 4, "\b5");
+    QCOMPARE(d.StringGrid3->text(0, 4), QString("5"));
     QVERIFY(!d.StringGrid3->textModel()->index(0, 4).data(Qt::ForegroundRole).isValid());
     QCOMPARE(d.Edit33->text(), QString("25"));
 
@@ -485,18 +492,18 @@ void TestOrderWindows::purchaseSaleReversal() {
     // The product grid shows the new stock at its next search.
     run.w().Edit1->setText(pen());
     run.w().Button1->click();
-    QCOMPARE(run.w().StringGrid1->cell(4, 1), QString("5"));
+    QCOMPARE(run.w().StringGrid1->text(0, 4), QString("5"));
 
     // Sale: the new stock 3 gives the quantity 2.
     nextSecond();
     d.Button34->click();
     QCOMPARE(d.ComboBox6->currentIndex(), 0);
-    QCOMPARE(d.StringGrid3->cell(4, 0), QString("销售数量"));
+    QCOMPARE(d.StringGrid3->caption(4), QString("销售数量"));
     d.Edit32->setText(pen());
     d.Button35->click();
-    QCOMPARE(d.StringGrid3->cell(2, 1), QString("12.5"));
-    typeIntoCell(d, 1, 5, "3");
-    QCOMPARE(d.StringGrid3->cell(4, 1), QString("2"));
+    QCOMPARE(d.StringGrid3->text(0, 2), QString("12.5"));
+    typeIntoCell(d, 0, 5, "3");
+    QCOMPARE(d.StringGrid3->text(0, 4), QString("2"));
     QCOMPARE(d.Edit33->text(), QString("25"));
     // An amount that is no number is named, nothing posted.
     d.Edit33->setText("2.0.0");
@@ -513,15 +520,15 @@ void TestOrderWindows::purchaseSaleReversal() {
     QCOMPARE(d.ComboBox6->count(), 3);
 
     // Double-clicking a posted row shows the cell.
-    doubleClick(d.StringGrid3->viewport(), {}, d.StringGrid3->cellRect(2, 1).center());
+    doubleClick(d.StringGrid3->viewport(), {}, d.StringGrid3->cellArea(0, 2).center());
     QCOMPARE(run.dialogs().lastText(), QString("12.5"));
 
     // Show the purchase again, then reverse the sale: only its kind changes.
     d.ComboBox6->setCurrentIndex(2);
     d.ComboBox6Change(2);
-    QCOMPARE(d.StringGrid3->cell(1, 0), QString("商品名称（进货单）"));
+    QCOMPARE(d.StringGrid3->caption(1), QString("商品名称（进货单）"));
     QCOMPARE(d.Edit33->text(), QString("25"));
-    QCOMPARE(d.StringGrid3->cell(5, 1), QString("5"));
+    QCOMPARE(d.StringGrid3->text(0, 5), QString("5"));
     d.ComboBox6->setCurrentIndex(1);
     d.ComboBox6Change(1);
     QCOMPARE(d.Edit33->text(), QString("20"));
@@ -562,7 +569,7 @@ void TestOrderWindows::reversalOffersTheCounterDocument() {
     d.Button33->click();
     QTest::keyClicks(d.Edit32, pen());
     QTest::keyClick(d.Edit32, Qt::Key_Return);
-    typeIntoCell(d, 1, 4, "5");
+    typeIntoCell(d, 0, 4, "5");
     run.dialogs().answers.enqueue(true);
     d.Button36->click();
     QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "5");
@@ -574,8 +581,8 @@ void TestOrderWindows::reversalOffersTheCounterDocument() {
     QVERIFY(run.dialogs().lastText().contains("新建一张销售单"));
     QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "5");
     QCOMPARE(d.kindEditing(), int(stockdocs::Sale));
-    QCOMPARE(d.StringGrid3->cell(4, 0), QString("销售数量"));
-    QCOMPARE(rowCells(*d.StringGrid3, 1), (QStringList{pen(), "钢笔", "5", "5", "5", "0"}));
+    QCOMPARE(d.StringGrid3->caption(4), QString("销售数量"));
+    QCOMPARE(rowCells(*d.StringGrid3, 0), (QStringList{pen(), "钢笔", "5", "5", "5", "0"}));
     QCOMPARE(d.Edit33->text(), QString("25"));
     QVERIFY(!d.reversed());
     nextSecond();
@@ -603,24 +610,24 @@ void TestOrderWindows::ordersIntoSaleDocument() {
     };
     openOrder("8", 2);
     p.Button32->click(); // no sale being edited: nothing
-    QCOMPARE(d.StringGrid3->rowCount(), 2);
+    QCOMPARE(d.StringGrid3->rows(), 1);
     d.Button34->click();
     p.Button32->click();
     openOrder("5", 1);
     p.Button32->click();
-    QCOMPARE(d.StringGrid3->rowCount(), 6);
-    QCOMPARE(d.StringGrid3->cell(0, 1), QString("导入:"));
-    QCOMPARE(d.StringGrid3->cell(2, 1), QString("运费:8"));
-    QCOMPARE(rowCells(*d.StringGrid3, 2), (QStringList{pen(), "钢笔", "12.5", "10", "2", "8"}));
-    QCOMPARE(d.StringGrid3->cell(0, 3), QString("导入:"));
-    QCOMPARE(rowCells(*d.StringGrid3, 4), (QStringList{pen(), "钢笔", "12.5", "8", "1", "7"}));
+    QCOMPARE(d.StringGrid3->rows(), 5);
+    QCOMPARE(d.StringGrid3->text(0, 0), QString("导入:"));
+    QCOMPARE(d.StringGrid3->text(0, 2), QString("运费:8"));
+    QCOMPARE(rowCells(*d.StringGrid3, 1), (QStringList{pen(), "钢笔", "12.5", "10", "2", "8"}));
+    QCOMPARE(d.StringGrid3->text(2, 0), QString("导入:"));
+    QCOMPARE(rowCells(*d.StringGrid3, 3), (QStringList{pen(), "钢笔", "12.5", "8", "1", "7"}));
     QCOMPARE(d.Edit33->text(), QString("50.5"));
     // Made from orders: no product lines and no typing.
     d.Edit32->setText(book());
     d.Button35->click();
-    QCOMPARE(d.StringGrid3->rowCount(), 6);
-    typeIntoCell(d, 2, 4, "9");
-    QCOMPARE(d.StringGrid3->cell(4, 2), QString("2"));
+    QCOMPARE(d.StringGrid3->rows(), 5);
+    typeIntoCell(d, 1, 4, "9");
+    QCOMPARE(d.StringGrid3->text(1, 4), QString("2"));
 
     run.dialogs().answers.enqueue(true);
     d.Button36->click();
@@ -638,16 +645,16 @@ void TestOrderWindows::exportImportAndDamage() {
         d.Edit32->setText(item);
         d.Button35->click();
     }
-    QCOMPARE(d.StringGrid3->rowCount(), 4); // an item already listed is refused
-    typeIntoCell(d, 1, 4, "3");
-    typeIntoCell(d, 2, 5, "4");
-    QCOMPARE(d.StringGrid3->cell(4, 2), QString("4"));
+    QCOMPARE(d.StringGrid3->rows(), 3); // an item already listed is refused
+    typeIntoCell(d, 0, 4, "3");
+    typeIntoCell(d, 1, 5, "4");
+    QCOMPARE(d.StringGrid3->text(1, 4), QString("4"));
     d.Edit34->setText("月初");
     // Double-click removes a row of an editable document after asking.
     run.dialogs().answers.enqueue(true);
-    doubleClick(d.StringGrid3->viewport(), {}, d.StringGrid3->cellRect(1, 2).center());
+    doubleClick(d.StringGrid3->viewport(), {}, d.StringGrid3->cellArea(1, 1).center());
     QCOMPARE(run.dialogs().lastText(), QString("确定要删除记录 本子 吗？"));
-    QCOMPARE(d.StringGrid3->rowCount(), 3);
+    QCOMPARE(d.StringGrid3->rows(), 2);
     QCOMPARE(d.Edit33->text(), QString("15"));
 
     run.dialogs().paths.enqueue(ws.file("doc.odr.odr"));
@@ -661,7 +668,7 @@ void TestOrderWindows::exportImportAndDamage() {
     d.Button40->click();
     QCOMPARE(run.dialogs().shown.last().kind, FakeDialogs::OpenFile);
     QCOMPARE(d.kindEditing(), 1);
-    QCOMPARE(rowCells(*d.StringGrid3, 1), (QStringList{pen(), "钢笔", "5", "20", "3", "23"}));
+    QCOMPARE(rowCells(*d.StringGrid3, 0), (QStringList{pen(), "钢笔", "5", "20", "3", "23"}));
     QCOMPARE(d.Edit33->text(), QString("15"));
     QCOMPARE(d.Edit34->text(), QString("月初"));
 
@@ -697,12 +704,12 @@ void TestOrderWindows::oldDocumentsLeaveTheHistory() {
     QVERIFY(d.ComboBox6->itemText(1).contains("销售单 总价：25 新单"));
     d.ComboBox6->setCurrentIndex(1);
     d.ComboBox6Change(1);
-    QCOMPARE(rowCells(*d.StringGrid3, 1), (QStringList{pen(), "钢笔", "12.5", "2", "2", "0"}));
-    QCOMPARE(d.StringGrid3->cell(1, 0), QString("商品名称（销售单）"));
+    QCOMPARE(rowCells(*d.StringGrid3, 0), (QStringList{pen(), "钢笔", "12.5", "2", "2", "0"}));
+    QCOMPARE(d.StringGrid3->caption(1), QString("商品名称（销售单）"));
     QVERIFY(!isRed(d.Edit33));
     d.ComboBox6->setCurrentIndex(0);
     d.ComboBox6Change(0);
-    QCOMPARE(d.StringGrid3->rowCount(), 2);
+    QCOMPARE(d.StringGrid3->rows(), 1);
 }
 
 QTEST_MAIN(TestOrderWindows)

@@ -58,10 +58,10 @@ void TestFloatingWindows::copyBarSteps_data() {
     QTest::addColumn<int>("start");
     QTest::addColumn<bool>("up");
     QTest::addColumn<int>("expected");
-    QTest::newRow("up from the second") << 2 << true << 1;
-    QTest::newRow("up on the first does nothing") << 1 << true << 1;
-    QTest::newRow("down from the first") << 1 << false << 2;
-    QTest::newRow("down on the last does nothing") << 3 << false << 3;
+    QTest::newRow("up from the second") << 1 << true << 0;
+    QTest::newRow("up on the first does nothing") << 0 << true << 0;
+    QTest::newRow("down from the first") << 0 << false << 1;
+    QTest::newRow("down on the last does nothing") << 2 << false << 2;
 }
 
 void TestFloatingWindows::copyBarSteps() {
@@ -79,9 +79,9 @@ void TestFloatingWindows::copyBarSteps() {
     (up ? bar.upButton : bar.downButton)->click();
     QCOMPARE(bar.row(), expected);
     QCOMPARE(rowsShown.last(), expected);
-    QCOMPARE(bar.Edit1->text(), list->item(expected - 1, 0)->text());
-    QCOMPARE(bar.Edit2->text(), list->item(expected - 1, 1)->text());
-    QCOMPARE(bar.Edit3->text(), list->item(expected - 1, 2)->text());
+    QCOMPARE(bar.Edit1->text(), list->item(expected, 0)->text());
+    QCOMPARE(bar.Edit2->text(), list->item(expected, 1)->text());
+    QCOMPARE(bar.Edit3->text(), list->item(expected, 2)->text());
 }
 
 void TestFloatingWindows::copyBarCopiesFields() {
@@ -89,7 +89,7 @@ void TestFloatingWindows::copyBarCopiesFields() {
     auto list = productList();
     TForm7 bar(fake.bundle);
     bar.setProductList(list.get());
-    bar.showForRow(2);
+    bar.showForRow(1);
     bar.itemButton->click();
     QCOMPARE(fake.clipboard->textValue, QStringLiteral("ABC"));
     bar.nameButton->click();
@@ -109,7 +109,7 @@ void TestFloatingWindows::copyBarRendersOnlyFullItemNumbers() {
     TForm7 bar(fake.bundle, &shop);
     bar.setProductList(list.get());
     fake.clipboard->textValue = QStringLiteral("before");
-    bar.showForRow(2); // "ABC": not an item number
+    bar.showForRow(1); // "ABC": not an item number
     QCOMPARE(fake.clipboard->textValue, QStringLiteral("before"));
     bar.downClick(); // 5E6F7A8B
     QVERIFY(fake.clipboard->textValue != QLatin1String("before"));

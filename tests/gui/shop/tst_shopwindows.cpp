@@ -61,21 +61,21 @@ QStringList upd(const TestWorkspace &ws) {
 QStringList rowCells(const StringGrid &grid, int row) {
     QStringList out;
     for (int c = 0; c < grid.colCount(); ++c)
-        out << grid.cell(c, row);
+        out << grid.text(row, c);
     return out;
 }
 
 QPoint cellCentre(StringGrid &grid, int row, int column) {
-    return grid.cellRect(column, row).center();
+    return grid.cellArea(row, column).center();
 }
 
 // The press carries the Ctrl state; the view's own double-click signal follows (a hidden window gets
 // no synthesized double-click from the platform).
 void dblClickCell(StringGrid &grid, int row, int column, Qt::KeyboardModifiers mods = {}) {
-    grid.setCurrentCell(row, column);
+    grid.setCurrent(row, column);
     QTest::mousePress(grid.viewport(), Qt::LeftButton, mods, cellCentre(grid, row, column));
     QTest::mouseRelease(grid.viewport(), Qt::LeftButton, mods, cellCentre(grid, row, column));
-    emit grid.cellDoubleClicked(row, column);
+    emit grid.doubleClickedCell(row, column);
 }
 
 void clickCell(StringGrid &grid, int row, int column, Qt::KeyboardModifiers mods = {}) {
@@ -153,14 +153,14 @@ void TestShopWindows::addFindModifyDeleteProduct() {
     for (const QString &query : {QStringLiteral("bjb"), item.toLower(), QStringLiteral("老王")}) {
         run.w().Edit1->setText(query);
         run.w().Button1->click();
-        QCOMPARE(run.grid().rowCount(), 3);
-        QCOMPARE(rowCells(run.grid(), 1),
+        QCOMPARE(run.grid().rows(), 2);
+        QCOMPARE(rowCells(run.grid(), 0),
                  (QStringList{item, "笔记本", "18.5", "http://shop.example/3", "0", "正常", "1"}));
-        QCOMPARE(run.grid().cell(1, 2), QString("1"));
+        QCOMPARE(run.grid().text(1, 1), QString("1"));
     }
 
     // Modify through the grid: a pending add stays an add, the row follows.
-    dblClickCell(run.grid(), 1, 1);
+    dblClickCell(run.grid(), 0, 1);
     QVERIFY(!p.isHidden());
     QVERIFY(!p.Button5->isEnabled());
     QCOMPARE(p.Edit4->text(), QString("12"));
@@ -171,10 +171,10 @@ void TestShopWindows::addFindModifyDeleteProduct() {
     QVERIFY(p.isHidden());
     const QString changed = "3|" + item + "}笔记本}12/20}http://shop.example/3}0/老王}正常";
     QCOMPARE(upd(ws), QStringList{"0" + item + "0&" + changed});
-    QCOMPARE(run.grid().cell(2, 1), QString("20"));
+    QCOMPARE(run.grid().text(0, 2), QString("20"));
 
     // Delete asks first; a pending add then leaves nothing to upload.
-    dblClickCell(run.grid(), 1, 1);
+    dblClickCell(run.grid(), 0, 1);
     run.fake.dialogs->answers.enqueue(false);
     p.Button7->click();
     QCOMPARE(run.w().shopModel()->products().size(), 1);
@@ -490,38 +490,38 @@ void TestShopWindows::gridListingsAndMarks() {
     StringGrid &g = run.grid();
 
     dblClickCategory(run.w().ListBox1, 1); // 3|文具
-    QCOMPARE(g.rowCount(), 4);
-    QCOMPARE(rowCells(g, 2), (QStringList{"AAAA0002", "乙", "3", "w", "5", "缺货", "2"}));
-    QCOMPARE(g.cell(1, 3), QString("2"));
+    QCOMPARE(g.rows(), 3);
+    QCOMPARE(rowCells(g, 1), (QStringList{"AAAA0002", "乙", "3", "w", "5", "缺货", "2"}));
+    QCOMPARE(g.text(2, 1), QString("2"));
     dblClickCategory(run.w().ListBox1, 0); // unknown category 7 shows under the first entry
-    QCOMPARE(g.cell(0, 1), QString("AAAA0004"));
-    QCOMPARE(g.cell(1, 2), QString("1"));
+    QCOMPARE(g.text(0, 0), QString("AAAA0004"));
+    QCOMPARE(g.text(1, 1), QString("1"));
 
     // Colours: selected row yellow, remark colour from f_1.txt.
     dblClickCategory(run.w().ListBox1, 1);
     ProductGrid &pg = *run.w().productGrid();
-    g.setCurrentCell(1, 1);
-    QCOMPARE(pg.cellColour(1, 1), QColor(Qt::yellow));
-    QCOMPARE(pg.cellColour(1, 2), QColor(Qt::white));
-    QCOMPARE(pg.cellColour(5, 2), QColor(255, 0, 0));
+    g.setCurrent(0, 1);
+    QCOMPARE(pg.cellColour(0, 1), QColor(Qt::yellow));
+    QCOMPARE(pg.cellColour(1, 1), QColor(Qt::white));
+    QCOMPARE(pg.cellColour(1, 5), QColor(255, 0, 0));
 
     // Marking: only products with a data folder; Ctrl+click marks a range below a marked anchor.
-    clickCell(g, 2, 6);
-    QCOMPARE(g.cell(6, 2), QString("2"));
+    clickCell(g, 1, 6);
+    QCOMPARE(g.text(1, 6), QString("2"));
     QStringList products = run.w().shopModel()->products();
     products.append("3|AAAA0005}戊}1/6}w}0/s}正常");
     products.insert(2, "3|AAAA0003}丙}1/4}w}0/s}正常");
     run.w().shopModel()->setProducts(products);
     dblClickCategory(run.w().ListBox1, 1); // rows: 0001, 0002, 0003, 0005
-    clickCell(g, 1, 6);
-    QCOMPARE(g.cell(6, 1), QString("1√"));
-    clickCell(g, 4, 6, Qt::ControlModifier);
-    QCOMPARE((QStringList{g.cell(6, 2), g.cell(6, 3), g.cell(6, 4)}), (QStringList{"2", "3√", "4"}));
-    clickCell(g, 1, 6);
-    QCOMPARE(g.cell(6, 1), QString("1"));
-    clickCell(g, 3, 6, Qt::ControlModifier); // unmarked anchor unmarks the range
-    QCOMPARE(g.cell(6, 3), QString("3"));
-    QCOMPARE(pg.anchorRow(), 1);
+    clickCell(g, 0, 6);
+    QCOMPARE(g.text(0, 6), QString("1√"));
+    clickCell(g, 3, 6, Qt::ControlModifier);
+    QCOMPARE((QStringList{g.text(1, 6), g.text(2, 6), g.text(3, 6)}), (QStringList{"2", "3√", "4"}));
+    clickCell(g, 0, 6);
+    QCOMPARE(g.text(0, 6), QString("1"));
+    clickCell(g, 2, 6, Qt::ControlModifier); // unmarked anchor unmarks the range
+    QCOMPARE(g.text(2, 6), QString("3"));
+    QCOMPARE(pg.anchorRow(), 0);
 }
 
 void TestShopWindows::gridKeysAndClicks() {
@@ -535,38 +535,38 @@ void TestShopWindows::gridKeysAndClicks() {
     QTest::keyClick(search, Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(search->text(), QString("↑"));
     QTest::keyClick(search, Qt::Key_Return);
-    QCOMPARE(g.rowCount(), 3);
-    QCOMPARE(g.cell(0, 1), QString("AAAA0001"));
+    QCOMPARE(g.rows(), 2);
+    QCOMPARE(g.text(0, 0), QString("AAAA0001"));
     search->clear();
     run.w().Button1->click();
-    QCOMPARE(rowCells(g, 1), (QStringList{"", "0", "", "", "", "", ""}));
+    QCOMPARE(rowCells(g, 0), (QStringList{"", "0", "", "", "", "", ""}));
 
     // Typing in the grid types into the search field; Enter searches.
     g.setFocus();
     QTest::keyClicks(&g, QStringLiteral("aaaa"));
     QCOMPARE(search->text(), QString("aaaa"));
     QTest::keyClick(&g, Qt::Key_Return);
-    QCOMPARE(g.cell(1, 3), QString("2"));
+    QCOMPARE(g.text(2, 1), QString("2"));
     QTest::keyClick(&g, Qt::Key_Backspace);
     QVERIFY(search->text().isEmpty());
 
     // Ctrl+C in column 0 copies the item number.
-    g.setCurrentCell(2, 0);
+    g.setCurrent(1, 0);
     QTest::keyClick(&g, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(run.fake.clipboard->textValue, QString("AAAA0002"));
 
     // A web address opens after confirmation.
-    clickCell(g, 1, 3);
+    clickCell(g, 0, 3);
     QVERIFY(run.fake.shell->openedUrls.isEmpty());
     run.fake.dialogs->answers.enqueue(true);
-    clickCell(g, 1, 3);
+    clickCell(g, 0, 3);
     QCOMPARE(run.fake.shell->openedUrls, QStringList{"http://a.example/1"});
 
     // Double-clicks: item column opens the page editor; Ctrl feeds the order panel.
-    dblClickCell(g, 2, 0);
+    dblClickCell(g, 1, 0);
     QCOMPARE(run.form2->windowTitle(), QString("AAAA0002|3|乙"));
     QVERIFY(!run.form2->isHidden());
-    dblClickCell(g, 1, 2, Qt::ControlModifier);
+    dblClickCell(g, 0, 2, Qt::ControlModifier);
     QCOMPARE(run.w().Panel2->Edit8->text(), QString("AAAA0001"));
     QCOMPARE(run.w().Panel2->Edit30->text(), QString("2"));
     QVERIFY(run.p1().isHidden());
@@ -584,14 +584,14 @@ void TestShopWindows::packedListTakeOver() {
 
     dblClickCategory(run.w().ListBox1, 0, Qt::ControlModifier);
     QVERIFY(pg.listView());
-    QCOMPARE(g.rowCount(), 4);
-    QCOMPARE(rowCells(g, 2), (QStringList{"BBBB0002", "新品", "9", "http://b", "0", "缺货", "2"}));
-    QCOMPARE(pg.cellColour(0, 1), QColor(Qt::yellow)); // in the catalogue
-    QCOMPARE(pg.cellColour(0, 2), QColor(Qt::white));
-    clickCell(g, 1, 6); // no marking in the list view
-    QCOMPARE(g.cell(6, 1), QString("1"));
+    QCOMPARE(g.rows(), 3);
+    QCOMPARE(rowCells(g, 1), (QStringList{"BBBB0002", "新品", "9", "http://b", "0", "缺货", "2"}));
+    QCOMPARE(pg.cellColour(0, 0), QColor(Qt::yellow)); // in the catalogue
+    QCOMPARE(pg.cellColour(1, 0), QColor(Qt::white));
+    clickCell(g, 0, 6); // no marking in the list view
+    QCOMPARE(g.text(0, 6), QString("1"));
 
-    dblClickCell(g, 2, 1);
+    dblClickCell(g, 1, 1);
     ProductPanel &p = run.p1();
     QVERIFY(!p.isHidden());
     QVERIFY(p.listImport());
@@ -616,13 +616,13 @@ void TestShopWindows::rowOpensItsOwnProduct() {
     run.w().shopModel()->setProducts({"3|CCCC0003}丙}1/4}w}0/s}正常", "3|DDDD0004}丁}1/5}w}0/s}正常"});
     StringGrid &g = run.grid();
     dblClickCategory(run.w().ListBox1, 1);
-    QCOMPARE(g.cell(0, 2), QString("DDDD0004"));
+    QCOMPARE(g.text(1, 0), QString("DDDD0004"));
     QStringList products = run.w().shopModel()->products();
     products.prepend("3|AAAA0001}甲}1/2}w}0/s}正常");
     products.insert(2, "3|CCCC0009}戊}1/9}w}0/s}正常");
     run.w().shopModel()->setProducts(products);
-    QCOMPARE(g.cell(0, 2), QString("DDDD0004"));
-    dblClickCell(g, 2, 1);
+    QCOMPARE(g.text(1, 0), QString("DDDD0004"));
+    dblClickCell(g, 1, 1);
     ProductPanel &p = run.p1();
     QCOMPARE(p.Label7->text(), QString("DDDD0004"));
     QCOMPARE(p.Edit3->text(), QString("丁"));
@@ -643,7 +643,7 @@ void TestShopWindows::headerStaysOnScroll() {
     QVERIFY(QTest::qWaitForWindowExposed(&run.w()));
     StringGrid &g = run.grid();
     dblClickCategory(run.w().ListBox1, 1);
-    QCOMPARE(g.rowCount(), 502);
+    QCOMPARE(g.rows(), 501);
     g.scrollToBottom();
     QTRY_VERIFY(g.verticalScrollBar()->value() > 0);
     QHeaderView *header = g.horizontalHeader();
@@ -653,7 +653,7 @@ void TestShopWindows::headerStaysOnScroll() {
     // What is drawn right under the header is a product row, not the captions.
     const QModelIndex top = g.indexAt(QPoint(2, 2));
     QVERIFY(top.isValid() && top.row() > 0);
-    QCOMPARE(g.cell(0, top.row() + 1), top.data().toString());
+    QCOMPARE(g.text(top.row(), 0), top.data().toString());
 }
 
 QTEST_MAIN(TestShopWindows)

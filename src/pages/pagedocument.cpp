@@ -165,12 +165,12 @@ QList<PageDocument::GridRow> PageDocument::gridRows() const {
 
 std::optional<PageDocument::ItemValue> PageDocument::item(int row) const {
     const QList<GridRow> rows = gridRows();
-    if (row < 1 || row > rows.size() || rows.at(row - 1).key.isEmpty())
+    if (row < 0 || row >= rows.size() || rows.at(row).key.isEmpty())
         return std::nullopt;
-    const QString &line = m_section.at(row - 1);
+    const QString &line = m_section.at(row);
     const QString value = line.mid(line.indexOf(u']') + 1);
     ItemValue v;
-    v.key = rows.at(row - 1).key;
+    v.key = rows.at(row).key;
     v.keepBreaks = value.contains(QLatin1String("\\n"));
     v.lines = v.keepBreaks ? value.split(QLatin1String("\\n")) : QStringList{value};
     v.image = v.key.contains(u'i');

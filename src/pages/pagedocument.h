@@ -55,6 +55,7 @@ public:
         bool keepBreaks = false;
         bool image = false; // the key holds an "i": offer the image pickers
     };
+    // row: an entry of gridRows().
     std::optional<ItemValue> item(int row) const;
 
     enum class Commit { Done, Ignored, SectionMissing };

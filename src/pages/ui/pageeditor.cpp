@@ -111,7 +111,7 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(platf
             [this](const QString &text) { m_addressDialog.setAddress(text); });
     ListBox1->installEventFilter(this);
     connect(ComboBox6, &QComboBox::currentIndexChanged, this, &TForm2::ComboBox6Change);
-    connect(StringGrid1, &StringGrid::cellDoubleClicked, this, &TForm2::StringGrid1DblClick);
+    connect(StringGrid1, &StringGrid::doubleClickedCell, this, &TForm2::StringGrid1DblClick);
     connect(textEditorPanel->Button10, &QPushButton::clicked, this, &TForm2::Button10Click);
     connect(textEditorPanel->Button11, &QPushButton::clicked, this, &TForm2::Button11Click);
     connect(textEditorPanel->Button12, &QPushButton::clicked, this, &TForm2::Button12Click);
@@ -278,7 +278,7 @@ void TForm2::ensureBrowser() {
 void TForm2::openProduct() {
     ensureBrowser();
     StringGrid1->textModel()->setRows({QStringList(2)});
-    m_lastRow = 0;
+    m_lastRow = -1;
     m_doc.open({});
     m_product = ProductPage();
     if (!m_folder.isEmpty()) {
@@ -360,11 +360,11 @@ void TForm2::ComboBox6Change(int index) {
     showBrowser();
     fillGrid();
     StringGrid1->setFocus();
-    StringGrid1->setCurrentCell(qMin(m_lastRow + 1, StringGrid1->rowCount() - 1), 0);
+    StringGrid1->setCurrent(qMin(m_lastRow + 1, StringGrid1->rows() - 1), 0);
 }
 
 void TForm2::StringGrid1DblClick() {
-    const int row = StringGrid1->currentRow();
+    const int row = StringGrid1->current().row;
     const auto item = m_doc.item(row);
     if (!item)
         return;

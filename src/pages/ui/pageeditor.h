@@ -114,7 +114,7 @@ private:
     QStringList m_commonImages;
     QString m_target;
     int m_targetIndex = 0;
-    int m_lastRow = 0;
+    int m_lastRow = -1; // the item edited last; the grid offers the one after it
     int m_galleryPage = 0;
     ImageAddressDialog m_addressDialog;
 };

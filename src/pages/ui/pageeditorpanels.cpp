@@ -80,5 +80,5 @@ void CsvGroupPanel::showGroup(const QStringList &templateLines) {
         row.resize(columns);
     StringGrid2->textModel()->setRows(rows, columns);
     for (int c = 0; c < columns; ++c)
-        StringGrid2->setCell(c, 0, QString::number(c + 1));
+        StringGrid2->setCaption(c, QString::number(c + 1));
 }

@@ -60,7 +60,7 @@ struct Run : ProgramRun {
         StringGrid *grid = form1->StringGrid1;
         form1->Edit1->setText(kItem);
         form1->Button1->click();
-        emit grid->cellDoubleClicked(1, 0);
+        emit grid->doubleClickedCell(0, 0);
     }
 };
 
@@ -94,20 +94,20 @@ void TestPageEditor::buildAPage() {
     QVERIFY(!e.isHidden());
     QCOMPARE(e.windowTitle(), QString("AAAA0001|5|钢笔"));
     QCOMPARE(e.ListBox2->item(0)->text(), QString("自由代码"));
-    QCOMPARE(e.StringGrid1->cell(0, 0), QString("项 目"));
+    QCOMPARE(e.StringGrid1->caption(0), QString("项 目"));
 
     chooseTemplate(e, "衬衫");
     QCOMPARE(e.ComboBox6->count(), 2);
-    QCOMPARE(e.StringGrid1->cell(0, 1), QString("title"));
-    QCOMPARE(e.StringGrid1->cell(0, 2), QString("img1"));
+    QCOMPARE(e.StringGrid1->text(0, 0), QString("title"));
+    QCOMPARE(e.StringGrid1->text(1, 0), QString("img1"));
 
     // A text item, its lines kept; then the image item through the picker.
-    e.StringGrid1->setCurrentCell(1, 0);
+    e.StringGrid1->setCurrent(0, 0);
     e.StringGrid1DblClick();
     QVERIFY(!e.ComboBox7->isHidden()); // "title" holds an "i": the image picker is offered too
     commit(e, "第一行\n第二行", true);
     QCOMPARE(e.document().page().at(1), QString("[title]第一行\\n第二行"));
-    QCOMPARE(e.StringGrid1->currentRow(), 2); // the grid moves on to the next item
+    QCOMPARE(e.StringGrid1->current().row, 1); // the grid moves on to the next item
     e.StringGrid1DblClick();
     QVERIFY(!e.ComboBox7->isHidden());
     QCOMPARE(e.ComboBox7->itemText(0), QString("选择图片/取消"));
@@ -138,7 +138,7 @@ void TestPageEditor::buildAPage() {
 
     // Refused input leaves the page as it was.
     e.ComboBox6->setCurrentIndex(1);
-    e.StringGrid1->setCurrentCell(1, 0);
+    e.StringGrid1->setCurrent(0, 0);
     e.StringGrid1DblClick();
     commit(e, "a\"\"b", false);
     QCOMPARE(e.document().page(), page);
@@ -158,9 +158,9 @@ void TestPageEditor::csvGroupAndDelete() {
     e.csvPanel->ComboBox8->setCurrentIndex(e.csvPanel->ComboBox8->findText("服装"));
     StringGrid *grid = e.csvPanel->StringGrid2;
     QCOMPARE(grid->colCount(), 3);
-    QCOMPARE(grid->cell(0, 0), QString("1"));
-    QCOMPARE(grid->cell(0, 4), QString("yz")); // lines after the fourth join it
-    QCOMPARE(grid->rowCount(), 6);
+    QCOMPARE(grid->caption(0), QString("1"));
+    QCOMPARE(grid->text(3, 0), QString("yz")); // lines after the fourth join it
+    QCOMPARE(grid->rows(), 5);
     e.csvPanel->Button17->click();
     QVERIFY(e.csvPanel->isHidden());
     QCOMPARE(ws.read("data/AAAA0001/0.txt").left(6), ansi::fromUnicode(QStringLiteral("服装\r\n")));
@@ -202,7 +202,7 @@ void TestPageEditor::previewGalleryAndNavigation() {
 
     // The gallery of an image item: 101 common images make two pages.
     e.ComboBox6->setCurrentIndex(1);
-    e.StringGrid1->setCurrentCell(1, 0);
+    e.StringGrid1->setCurrent(0, 0);
     e.StringGrid1DblClick();
     e.showGallery(1);
     QVERIFY(e.WebBrowser1->writtenHtml().contains("<a href=\"page:1\"><b>[2]</b></a>"));
@@ -354,7 +354,7 @@ void TestPageEditor::imageListAndAddresses() {
     QCOMPARE(ws.read("data/AAAA0001/img.txt"), gbk({"a.jpg@http://img.example/a.jpg"}));
     // Ctrl+click on the list while the image item is open assigns the image.
     e.ComboBox6->setCurrentIndex(1);
-    e.StringGrid1->setCurrentCell(1, 0);
+    e.StringGrid1->setCurrent(0, 0);
     e.StringGrid1DblClick();
     QTest::mouseClick(e.ListBox1->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       e.ListBox1->visualItemRect(e.ListBox1->item(0)).center());

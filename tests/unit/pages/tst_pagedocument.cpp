@@ -86,11 +86,11 @@ void TestPageDocument::itemsOpenAndCommit() {
     QCOMPARE(rows.at(0).key, QString("title"));
     QCOMPARE(rows.at(0).shown, QString("短..."));
 
-    const auto note = doc.item(3);
+    const auto note = doc.item(2);
     QVERIFY(note && note->keepBreaks && !note->image);
     QCOMPARE(note->lines, (QStringList{"第一行", "第二行"}));
-    QVERIFY(doc.item(1)->image); // "title" holds an i
-    QVERIFY(!doc.item(4));
+    QVERIFY(doc.item(0)->image); // "title" holds an i
+    QVERIFY(!doc.item(3));
 
     // Kept breaks are stored with \n between the lines; otherwise run together.
     QCOMPARE(doc.commitItem("note", {"甲", "乙"}, true, 1), PageDocument::Commit::Done);

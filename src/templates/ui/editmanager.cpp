@@ -399,7 +399,7 @@ void TForm4::showCsvGrid() {
     rows.append(QStringList(columns));
     StringGrid1->textModel()->setRows(rows, columns);
     for (int c = 0; c < columns; ++c)
-        StringGrid1->setCell(c, 0, QString::number(c + 1));
+        StringGrid1->setCaption(c, QString::number(c + 1));
     StringGrid1->show();
     StringGrid1->raise();
     Memo2->hide();

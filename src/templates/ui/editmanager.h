@@ -59,7 +59,7 @@ public:
     void editClick();
     void Button15Click(); // name panel "确 定"
     void Button20Click(); // image address panel "确 定"
-    void StringGrid1DblClick(int gridRow, int column);
+    void StringGrid1DblClick(int row, int column);
     void Button18Click();    // CSV cell panel "确 定"
     void Button22Click();    // batch addresses: choose the folder
     void Button23Click();    // batch addresses: append the lines

@@ -21,15 +21,14 @@ void TForm4::buildDialogs() {
     connect(Panel8->Button22, &QPushButton::clicked, this, &TForm4::Button22Click);
     connect(Panel8->Button23, &QPushButton::clicked, this, &TForm4::Button23Click);
     connect(Panel8->Button26, &QPushButton::clicked, Panel8, &QWidget::hide);
-    connect(StringGrid1, &StringGrid::cellDoubleClicked, this, &TForm4::StringGrid1DblClick);
+    connect(StringGrid1, &StringGrid::doubleClickedCell, this, &TForm4::StringGrid1DblClick);
 }
 
-// Grid row 0 is the header with the column numbers; group row r is grid row r + 1.
-void TForm4::StringGrid1DblClick(int gridRow, int column) {
-    const qsizetype row = gridRow - 1;
+// The grid lists the group's rows in order, then an empty one.
+void TForm4::StringGrid1DblClick(int row, int column) {
     if (m_openKind != 3 || row < 0 || row >= m_csv.rows().size() || column >= m_csv.rows().at(row).size())
         return;
-    Panel5->row = int(row);
+    Panel5->row = row;
     Panel5->column = column;
     Panel5->Label9->setText(QStringLiteral("项目[%1-%2]：").arg(row + 1).arg(column + 1));
     Panel5->Label9->adjustSize();
@@ -41,7 +40,7 @@ void TForm4::StringGrid1DblClick(int gridRow, int column) {
 void TForm4::Button18Click() {
     const QString text = Panel5->cellText();
     if (m_csv.setCell(Panel5->row, Panel5->column, text))
-        StringGrid1->setCell(Panel5->column, Panel5->row + 1, text);
+        StringGrid1->setText(Panel5->row, Panel5->column, text);
     Panel5->hide();
 }
 

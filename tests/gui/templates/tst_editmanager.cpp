@@ -523,16 +523,16 @@ private slots:
         w.form->Panel4->Button16->click();
         w.open(QStringLiteral("g"));
         QVERIFY(w.form->StringGrid1->isVisibleTo(w.form.get()));
-        QCOMPARE(w.form->StringGrid1->cell(1, 2), QStringLiteral("y"));
-        w.form->StringGrid1DblClick(2, 1);
+        QCOMPARE(w.form->StringGrid1->text(1, 1), QStringLiteral("y"));
+        w.form->StringGrid1DblClick(1, 1);
         QCOMPARE(w.form->Panel5->Label9->text(), QStringLiteral("项目[2-2]："));
         QCOMPARE(w.form->Panel5->ComboBox8->currentText(), QStringLiteral("y"));
         w.form->Panel5->ComboBox8->setCurrentIndex(2); // <!> 名称, quoted
         w.form->Panel5->Button18->click();
-        w.form->StringGrid1DblClick(2, 0);
+        w.form->StringGrid1DblClick(1, 0);
         w.form->Panel5->ComboBox8->setCurrentIndex(1); // the price is never quoted
         w.form->Panel5->Button18->click();
-        QCOMPARE(w.form->StringGrid1->cell(1, 2), QStringLiteral("\"<!>\""));
+        QCOMPARE(w.form->StringGrid1->text(1, 1), QStringLiteral("\"<!>\""));
         w.form->saveButton->click();
         QByteArray expected("\xFF\xFE", 2);
         for (QChar c : QStringLiteral("t1\tt2\n<$>\t\"<!>\"\r\n"))

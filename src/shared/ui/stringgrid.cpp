@@ -129,20 +129,15 @@ StringGrid::StringGrid(QWidget *parent, const QString &name, const QRect &geomet
     setWordWrap(false);
     setModel(m_text);
     connectCurrent();
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
-        emit clickedCell(i.row(), i.column());
-        emit cellClicked(i.row() + kFixedRows, i.column());
-    });
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
-        emit doubleClickedCell(i.row(), i.column());
-        emit cellDoubleClicked(i.row() + kFixedRows, i.column());
-    });
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &i) { emit clickedCell(i.row(), i.column()); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &i) { emit doubleClickedCell(i.row(), i.column()); });
 }
 
 void StringGrid::connectCurrent() {
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
         emit currentMoved(i.isValid() ? i.row() : -1, i.isValid() ? i.column() : -1);
-        emit currentCellChanged(i.isValid() ? i.row() + kFixedRows : -1, i.isValid() ? i.column() : -1);
     });
 }
 
@@ -232,44 +227,4 @@ void StringGrid::setCurrent(int row, int column) {
 
 QRect StringGrid::cellArea(int row, int column) const {
     return visualRect(model()->index(row, column));
-}
-
-QString StringGrid::cell(int column, int row) const {
-    return row < kFixedRows ? caption(column) : text(row - kFixedRows, column);
-}
-
-void StringGrid::setCell(int column, int row, const QString &text) {
-    if (row < kFixedRows)
-        setCaption(column, text);
-    else
-        setText(row - kFixedRows, column, text);
-}
-
-int StringGrid::rowCount() const {
-    return rows() + kFixedRows;
-}
-
-void StringGrid::setRowCount(int rows) {
-    setRows(rows - kFixedRows);
-}
-
-int StringGrid::currentRow() const {
-    const GridCell at = current();
-    return at.row < 0 ? -1 : at.row + kFixedRows;
-}
-
-int StringGrid::currentColumn() const {
-    return current().column;
-}
-
-void StringGrid::setCurrentCell(int row, int column) {
-    setCurrent(row - kFixedRows, column);
-}
-
-QRect StringGrid::cellRect(int column, int row) const {
-    if (row < kFixedRows) {
-        const QHeaderView *h = horizontalHeader();
-        return QRect(h->sectionViewportPosition(column), 0, h->sectionSize(column), h->height());
-    }
-    return cellArea(row - kFixedRows, column);
 }

@@ -49,8 +49,6 @@ struct GridCell {
 class StringGrid : public QTableView {
     Q_OBJECT
 public:
-    static constexpr int kFixedRows = 1;
-
     // rows: data rows, under the header.
     StringGrid(QWidget *parent, const QString &name, const QRect &geometry, int columns, int rows);
 
@@ -72,17 +70,6 @@ public:
     // Where a cell is drawn, in viewport coordinates.
     QRect cellArea(int row, int column) const;
 
-    // Old addressing (row 0 the header), until every window speaks the new one.
-    QString cell(int column, int row) const;
-    void setCell(int column, int row, const QString &text);
-    int rowCount() const;
-    void setRowCount(int rows);
-    int fixedRows() const { return kFixedRows; }
-    int currentRow() const;
-    int currentColumn() const;
-    void setCurrentCell(int row, int column);
-    QRect cellRect(int column, int row) const;
-
     // The text model shown, or null when the grid shows a model of another kind.
     TextTableModel *textModel() const { return qobject_cast<TextTableModel *>(model()); }
     // Gives the grid a model of its own (owned elsewhere); the text model is no longer shown.
@@ -98,9 +85,6 @@ signals:
     void doubleClickedCell(int row, int column);
     // row and column are -1 when no cell is current any more.
     void currentMoved(int row, int column);
-    void cellClicked(int row, int column);
-    void cellDoubleClicked(int row, int column);
-    void currentCellChanged(int row, int column);
 
 private:
     void connectCurrent();

@@ -139,9 +139,9 @@ TForm1::~TForm1() {
 
 // Every panel gets the shop model and the services; what one panel asks of another goes through here.
 void TForm1::connectPanels() {
-    const ShopContext *context = m_context.get();
-    Panel1->setContext(context);
-    Panel4->setContext(context);
+    const ShopContext &context = *m_context;
+    Panel1->attach(context);
+    Panel4->attach(context);
     m_grid = new ProductGrid(StringGrid1, Edit1, Button1, Button26, ListBox1, m_shop, m_platform, this);
     StringGrid2->setGridModel(Panel2->orderRows());
     StringGrid2->setHeaders(
@@ -149,9 +149,9 @@ void TForm1::connectPanels() {
     Panel2->attach(context);
     Panel6->attach(context);
     Panel11->attach(context);
-    new PackCommands(Panel2, context, [this] { return m_grid->markedItems(); });
+    new PackCommands(Panel2, &context, [this] { return m_grid->markedItems(); });
     Panel5->attach(context);
-    new ExportCommands(Panel2, Panel9, context, [this] { return m_grid->markedItems(); });
+    new ExportCommands(Panel2, Panel9, &context, [this] { return m_grid->markedItems(); });
     connect(Panel2->Button19, &QPushButton::clicked, Panel5, &TidyPanel::organise);
     Panel11->setDocumentSource([this] { return Panel6->printable(); });
     connect(Panel6, &DocumentPanel::printSettingsRequested, Panel11, &PrintSettingsPanel::open);

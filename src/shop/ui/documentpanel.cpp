@@ -90,8 +90,8 @@ const QString kOdrFilter = QStringLiteral("单据文件(*.odr)|*.odr");
 
 } // namespace
 
-void DocumentPanel::attach(const ShopContext *context) {
-    m_context = context;
+void DocumentPanel::attach(const ShopContext &context) {
+    m_context = &context;
     connect(Button33, &QPushButton::clicked, this, [this] { newDocument(stockdocs::Purchase); });
     connect(Button34, &QPushButton::clicked, this, [this] { newDocument(stockdocs::Sale); });
     connect(Button35, &QPushButton::clicked, this, &DocumentPanel::Button35Click);

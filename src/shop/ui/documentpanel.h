@@ -30,7 +30,7 @@ public:
     // and nameColumnWidth the width of the name column.
     void arrange(int gridWidth, int nameColumnWidth);
     // Binds the commands to the shop model and services.
-    void attach(const ShopContext *context);
+    void attach(const ShopContext &context);
     // The area is shown again ("库 存 管 理").
     void reopened();
     // From the product grid: adds this item to the document being edited.

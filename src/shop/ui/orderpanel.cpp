@@ -127,8 +127,8 @@ QString numberMessage(const QLineEdit *edit, bool quantity) {
 
 } // namespace
 
-void OrderPanel::attach(const ShopContext *context) {
-    m_context = context;
+void OrderPanel::attach(const ShopContext &context) {
+    m_context = &context;
     Label30->resize(110, Label30->height());
     Button14Click(false);
     connect(Button2, &QPushButton::clicked, this, &OrderPanel::Button2Click);
@@ -157,7 +157,7 @@ void OrderPanel::attach(const ShopContext *context) {
         e->installEventFilter(this);
     ListBox2->viewport()->installEventFilter(this);
     // The grid lists the orders as they are after a submit, a delete or a rebuild of the lists.
-    connect(context->model, &ShopModel::ordersChanged, this, &OrderPanel::Button12Click);
+    connect(context.model, &ShopModel::ordersChanged, this, &OrderPanel::Button12Click);
     Button12Click();
 }
 

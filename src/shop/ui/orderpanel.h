@@ -25,7 +25,7 @@ public:
 
     explicit OrderPanel(QWidget *parent);
     // Binds the commands to the shop model and services.
-    void attach(const ShopContext *context);
+    void attach(const ShopContext &context);
     // The rows of the order list grid (StringGrid2 of the main window shows them).
     TextTableModel *orderRows() const { return m_orderRows; }
     // From the product grid: a product for the order line fields.

@@ -62,8 +62,8 @@ PrintSettingsPanel::PrintSettingsPanel(QWidget *parent) : QFrame(parent) {
     hide();
 }
 
-void PrintSettingsPanel::attach(const ShopContext *context) {
-    m_context = context;
+void PrintSettingsPanel::attach(const ShopContext &context) {
+    m_context = &context;
     // Each pair is exclusive: exactly one box of it is checked.
     const std::pair<QCheckBox *, QCheckBox *> pairs[] = {
         {CheckBox6, CheckBox7}, {CheckBox8, CheckBox9}, {CheckBox10, CheckBox11}};

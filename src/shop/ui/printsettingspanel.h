@@ -18,7 +18,7 @@ class PrintSettingsPanel : public QFrame {
     Q_OBJECT
 public:
     explicit PrintSettingsPanel(QWidget *parent);
-    void attach(const ShopContext *context);
+    void attach(const ShopContext &context);
     // Where "打印当前单据" takes the document from (the document area).
     void setDocumentSource(std::function<printjobs::PrintableDocument()> source) {
         m_document = std::move(source);

@@ -19,7 +19,7 @@ public:
 
     explicit ProductPanel(QWidget *parent);
     // The shop model and services; the panel does nothing before it has them.
-    void setContext(const ShopContext *context) { m_context = context; }
+    void attach(const ShopContext &context) { m_context = &context; }
 
     // "添 加 商 品" of the main window, for the category entry selected there.
     void Button3Click(const QString &entry);

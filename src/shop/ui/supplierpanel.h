@@ -12,7 +12,7 @@ class SupplierPanel : public QFrame {
     Q_OBJECT
 public:
     explicit SupplierPanel(QWidget *parent);
-    void setContext(const ShopContext *context) { m_context = context; }
+    void attach(const ShopContext &context) { m_context = &context; }
 
     // "商 家 目 录" of the main window.
     void Button20Click();

@@ -25,8 +25,8 @@ TidyPanel::TidyPanel(QWidget *parent) : QFrame(parent) {
     hide();
 }
 
-void TidyPanel::attach(const ShopContext *context) {
-    m_context = context;
+void TidyPanel::attach(const ShopContext &context) {
+    m_context = &context;
     connect(Button24, &QPushButton::clicked, this, &TidyPanel::Button24Click);
     connect(Button25, &QPushButton::clicked, this, &QWidget::hide);
     connect(ListBox4, &QListWidget::itemDoubleClicked, this,

@@ -11,7 +11,7 @@ class TidyPanel : public QFrame {
     Q_OBJECT
 public:
     explicit TidyPanel(QWidget *parent);
-    void attach(const ShopContext *context);
+    void attach(const ShopContext &context);
     // "整 理" of the order panel.
     void organise();
     void Button24Click(); // delete the selected orphan

@@ -24,6 +24,7 @@
 namespace {
 
 constexpr char kItem[] = "AAAA0001";
+const QString kHandover = QStringLiteral("AAAA0001|5|钢笔");
 
 QString workspace() {
     static QTemporaryDir dir;
@@ -63,13 +64,13 @@ void waitForLoad(platform::BrowserView *view) {
 void BM_OpenProductAndPreview(benchmark::State &state) {
     TForm2 editor(platform::makeRealPlatform());
     editor.setWorkspace(workspace(), nullptr);
-    editor.setWindowTitle(QStringLiteral("AAAA0001|5|钢笔"));
+    editor.openProduct(kHandover);
     editor.resize(1600, 900);
     editor.show();
     editor.Button8->click(); // loads the engine once, outside the timing
     waitForLoad(editor.WebBrowser1);
     for (auto _ : state) {
-        editor.openProduct();
+        editor.openProduct(kHandover);
         editor.Button8->click();
         waitForLoad(editor.WebBrowser1);
     }
@@ -79,11 +80,11 @@ void BM_OpenProductAndPreview(benchmark::State &state) {
 void BM_OpenProductOnly(benchmark::State &state) {
     TForm2 editor(platform::makeRealPlatform());
     editor.setWorkspace(workspace(), nullptr);
-    editor.setWindowTitle(QStringLiteral("AAAA0001|5|钢笔"));
+    editor.openProduct(kHandover);
     editor.resize(1600, 900);
     editor.show();
     for (auto _ : state)
-        editor.openProduct();
+        editor.openProduct(kHandover);
 }
 
 void BM_ReadTheSameFiles(benchmark::State &state) {

@@ -68,13 +68,6 @@ bool PageData::savePage(const TemplateEngine &engine, const QString &itemNo, con
     return engine.WriteListingFile(itemNo, group, name, price, pageLines, imageLines);
 }
 
-void PageData::splitCaption(const QString &caption, QString &price, QString &name) {
-    const QString rest = caption.mid(9);
-    const qsizetype bar = rest.indexOf(u'|');
-    price = bar < 0 ? QString() : rest.left(bar);
-    name = rest.mid(bar + 1);
-}
-
 bool PageData::isImageFile(const QString &fileName) {
     for (const char16_t *ext : {u".bmp", u".jpg", u".png", u".gif"})
         if (fileName.contains(QStringView(ext)))

@@ -35,8 +35,6 @@ public:
     bool savePage(const TemplateEngine &engine, const QString &itemNo, const QString &price,
                   const QString &name, const QStringList &pageLines, const QStringList &imageLines,
                   TextEncoding pageEncoding = TextEncoding::Ansi) const;
-    // The price and name of the editor caption "<item no>|<price>|<name>".
-    static void splitCaption(const QString &caption, QString &price, QString &name);
 
     static bool isImageFile(const QString &fileName);
     QStringList imageEntries(const QString &itemNo) const;

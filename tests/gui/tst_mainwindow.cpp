@@ -416,7 +416,7 @@ void TestMainWindow::editorHotKeys() {
     QCOMPARE(run.fake.clipboard->textValue, QStringLiteral("kept"));
     QVERIFY(run.fake.hotKeys->steps.isEmpty());
 
-    run.form2->setWindowTitle(QStringLiteral("1A2B3C4D 商品页面"));
+    run.form2->openProduct(QStringLiteral("1A2B3C4D|9.9|钢笔"));
     run.form2->show();
     run.form2->Button3->setFocus(); // away from the editor's text fields, where a capital is typed
     QVERIFY(run.fake.hotKeys->fireKey(Qt::Key_A));

@@ -257,7 +257,14 @@ void TForm2::writePage(const QString &html) {
 void TForm2::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        openProduct();
+        loadProduct();
+}
+
+void TForm2::openProduct(const QString &handover) {
+    m_handover = ProductHandover::parse(handover);
+    setWindowTitle(handover);
+    if (isVisible())
+        loadProduct();
 }
 
 // The browser is made when the editor is first shown, not at program start.
@@ -275,7 +282,7 @@ void TForm2::ensureBrowser() {
     WebBrowser1->openNewWindowsWith(m_platform.shell.get());
 }
 
-void TForm2::openProduct() {
+void TForm2::loadProduct() {
     ensureBrowser();
     StringGrid1->textModel()->setRows({QStringList(2)});
     m_lastRow = -1;
@@ -556,11 +563,9 @@ void TForm2::Button7Click() {
 }
 
 void TForm2::Button9Click() {
-    QString price, name;
-    PageData::splitCaption(windowTitle(), price, name);
     const TemplateEngine engine(m_folder, ImageAddressSettings::load(m_folder), m_products);
-    if (!PageData(m_folder).savePage(engine, itemNumber(), price, name, m_doc.page(), m_product.imageLines,
-                                     m_product.pageEncoding))
+    if (!PageData(m_folder).savePage(engine, itemNumber(), m_handover.price, m_handover.name, m_doc.page(),
+                                     m_product.imageLines, m_product.pageEncoding))
         m_platform.dialogs->error(this, QStringLiteral("页面保存失败：") + itemNumber());
 }
 

@@ -6,6 +6,7 @@
 #include "pages/imagelist.h"
 #include "pages/pagedata.h"
 #include "pages/pagedocument.h"
+#include "pages/producthandover.h"
 #include "platform/platform.h"
 
 #include <QWidget>
@@ -33,15 +34,16 @@ public:
     // lists (templates, CSV groups, common images).
     void setWorkspace(const QString &programFolder, const ProductLookup *products);
 
-    // The item number of the open product: the first 8 characters of the caption.
-    QString itemNumber() const { return windowTitle().left(8); }
+    // The product the grid handed over ("<item no>|<price>|<name>", shown as the caption). Its page
+    // loads when the window is shown, or at once if it already is.
+    void openProduct(const QString &handover);
+    QString itemNumber() const { return m_handover.itemNo; }
 
     const PageDocument &document() const { return m_doc; }
     // The editing target: an item key, a free-code section name, "txt" for the remark, or the source
     // entry; and the chooser index of its section.
     QString editingTarget() const { return m_target; }
 
-    void openProduct();      // each time the window is shown
     void ListBox2DblClick(); // add a section
     void ComboBox6Change(int index);
     void StringGrid1DblClick(); // open the current row's item
@@ -90,6 +92,7 @@ protected:
 
 private:
     void arrange();
+    void loadProduct(); // each time the window is shown
     void ensureBrowser();
     void showBrowser();
     void showEditor(bool editable);
@@ -109,6 +112,7 @@ private:
     platform::Platform m_platform;
     QString m_folder;
     const ProductLookup *m_products = nullptr;
+    ProductHandover m_handover;
     PageDocument m_doc;
     ProductPage m_product;
     QStringList m_commonImages;

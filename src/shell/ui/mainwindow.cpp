@@ -172,7 +172,7 @@ void TForm1::connectPanels() {
     connect(m_grid, &ProductGrid::openPageEditorRequested, this, [this](const QString &handover) {
         if (!Form2)
             return;
-        Form2->setWindowTitle(handover);
+        Form2->openProduct(handover);
         Form2->showMaximized();
     });
     connect(m_grid, &ProductGrid::editProductRequested, Panel1, &ProductPanel::openForEditing);
@@ -425,7 +425,7 @@ void TForm1::setToolWindows(TForm2 *form2, TForm3 *form3, TForm4 *form4, TForm6 
         const Session &session = m_shop->session();
         ImageGrabber::Context grab{
             m_folder,
-            [this] { return Form2 && Form2->isVisible() ? Form2->windowTitle().left(8) : QString(); },
+            [this] { return Form2 && Form2->isVisible() ? Form2->itemNumber() : QString(); },
             [&session] { return session.merchant; },
             [&session] { return session.certified; },
             [this] { return windowTitle(); },

@@ -565,6 +565,7 @@ void TestShopWindows::gridKeysAndClicks() {
     // Double-clicks: item column opens the page editor; Ctrl feeds the order panel.
     dblClickCell(g, 1, 0);
     QCOMPARE(run.form2->windowTitle(), QString("AAAA0002|3|乙"));
+    QCOMPARE(run.form2->itemNumber(), QString("AAAA0002"));
     QVERIFY(!run.form2->isHidden());
     dblClickCell(g, 0, 2, Qt::ControlModifier);
     QCOMPARE(run.w().Panel2->Edit8->text(), QString("AAAA0001"));

@@ -1,4 +1,5 @@
 #include "pages/pagedata.h"
+#include "pages/producthandover.h"
 #include "support/workspace.h"
 #include "templates/engine.h"
 
@@ -41,8 +42,8 @@ private slots:
     void imageEntries();
     void saveWritesListingOnlyForAGroup_data();
     void saveWritesListingOnlyForAGroup();
-    void captionParts_data();
-    void captionParts();
+    void handoverParts_data();
+    void handoverParts();
     void newImageName();
     void referenceMark_data();
     void referenceMark();
@@ -137,18 +138,17 @@ void TestPageData::saveWritesListingOnlyForAGroup() {
     QVERIFY(ws.write(QStringLiteral("mb/g{x.csv"), utf16(QStringLiteral("x\r\n"))));
     QVERIFY(ws.write(QStringLiteral("data/1A2B3C4D/1A2B3C4D.csv"), "old"));
     const QStringList page = firstLine.isEmpty() ? QStringList() : QStringList{firstLine};
-    QString price, name;
-    PageData::splitCaption(QStringLiteral("1A2B3C4D|9.9|Cup"), price, name);
+    const ProductHandover cup = ProductHandover::parse(QStringLiteral("1A2B3C4D|9.9|Cup"));
     const TemplateEngine engine(ws.path());
-    QVERIFY(PageData(ws.path()).savePage(engine, kItem, price, name, page, {}));
+    QVERIFY(PageData(ws.path()).savePage(engine, cup.itemNo, cup.price, cup.name, page, {}));
     QCOMPARE(ws.read(QStringLiteral("data/1A2B3C4D/0.txt")),
              page.isEmpty() ? QByteArray() : (firstLine + "\r\n").toUtf8());
     QCOMPARE(ws.read(QStringLiteral("data/1A2B3C4D/1A2B3C4D.csv")),
              written ? utf16(QStringLiteral("a1A2B3C4D\n9.9|Cup\r\n")) : QByteArray("old"));
 }
 
-void TestPageData::captionParts_data() {
-    QTest::addColumn<QString>("caption");
+void TestPageData::handoverParts_data() {
+    QTest::addColumn<QString>("handover");
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << "1A2B3C4D|9.9|Cup"
@@ -165,14 +165,14 @@ void TestPageData::captionParts_data() {
                                    << "9.9";
 }
 
-void TestPageData::captionParts() {
-    QFETCH(QString, caption);
+void TestPageData::handoverParts() {
+    QFETCH(QString, handover);
     QFETCH(QString, price);
     QFETCH(QString, name);
-    QString p, n;
-    PageData::splitCaption(caption, p, n);
-    QCOMPARE(p, price);
-    QCOMPARE(n, name);
+    const ProductHandover h = ProductHandover::parse(handover);
+    QCOMPARE(h.itemNo, QStringLiteral("1A2B3C4D"));
+    QCOMPARE(h.price, price);
+    QCOMPARE(h.name, name);
 }
 
 void TestPageData::newImageName() {

@@ -151,7 +151,7 @@ QString orderMessage(OrderOutcome outcome) {
     }
 }
 
-OrderOutcome OrderBook::submit(OrderFields f, int code, const EditRights &rights) {
+OrderOutcome OrderBook::submit(OrderFields f, SubmitCode code, const EditRights &rights) {
     if (rights.uploading)
         return OrderOutcome::Uploading;
     if (f.lines.isEmpty() || f.number.size() < 8 || f.number.size() > 20)
@@ -160,9 +160,9 @@ OrderOutcome OrderBook::submit(OrderFields f, int code, const EditRights &rights
         return OrderOutcome::TooMany;
     if (!rights.mayWrite())
         return OrderOutcome::NoRight;
-    if (code == kChangeCode && !rights.mayChange(f.creator))
+    if (code == SubmitCode::ExistingOrder && !rights.mayChange(f.creator))
         return OrderOutcome::Ignored;
-    if (code == kNewCode)
+    if (code == SubmitCode::NewOrder)
         f.creator = rights.workAccount;
 
     const QString record = buildOrder(f);
@@ -178,7 +178,7 @@ OrderOutcome OrderBook::submit(OrderFields f, int code, const EditRights &rights
     else if (line >= 0)
         m_pending[line] = ChangeLine{m_pending.at(line).at(0), f.key, {}, record}.text();
     else
-        m_pending.append(ChangeLine{QChar(u'0' + code), f.key, {}, record}.text());
+        m_pending.append(ChangeLine{QChar(u'0' + int(code)), f.key, {}, record}.text());
 
     for (QString &existing : m_orders) {
         if (existing.startsWith(f.key)) {

@@ -71,18 +71,21 @@ enum class OrderOutcome {
 };
 QString orderMessage(OrderOutcome outcome);
 
+// What the order panel is doing, and so what a submit does: a new order goes out as change line 3,
+// a change to a listed one as 4.
+enum class SubmitCode { Idle = 0, NewOrder = 3, ExistingOrder = 4 };
+
 // The order list (owned by the main window) and the pending change list.
 class OrderBook {
 public:
     static constexpr int kMaxOrders = 1000;
-    static constexpr int kNewCode = 3;
-    static constexpr int kChangeCode = 4;
 
     OrderBook(QStringList &orders, QStringList &pending) : m_orders(orders), m_pending(pending) {}
 
-    // Submit after the reserved-character check. code is kNewCode or kChangeCode; a new order's creator
-    // becomes the work account. On Done the list and the pending lines are changed (the caller saves).
-    OrderOutcome submit(OrderFields fields, int code, const EditRights &rights);
+    // Submit after the reserved-character check. code is NewOrder or ExistingOrder; a new order's
+    // creator becomes the work account. On Done the list and the pending lines are changed (the caller
+    // saves).
+    OrderOutcome submit(OrderFields fields, SubmitCode code, const EditRights &rights);
     // Before the confirmation.
     static OrderOutcome checkDelete(const EditRights &rights);
     // After the confirmation; creator is the open order's creator.

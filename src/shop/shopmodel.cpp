@@ -189,7 +189,7 @@ ProductOutcome ShopModel::removeProduct(const ProductInput &input) {
     return outcome;
 }
 
-OrderOutcome ShopModel::submitOrder(const OrderFields &fields, int code) {
+OrderOutcome ShopModel::submitOrder(const OrderFields &fields, SubmitCode code) {
     const OrderOutcome outcome = OrderBook(m_orders, m_pending).submit(fields, code, rights());
     if (outcome == OrderOutcome::Done)
         settle(&ShopModel::ordersChanged);

@@ -101,7 +101,7 @@ public:
     ImportOutcome importProducts(const ImportPlan &plan);
     // What the import planner needs to know of the shop.
     ImportContext importContext() const;
-    OrderOutcome submitOrder(const OrderFields &fields, int code);
+    OrderOutcome submitOrder(const OrderFields &fields, SubmitCode code);
     OrderOutcome removeOrder(const QString &key, const QString &creator);
     SupplierOutcome saveSupplier(qsizetype entry, const SupplierFields &typed);
     SupplierOutcome removeSupplier(qsizetype entry);

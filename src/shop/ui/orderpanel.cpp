@@ -216,13 +216,14 @@ bool OrderPanel::eventFilter(QObject *watched, QEvent *event) {
     return true;
 }
 
-void OrderPanel::setState(int code) {
+void OrderPanel::setState(SubmitCode code) {
     m_submitCode = code;
-    Button2->setEnabled(code == 0);
-    Edit12->setEnabled(code == 0);
-    Button10->setEnabled(code != 0);
-    Button11->setEnabled(code != 0);
-    Button15->setEnabled(code == OrderBook::kChangeCode);
+    const bool idle = code == SubmitCode::Idle;
+    Button2->setEnabled(idle);
+    Edit12->setEnabled(idle);
+    Button10->setEnabled(!idle);
+    Button11->setEnabled(!idle);
+    Button15->setEnabled(code == SubmitCode::ExistingOrder);
 }
 
 void OrderPanel::selectFirst(QComboBox *box) {
@@ -291,14 +292,14 @@ void OrderPanel::Button2Click() {
     const QString number = Edit12->text();
     if (number.size() < 8)
         return;
-    setState(OrderBook::kNewCode);
+    setState(SubmitCode::NewOrder);
     Button15->setEnabled(false);
 
     ListBox2->clear();
     const qsizetype at = findOrder(shop().orders(), number);
     if (at >= 0) {
         const OrderFields f = parseOrder(shop().orders().at(at));
-        setState(OrderBook::kChangeCode);
+        setState(SubmitCode::ExistingOrder);
         Edit2->setText(f.key);
         Label30->setText(f.created);
         Edit29->setText(f.creator);
@@ -386,7 +387,7 @@ void OrderPanel::Button14Click(bool byUser) {
         Button11Click();
         return;
     }
-    setState(0);
+    setState(SubmitCode::Idle);
     Edit12->setText(QStringLiteral("0"));
     Edit8->clear();
     Edit13->setText(QStringLiteral("1"));
@@ -435,7 +436,7 @@ void OrderPanel::StringGrid2Click(int row) {
         context().platform.dialogs->confirm(
             this, QStringLiteral("当前有未提交的订单，复位前是否先提交当前订单？"))) {
         Button11Click();
-        if (m_submitCode != 0)
+        if (m_submitCode != SubmitCode::Idle)
             return; // refused: keep the unsubmitted order rather than overwrite its number
     }
     Button14Click(false);

@@ -31,8 +31,7 @@ public:
     // From the product grid: a product for the order line fields.
     void orderItem(const QString &itemNo, const QString &price);
 
-    // Submit code: 0 idle, 3 new order, 4 existing order.
-    int submitCode() const { return m_submitCode; }
+    SubmitCode submitCode() const { return m_submitCode; }
     // Digits collected by Ctrl+digit anywhere in the program; shown in the quantity field.
     QString quantityBuffer;
 
@@ -86,7 +85,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void setState(int code);
+    void setState(SubmitCode code);
     void lineDoubleClicked(bool ctrl);
     void colourTotal();
     QString badNumber(std::initializer_list<QLineEdit *> edits) const;
@@ -96,7 +95,7 @@ private:
 
     const ShopContext *m_context = nullptr;
     TextTableModel *m_orderRows = nullptr;
-    int m_submitCode = 0;
+    SubmitCode m_submitCode = SubmitCode::Idle;
     bool m_ctrlAtLinePress = false;
     // Set once the seller types a total of their own: until then it follows the lines and freight.
     bool m_totalByHand = false;

@@ -119,7 +119,7 @@ private:
         f.lines = {QStringLiteral("00000001:货:1:2")};
         f.remark = QString::number(m_random.bounded(1000));
         say("B ORD\t" + key);
-        if (m_model.submitOrder(f, exists ? OrderBook::kChangeCode : OrderBook::kNewCode) ==
+        if (m_model.submitOrder(f, exists ? SubmitCode::ExistingOrder : SubmitCode::NewOrder) ==
             OrderOutcome::Done)
             say("D ORD\t" + key + u'\t' + recordOf(m_model.orders(), key));
     }

@@ -371,7 +371,7 @@ void TestOrderWindows::resetQuestionAndProgramKeys() {
 
     // Esc without an order: reset and a new order at once.
     QTest::keyClick(anywhere, Qt::Key_Escape);
-    QCOMPARE(p.submitCode(), 3);
+    QCOMPARE(p.submitCode(), SubmitCode::NewOrder);
     QCOMPARE(p.Edit12->text().size(), 15);
 
     // F1 empties the item field; F3 submits.
@@ -390,7 +390,7 @@ void TestOrderWindows::resetQuestionAndProgramKeys() {
     run.dialogs().answers.enqueue(true);
     QTest::keyClick(anywhere, Qt::Key_Escape);
     QCOMPARE(run.w().shopModel()->orders().size(), 2);
-    QVERIFY(p.submitCode() != 0);
+    QVERIFY(p.submitCode() != SubmitCode::Idle);
     QCOMPARE(p.Edit12->text().size(), 15);
 
     // F2 presses the receipt and the submit buttons.

@@ -121,7 +121,7 @@ void TestOrders::prefixSubmitKeepsKey() {
     QCOMPARE(at, 0);
     OrderFields open = parseOrder(orders.at(at));
     open.number = "20240506";
-    QCOMPARE(book.submit(open, OrderBook::kChangeCode, rights()), OrderOutcome::Done);
+    QCOMPARE(book.submit(open, SubmitCode::ExistingOrder, rights()), OrderOutcome::Done);
     QCOMPARE(orders.size(), 1);
     QCOMPARE(parseOrder(orders.first()).number, QString("20240506"));
     QCOMPARE(parseOrder(orders.first()).key, orderKey("202405061230451"));
@@ -129,7 +129,7 @@ void TestOrders::prefixSubmitKeepsKey() {
 
     // A field still holding a line break is refused whole rather than written as two lines.
     open.remark = "a\r\nb";
-    QCOMPARE(book.submit(open, OrderBook::kChangeCode, rights()), OrderOutcome::LineBreak);
+    QCOMPARE(book.submit(open, SubmitCode::ExistingOrder, rights()), OrderOutcome::LineBreak);
     QCOMPARE(pending.size(), 1);
     QCOMPARE(parseOrder(orders.first()).remark, QString("正常"));
 }
@@ -212,7 +212,7 @@ void TestOrders::submitChangeLines() {
     QStringList orders;
     OrderBook book(orders, pending);
     const OrderFields f = order("202405061230451");
-    QCOMPARE(book.submit(f, code, rights()), OrderOutcome::Done);
+    QCOMPARE(book.submit(f, SubmitCode(code), rights()), OrderOutcome::Done);
     QCOMPARE(pending.size(), pendingCount);
     const QString record = orders.first();
     QVERIFY(pending.contains(expectedCode + f.key + record));
@@ -287,7 +287,7 @@ void TestOrders::submitRefusals() {
     OrderFields f = order(number);
     if (!withLines)
         f.lines.clear();
-    QCOMPARE(int(book.submit(f, code, r)), outcome);
+    QCOMPARE(int(book.submit(f, SubmitCode(code), r)), outcome);
     if (outcome == int(OrderOutcome::Done)) {
         QCOMPARE(orders.size(), stored + 1);
         // A new order belongs to whoever submits it.
@@ -342,17 +342,17 @@ void TestOrders::recordLimit() {
     QStringList orders, pending;
     OrderBook book(orders, pending);
     f.remark += u'a';
-    QCOMPARE(book.submit(f, OrderBook::kNewCode, rights()), OrderOutcome::TooLong);
+    QCOMPARE(book.submit(f, SubmitCode::NewOrder, rights()), OrderOutcome::TooLong);
     QVERIFY(orders.isEmpty() && pending.isEmpty());
     QVERIFY(orderMessage(OrderOutcome::TooLong).contains(QStringLiteral("30000 字节")));
     f.remark.chop(1);
-    QCOMPARE(book.submit(f, OrderBook::kNewCode, rights()), OrderOutcome::Done);
+    QCOMPARE(book.submit(f, SubmitCode::NewOrder, rights()), OrderOutcome::Done);
     QCOMPARE(orders.size(), 1);
     QCOMPARE(pending.size(), 1);
     // Many lines add up the same way.
     OrderFields many = order("20240506123046");
     many.lines = QStringList(2000, QStringLiteral("0A1B2C3D 12.5*2 钢笔~0"));
-    QCOMPARE(book.submit(many, OrderBook::kNewCode, rights()), OrderOutcome::TooLong);
+    QCOMPARE(book.submit(many, SubmitCode::NewOrder, rights()), OrderOutcome::TooLong);
 }
 
 QTEST_GUILESS_MAIN(TestOrders)

@@ -3,6 +3,7 @@
 #include "stockstore.h"
 #include "store.h"
 
+#include "storage/changeline.h"
 #include "storage/stamps.h"
 
 #include <QCryptographicHash>
@@ -353,10 +354,10 @@ bool SyncStore::applyProduct(Upload &u, const CloudChange &c, QString *error) {
 bool SyncStore::applyListed(Upload &u, const CloudChange &c, QString *error) {
     const char16_t code = c.code.unicode();
     const QString set = code <= u'5' ? QStringLiteral("a") : QStringLiteral("b");
-    const int op = (code - u'3') % 3; // 0 add, 1 change, 2 delete
+    const ChangeLine::Op op = ChangeLine::opOf(c.code);
     SetState &s = u.sets[set];
     int affected = 0;
-    if (op == 2) {
+    if (op == ChangeLine::Op::Delete) {
         if (!run(kRemove, {u.merchant, set, c.key}, error, &affected))
             return false;
         s.records -= affected;
@@ -365,7 +366,7 @@ bool SyncStore::applyListed(Upload &u, const CloudChange &c, QString *error) {
         if (!run(kUpdate, {c.record, u.merchant, set, c.key}, error, &affected))
             return false;
         // An add for a key the set already holds replaces it, so a list never holds one twice.
-        if (affected == 0 && op == 0) {
+        if (affected == 0 && op == ChangeLine::Op::Add) {
             if (!run(kInsert, {u.merchant, set, c.key, ++s.lastOrdinal, c.record}, error))
                 return false;
             affected = 1;
@@ -374,7 +375,7 @@ bool SyncStore::applyListed(Upload &u, const CloudChange &c, QString *error) {
         }
     }
     s.changed = s.changed || affected > 0;
-    if (affected == 0 && op == 1)
+    if (affected == 0 && op == ChangeLine::Op::Change)
         u.missed(c);
     return true;
 }

@@ -142,24 +142,24 @@ bool applyChangeLine(const QString &line, QStringList &products, QStringList &or
         if (!isProductChangeLine(line))
             return false;
         const qsizetype at = findProduct(products, c->key);
-        if (c->code == u'2') {
+        if (c->op() == ChangeLine::Op::Delete) {
             if (at >= 0)
                 products.removeAt(at);
         } else if (at >= 0) {
             products[at] = c->record;
-        } else if (c->code == u'0') {
+        } else if (c->op() == ChangeLine::Op::Add) {
             insertSorted(products, c->record);
         }
         return true;
     }
     QStringList &list = c->kind() == ChangeLine::Kind::Order ? orders : suppliers;
-    const int op = (c->code.unicode() - u'3') % 3; // 0 add, 1 change, 2 delete
-    if (op == 0) {
+    const ChangeLine::Op op = c->op();
+    if (op == ChangeLine::Op::Add) {
         list.append(c->record);
         return true;
     }
     const qsizetype at = firstContaining(list, c->key);
-    if (at >= 0 && op == 1)
+    if (at >= 0 && op == ChangeLine::Op::Change)
         list[at] = c->record;
     else if (at >= 0)
         list.removeAt(at);

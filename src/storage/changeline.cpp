@@ -42,3 +42,9 @@ ChangeLine::Kind ChangeLine::kind() const {
         return Kind::Order;
     return code <= u'8' ? Kind::Supplier : Kind::Stock;
 }
+
+ChangeLine::Op ChangeLine::opOf(QChar code) {
+    if (code < u'0' || code > u'8')
+        return Op::Stock;
+    return Op((code.unicode() - u'0') % 3);
+}

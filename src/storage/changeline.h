@@ -9,6 +9,8 @@
 
 struct ChangeLine {
     enum class Kind { Product, Order, Supplier, Stock };
+    // What a line does to its record: codes 0, 3 and 6 add, 1, 4 and 7 change, 2, 5 and 8 delete.
+    enum class Op { Add, Change, Delete, Stock };
 
     QChar code;
     QString key;
@@ -23,5 +25,7 @@ struct ChangeLine {
     QString text() const;
 
     Kind kind() const;
-    bool isDelete() const { return code == u'2' || code == u'5' || code == u'8'; }
+    static Op opOf(QChar code);
+    Op op() const { return opOf(code); }
+    bool isDelete() const { return op() == Op::Delete; }
 };

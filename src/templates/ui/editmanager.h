@@ -45,8 +45,10 @@ public:
     ~TForm4() override;
 
     QString workspace() const { return m_folder; }
+    // A kind of item; none when the chooser shows its prompt or nothing is open.
+    using Kind = std::optional<ItemKind>;
     editcmd::OpenItem openItem() const { return {m_openKind, m_openName}; }
-    int chosenKind() const;
+    Kind chosenKind() const;
 
     void ComboBox1Change();
     void ListBox1DblClick();
@@ -69,7 +71,7 @@ public:
     void insertModule(const QString &name);
     void insertAtCaret(const QString &text);
     void onNavigation(const QUrl &url, bool &cancel);
-    void showThumbnails(int kind, int page);
+    void showThumbnails(ItemKind kind, int page);
 
     QComboBox *ComboBox1;
     QPushButton *newButton, *deleteButton, *batchButton;
@@ -110,7 +112,7 @@ private:
     void ensureBrowser();
     void showBrowser(const QStringList &lines);
     void hideDialogs();
-    void openText(int kind, const QString &name);
+    void openText(ItemKind kind, const QString &name);
     void openSetting(int row);
     void openCsvGroup(const QString &name, const QString &file);
     void showCsvGrid();
@@ -130,9 +132,9 @@ private:
     ShopModel *m_shop;
     QString m_folder;
     std::unique_ptr<TemplateEngine> m_engine;
-    int m_openKind = 0;
+    Kind m_openKind;
     QString m_openName;
-    int m_newKind = 0;
+    Kind m_newKind;
     QString m_csvFile;
     CsvGroupTable m_csv;
     int m_caret = 0;

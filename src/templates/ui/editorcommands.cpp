@@ -125,7 +125,7 @@ void TForm4::idCommand(int number) {
                                         QStringLiteral("确定要为所有 TABLE 标签标注ID吗？"),
                                         QStringLiteral("确定要为所有 IMG 标签标注ID吗？")};
     const QStringList lines = editorLines();
-    if (number < 0 || number > 3 || lines.isEmpty() || m_openKind == 0)
+    if (number < 0 || number > 3 || lines.isEmpty() || !m_openKind)
         return;
     if (!m_platform.dialogs->confirm(this, questions[number]))
         return;
@@ -136,21 +136,22 @@ void TForm4::idCommand(int number) {
     const editcmd::TagKind kind = number == 1   ? editcmd::TagKind::Div
                                   : number == 2 ? editcmd::TagKind::Table
                                                 : editcmd::TagKind::Img;
-    setEditorLines(editcmd::tagIds(lines, kind, editcmd::idKey(m_openName, m_openKind)));
+    setEditorLines(editcmd::tagIds(lines, kind, editcmd::idKey(m_openName, int(*m_openKind))));
 }
 
 void TForm4::F1Press() {
-    if (m_openKind == 5 || m_openKind == 8)
+    if (m_openKind == ItemKind::CommonImages || m_openKind == ItemKind::PageImages)
         return;
     m_caret = Memo2->textCursor().position();
     if (!pageImages().isEmpty())
-        showThumbnails(8, 0);
+        showThumbnails(ItemKind::PageImages, 0);
 }
 
 void TForm4::F2Press() {
-    const bool headOrFoot = m_openKind == 2 && (m_openName == TemplateStore::headName() ||
-                                                m_openName == TemplateStore::footName());
-    if (m_openKind == 5 || m_openKind == 8 || m_openKind == 6 || headOrFoot)
+    const bool headOrFoot = m_openKind == ItemKind::Templates && (m_openName == TemplateStore::headName() ||
+                                                                  m_openName == TemplateStore::footName());
+    if (m_openKind == ItemKind::CommonImages || m_openKind == ItemKind::PageImages ||
+        m_openKind == ItemKind::Modules || headOrFoot)
         return;
     m_caret = Memo2->textCursor().position();
     modulesMenu->clear();
@@ -215,13 +216,15 @@ void TForm4::replaceAllClick() {
 bool TForm4::offerKeepAsTyped(QStringList &lines) {
     const bool headOrFoot =
         m_openName == TemplateStore::headName() || m_openName == TemplateStore::footName();
-    if (!(m_openKind == 6 || m_openKind == 7 || (m_openKind == 2 && !headOrFoot)))
+    if (!(m_openKind == ItemKind::Modules || m_openKind == ItemKind::Pages ||
+          (m_openKind == ItemKind::Templates && !headOrFoot)))
         return false;
-    const QStringList lost = editcmd::lostInInsertedText(lines, m_openKind == 6);
+    const bool module = m_openKind == ItemKind::Modules;
+    const QStringList lost = editcmd::lostInInsertedText(lines, module);
     if (lost.isEmpty() ||
         !m_platform.dialogs->confirm(this, QStringLiteral("模块中的 ") + lost.join(QStringLiteral("、")) +
                                                QStringLiteral(" 在页面中不会显示，要按原样显示吗？")))
         return false;
-    lines = editcmd::keepInsertedTextAsTyped(lines, m_openKind == 6);
+    lines = editcmd::keepInsertedTextAsTyped(lines, module);
     return true;
 }

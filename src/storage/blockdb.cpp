@@ -45,7 +45,7 @@ bool readHead(TFStream &db, qint64 block, Head &head, int bytes) {
     const qint64 at = blockOffset(block);
     if (at < 0 || at + bytes > db.Size())
         return false;
-    db.Seek(at, 0);
+    db.Seek(at, TFStream::SeekOrigin::Beginning);
     return db.Read(head.raw, bytes) == bytes;
 }
 
@@ -113,7 +113,7 @@ BlockDatabase::ReadResult BlockDatabase::ReadAllRecords(QStringList &list, const
             return ReadResult::Damaged;
         if (head.status() == 1 && expired(head.key(), todayNumber)) {
             const uint8_t zero = 0;
-            db.Seek(blockOffset(b) + kOffStatus, 0);
+            db.Seek(blockOffset(b) + kOffStatus, TFStream::SeekOrigin::Beginning);
             db.write(&zero, 1);
             head.raw[kOffStatus] = 0;
         }
@@ -179,7 +179,7 @@ bool BlockDatabase::WriteRecordAt(qint64 end, const QByteArray &record) {
         record.size() % kBlockSize != 0)
         return false;
     const bool written = (end == db.Size() || db.truncate(int(end))) && db.addbyte(int(record.size())) &&
-                         db.Seek(end, 0) == end &&
+                         db.Seek(end, TFStream::SeekOrigin::Beginning) == end &&
                          db.write(record.constData(), int(record.size())) == record.size() && db.flush();
     if (!written && db.Size() > end) {
         // Nothing half-written may stay behind: the tail would read as damage and stop all posting.
@@ -199,7 +199,7 @@ bool BlockDatabase::ReadRecordText(QStringList &list, int64_t key) {
             return false;
         if (head.status() == 1 && head.key() == key) {
             QByteArray bytes(int(head.textSize()), Qt::Uninitialized);
-            db.Seek(blockOffset(b) + kHeadSize, 0);
+            db.Seek(blockOffset(b) + kHeadSize, TFStream::SeekOrigin::Beginning);
             // A text cut off by the end of the file is damage, not a shorter document.
             if (db.Read(bytes.data(), int(bytes.size())) != bytes.size())
                 return false;
@@ -221,13 +221,13 @@ bool BlockDatabase::SetRecordKind(uint8_t kind, int64_t key) {
             return false;
         if (head.status() == 1 && head.key() == key) {
             const uint8_t before = head.kind();
-            db.Seek(blockOffset(b) + kOffKind, 0);
+            db.Seek(blockOffset(b) + kOffKind, TFStream::SeekOrigin::Beginning);
             if (db.write(&kind, 1) != 1)
                 return false;
             if (db.flush())
                 return true;
             // Not on the disk: put the old kind back so that what is shown matches what will be read.
-            db.Seek(blockOffset(b) + kOffKind, 0);
+            db.Seek(blockOffset(b) + kOffKind, TFStream::SeekOrigin::Beginning);
             db.write(&before, 1);
             return false;
         }

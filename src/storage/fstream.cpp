@@ -95,17 +95,17 @@ int TFStream::write(const void *Buffer, int Count) {
     return n;
 }
 
-int64_t TFStream::Seek(int64_t Offset, uint16_t Origin) {
+int64_t TFStream::Seek(int64_t Offset, SeekOrigin Origin) {
     // Only the low 32 bits count, and the sum wraps like the 32-bit field it lands in.
     const auto offset = static_cast<uint32_t>(Offset);
     switch (Origin) {
-    case 0:
+    case SeekOrigin::Beginning:
         FPosition = static_cast<int32_t>(offset);
         break;
-    case 1:
+    case SeekOrigin::Current:
         FPosition = static_cast<int32_t>(static_cast<uint32_t>(FPosition) + offset);
         break;
-    case 2:
+    case SeekOrigin::End:
         FPosition = static_cast<int32_t>(static_cast<uint32_t>(FSize) + offset);
         break;
     default:

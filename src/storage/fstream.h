@@ -22,7 +22,9 @@ public:
 
     int Read(void *Buffer, int Count);
     int write(const void *Buffer, int Count);
-    int64_t Seek(int64_t Offset, uint16_t Origin);
+    // Where Seek counts from; any other value leaves the position.
+    enum class SeekOrigin : uint16_t { Beginning = 0, Current = 1, End = 2 };
+    int64_t Seek(int64_t Offset, SeekOrigin Origin);
     // Grows the file by Count zero bytes and remaps it. Returns false when the system refuses.
     bool addbyte(int Count);
     // Shrinks (or grows) the file to exactly Size bytes and remaps it.

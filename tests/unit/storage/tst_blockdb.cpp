@@ -341,6 +341,7 @@ void TestBlockDb::cutBeforeStart() {
 }
 
 void TestBlockDb::streamSemantics() {
+    using Origin = TFStream::SeekOrigin;
     setDbBytes("0123456789");
     TFStream s(m_path);
     QVERIFY(s.ok());
@@ -348,16 +349,16 @@ void TestBlockDb::streamSemantics() {
     char buf[16] = {};
     QCOMPARE(s.Read(buf, 4), 4);
     QCOMPARE(QByteArray(buf, 4), QByteArray("0123"));
-    QCOMPARE(s.Seek(-3, 2), 7);
+    QCOMPARE(s.Seek(-3, Origin::End), 7);
     QCOMPARE(s.Read(buf, 16), 3);
     QCOMPARE(QByteArray(buf, 3), QByteArray("789"));
     QCOMPARE(s.Read(buf, 1), 0);
-    QCOMPARE(s.Seek(-12, 1), -2);
+    QCOMPARE(s.Seek(-12, Origin::Current), -2);
     QCOMPARE(s.Read(buf, 4), 0);
-    QCOMPARE(s.Seek(5, 7), -2);            // unknown origin leaves the position
-    QCOMPARE(s.Seek(0x100000002LL, 0), 2); // only the low 32 bits count
+    QCOMPARE(s.Seek(5, Origin(7)), -2);                    // unknown origin leaves the position
+    QCOMPARE(s.Seek(0x100000002LL, Origin::Beginning), 2); // only the low 32 bits count
     QCOMPARE(s.Read(buf, -1), 0);
-    QCOMPARE(s.Seek(8, 0), 8);
+    QCOMPARE(s.Seek(8, Origin::Beginning), 8);
     QCOMPARE(s.write("abcd", 4), 2); // never grows the file
     QCOMPARE(s.Position(), 10);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(s.Data()), s.Size()), QByteArray("01234567ab"));

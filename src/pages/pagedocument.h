@@ -47,15 +47,14 @@ public:
     };
     QList<GridRow> gridRows() const;
 
-    // The value of the item on grid row (counted from 1), as the text editor shows it, and whether it
-    // keeps its line breaks.
+    // The value of an item, as the text editor shows it, and whether it keeps its line breaks.
     struct ItemValue {
         QString key;
         QStringList lines;
         bool keepBreaks = false;
         bool image = false; // the key holds an "i": offer the image pickers
     };
-    // row: an entry of gridRows().
+    // row: an index into gridRows(); nothing for a row without a key.
     std::optional<ItemValue> item(int row) const;
 
     enum class Commit { Done, Ignored, SectionMissing };

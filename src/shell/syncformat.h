@@ -34,6 +34,14 @@ QString snapshotPath(const QString &folder, const QString &merchant, const QStri
 // that does not open is skipped.
 QStringList snapshotRecords(const QStringList &lines, const QByteArray &dataKey);
 
+// A snapshot file's line 1 and its records as snapshotRecords gives them, read a line at a time so the
+// sealed lines are never all held at once. Missing or unreadable: nothing.
+struct Snapshot {
+    QString stamp;
+    QStringList records;
+};
+Snapshot readSnapshot(const QString &path, const QByteArray &dataKey);
+
 // A product record whose item number (the 8 characters after its first "|") has the item-number form.
 bool isProductRecord(const QString &record);
 // The records that are product records; the others could not be kept in order or given a folder.
@@ -50,6 +58,11 @@ void insertAllSorted(QStringList &products, QStringList records);
 // Applies one change line (9 or more characters) to the lists; codes other than 0-8 change nothing.
 // False for a product line refused by isProductChangeLine.
 bool applyChangeLine(const QString &line, QStringList &products, QStringList &orders, QStringList &suppliers);
+
+// Applies the lines (those of 9 or more characters) in order, as applyChangeLine one by one would, with
+// the product lines merged into the sorted list in one pass. Returns how many product lines were refused.
+qsizetype applyChangeLines(const QStringList &lines, QStringList &products, QStringList &orders,
+                           QStringList &suppliers);
 
 // Every line of stock.data but the first, each followed by "|".
 QString stockText(const QStringList &stockLines);

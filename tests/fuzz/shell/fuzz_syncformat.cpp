@@ -4,8 +4,8 @@
 
 #include "fuzz/fuzzcheck.h"
 #include "shell/synccontroller.h"
-#include "shop/shopmodel.h"
 #include "shell/syncformat.h"
+#include "shop/shopmodel.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 #include "storage/textfile.h"
@@ -48,10 +48,16 @@ bool keepsOrder(const QString &line) {
 void changeLines(const QStringList &lines) {
     QStringList products{QStringLiteral("x|00000010|a"), QStringLiteral("x|00000020|b")};
     QStringList orders{QStringLiteral("00000001|o")}, suppliers{QStringLiteral("00000001|s")};
+    // A rebuild applies all lines in one merge; it must leave what one by one leaves.
+    QStringList batchProducts = products, batchOrders = orders, batchSuppliers = suppliers;
+    const qsizetype batchRefused =
+        cloudsync::applyChangeLines(lines, batchProducts, batchOrders, batchSuppliers);
+    qsizetype refused = 0;
     bool ordered = true;
     for (const QString &line : lines) {
         const qsizetype p = products.size(), o = orders.size(), s = suppliers.size();
-        cloudsync::applyChangeLine(line, products, orders, suppliers);
+        if (line.size() >= 9 && !cloudsync::applyChangeLine(line, products, orders, suppliers))
+            ++refused;
         ordered = ordered && keepsOrder(line);
         if (ordered)
             CHECK(sorted(products));
@@ -83,6 +89,8 @@ void changeLines(const QStringList &lines) {
             CHECK(sealed == line);
         }
     }
+    CHECK(batchRefused == refused);
+    CHECK(batchProducts == products && batchOrders == orders && batchSuppliers == suppliers);
     // A rebuild inserts snapshot records in one merge; it must order them as one by one would.
     QStringList one = products, all = products;
     for (const QString &line : lines)

@@ -5,6 +5,7 @@
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace cloudsync;
@@ -25,6 +26,7 @@ private slots:
     void applyLine_data();
     void applyLine();
     void insertAllMatchesOneByOne();
+    void applyLinesMatchesOneByOne();
     void snapshotRecordsSkipShortAndDamaged();
     void refreshStock_data();
     void refreshStock();
@@ -102,6 +104,49 @@ void TestSyncFormat::insertAllMatchesOneByOne() {
     insertAllSorted(merged, batch);
     QCOMPARE(merged, oneByOne);
     QCOMPARE(merged.value(3), product("DDDDDDDD", "d2"));
+}
+
+// The rebuild merges the pending lines into the list in one pass; every item, including those a
+// snapshot holds twice, must end as applying the lines one by one leaves it.
+void TestSyncFormat::applyLinesMatchesOneByOne() {
+    const QStringList items{"11111111", "22222222", "33333333", "44444444", "55555555"};
+    const QStringList start{product("11111111", "a"), product("33333333", "c1"), product("33333333", "c2"),
+                            product("55555555", "e")};
+    QRandomGenerator random(7);
+    for (int round = 0; round < 200; ++round) {
+        QStringList lines;
+        for (int i = 0; i < 12; ++i) {
+            const QString item = items.at(random.bounded(items.size()));
+            const QString name = QString::number(i);
+            switch (random.bounded(7)) {
+            case 0:
+                lines << "2" + item + "bob&";
+                break;
+            case 1:
+                lines << "1" + item + "bob&" + product(item, name);
+                break;
+            case 2:
+                lines << "3K" + item.left(7) + "K" + item.left(7) + "}" + name;
+                break;
+            case 3:
+                lines << "0" + item + "bob&" + product("../../xx", name); // refused
+                break;
+            case 4:
+                lines << "5K" + item.left(7);
+                break;
+            default:
+                lines << "0" + item + "bob&" + product(item, name);
+            }
+        }
+        QStringList products = start, orders{"K1111111}x"}, suppliers;
+        qsizetype refused = 0;
+        for (const QString &line : lines)
+            refused += applyChangeLine(line, products, orders, suppliers) ? 0 : 1;
+        QStringList merged = start, mergedOrders{"K1111111}x"}, mergedSuppliers;
+        QCOMPARE(applyChangeLines(lines, merged, mergedOrders, mergedSuppliers), refused);
+        QCOMPARE(merged, products);
+        QCOMPARE(mergedOrders, orders);
+    }
 }
 
 void TestSyncFormat::snapshotRecordsSkipShortAndDamaged() {

@@ -2,6 +2,7 @@
 
 #include "shell/channel.h"
 #include "shell/httpclient.h"
+#include "shell/snapshotreader.h"
 #include "shell/syncconflicts.h"
 #include "shell/syncformat.h"
 #include "shop/shopmodel.h"

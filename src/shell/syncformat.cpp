@@ -3,9 +3,7 @@
 #include "storage/ansi.h"
 #include "storage/changeline.h"
 #include "storage/codecs.h"
-#include "storage/linereader.h"
 #include "storage/stocktext.h"
-#include "storage/textfile.h"
 
 #include <algorithm>
 #include <span>
@@ -90,36 +88,6 @@ QStringList snapshotRecords(const QStringList &lines, const QByteArray &dataKey)
         }
     }
     return out;
-}
-
-Snapshot readSnapshot(const QString &path, const QByteArray &dataKey) {
-    Snapshot snapshot;
-    bool first = true, plain = true;
-    const bool read = forEachRawLine(path, [&](QByteArrayView line) {
-        // Served snapshots are ASCII (a stamp, then hex), where bytes and characters are one; any other
-        // file is read the general way below.
-        plain = std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; });
-        // (A byte-order mark is not ASCII either.)
-        if (!plain)
-            return false;
-        if (std::exchange(first, false))
-            snapshot.stamp = QString::fromLatin1(line);
-        if (line.size() <= 18)
-            return true;
-        try {
-            snapshot.records << ansi::toUnicode(OpenData(dataKey, line.sliced(8).toByteArray()));
-        } catch (const ConversionError &) {
-            // A damaged line loses only its own record.
-        }
-        return true;
-    });
-    if (!read)
-        return {};
-    if (!plain) {
-        const QStringList lines = readTextLines(path);
-        return {lines.value(0), snapshotRecords(lines, dataKey)};
-    }
-    return snapshot;
 }
 
 bool isProductRecord(const QString &record) {

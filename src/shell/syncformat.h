@@ -34,14 +34,6 @@ QString snapshotPath(const QString &folder, const QString &merchant, const QStri
 // that does not open is skipped.
 QStringList snapshotRecords(const QStringList &lines, const QByteArray &dataKey);
 
-// A snapshot file's line 1 and its records as snapshotRecords gives them, read a line at a time so the
-// sealed lines are never all held at once. Missing or unreadable: nothing.
-struct Snapshot {
-    QString stamp;
-    QStringList records;
-};
-Snapshot readSnapshot(const QString &path, const QByteArray &dataKey);
-
 // A product record whose item number (the 8 characters after its first "|") has the item-number form.
 bool isProductRecord(const QString &record);
 // The records that are product records; the others could not be kept in order or given a folder.

@@ -1,11 +1,15 @@
 // The texts of cloud sync: change lines applied to the lists, snapshots, the stock text and its "9"
 // lines, sealing on the wire, the cloud check reply and downloaded bodies.
 
+#include "shell/snapshotreader.h"
 #include "shell/syncformat.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
+#include "storage/textfile.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace cloudsync;
@@ -28,6 +32,8 @@ private slots:
     void insertAllMatchesOneByOne();
     void applyLinesMatchesOneByOne();
     void snapshotRecordsSkipShortAndDamaged();
+    void snapshotFileReadsAsItsLines_data();
+    void snapshotFileReadsAsItsLines();
     void refreshStock_data();
     void refreshStock();
     void sealedLineOpensBack_data();
@@ -156,6 +162,47 @@ void TestSyncFormat::snapshotRecordsSkipShortAndDamaged() {
                             "CCCCCCCCnot-hex-at-all!!", "DDDDDDDD" + sealed};
     QCOMPARE(snapshotRecords(lines, kKey),
              QStringList({product("AAAAAAAA", "棉衣"), product("AAAAAAAA", "棉衣")}));
+}
+
+void TestSyncFormat::snapshotFileReadsAsItsLines_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const auto sealed = [](int i) {
+        const QString item = QStringLiteral("%1").arg(i, 8, 16, QLatin1Char('0')).toUpper();
+        return item.toLatin1() +
+               SealData(kKey, ansi::fromUnicode(product(item, "棉衣" + QString::number(i))));
+    };
+    QByteArray served = "0102030405\r\n";
+    for (int i = 0; i < 10000; ++i) // more lines than one batch of opening holds
+        served += (i % 1000 == 7   ? QByteArray("CCCCCCCCnot-hex-at-all!!")
+                   : i % 1000 == 8 ? "BBBBBBBB01"
+                                   : sealed(i)) +
+                  "\r\n";
+    QTest::newRow("as served") << served;
+    QTest::newRow("LF, CR and no last break")
+        << "0102030405\n" + sealed(1) + "\r" + sealed(2) + "\n\n" + sealed(3);
+    QTest::newRow("UTF-8 mark") << "\xEF\xBB\xBF"
+                                   "0102030405\r\n" +
+                                       sealed(1) + "\r\n";
+    QTest::newRow("a GBK line") << "0102030405\r\n" + sealed(1) + "\r\n\xC3\xFB" + sealed(2) + "\r\n";
+    QTest::newRow("empty") << QByteArray();
+}
+
+// The rebuild reads snapshots a line at a time, opening them on worker threads; it must give what
+// reading the whole file as lines gives.
+void TestSyncFormat::snapshotFileReadsAsItsLines() {
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.dt");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const QStringList lines = readTextLines(path);
+    const Snapshot read = readSnapshot(path, kKey);
+    QCOMPARE(read.stamp, lines.value(0));
+    QCOMPARE(read.records, snapshotRecords(lines, kKey));
+    const Snapshot missing = readSnapshot(dir.filePath("none.dt"), kKey);
+    QVERIFY(missing.stamp.isEmpty() && missing.records.isEmpty());
 }
 
 void TestSyncFormat::refreshStock_data() {

@@ -3,6 +3,7 @@
 // go through the sync controller into a throw-away program folder.
 
 #include "fuzz/fuzzcheck.h"
+#include "shell/snapshotreader.h"
 #include "shell/synccontroller.h"
 #include "shell/syncformat.h"
 #include "shop/shopmodel.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -112,6 +114,18 @@ void bodies(const QStringList &lines, const QString &text) {
     }
     CHECK(cloudsync::snapshotRecords(snapshot, kKey) == expected);
     cloudsync::snapshotRecords(lines, kKey);
+
+    // The rebuild's reader, line by line on worker threads, gives what the file's lines give.
+    QTemporaryDir dir(QStringLiteral("/dev/shm/fuzz_syncformat_XXXXXX"));
+    const QString path = dir.filePath(QStringLiteral("s.dt"));
+    QFile file(path);
+    CHECK(file.open(QIODevice::WriteOnly));
+    file.write(ansi::fromUnicode(text));
+    file.close();
+    const QStringList fileLines = readTextLines(path);
+    const cloudsync::Snapshot read = cloudsync::readSnapshot(path, kKey);
+    CHECK(read.stamp == fileLines.value(0));
+    CHECK(read.records == cloudsync::snapshotRecords(fileLines, kKey));
 
     // The stock text goes up in pieces and comes down as entries: nothing lost or moved.
     const QStringList pieces = cloudsync::stockChangeLines(text);

@@ -21,6 +21,11 @@ bool FileBatch::writeAll(const QString &folder, const QList<QPair<QString, QStri
     return ok && QFile::remove(journalPath(folder));
 }
 
+void FileBatch::add(const QString &name, const QStringList &lines) {
+    const bool inside = m_folder.endsWith(u'/') && name.startsWith(m_folder);
+    m_files.append({inside ? name.mid(m_folder.size()) : name, lines});
+}
+
 bool FileBatch::commit() const {
     // Each file: its name and line count on one line, then its lines; the end mark proves it whole.
     QStringList journal;

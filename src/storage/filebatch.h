@@ -13,8 +13,9 @@ class FileBatch {
 public:
     explicit FileBatch(const QString &folder) : m_folder(folder) {}
 
-    // Names are relative to the folder.
-    void add(const QString &name, const QStringList &lines) { m_files.append({name, lines}); }
+    // A name relative to the folder, or a path inside it (the journal keeps it relative, so a moved
+    // workspace still recovers).
+    void add(const QString &name, const QStringList &lines);
     // False when the journal cannot be written (no file changed) or a file could not be written after it
     // (the journal stays and the next recover finishes the set).
     bool commit() const;

@@ -55,6 +55,9 @@ QString Workspace::backupFile(const QString &name) const {
     return backupFolder() + name;
 }
 
+QString Workspace::cloudFolder() const {
+    return file(QStringLiteral("cloud/"));
+}
 QString Workspace::cloudName(const QString &merchant, const QString &set) {
     return QStringLiteral("cloud/") + merchant + u'_' + set + QStringLiteral(".dt");
 }

@@ -37,6 +37,7 @@ public:
     QString backupFile(const QString &name) const;
 
     // cloud/: the downloaded data sets, <merchant>_<set>.dt.
+    QString cloudFolder() const;
     static QString cloudName(const QString &merchant, const QString &set); // relative to the folder
     QString cloudFile(const QString &merchant, const QString &set) const;
 

@@ -1,6 +1,7 @@
 #include "templates/defaultsettings.h"
 
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 std::optional<ReceiptSettings> ReceiptSettings::fromLines(const QStringList &lines) {
     if (lines.isEmpty())
@@ -29,10 +30,7 @@ QStringList ReceiptSettings::toLines() const {
 namespace defaults {
 
 QString path(const QString &workspace, const QString &file) {
-    QString folder = workspace;
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    return folder + QStringLiteral("default/") + file;
+    return Workspace(workspace).defaultFile(file);
 }
 
 QString presetFile(int index) {

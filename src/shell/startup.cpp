@@ -74,7 +74,7 @@ bool createPageFolders(const QString &folder, QString *error) {
 }
 
 QStringList loadImageSettings(const QString &folder, QString *error) {
-    const QString path = Workspace(folder).defaultFile(QStringLiteral("img.txt"));
+    const QString path = Workspace(folder).imageAddressFile();
     const QStringList zeros{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
     if (!QFileInfo::exists(path) && !makeFile(path, zeros, error))
         return zeros;

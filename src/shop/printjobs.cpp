@@ -225,7 +225,7 @@ bool hasProgram(const QString &folder, const QString &systemName) {
 }
 
 JobOutcome writeReceiptJob(const QString &folder, ReceiptInput input) {
-    const QString settingsPath = Workspace(folder).defaultFile(QStringLiteral("prt.txt"));
+    const QString settingsPath = Workspace(folder).receiptSettingsFile();
     if (!QFileInfo::exists(settingsPath))
         return JobOutcome::NoSettings;
     if (!hasProgram(folder, QStringLiteral("prt.exe")))

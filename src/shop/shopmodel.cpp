@@ -57,7 +57,7 @@ void ShopModel::loadLists() {
     m_stock = readTextLines(workspace().stockFile());
     if (!stockbase::ensure(m_folder, m_stock))
         emit saveFailed(workspace().stockBaseFile());
-    const QString calc = workspace().defaultFile(QStringLiteral("calc.txt"));
+    const QString calc = workspace().priceRulesFile();
     m_calc = QFileInfo::exists(calc) ? readTextLines(calc) : QStringList();
     m_pending = readTextLines(workspace().pendingFile());
 }

@@ -96,6 +96,24 @@ QString Workspace::defaultFile(const QString &name) const {
 QString Workspace::bannerFile() const {
     return defaultFile(QStringLiteral("ad.png"));
 }
+QString Workspace::imageAddressFile() const {
+    return defaultFile(QStringLiteral("img.txt"));
+}
+QString Workspace::receiptSettingsFile() const {
+    return defaultFile(QStringLiteral("prt.txt"));
+}
+QString Workspace::priceRulesFile() const {
+    return defaultFile(QStringLiteral("calc.txt"));
+}
+QString Workspace::styleLibraryFile() const {
+    return defaultFile(QStringLiteral("css.txt"));
+}
+QString Workspace::htmlLibraryFile() const {
+    return defaultFile(QStringLiteral("html.txt"));
+}
+QString Workspace::presetFile(int index) const {
+    return defaultFile(QStringLiteral("f_%1.txt").arg(index + 1));
+}
 
 QString Workspace::templateFolder() const {
     return file(QStringLiteral("mb/"));

@@ -53,7 +53,14 @@ public:
     // default/: the settings files.
     QString defaultFolder() const;
     QString defaultFile(const QString &name) const;
-    QString bannerFile() const; // default/ad.png
+    QString bannerFile() const;          // default/ad.png
+    QString imageAddressFile() const;    // default/img.txt
+    QString receiptSettingsFile() const; // default/prt.txt
+    QString priceRulesFile() const;      // default/calc.txt
+    QString styleLibraryFile() const;    // default/css.txt
+    QString htmlLibraryFile() const;     // default/html.txt
+    // The preset lists f_1.txt to f_4.txt: product remarks, couriers, order remarks, handlers (0 to 3).
+    QString presetFile(int index) const;
 
     // mb/: page templates, CSV groups, the page head and foot.
     QString templateFolder() const;

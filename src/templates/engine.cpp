@@ -64,7 +64,7 @@ QByteArray utf16LE(const QString &text) {
 } // namespace
 
 ImageAddressSettings ImageAddressSettings::load(const QString &workspace) {
-    const QStringList lines = readTextLines(Workspace(workspace).defaultFile(QStringLiteral("img.txt")));
+    const QStringList lines = readTextLines(Workspace(workspace).imageAddressFile());
     ImageAddressSettings s;
     if (lines.size() > 0)
         s.productPattern = lines.at(0);

@@ -37,7 +37,6 @@
 #include "storage/stamps.h"
 #include "storage/textfile.h"
 #include "storage/workspacefiles.h"
-#include "templates/defaultsettings.h"
 #include "templates/ui/editmanager.h"
 
 #include <QCheckBox>
@@ -377,8 +376,8 @@ void TForm1::fillWorkingControls() {
 
 void TForm1::loadChoices() {
     const Workspace workspace(m_folder);
-    auto fill = [&](QComboBox *box, const QString &file, bool cut) {
-        const QString path = workspace.defaultFile(file);
+    auto fill = [&](QComboBox *box, int preset, bool cut) {
+        const QString path = workspace.presetFile(preset);
         if (!QFileInfo::exists(path))
             return;
         const QStringList lines = readTextLines(path);
@@ -386,10 +385,10 @@ void TForm1::loadChoices() {
         if (box->count() > 0)
             box->setCurrentIndex(0);
     };
-    fill(Panel1->ComboBox4, defaults::presetFile(0), true);
-    fill(Panel2->ComboBox2, defaults::presetFile(1), false);
-    fill(Panel2->ComboBox1, defaults::presetFile(2), false);
-    fill(Panel2->ComboBox8, defaults::presetFile(3), false);
+    fill(Panel1->ComboBox4, 0, true);
+    fill(Panel2->ComboBox2, 1, false);
+    fill(Panel2->ComboBox1, 2, false);
+    fill(Panel2->ComboBox8, 3, false);
 }
 
 void TForm1::setSyncBar() {

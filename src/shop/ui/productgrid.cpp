@@ -84,8 +84,7 @@ ProductGrid::ProductGrid(StringGrid *grid, QLineEdit *search, QPushButton *fullS
 ProductGrid::~ProductGrid() = default;
 
 void ProductGrid::reloadRemarkColours() {
-    m_model->setRemarkColours(
-        RemarkColours(readTextLines(m_shop->workspace().defaultFile(QStringLiteral("f_1.txt")))));
+    m_model->setRemarkColours(RemarkColours(readTextLines(m_shop->workspace().presetFile(0))));
 }
 
 bool ProductGrid::listView() const {

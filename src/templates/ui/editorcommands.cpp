@@ -53,7 +53,7 @@ void TForm4::codeLibraryMenu(bool styles) {
         return;
     }
     const QString file =
-        Workspace(m_folder).defaultFile(styles ? QStringLiteral("css.txt") : QStringLiteral("html.txt"));
+        styles ? Workspace(m_folder).styleLibraryFile() : Workspace(m_folder).htmlLibraryFile();
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("codeLibraryMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -9,6 +9,7 @@
 #include "storage/ansi.h"
 #include "storage/diskspace.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 #include <QFile>
 #include <QTimer>
@@ -69,7 +70,7 @@ void SyncController::Button16Click() {
     QString versions;
     for (const QString &name : cloudsync::setNames(m_session->cloudFileNames)) {
         if (name == u"c") {
-            const QString head = readTextLines(file(QStringLiteral("stock.data"))).value(0);
+            const QString head = readTextLines(workspace().stockFile()).value(0);
             versions += QStringLiteral("c-") + head.mid(8, 10) + u',';
         } else if (QFile::exists(cloudsync::snapshotPath(m_folder, m_session->merchant, name))) {
             m_localVersions.clear();
@@ -217,8 +218,8 @@ bool SyncController::stageSet(const QString &name, const QString &stamp, const Q
     });
     if (lines.isEmpty() || !plainName)
         return false;
-    m_staged.append({QStringLiteral("cloud/") + m_session->merchant + u'_' + name + QStringLiteral(".dt"),
-                     cloudsync::snapshotFromBody(lines, stamp)});
+    m_staged.append(
+        {Workspace::cloudName(m_session->merchant, name), cloudsync::snapshotFromBody(lines, stamp)});
     return true;
 }
 

@@ -7,7 +7,6 @@
 #include "shell/syncupload.h"
 #include "shop/session.h"
 
-#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -54,7 +53,7 @@ public:
 
 signals:
     void statusChanged(const QString &text);
-    void barChanged(int width, const QColor &colour);
+    void progressChanged(const TaskProgress &progress);
     void uploadButtonEnabled(bool enabled);
     void updateButtonEnabled(bool enabled);
     void message(const QString &text);

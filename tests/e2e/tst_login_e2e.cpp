@@ -8,6 +8,7 @@
 #include "shop/ui/productpanel.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
+#include "support/ordercontrols.h"
 #include "support/workspace.h"
 
 #include "support/pgcluster.h"
@@ -215,7 +216,7 @@ void TestLoginEndToEnd::successThenCurrentConfig() {
     QCOMPARE(f->windowTitle(), QStringLiteral("Quillmart 演示小店[未认证] - demo"));
     QCOMPARE(items(f->ListBox1), QStringList({"0|未分类商品", "1|服装", "2|鞋帽"}));
     QCOMPARE(items(f->Panel1->ComboBox3), QStringList({"0|未分类商品", "1|服装", "2|鞋帽"}));
-    QVERIFY(f->Panel2->Button8->isEnabled() && f->Panel2->Button9->isEnabled());
+    QVERIFY(OrderControls(f->Panel2).Button8->isEnabled() && OrderControls(f->Panel2).Button9->isEnabled());
     QVERIFY(c->fake.dialogs->shown.isEmpty());
     QStringList cfg = readTextLines(c->ws.file(QStringLiteral("cfg.cfg")));
     QCOMPARE(cfg.value(0), QStringLiteral("0123456789"));
@@ -269,7 +270,7 @@ void TestLoginEndToEnd::localMode() {
     QCOMPARE(f->Panel3->Edit18->text(), QStringLiteral("0"));
     QCOMPARE(f->Panel3->Edit9->text(), QStringLiteral("0"));
     QCOMPARE(f->startValues().imageSettings.value(0), QStringLiteral("0"));
-    QVERIFY(!f->Panel2->Button8->isEnabled());
+    QVERIFY(!OrderControls(f->Panel2).Button8->isEnabled());
 }
 
 void TestLoginEndToEnd::bannerAndRequiredUpdate() {

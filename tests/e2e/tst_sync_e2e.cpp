@@ -20,6 +20,7 @@
 #include "storage/ansi.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
+#include "support/ordercontrols.h"
 #include "support/workspace.h"
 
 #include "support/pgcluster.h"
@@ -225,14 +226,14 @@ void TestSyncEndToEnd::stop(Station *s) {
 }
 
 bool TestSyncEndToEnd::uploadAll(Station *s) {
-    QLabel *status = s->form->Panel2->Label11;
+    QLabel *status = OrderControls(s->form->Panel2).Label11;
     const QString done = QStringLiteral("同步状态：上传完成！");
     const QString failed = QStringLiteral("同步状态：请求失败，请检查网络连接！");
     // A lost upload start shows nothing until the wait for its grant runs out; the user presses again
     // sooner, as after a failure.
     for (int attempt = 0; attempt < 30; ++attempt) {
         status->clear();
-        QTest::mouseClick(s->form->Panel2->Button8, Qt::LeftButton);
+        QTest::mouseClick(OrderControls(s->form->Panel2).Button8, Qt::LeftButton);
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 20000 && status->text() != done && status->text() != failed &&
@@ -245,9 +246,9 @@ bool TestSyncEndToEnd::uploadAll(Station *s) {
 }
 
 bool TestSyncEndToEnd::update(Station *s) {
-    QLabel *status = s->form->Panel2->Label11;
+    QLabel *status = OrderControls(s->form->Panel2).Label11;
     status->clear();
-    QTest::mouseClick(s->form->Panel2->Button9, Qt::LeftButton);
+    QTest::mouseClick(OrderControls(s->form->Panel2).Button9, Qt::LeftButton);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 10000 && !status->text().contains(QStringLiteral("下载完成")) &&
@@ -270,7 +271,7 @@ void TestSyncEndToEnd::stayInStep() {
     saveTextFile(a.ws.file("stock.data"), {"000000000000000000", "AAAAAAAA5", "BBBBBBBB12"});
     QVERIFY(start(&a, "alice", "a1"));
     QCOMPARE(a.form->shopModel()->products().size(), 2);
-    QVERIFY(a.form->Panel2->Button8->isEnabled());
+    QVERIFY(OrderControls(a.form->Panel2).Button8->isEnabled());
     QVERIFY(uploadAll(&a));
     // The "9" went as the stock's base line and one piece.
     QCOMPARE(readTextLines(a.ws.file("update.upd")).size(), lines.size() + 1);
@@ -282,7 +283,8 @@ void TestSyncEndToEnd::stayInStep() {
     QVERIFY(start(&b, "bob", "b2"));
     QVERIFY(b.form->shopModel()->products().isEmpty());
     QVERIFY(update(&b));
-    QCOMPARE(b.form->Panel2->Label11->text(), QStringLiteral("同步状态：下载完成，信息已更新！"));
+    QCOMPARE(OrderControls(b.form->Panel2).Label11->text(),
+             QStringLiteral("同步状态：下载完成，信息已更新！"));
     QCOMPARE(b.form->shopModel()->products(), products);
     QCOMPARE(b.form->shopModel()->orders(), orders);
     QCOMPARE(b.form->shopModel()->suppliers(), suppliers);
@@ -304,7 +306,8 @@ void TestSyncEndToEnd::stayInStep() {
     QCOMPARE(readTextLines(a.ws.file("update.upd")), QStringList{});
     // In step: the next check finds nothing to fetch.
     QVERIFY(update(&a));
-    QCOMPARE(a.form->Panel2->Label11->text(), QStringLiteral("同步状态：本地数据与云数据一致！"));
+    QCOMPARE(OrderControls(a.form->Panel2).Label11->text(),
+             QStringLiteral("同步状态：本地数据与云数据一致！"));
     stop(&a);
 }
 
@@ -660,18 +663,18 @@ void TestSyncEndToEnd::serviceDownFailsClearly() {
     saveTextFile(a.ws.file("up.upd"), pending);
     QVERIFY(start(&a, "alice", "a1"));
     QVERIFY(update(&a));
-    OrderPanel *p = a.form->Panel2;
-    QVERIFY(p->Shape2->width() > 0);
+    const OrderControls p(a.form->Panel2);
+    QVERIFY(p.Shape2->width() > 0);
 
     // The service goes away: its ports are closed and nothing answers.
     stopService();
     a.form->syncFlow()->setReplyTimeout(300);
-    QTest::mouseClick(upload ? p->Button8 : p->Button9, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(p->Label11->text(), kRequestFailed, 5000);
-    QCOMPARE(p->Shape2->width(), 0);
-    QCOMPARE(p->Shape2->brushColor(), QColor(255, 255, 0));
-    QVERIFY(p->Button8->isEnabled());
-    QVERIFY(p->Button9->isEnabled());
+    QTest::mouseClick(upload ? p.Button8 : p.Button9, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(p.Label11->text(), kRequestFailed, 5000);
+    QCOMPARE(p.Shape2->width(), 0);
+    QCOMPARE(p.Shape2->brushColor(), QColor(255, 255, 0));
+    QVERIFY(p.Button8->isEnabled());
+    QVERIFY(p.Button9->isEnabled());
     QCOMPARE(a.form->shopModel()->pending(), pending);
     QCOMPARE(readTextLines(a.ws.file("up.upd")), pending);
     stop(&a);

@@ -152,7 +152,7 @@ void TForm1::connectPanels() {
     new PackCommands(Panel2, context, [this] { return m_grid->markedItems(); });
     Panel5->attach(context);
     new ExportCommands(Panel2, Panel9, context, [this] { return m_grid->markedItems(); });
-    connect(Panel2->Button19, &QPushButton::clicked, Panel5, &TidyPanel::organise);
+    connect(Panel2, &OrderPanel::organiseClicked, Panel5, &TidyPanel::organise);
     Panel11->setDocumentSource([this] { return Panel6->printable(); });
     connect(Panel6, &DocumentPanel::printSettingsRequested, Panel11, &PrintSettingsPanel::open);
     fitGridColumns();
@@ -195,7 +195,7 @@ void TForm1::connectPanels() {
     });
     connect(Panel2, &OrderPanel::saleDocumentRequested, Panel6, &DocumentPanel::convertOrder);
     new AppKeyFilter(
-        Panel2, m_platform, [this] { return Form4 && Form4->isVisible(); }, this);
+        Panel2, [this] { return Form4 && Form4->isVisible(); }, this);
     if (Form2)
         m_grid->setPageEditorOpen(Form2->isVisible());
 }
@@ -348,11 +348,11 @@ bool TForm1::FormCreate() {
 // What start-up read, shown in the working view's controls once that view exists.
 void TForm1::fillWorkingControls() {
     if (m_hotKeysMissing)
-        Panel2->Label11->setText(QStringLiteral("提示：当前桌面会话不支持全局热键（需要X11），热键未启用"));
+        Panel2->showStatus(QStringLiteral("提示：当前桌面会话不支持全局热键（需要X11），热键未启用"));
     else if (m_hotKeyBinder)
-        Panel2->Label11->setText(m_hotKeyBinder->statusText());
+        Panel2->showStatus(m_hotKeyBinder->statusText());
     if (m_hotKeyBinder)
-        connect(m_hotKeyBinder, &HotKeyBinder::statusChanged, Panel2->Label11, &QLabel::setText);
+        connect(m_hotKeyBinder, &HotKeyBinder::statusChanged, Panel2, &OrderPanel::showStatus);
     Panel6->setHistory(m_historyItems);
     m_historyItems.clear();
 
@@ -372,30 +372,22 @@ void TForm1::fillWorkingControls() {
     Panel10->ComboBox10->setCurrentIndex(category);
     Panel10->setHeader(category);
     Panel12->fillFrom(m_start.adSettings);
-    setSyncBar();
+    Panel2->resetProgress(static_cast<int>(m_shop->pending().size()));
 }
 
 void TForm1::loadChoices() {
     const QString folder = m_folder + QStringLiteral("default/");
-    auto fill = [&](QComboBox *box, const QString &file, bool cut) {
+    auto choices = [&](const QString &file, bool cut) {
         if (!QFileInfo::exists(folder + file))
-            return;
+            return QStringList();
         const QStringList lines = readTextLines(folder + file);
-        box->addItems(cut ? startup::remarkChoices(lines) : lines);
-        if (box->count() > 0)
-            box->setCurrentIndex(0);
+        return cut ? startup::remarkChoices(lines) : lines;
     };
-    fill(Panel1->ComboBox4, QStringLiteral("f_1.txt"), true);
-    fill(Panel2->ComboBox2, QStringLiteral("f_2.txt"), false);
-    fill(Panel2->ComboBox1, QStringLiteral("f_3.txt"), false);
-    fill(Panel2->ComboBox8, QStringLiteral("f_4.txt"), false);
-}
-
-void TForm1::setSyncBar() {
-    ui::setTag(Panel2->Shape1, static_cast<int>(m_shop->pending().size()));
-    ui::setTag(Panel2->Shape2, 0);
-    Panel2->Shape2->setBrushColor(QColor(255, 255, 0));
-    Panel2->Shape2->resize(0, Panel2->Shape2->height());
+    Panel1->ComboBox4->addItems(choices(QStringLiteral("f_1.txt"), true));
+    if (Panel1->ComboBox4->count() > 0)
+        Panel1->ComboBox4->setCurrentIndex(0);
+    Panel2->fillChoices(choices(QStringLiteral("f_2.txt"), false), choices(QStringLiteral("f_3.txt"), false),
+                        choices(QStringLiteral("f_4.txt"), false));
 }
 
 void TForm1::registerHotKeys() {

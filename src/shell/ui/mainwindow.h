@@ -176,7 +176,6 @@ private:
     void FormShow();
     void registerHotKeys();
     void loadChoices();
-    void setSyncBar();
     void connectPanels();
     void bindSyncRow();
     void fitGridColumns();

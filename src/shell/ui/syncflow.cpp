@@ -10,7 +10,6 @@
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/supplierpanel.h"
 
-#include <QLabel>
 #include <QPushButton>
 
 SyncController *TForm1::syncFlow() {
@@ -45,22 +44,15 @@ void TForm1::bindSyncRow() {
     SyncController *sync = syncFlow();
     OrderPanel *p = Panel2;
     connect(Button16, &QPushButton::clicked, sync, &SyncController::Button16Click);
-    connect(p->Button9, &QPushButton::clicked, sync, &SyncController::Button9Click);
-    connect(p->Button8, &QPushButton::clicked, sync->upload(), &SyncUpload::Button8Click);
-    connect(sync, &SyncController::statusChanged, p->Label11, &QLabel::setText);
-    connect(sync, &SyncController::barChanged, this, [p](int width, const QColor &colour) {
-        p->Shape2->setBrushColor(colour);
-        p->Shape2->resize(width, p->Shape2->height());
-    });
-    connect(sync, &SyncController::uploadButtonEnabled, p->Button8, &QWidget::setEnabled);
-    connect(sync, &SyncController::updateButtonEnabled, p->Button9, &QWidget::setEnabled);
+    connect(p, &OrderPanel::updateClicked, sync, &SyncController::Button9Click);
+    connect(p, &OrderPanel::uploadClicked, sync->upload(), &SyncUpload::Button8Click);
+    connect(sync, &SyncController::statusChanged, p, &OrderPanel::showStatus);
+    connect(sync, &SyncController::progressChanged, p, &OrderPanel::showProgress);
+    connect(sync, &SyncController::uploadButtonEnabled, p, &OrderPanel::setUploadEnabled);
+    connect(sync, &SyncController::updateButtonEnabled, p, &OrderPanel::setUpdateEnabled);
     // The supplier panel's cancel refills its list box from the rebuilt supplier list and hides it.
     connect(sync, &SyncController::rebuilt, Panel4, &SupplierPanel::Button22Click);
-    auto enable = [p](bool on) {
-        p->Button8->setEnabled(on);
-        p->Button9->setEnabled(on);
-    };
     if (m_shop->syncAvailable())
-        enable(true);
-    connect(m_shop, &ShopModel::syncAvailabilityChanged, p, enable);
+        p->setSyncEnabled(true);
+    connect(m_shop, &ShopModel::syncAvailabilityChanged, p, &OrderPanel::setSyncEnabled);
 }

@@ -2,7 +2,6 @@
 
 #include "shared/ui/controls.h"
 #include "shop/listingfiles.h"
-#include "shop/packing.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/imageexportpanel.h"
 #include "shop/ui/orderpanel.h"
@@ -17,8 +16,8 @@ ExportCommands::ExportCommands(OrderPanel *orders, ImageExportPanel *images, con
                                std::function<QStringList()> markedItems)
     : QObject(orders), m_orders(orders), m_images(images), m_context(context),
       m_marked(std::move(markedItems)) {
-    connect(orders->Button30, &QPushButton::clicked, this, &ExportCommands::Button30Click);
-    connect(orders->Button29, &QPushButton::clicked, this, &ExportCommands::Button29Click);
+    connect(orders, &OrderPanel::csvExportClicked, this, &ExportCommands::Button30Click);
+    connect(orders, &OrderPanel::imageExportClicked, this, &ExportCommands::Button29Click);
     connect(images->Button42, &QPushButton::clicked, this, &ExportCommands::Button42Click);
     connect(images->Button43, &QPushButton::clicked, images, &QWidget::hide);
 }
@@ -32,15 +31,18 @@ QStringList ExportCommands::selection() {
 
 void ExportCommands::run(const QString &target,
                          const std::function<exports::Report(const exports::Progress &)> &work) {
-    ShapeWidget *bar = m_orders->Shape2;
-    bar->setBrushColor(QColor(255, 255, 0));
-    bar->resize(0, bar->height());
-    const exports::Report report = work([bar](int done, int count) {
-        bar->resize(int(qint64(done) * packing::kTrackWidth / count), bar->height());
-        bar->repaint();
+    OrderPanel *orders = m_orders;
+    orders->showProgress(TaskProgress::none());
+    TaskProgress last = TaskProgress::none();
+    const exports::Report report = work([orders, &last](int done, int count) {
+        last = TaskProgress::of(done, count);
+        orders->showProgress(last);
     });
-    if (report.error.isEmpty())
-        bar->setBrushColor(QColor(0, 255, 0));
+    // A clean run turns the bar green where it stands.
+    if (report.error.isEmpty()) {
+        last.finished = true;
+        orders->showProgress(last);
+    }
     m_context->message(m_orders, exports::reportText(target, report));
 }
 

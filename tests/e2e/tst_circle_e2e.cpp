@@ -12,6 +12,7 @@
 #include "shell/ui/sellercirclebinder.h"
 #include "shell/ui/sellercirclepanel.h"
 #include "support/fakeplatform.h"
+#include "support/logincontrols.h"
 #include "support/ports.h"
 #include "support/serviceadmin.h"
 #include "support/workspace.h"
@@ -102,10 +103,10 @@ TestCircleEndToEnd::loggedIn(const QString &merchant, const QString &account, co
     c->form = std::make_unique<TForm1>(c->fake.bundle, c->ws.path());
     c->form->show();
     TForm1 *f = c->form.get();
-    f->Panel3->Edit18->setText(merchant);
-    f->Panel3->Edit9->setText(account);
-    f->Panel3->Edit20->setText(password);
-    QTest::mouseClick(f->Panel3->Button13, Qt::LeftButton);
+    LoginControls(f->Panel3).Edit18->setText(merchant);
+    LoginControls(f->Panel3).Edit9->setText(account);
+    LoginControls(f->Panel3).Edit20->setText(password);
+    QTest::mouseClick(LoginControls(f->Panel3).Button13, Qt::LeftButton);
     if (!QTest::qWaitFor([f] { return !f->loginViewShowing(); }, 10000))
         return nullptr;
     return c;

@@ -11,6 +11,7 @@
 #include "storage/ansi.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
+#include "support/logincontrols.h"
 #include "support/ordercontrols.h"
 #include "support/ports.h"
 #include "support/serviceadmin.h"
@@ -105,10 +106,10 @@ bool TestImportEndToEnd::start(Station *s, const QString &account, const QString
                     "\r\nads=" + QByteArray::number(freePort(QAbstractSocket::UdpSocket)) + "\r\n");
     s->form = std::make_unique<TForm1>(s->fake.bundle, s->ws.path());
     s->form->show();
-    s->form->Panel3->Edit18->setText(m_merchant);
-    s->form->Panel3->Edit9->setText(account);
-    s->form->Panel3->Edit20->setText(password);
-    QTest::mouseClick(s->form->Panel3->Button13, Qt::LeftButton);
+    LoginControls(s->form->Panel3).Edit18->setText(m_merchant);
+    LoginControls(s->form->Panel3).Edit9->setText(account);
+    LoginControls(s->form->Panel3).Edit20->setText(password);
+    QTest::mouseClick(LoginControls(s->form->Panel3).Button13, Qt::LeftButton);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 10000 && s->form->loginViewShowing())

@@ -20,6 +20,7 @@
 #include "storage/ansi.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
+#include "support/logincontrols.h"
 #include "support/ordercontrols.h"
 #include "support/workspace.h"
 
@@ -179,10 +180,10 @@ bool TestSyncEndToEnd::start(Station *s, const QString &account, const QString &
     // Resends count ticks of Timer1; short ticks keep the loss round quick.
     if (auto *timer = s->form->findChild<QTimer *>(QStringLiteral("Timer1")))
         timer->setInterval(100);
-    s->form->Panel3->Edit18->setText(m_merchant);
-    s->form->Panel3->Edit9->setText(account);
-    s->form->Panel3->Edit20->setText(password);
-    QTest::mouseClick(s->form->Panel3->Button13, Qt::LeftButton);
+    LoginControls(s->form->Panel3).Edit18->setText(m_merchant);
+    LoginControls(s->form->Panel3).Edit9->setText(account);
+    LoginControls(s->form->Panel3).Edit20->setText(password);
+    QTest::mouseClick(LoginControls(s->form->Panel3).Button13, Qt::LeftButton);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 10000 && s->form->loginViewShowing())
@@ -193,8 +194,8 @@ bool TestSyncEndToEnd::start(Station *s, const QString &account, const QString &
 bool TestSyncEndToEnd::startLocal(Station *s) {
     s->form = std::make_unique<TForm1>(s->fake.bundle, s->ws.path());
     s->form->show();
-    s->form->Panel3->CheckBox2->click();
-    QTest::mouseClick(s->form->Panel3->Button13, Qt::LeftButton);
+    LoginControls(s->form->Panel3).CheckBox2->click();
+    QTest::mouseClick(LoginControls(s->form->Panel3).Button13, Qt::LeftButton);
     return QTest::qWaitFor([&] { return !s->form->loginViewShowing(); }, 5000);
 }
 
@@ -435,7 +436,7 @@ void TestSyncEndToEnd::postedStockReachesOtherStation() {
                                        "0" + hat + "1&0|" + hat + "}毛线帽}5/12}http://b}1/供货商}正常"});
     // alice is the shop's first account: work account 1, whose postings carry the shop's stock.
     QVERIFY(start(&a, "alice", "a1"));
-    QCOMPARE(a.form->Panel3->Edit9->text(), QStringLiteral("1"));
+    QCOMPARE(LoginControls(a.form->Panel3).Edit9->text(), QStringLiteral("1"));
 
     // A purchase of 7 scarves and 3 hats, posted through the document area.
     DocumentPanel *d = a.form->Panel6;
@@ -460,7 +461,7 @@ void TestSyncEndToEnd::postedStockReachesOtherStation() {
     stop(&a);
 
     QVERIFY(start(&b, "bob", "b2"));
-    QCOMPARE(b.form->Panel3->Edit9->text(), QStringLiteral("2"));
+    QCOMPARE(LoginControls(b.form->Panel3).Edit9->text(), QStringLiteral("2"));
     QVERIFY(update(&b));
     QCOMPARE(stockShownFor(b.form.get(), scarf), QStringLiteral("7"));
     QCOMPARE(stockShownFor(b.form.get(), hat), QStringLiteral("3"));
@@ -625,7 +626,7 @@ void TestSyncEndToEnd::stockOfThreeStationsAddsUp() {
     QVERIFY(uploadAll(&b));
 
     QVERIFY(start(&c, "carol", "c3"));
-    QCOMPARE(c.form->Panel3->Edit9->text(), QStringLiteral("3"));
+    QCOMPARE(LoginControls(c.form->Panel3).Edit9->text(), QStringLiteral("3"));
     // The login's download keeps the local posting on top of what the others sent.
     QVERIFY(updateRetrying(&c));
     QCOMPARE(readTextLines(c.ws.file("stock.data")).filter(item), QStringList{item + "14"});

@@ -18,6 +18,7 @@
 #include "storage/blockdb.h"
 #include "storage/stamps.h"
 #include "support/fakeplatform.h"
+#include "support/logincontrols.h"
 #include "support/ordercontrols.h"
 #include "support/ports.h"
 #include "support/programrun.h"
@@ -274,14 +275,14 @@ void TestMainWindow::loginView() {
     QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(w.Panel3->geometry(), QRect(0, 0, 400, 300));
     QCOMPARE(w.Panel3->palette().color(QPalette::Window), QColor(0xE0, 0xEB, 0xF4));
-    QCOMPARE(w.Panel3->Button13->text(), QStringLiteral("登 录"));
-    QCOMPARE(w.Panel3->Edit20->echoMode(), QLineEdit::Password);
-    QCOMPARE(w.Panel3->Shape6->width(), 0);
-    QCOMPARE(w.Panel3->Shape5->width(), 138);
+    QCOMPARE(LoginControls(w.Panel3).Button13->text(), QStringLiteral("登 录"));
+    QCOMPARE(LoginControls(w.Panel3).Edit20->echoMode(), QLineEdit::Password);
+    QCOMPARE(LoginControls(w.Panel3).Shape6->width(), 0);
+    QCOMPARE(LoginControls(w.Panel3).Shape5->width(), 138);
 
     // Enter in a login field presses the login button.
-    QSignalSpy pressed(w.Panel3->Button13, &QPushButton::clicked);
-    QTest::keyClick(w.Panel3->Edit9, Qt::Key_Return);
+    QSignalSpy pressed(LoginControls(w.Panel3).Button13, &QPushButton::clicked);
+    QTest::keyClick(LoginControls(w.Panel3).Edit9, Qt::Key_Return);
     QCOMPARE(pressed.count(), 1);
 
     // Grids, lists and the hot keys are ready behind the login panel.
@@ -523,10 +524,10 @@ void TestMainWindow::loginViewFirstAnswersAnEarlyClick() {
     TForm1 &w = *run.form1;
     w.show();
     QVERIFY(!w.workingPartsBuilt());
-    w.Panel3->CheckBox2->click();
+    LoginControls(w.Panel3).CheckBox2->click();
     QVERIFY(!w.workingPartsBuilt());
     w.shopModel()->addCategory(QStringLiteral("3|文具"));
-    w.Panel3->Button13->click(); // local mode goes straight to the working view
+    LoginControls(w.Panel3).Button13->click(); // local mode goes straight to the working view
     QVERIFY(w.workingPartsBuilt());
     QCOMPARE(w.ListBox1->count(), 2);
     QCOMPARE(w.Panel1->ComboBox3->itemText(1), QStringLiteral("3|文具"));

@@ -3,20 +3,13 @@
 
 #include "shared/ui/controls.h"
 #include "shop/ui/orderpanel.h"
+#include "support/namedchild.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-
-// The named child of root; a missing one ends the test run, since every later check would be void.
-template <class T> T *namedChild(const QObject *root, const char *name) {
-    T *found = root->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control named %s under %s", name, qPrintable(root->objectName()));
-    return found;
-}
 
 struct OrderControls {
     explicit OrderControls(OrderPanel *p) : panel(p) {}

@@ -36,22 +36,11 @@ LoginController *TForm1::loginFlow() {
     flow->installHandlers();
 
     LoginPanel *p = Panel3;
-    connect(flow, &LoginController::statusChanged, this, [p](const QString &text, bool red) {
-        p->Label36->setText(text);
-        if (red) {
-            QPalette pal = p->Label36->palette();
-            pal.setColor(QPalette::WindowText, Qt::red);
-            p->Label36->setPalette(pal);
-        }
-    });
-    connect(flow, &LoginController::loginButtonEnabled, p->Button13, &QWidget::setEnabled);
-    connect(flow, &LoginController::configProgress, this,
-            [p](int width) { p->Shape6->resize(width, p->Shape6->height()); });
-    connect(flow, &LoginController::localModeFieldsSet, this, [p] {
-        p->Edit18->setText(QStringLiteral("0"));
-        p->Edit9->setText(QStringLiteral("0"));
-    });
-    connect(flow, &LoginController::workAccountChanged, p->Edit9, &QLineEdit::setText);
+    connect(flow, &LoginController::statusChanged, p, &LoginPanel::showStatus);
+    connect(flow, &LoginController::loginButtonEnabled, p, &LoginPanel::setLoginEnabled);
+    connect(flow, &LoginController::configProgress, p, &LoginPanel::showConfigProgress);
+    connect(flow, &LoginController::localModeFieldsSet, p, &LoginPanel::showLocalModeFields);
+    connect(flow, &LoginController::workAccountChanged, p, &LoginPanel::setWorkAccount);
     connect(flow, &LoginController::categoryAdded, m_shop, &ShopModel::addCategory);
     connect(flow, &LoginController::captionChanged, this, &QWidget::setWindowTitle);
     connect(flow, &LoginController::firstImageSettingCleared, this,
@@ -68,12 +57,12 @@ LoginController *TForm1::loginFlow() {
     connect(flow, &LoginController::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
     connect(flow, &LoginController::sellerCircleStarted, this, [this] { sellerCircle()->start(); });
 
-    connect(p->Label36, &ClickLabel::clicked, flow, &LoginController::Label36Click);
-    connect(p->Image1, &ClickLabel::clicked, flow,
+    connect(p, &LoginPanel::statusClicked, flow, &LoginController::Label36Click);
+    connect(p, &LoginPanel::bannerClicked, flow,
             [flow] { flow->openVendorPage(LoginController::VendorPage::Home); });
-    connect(p->Label35, &ClickLabel::clicked, flow,
+    connect(p, &LoginPanel::registerClicked, flow,
             [flow] { flow->openVendorPage(LoginController::VendorPage::Register); });
-    connect(p->Label56, &ClickLabel::clicked, flow,
+    connect(p, &LoginPanel::passwordClicked, flow,
             [flow] { flow->openVendorPage(LoginController::VendorPage::Password); });
     return flow;
 }
@@ -99,7 +88,7 @@ void TForm1::openChannel() {
     // A busy port is shown on the status line, so that a login that never gets an answer is not a
     // mystery.
     if (!m_channel->open(&error))
-        Panel3->Label36->setText(
+        Panel3->showStatus(
             QStringLiteral("状态：网络端口 %1 无法打开（%2）").arg(m_hosts.clientPort).arg(error));
 }
 
@@ -112,27 +101,13 @@ void TForm1::restoreCredentials() {
     login::Credentials c;
     if (loginFlow()->restoreCredentials(&c) != login::Restore::Restored)
         return;
-    Panel3->Edit18->setText(c.merchant);
-    Panel3->Edit9->setText(c.account);
-    Panel3->Edit20->setText(c.password);
-    Panel3->CheckBox1->setChecked(true);
+    Panel3->showRemembered(c);
 }
 
 void TForm1::Button13Click() {
-    LoginPanel *p = Panel3;
-    loginFlow()->Button13Click({p->Edit18->text(), p->Edit9->text(), p->Edit20->text()},
-                               p->CheckBox1->isChecked());
+    loginFlow()->Button13Click(Panel3->credentials(), Panel3->rememberChecked());
 }
 
-void TForm1::CheckBox2Click() {
-    LoginPanel *p = Panel3;
-    const bool local = p->CheckBox2->isChecked();
-    for (QLineEdit *e : {p->Edit18, p->Edit9, p->Edit20}) {
-        e->clear();
-        e->setReadOnly(local);
-    }
-    if (local)
-        p->CheckBox1->setChecked(false);
-    p->CheckBox1->setEnabled(!local);
+void TForm1::CheckBox2Click(bool local) {
     loginFlow()->CheckBox2Click(local);
 }

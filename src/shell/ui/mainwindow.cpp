@@ -86,8 +86,8 @@ TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent
     // The design-time size (1165×592); FormResize moves what depends on the client size.
     resize(1165, 592);
     Panel3 = new LoginPanel(this);
-    connect(Panel3->Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
-    connect(Panel3->CheckBox2, &QAbstractButton::clicked, this, &TForm1::CheckBox2Click);
+    connect(Panel3, &LoginPanel::loginClicked, this, &TForm1::Button13Click);
+    connect(Panel3, &LoginPanel::localModeToggled, this, &TForm1::CheckBox2Click);
     // The sync controller is made on first use: the login's refresh or the working view's sync row.
     const bool created = FormCreate();
     if (mode == StartMode::Whole) {
@@ -481,7 +481,7 @@ void TForm1::FormShow() {
 
     // The login view, centred.
     setFixedSize(LoginPanel::kWidth, LoginPanel::kHeight);
-    Panel3->Shape6->resize(0, Panel3->Shape6->height());
+    Panel3->showConfigProgress(TaskProgress::none());
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - QPoint(LoginPanel::kWidth / 2, LoginPanel::kHeight / 2));
 

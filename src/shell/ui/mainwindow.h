@@ -93,7 +93,7 @@ public:
     // The login button.
     void Button13Click();
     // The local-mode box.
-    void CheckBox2Click();
+    void CheckBox2Click(bool local);
     // The login flow bound to the login panel (loginflow.cpp); made on first use.
     LoginController *loginFlow();
     // Cloud sync bound to the sync row of the order panel (syncflow.cpp); made by the constructor.

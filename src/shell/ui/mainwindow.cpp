@@ -9,12 +9,17 @@
 #include "shared/ui/stringgrid.h"
 #include "shell/channel.h"
 #include "shell/hotkeysettings.h"
+#include "shell/httpclient.h"
 #include "shell/logincontroller.h"
 #include "shell/startup.h"
+#include "shell/synccontroller.h"
 #include "shell/ui/hotkeybinder.h"
 #include "shell/ui/loginpanel.h"
+#include "shell/ui/loginviewbinder.h"
 #include "shell/ui/publishpanel.h"
+#include "shell/ui/sellercirclebinder.h"
 #include "shell/ui/sellercirclepanel.h"
+#include "shell/ui/syncrowbinder.h"
 #include "shop/history.h"
 #include "shop/producttablemodel.h"
 #include "shop/reservedchars.h"
@@ -86,8 +91,6 @@ TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent
     // The design-time size (1165×592); FormResize moves what depends on the client size.
     resize(1165, 592);
     Panel3 = new LoginPanel(this);
-    connect(Panel3, &LoginPanel::loginClicked, this, &TForm1::Button13Click);
-    connect(Panel3, &LoginPanel::localModeToggled, this, &TForm1::CheckBox2Click);
     // The sync controller is made on first use: the login's refresh or the working view's sync row.
     const bool created = FormCreate();
     if (mode == StartMode::Whole) {
@@ -341,7 +344,8 @@ bool TForm1::FormCreate() {
     m_start.adSettings = readTextLines(programFolder + QStringLiteral("ads.txt"));
 
     // Credentials the user asked to be remembered.
-    restoreCredentials();
+    loginFlow();
+    m_loginView->restoreCredentials();
     return true;
 }
 
@@ -469,15 +473,21 @@ void TForm1::FormShow() {
         m_start.bannerCrc = QStringLiteral("00000000");
     }
 
-    // The channel to the service opens before anything asks it.
-    openChannel();
+    // The channel to the service opens before anything asks it. A busy port is shown on the status
+    // line, so that a login that never gets an answer is not a mystery.
+    QString error;
+    loginFlow();
+    if (!m_channel->open(&error))
+        Panel3->showStatus(
+            QStringLiteral("状态：网络端口 %1 无法打开（%2）").arg(m_hosts.clientPort).arg(error));
 
     // Blank pages in the two browsers (with the working view when that comes later).
     if (m_workingBuilt)
         createBlankBrowsers();
 
-    // Ask for a newer banner and for the update notice.
-    requestBanner(m_start.bannerCrc);
+    // Ask for a newer banner (the controller reads the CRC of the file just drawn) and for the update
+    // notice.
+    loginFlow()->requestBanner();
 
     // The login view, centred.
     setFixedSize(LoginPanel::kWidth, LoginPanel::kHeight);
@@ -657,5 +667,77 @@ void TForm1::FormClose() {
             w->close();
 }
 
-// The login and channel seams (openChannel, requestBanner, restoreCredentials, Button13Click,
-// CheckBox2Click) live in loginflow.cpp.
+LoginController *TForm1::loginFlow() {
+    if (m_login)
+        return m_login;
+    m_hosts = platform::HostSettings::load(m_folder);
+    m_channel = new ServiceChannel(this);
+    m_channel->setPorts({m_hosts.clientPort, m_hosts.servicePort, m_hosts.uploadPort, m_hosts.adPort});
+    m_channel->setProgramVersion(m_start.programVersion);
+
+    auto *flow = new LoginController(m_folder, m_channel, &m_shop->session(), m_platform, this);
+    m_login = flow;
+    flow->setServiceHost(m_hosts.serviceHost);
+    flow->setUpdateHost(m_hosts.updateHost);
+    flow->setVendorPages([this](const QString &page) { return m_hosts.vendorPage(page); });
+    flow->setUpdateStamp(m_start.updateStamp);
+    flow->setDialogParent(this);
+    flow->installHandlers();
+    m_loginView = new LoginViewBinder(Panel3, flow, this);
+
+    connect(flow, &LoginController::categoryAdded, m_shop, &ShopModel::addCategory);
+    connect(flow, &LoginController::captionChanged, this, &QWidget::setWindowTitle);
+    connect(flow, &LoginController::firstImageSettingCleared, this,
+            [this] { m_start.imageSettings[0] = QStringLiteral("0"); });
+    // "刷 新 信 息" rebuilds the lists from the snapshots; the order grid follows the order list.
+    connect(flow, &LoginController::refreshRequested, this, [this] { syncFlow()->Button16Click(); });
+    connect(flow, &LoginController::syncButtonsEnabled, m_shop, &ShopModel::setSyncAvailable);
+    connect(flow, &LoginController::workingViewRequested, this, [this] {
+        const Session &session = m_shop->session();
+        m_start.certified = session.certified;
+        m_start.houseAds = QStringList(session.houseAds.begin(), session.houseAds.end());
+        enterWorkingView();
+    });
+    connect(flow, &LoginController::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
+    connect(flow, &LoginController::sellerCircleStarted, this, [this] { sellerCircle()->start(); });
+    return flow;
+}
+
+SyncController *TForm1::syncFlow() {
+    if (m_sync)
+        return m_sync;
+    loginFlow(); // makes the channel
+    // The sync changes the shop only through the model, which tells everyone who shows its lists.
+    m_sync = new SyncController(m_shop, this);
+    // Lines that were sent but not confirmed go again under their token, so none is applied twice.
+    const QString kept = SyncUpload::savedToken(m_folder);
+    m_sync->upload()->setTransferToken(kept.isEmpty() ? m_start.transferToken : kept);
+    m_sync->attach(m_channel, new HttpClient(this));
+    m_shop->setUploadProbe([sync = m_sync] { return sync->upload()->running(); });
+    m_syncRow = new SyncRowBinder(m_sync, m_shop, m_platform, this, this);
+    return m_sync;
+}
+
+SellerCircleBinder *TForm1::sellerCircle() {
+    if (m_circle)
+        return m_circle;
+    ensureWorkingParts();
+    SellerCircleBinder::Parts parts{Panel10, Panel12, this,
+                                    [this] {
+                                        createBlankBrowsers();
+                                        return sellerBrowser;
+                                    },
+                                    [this](const QString &page) { return m_hosts.vendorPage(page); }};
+    m_circle = new SellerCircleBinder(parts, m_folder, &m_shop->session(), m_channel, m_platform, this);
+    m_circle->setObjectName(QStringLiteral("SellerCircle"));
+    return m_circle;
+}
+
+// The sync row of the working view and the two commands next to it.
+void TForm1::bindSyncRow() {
+    SyncController *sync = syncFlow();
+    m_syncRow->bindRow(Panel2);
+    connect(Button16, &QPushButton::clicked, sync, &SyncController::Button16Click);
+    // The supplier panel's cancel refills its list box from the rebuilt supplier list and hides it.
+    connect(sync, &SyncController::rebuilt, Panel4, &SupplierPanel::Button22Click);
+}

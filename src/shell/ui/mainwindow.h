@@ -37,6 +37,8 @@ class ServiceChannel;
 class LoginController;
 class SyncController;
 class SellerCircleBinder;
+class LoginViewBinder;
+class SyncRowBinder;
 namespace platform {
 class BrowserView;
 }
@@ -83,22 +85,11 @@ public:
     bool FormCloseQuery();
     void FormClose();
 
-    // ---- Seams filled by the login and channel code. ----
-    // Show phase: open the datagram channel (service and upload sockets).
-    void openChannel();
-    // Show phase: resolve the update host and send the banner request "AD" + bannerCrc.
-    void requestBanner(const QString &bannerCrc);
-    // Create phase: restore remembered credentials from login.keys into the login fields.
-    void restoreCredentials();
-    // The login button.
-    void Button13Click();
-    // The local-mode box.
-    void CheckBox2Click(bool local);
-    // The login flow bound to the login panel (loginflow.cpp); made on first use.
+    // The login controller bound to the login panel, with the datagram channel; made on first use.
     LoginController *loginFlow();
-    // Cloud sync bound to the sync row of the order panel (syncflow.cpp); made by the constructor.
+    // Cloud sync, bound to the order panel's sync row once the working view exists; made on first use.
     SyncController *syncFlow();
-    // The seller circle bound to Panel10 and its publish form (loginflow.cpp); made on first use.
+    // The seller circle bound to Panel10 and its publish form; made on first use.
     SellerCircleBinder *sellerCircle();
 
     // ---- What the window works on. ----
@@ -210,4 +201,6 @@ private:
     LoginController *m_login = nullptr;
     SyncController *m_sync = nullptr;
     SellerCircleBinder *m_circle = nullptr;
+    LoginViewBinder *m_loginView = nullptr;
+    SyncRowBinder *m_syncRow = nullptr;
 };

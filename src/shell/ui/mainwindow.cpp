@@ -38,7 +38,6 @@
 #include "shop/ui/tidypanel.h"
 #include "storage/codecs.h"
 #include "storage/diskspace.h"
-#include "storage/settings.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
 #include "templates/ui/editmanager.h"
@@ -51,7 +50,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
@@ -299,50 +297,12 @@ void TForm1::buildWorkingControls() {
 }
 
 bool TForm1::FormCreate() {
-    // Everything below lives in the program folder; the shop model holds the block database.
-    const QString &programFolder = m_folder;
-
-    // The key that protects remembered credentials, and this run's transfer token.
-    m_start.credentialsKey = MD5Hex(QByteArray(settings::kCredentialsKeyConstant));
-    m_start.transferToken =
-        startup::transferToken(QRandomGenerator::global()->bounded(100000000u), shortStamp());
-
-    // Not certified until the service says so; hot keys are taken now, before the login view fills
-    // the window.
-    m_start.certified = QStringLiteral("0");
+    // Hot keys are taken first, before the login view fills the window.
     registerHotKeys();
     Panel3->setGeometry(rect());
-
-    // House ads start off; the version comes from the updater's record.
-    m_start.houseAds = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-    const startup::VersionInfo version =
-        startup::readVersion(programFolder + QStringLiteral("update/vs.ini"));
-    m_start.programVersion = version.number;
-    m_start.versionValid = version.valid;
-    m_start.updateStamp = version.updateStamp;
-
-    // The document index feeds the history list.
-    m_shop->loadDocumentIndex();
+    if (!startup::prepareWorkspace(m_folder, *m_shop, &m_start, &m_startupError))
+        return false;
     m_historyItems = history::items(m_shop->documentIndex());
-
-    // Old backups go, and the workspace files and folders are made where missing: without them
-    // nothing can be saved, so a failure stops the start.
-    startup::pruneBackups(programFolder + QStringLiteral("bf/"));
-    QString error;
-    if (!startup::createWorkspace(programFolder, &error)) {
-        m_startupError = error;
-        return false;
-    }
-    m_start.imageSettings = startup::loadImageSettings(programFolder, &error);
-    if (!error.isEmpty() || !startup::createPageFolders(programFolder, &error)) {
-        m_startupError = error;
-        return false;
-    }
-
-    // The shop's lists and the ad settings.
-    m_shop->loadLists();
-    m_start.adSettings = readTextLines(programFolder + QStringLiteral("ads.txt"));
-
     // Credentials the user asked to be remembered.
     loginFlow();
     m_loginView->restoreCredentials();

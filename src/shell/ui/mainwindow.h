@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/workspace.h"
+#include "shell/startup.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -97,19 +98,7 @@ public:
     ShopModel *shopModel() const { return m_shop; }
     const platform::Platform &platformServices() const { return m_platform; }
     QString programFolder() const { return m_folder; }
-    // Values of the create phase that are not shop data.
-    struct StartValues {
-        int programVersion = 0;
-        bool versionValid = false;
-        QString updateStamp;
-        QString credentialsKey;
-        QString transferToken;
-        QString certified = QStringLiteral("0");
-        QStringList houseAds{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-        QStringList imageSettings{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-        QStringList adSettings;
-        QString bannerCrc = QStringLiteral("00000000");
-    };
+    using StartValues = startup::StartValues;
     const StartValues &startValues() const { return m_start; }
     ServiceChannel *serviceChannel() const { return m_channel; }
     // The product grid's behaviour (search, listing, clicks); null until the working view is built.

@@ -11,9 +11,11 @@
 #include "shell/ui/publishpanel.h"
 #include "shell/ui/sellercirclebinder.h"
 #include "shell/ui/sellercirclepanel.h"
+#include "shop/shopmodel.h"
 #include "support/fakeplatform.h"
 #include "support/logincontrols.h"
 #include "support/ports.h"
+#include "support/programrun.h"
 #include "support/serviceadmin.h"
 #include "support/workspace.h"
 
@@ -37,6 +39,7 @@ private:
     struct Client {
         TestWorkspace ws;
         FakePlatform fake = makeFakePlatform();
+        std::unique_ptr<ShopModel> shop;
         std::unique_ptr<TForm1> form;
     };
     std::unique_ptr<Client> loggedIn(const QString &merchant, const QString &account,
@@ -100,7 +103,7 @@ TestCircleEndToEnd::loggedIn(const QString &merchant, const QString &account, co
                     "\r\nclient=" + QByteArray::number(freePort(QAbstractSocket::UdpSocket)) +
                     "\r\nupload=" + QByteArray::number(freePort(QAbstractSocket::UdpSocket)) +
                     "\r\nads=" + QByteArray::number(m_ads) + "\r\n");
-    c->form = std::make_unique<TForm1>(c->fake.bundle, c->ws.path());
+    startMainWindow(c->shop, c->form, c->fake.bundle, c->ws.path());
     c->form->show();
     TForm1 *f = c->form.get();
     LoginControls(f->Panel3).Edit18->setText(merchant);

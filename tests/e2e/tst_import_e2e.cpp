@@ -14,6 +14,7 @@
 #include "support/logincontrols.h"
 #include "support/ordercontrols.h"
 #include "support/ports.h"
+#include "support/programrun.h"
 #include "support/serviceadmin.h"
 #include "support/workspace.h"
 
@@ -57,6 +58,7 @@ private:
     struct Station {
         TestWorkspace ws;
         FakePlatform fake = makeFakePlatform();
+        std::unique_ptr<ShopModel> shop;
         std::unique_ptr<TForm1> form;
     };
     bool start(Station *s, const QString &account, const QString &password);
@@ -104,7 +106,7 @@ bool TestImportEndToEnd::start(Station *s, const QString &account, const QString
                     "\r\nclient=" + QByteArray::number(freePort(QAbstractSocket::UdpSocket)) +
                     "\r\nupload=" + QByteArray::number(m_upload) +
                     "\r\nads=" + QByteArray::number(freePort(QAbstractSocket::UdpSocket)) + "\r\n");
-    s->form = std::make_unique<TForm1>(s->fake.bundle, s->ws.path());
+    startMainWindow(s->shop, s->form, s->fake.bundle, s->ws.path());
     s->form->show();
     LoginControls(s->form->Panel3).Edit18->setText(m_merchant);
     LoginControls(s->form->Panel3).Edit9->setText(account);

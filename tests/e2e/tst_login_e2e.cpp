@@ -4,12 +4,14 @@
 #include "shared/ui/controls.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
+#include "shop/shopmodel.h"
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/productpanel.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
 #include "support/logincontrols.h"
 #include "support/ordercontrols.h"
+#include "support/programrun.h"
 #include "support/workspace.h"
 
 #include "support/pgcluster.h"
@@ -68,6 +70,7 @@ private:
     struct Client {
         TestWorkspace ws;
         FakePlatform fake = makeFakePlatform();
+        std::unique_ptr<ShopModel> shop;
         std::unique_ptr<TForm1> form;
     };
     std::unique_ptr<Client> open(const QString &cfg = {});
@@ -151,7 +154,7 @@ std::unique_ptr<TestLoginEndToEnd::Client> TestLoginEndToEnd::open(const QString
     c->ws.write(QStringLiteral("hosts.ini"), hosts);
     if (!cfg.isEmpty())
         saveTextFile(c->ws.file(QStringLiteral("cfg.cfg")), cfg.split(QLatin1Char('\n')));
-    c->form = std::make_unique<TForm1>(c->fake.bundle, c->ws.path());
+    startMainWindow(c->shop, c->form, c->fake.bundle, c->ws.path());
     c->form->show();
     return c;
 }
@@ -242,7 +245,7 @@ void TestLoginEndToEnd::successThenCurrentConfig() {
     cfg[1] = QStringLiteral("1}1}本地店名");
     QVERIFY(saveTextFile(c->ws.file(QStringLiteral("cfg.cfg")), cfg));
     c->fake.dialogs->clear();
-    c->form = std::make_unique<TForm1>(c->fake.bundle, c->ws.path());
+    startMainWindow(c->shop, c->form, c->fake.bundle, c->ws.path());
     c->form->show();
     login(c->form.get(), m_merchant, QStringLiteral("demo"), QStringLiteral("demo123"));
     QTRY_VERIFY(!c->form->loginViewShowing());

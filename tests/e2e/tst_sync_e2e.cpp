@@ -22,6 +22,7 @@
 #include "support/fakeplatform.h"
 #include "support/logincontrols.h"
 #include "support/ordercontrols.h"
+#include "support/programrun.h"
 #include "support/workspace.h"
 
 #include "support/pgcluster.h"
@@ -91,6 +92,7 @@ private:
     struct Station {
         TestWorkspace ws;
         FakePlatform fake = makeFakePlatform();
+        std::unique_ptr<ShopModel> shop;
         std::unique_ptr<TForm1> form;
     };
     int admin(const QStringList &args, QString *out = nullptr);
@@ -175,7 +177,7 @@ bool TestSyncEndToEnd::start(Station *s, const QString &account, const QString &
         "\r\nupload=" + QByteArray::number(m_upload) +
         "\r\nads=" + QByteArray::number(freePort(QAbstractSocket::UdpSocket)) + "\r\n";
     s->ws.write(QStringLiteral("hosts.ini"), hosts);
-    s->form = std::make_unique<TForm1>(s->fake.bundle, s->ws.path());
+    startMainWindow(s->shop, s->form, s->fake.bundle, s->ws.path());
     s->form->show();
     // Resends count ticks of Timer1; short ticks keep the loss round quick.
     if (auto *timer = s->form->findChild<QTimer *>(QStringLiteral("Timer1")))
@@ -192,7 +194,7 @@ bool TestSyncEndToEnd::start(Station *s, const QString &account, const QString &
 }
 
 bool TestSyncEndToEnd::startLocal(Station *s) {
-    s->form = std::make_unique<TForm1>(s->fake.bundle, s->ws.path());
+    startMainWindow(s->shop, s->form, s->fake.bundle, s->ws.path());
     s->form->show();
     LoginControls(s->form->Panel3).CheckBox2->click();
     QTest::mouseClick(LoginControls(s->form->Panel3).Button13, Qt::LeftButton);

@@ -75,9 +75,9 @@ static const Qt::WindowFlags kWorkingViewFlags = Qt::Window | Qt::CustomizeWindo
                                                  Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                                                  Qt::WindowCloseButtonHint;
 
-TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent, StartMode mode)
-    : QWidget(parent), m_platform(bundle.withDefaults()), m_folder(folder),
-      m_shop(new ShopModel(folder, this)), m_context(std::make_unique<ShopContext>()) {
+TForm1::TForm1(platform::Platform bundle, ShopModel *shop, QWidget *parent, StartMode mode)
+    : QWidget(parent), m_platform(bundle.withDefaults()), m_folder(shop->programFolder()), m_shop(shop),
+      m_context(std::make_unique<ShopContext>()) {
     m_context->platform = m_platform;
     m_context->model = m_shop;
     m_context->reservedCheck = [this] { return reservedHit(); };

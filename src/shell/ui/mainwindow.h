@@ -54,8 +54,9 @@ public:
     // (or on first use), so the login view appears sooner.
     enum class StartMode { Whole, LoginViewFirst };
 
-    // Runs the create phase on programFolder (ending in "/"). Check startupError() afterwards.
-    TForm1(platform::Platform platform, const QString &programFolder, QWidget *parent = nullptr,
+    // Runs the create phase on the shop model's program folder. The model is made by the program entry
+    // and outlives every window. Check startupError() afterwards.
+    TForm1(platform::Platform platform, ShopModel *shop, QWidget *parent = nullptr,
            StartMode mode = StartMode::Whole);
     ~TForm1() override;
 

@@ -665,3 +665,7 @@ void TForm2::arrange() {
     csvPanel->arrange();
     ListBox2->setGeometry(8, 389, 200, qMax(0, ch - 397));
 }
+
+void TForm2::captureScreen() {
+    Button3->click();
+}

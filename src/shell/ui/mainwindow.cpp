@@ -575,7 +575,7 @@ void TForm1::HotKey(int id) {
         return;
     }
     if (key == Qt::Key_A && editorVisible) {
-        Form2->Button3->click();
+        Form2->captureScreen();
     } else if (key == Qt::Key_S && editorVisible) {
         const QString item = Form2->itemNumber();
         m_platform.clipboard->setText(m_folder + QStringLiteral("data/") + item + QLatin1Char('/') + item +

@@ -4,6 +4,7 @@
 #include "templates/ui/editmanager.h"
 #include "templates/ui/editmanagerpanels.h"
 #include "templates/ui/settingspanels.h"
+#include "templates/ui/templateeditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,7 +63,7 @@ void TForm4::Button23Click() {
         return;
     }
     Panel8->hide();
-    setEditorLines(editorLines() + *lines);
+    m_editor->setLines(m_editor->lines() + *lines);
 }
 
 void TForm4::openSetting(int row) {

@@ -15,6 +15,7 @@
 #include "templates/ui/editmanager.h"
 #include "templates/ui/editmanagerpanels.h"
 #include "templates/ui/imagemappanel.h"
+#include "templates/ui/templateeditor.h"
 
 #include "platform/ui/browserview.h"
 #include "templates/engine.h"
@@ -65,7 +66,7 @@ struct Window {
         form->Panel4->Button15->click();
     }
     QAction *menuEntry(const QString &text) {
-        for (QAction *a : form->PopupMenu1->actions())
+        for (QAction *a : form->findChild<QMenu *>("PopupMenu1")->actions())
             if (a->text() == text)
                 return a;
         return nullptr;
@@ -247,9 +248,9 @@ private slots:
         w.form->Memo2->setPlainText(QStringLiteral("x<#--"));
         w.form->Memo2->moveCursor(QTextCursor::End);
         QTest::keyClick(w.form->Memo2, Qt::Key_F2);
-        QCOMPARE(w.form->modulesMenu->actions().size(), 1);
-        w.form->modulesMenu->actions().first()->trigger();
-        w.form->modulesMenu->hide();
+        QCOMPARE(w.form->findChild<QMenu *>("modulesMenu")->actions().size(), 1);
+        w.form->findChild<QMenu *>("modulesMenu")->actions().first()->trigger();
+        w.form->findChild<QMenu *>("modulesMenu")->hide();
         QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("x<#--m"));
 
         // The code library entry is read from its file when chosen.
@@ -271,7 +272,7 @@ private slots:
         QTextCursor c = w.form->Memo2->textCursor();
         c.setPosition(1);
         w.form->Memo2->setTextCursor(c);
-        w.form->F1Press(); // no page images: nothing shown
+        w.form->editor()->F1Press(); // no page images: nothing shown
         QVERIFY(!w.form->Panel0->isVisibleTo(w.form.get()));
         bool cancel = false;
         w.form->onNavigation(QUrl(QStringLiteral("image:") + gallery::code(QStringLiteral("top/b.jpg"))),

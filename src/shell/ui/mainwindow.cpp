@@ -280,7 +280,7 @@ void TForm1::buildWorkingControls() {
         Panel6->show();
         Panel6->reopened();
     });
-    connect(Panel6->Button38, &QPushButton::clicked, this, [this] {
+    connect(Panel6, &DocumentPanel::closeClicked, this, [this] {
         Panel6->hide();
         Panel10->show();
     });
@@ -323,18 +323,17 @@ void TForm1::fillWorkingControls() {
     loadChoices();
     const QString uncategorised = QStringLiteral("0|未分类商品");
     ListBox1->insertItem(0, uncategorised);
-    Panel1->ComboBox3->insertItem(0, uncategorised);
+    Panel1->addCategory(uncategorised, true);
     // The shop's categories arrive with the login, before or after this view is made.
     auto addCategory = [this](const QString &entry) {
         ListBox1->addItem(entry);
-        Panel1->ComboBox3->addItem(entry);
+        Panel1->addCategory(entry);
     };
     for (const QString &entry : m_shop->categories())
         addCategory(entry);
     connect(m_shop, &ShopModel::categoryAdded, this, addCategory);
     const int category = startup::followedCategory(m_start.adSettings);
-    Panel10->ComboBox10->setCurrentIndex(category);
-    Panel10->setHeader(category);
+    Panel10->followCategory(category);
     Panel12->fillFrom(m_start.adSettings);
     Panel2->resetProgress(static_cast<int>(m_shop->pending().size()));
 }
@@ -347,9 +346,7 @@ void TForm1::loadChoices() {
         const QStringList lines = readTextLines(folder + file);
         return cut ? startup::remarkChoices(lines) : lines;
     };
-    Panel1->ComboBox4->addItems(choices(QStringLiteral("f_1.txt"), true));
-    if (Panel1->ComboBox4->count() > 0)
-        Panel1->ComboBox4->setCurrentIndex(0);
+    Panel1->setRemarkChoices(choices(QStringLiteral("f_1.txt"), true));
     Panel2->fillChoices(choices(QStringLiteral("f_2.txt"), false), choices(QStringLiteral("f_3.txt"), false),
                         choices(QStringLiteral("f_4.txt"), false));
 }
@@ -471,10 +468,10 @@ void TForm1::createBlankBrowsers() {
             quickBrowser->navigate(QStringLiteral("about:blank"));
     }
     if (!sellerBrowser) {
-        sellerBrowser = m_platform.browsers->create(Panel10->Panel13);
+        sellerBrowser = m_platform.browsers->create(Panel10->browserHost());
         if (!sellerBrowser)
             return;
-        sellerBrowser->setGeometry(Panel10->Panel13->rect());
+        sellerBrowser->setGeometry(Panel10->browserHost()->rect());
         // Panel13 may be showing already: a new child would stay hidden.
         sellerBrowser->show();
         sellerBrowser->navigate(QStringLiteral("about:blank"));
@@ -590,8 +587,12 @@ void TForm1::HotKey(int id) {
                                                                          {Qt::Key_V, false}});
     } else if (m_workingBuilt && Panel1->isVisible() && (key == Qt::Key_Z || key == Qt::Key_X)) {
         const QString text = m_platform.clipboard->text();
-        if (!text.isEmpty())
-            (key == Qt::Key_Z ? Panel1->Edit3 : Panel1->Edit5)->setText(text);
+        if (text.isEmpty())
+            return;
+        if (key == Qt::Key_Z)
+            Panel1->pasteName(text);
+        else
+            Panel1->pasteAddress(text);
     }
 }
 

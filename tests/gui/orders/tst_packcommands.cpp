@@ -195,18 +195,18 @@ void TestPackCommands::exportsOfMarkedProducts() {
     orders.Button29->click();
     QVERIFY(images->isVisible());
     // A filtering mode without a complete rule does nothing.
-    images->ComboBox9->setCurrentIndex(1);
-    images->CheckBox4->setChecked(true);
+    namedChild<QComboBox>(images, "ComboBox9")->setCurrentIndex(1);
+    namedChild<QCheckBox>(images, "CheckBox4")->setChecked(true);
     fake.dialogs->clear();
-    images->Button42->click();
+    namedChild<QPushButton>(images, "Button42")->click();
     QVERIFY(fake.dialogs->shown.isEmpty());
     QVERIFY(ws.exists("temp/csv/AAAAAAAA.csv"));
-    for (QLineEdit *e : {images->Edit37, images->Edit38, images->Edit39, images->Edit40})
-        e->setText("10");
-    images->Edit37->setText("1");
-    images->Edit38->setText("20");
-    images->Edit39->setText("1");
-    images->Button42->click();
+    for (const char *bound : {"Edit37", "Edit38", "Edit39", "Edit40"})
+        namedChild<QLineEdit>(images, bound)->setText("10");
+    namedChild<QLineEdit>(images, "Edit37")->setText("1");
+    namedChild<QLineEdit>(images, "Edit38")->setText("20");
+    namedChild<QLineEdit>(images, "Edit39")->setText("1");
+    namedChild<QPushButton>(images, "Button42")->click();
     QVERIFY(ws.exists("temp/images/AAAAAAAA_1.png") && ws.exists("temp/csv/AAAAAAAA.csv"));
     QVERIFY2(fake.dialogs->lastText().contains("无法读取") &&
                  fake.dialogs->lastText().contains("AAAAAAAA_2.jpg"),

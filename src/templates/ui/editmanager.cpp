@@ -130,22 +130,17 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
         Panel10->raise();
     });
 
-    connect(Panel4->Button10, &QPushButton::clicked, this, [this] {
+    connect(Panel4, &NamePanel::browseClicked, this, [this] {
         const QString file =
             m_platform.dialogs->openFile(this, QString(), m_folder, QStringLiteral("CSV文件(*.csv)"));
         if (!file.isEmpty()) {
             m_csvFile = file;
-            Panel4->CheckBox4->setChecked(true);
+            Panel4->setLoaded();
         }
         activateWindow();
     });
-    connect(Panel4->Button15, &QPushButton::clicked, this, &TForm4::Button15Click);
-    connect(Panel4->Edit7, &QLineEdit::returnPressed, this, &TForm4::Button15Click);
-    connect(Panel4->Button16, &QPushButton::clicked, Panel4, &QWidget::hide);
-    connect(Panel6->Button20, &QPushButton::clicked, this, &TForm4::Button20Click);
-    connect(Panel6->Edit9, &QLineEdit::returnPressed, this, &TForm4::Button20Click);
-    connect(Panel6->Button21, &QPushButton::clicked, Panel6, &QWidget::hide);
-    connect(Panel9->Button29, &QPushButton::clicked, Panel9, &QWidget::hide);
+    connect(Panel4, &NamePanel::accepted, this, &TForm4::Button15Click);
+    connect(Panel6, &ImageAddressPanel::accepted, this, &TForm4::Button20Click);
     arrange();
 }
 
@@ -345,16 +340,12 @@ void TForm4::ListBox1DblClick() {
         openText(kind, name);
         break;
     case 3:
-        Panel4->Edit7->setText(name);
-        Panel4->CheckBox4->setChecked(true);
+        Panel4->setLoaded(name);
         openCsvGroup(name, TemplateStore(m_folder).itemPath(ItemKind::CsvGroups, name));
         break;
     case 5:
     case 8:
-        Panel6->Edit10->setText(name);
-        Panel6->Edit9->setText(editcmd::imageAddress(m_editor->lines(), name));
-        Panel6->show();
-        placeDialog(Panel6);
+        Panel6->open(name, editcmd::imageAddress(m_editor->lines(), name));
         break;
     default:
         break;
@@ -396,24 +387,14 @@ void TForm4::newClick() {
     const int kind = chosenKind();
     if (kind < 2)
         return;
-    Panel4->CheckBox4->setChecked(false);
-    Panel4->Button10->setEnabled(false);
+    Panel4->clear();
     m_newKind = kind;
-    Panel4->Edit7->clear();
-    auto namePanel = [this](const QString &label) {
-        Panel4->Label8->setText(label);
-        Panel4->Label8->adjustSize();
-        Panel4->show();
-        placeDialog(Panel4);
-        Panel4->Edit7->setFocus();
-    };
     switch (kind) {
     case 2:
-        namePanel(QStringLiteral("模版名："));
+        Panel4->ask(QStringLiteral("模版名："));
         break;
     case 3:
-        Panel4->Button10->setEnabled(true);
-        namePanel(QStringLiteral("名  称："));
+        Panel4->ask(QStringLiteral("名  称："), true);
         break;
     case 4:
         m_platform.dialogs->information(this, QStringLiteral("请将准备好的图片文件保存至修饰图目录 ") +
@@ -426,15 +407,13 @@ void TForm4::newClick() {
                                   QStringLiteral("image\\ 可自动载入")
                             : QStringLiteral("请将准备好的图片文件保存至图片目录 ") + m_folder +
                                   QStringLiteral("images\\ 或其子目录下，可自动载入"));
-        Panel8->Memo5->clear();
-        Panel8->show();
-        placeDialog(Panel8);
+        Panel8->open();
         break;
     case 6:
-        namePanel(QStringLiteral("模块名："));
+        Panel4->ask(QStringLiteral("模块名："));
         break;
     case 7:
-        namePanel(QStringLiteral("页面名："));
+        Panel4->ask(QStringLiteral("页面名："));
         break;
     default:
         break;
@@ -442,7 +421,7 @@ void TForm4::newClick() {
 }
 
 void TForm4::Button15Click() {
-    const QString name = Panel4->Edit7->text();
+    const QString name = Panel4->name();
     // Refused names and a CSV group without its file keep the panel open; the seller is told why.
     if (!TemplateStore::isValidName(name)) {
         m_platform.dialogs->information(
@@ -450,7 +429,7 @@ void TForm4::Button15Click() {
         return;
     }
     if (m_newKind == 3) {
-        if (!Panel4->CheckBox4->isChecked()) {
+        if (!Panel4->loaded()) {
             m_platform.dialogs->information(this, QStringLiteral("请先点“浏 览”选择要载入的CSV文件！"));
             return;
         }
@@ -642,10 +621,7 @@ void TForm4::onNavigation(const QUrl &url, bool &cancel) {
                 address = at < 0 ? QString() : line.mid(at + 1);
                 break;
             }
-        Panel6->Edit10->setText(name);
-        Panel6->Edit9->setText(address);
-        Panel6->show();
-        placeDialog(Panel6);
+        Panel6->open(name, address);
     };
     if (address.contains(QStringLiteral("img:"))) {
         openAddress(gallery::name(address.mid(4)));
@@ -663,9 +639,8 @@ void TForm4::onNavigation(const QUrl &url, bool &cancel) {
 }
 
 void TForm4::Button20Click() {
-    const QString name = Panel6->Edit10->text();
     QStringList lines = m_editor->lines();
-    if (!editcmd::setImageAddress(lines, name, Panel6->Edit9->text()))
+    if (!editcmd::setImageAddress(lines, Panel6->name(), Panel6->address()))
         return;
     m_editor->setLines(lines);
     Panel6->hide();

@@ -26,9 +26,9 @@ TemplateEditor::TemplateEditor(QPlainTextEdit *memo, QPlainTextEdit *source, Fin
     Memo2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu1->popup(Memo2->mapToGlobal(at)); });
-    connect(Panel9->Button28, &QPushButton::clicked, this, &TemplateEditor::findClick);
-    connect(Panel9->Button30, &QPushButton::clicked, this, &TemplateEditor::replaceClick);
-    connect(Panel9->Button27, &QPushButton::clicked, this, &TemplateEditor::replaceAllClick);
+    connect(Panel9, &FindPanel::findClicked, this, &TemplateEditor::findClick);
+    connect(Panel9, &FindPanel::replaceClicked, this, &TemplateEditor::replaceClick);
+    connect(Panel9, &FindPanel::replaceAllClicked, this, &TemplateEditor::replaceAllClick);
 }
 
 QStringList TemplateEditor::lines() const {
@@ -123,7 +123,7 @@ bool TemplateEditor::eventFilter(QObject *watched, QEvent *event) {
             emit saveRequested();
             return true;
         case Qt::Key_F:
-            openFind();
+            Panel9->open();
             return true;
         case Qt::Key_0:
         case Qt::Key_1:
@@ -204,14 +204,8 @@ void TemplateEditor::insertAtCaret(const QString &text) {
 
 // ---- Find panel ----
 
-void TemplateEditor::openFind() {
-    Panel9->show();
-    placeDialog(Panel9);
-    Panel9->Edit11->setFocus();
-}
-
 void TemplateEditor::findClick() {
-    const QString needle = Panel9->Edit11->text();
+    const QString needle = Panel9->needle();
     const QString text = Memo2->toPlainText();
     if (text.isEmpty() || needle.isEmpty())
         return;
@@ -231,16 +225,16 @@ void TemplateEditor::findClick() {
 
 void TemplateEditor::replaceClick() {
     QTextCursor cursor = Memo2->textCursor();
-    if (cursor.hasSelection() && cursor.selectedText() == Panel9->Edit11->text())
-        cursor.insertText(Panel9->Edit12->text());
+    if (cursor.hasSelection() && cursor.selectedText() == Panel9->needle())
+        cursor.insertText(Panel9->replacement());
 }
 
 void TemplateEditor::replaceAllClick() {
-    const QString needle = Panel9->Edit11->text();
+    const QString needle = Panel9->needle();
     if (!needle.isEmpty()) {
         QStringList lines = this->lines();
         for (QString &line : lines)
-            line.replace(needle, Panel9->Edit12->text());
+            line.replace(needle, Panel9->replacement());
         setLines(lines);
     }
     Panel9->hide();

@@ -49,7 +49,6 @@ private:
     void buildInsertMenu();
     void menuInsert(editcmd::InsertEntry entry, const QString &text);
     void codeLibraryMenu(bool styles);
-    void openFind();
     void findClick();
     void replaceClick();
     void replaceAllClick();

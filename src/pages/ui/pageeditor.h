@@ -103,7 +103,7 @@ private:
     void filterChanged();
     void commitImage(const QString &reference);
     void onNavigation(const QUrl &url, bool &cancel);
-    void csvGroupChosen(int index);
+    void csvGroupChosen(int index, const QString &name);
     void csvConfirmed();
     std::optional<QStringList> render(int mode) const;
     QString folder() const { return m_folder; }

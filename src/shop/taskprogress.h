@@ -4,6 +4,7 @@
 
 #include <QMetaType>
 #include <QtGlobal>
+#include <algorithm>
 
 struct TaskProgress {
     qint64 done = 0;
@@ -13,6 +14,12 @@ struct TaskProgress {
     static TaskProgress none() { return {0, 1, false}; }
     static TaskProgress of(qint64 done, qint64 total) { return {done, total, false}; }
     static TaskProgress complete() { return {1, 1, true}; }
+    // The part of span that is done, within 0..span; nothing while the total is unknown.
+    int share(int span) const {
+        if (total <= 0)
+            return 0;
+        return int(std::clamp<qint64>(done * span / total, 0, span));
+    }
     bool operator==(const TaskProgress &) const = default;
 };
 

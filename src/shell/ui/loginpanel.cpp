@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <algorithm>
 
 namespace {
 
@@ -138,8 +137,7 @@ void LoginPanel::setLoginEnabled(bool enabled) {
 }
 
 void LoginPanel::showConfigProgress(const TaskProgress &progress) {
-    const qint64 width = progress.total > 0 ? progress.done * kConfigTrackWidth / progress.total : 0;
-    Shape6->resize(int(std::clamp<qint64>(width, 0, kConfigTrackWidth)), Shape6->height());
+    Shape6->resize(progress.share(kConfigTrackWidth), Shape6->height());
 }
 
 // Local mode needs no account: the fields are emptied and locked, and nothing is remembered.

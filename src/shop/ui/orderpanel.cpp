@@ -19,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <algorithm>
 
 namespace {
 
@@ -561,9 +560,8 @@ void OrderPanel::showStatus(const QString &text) {
 }
 
 void OrderPanel::showProgress(const TaskProgress &progress) {
-    const qint64 width = progress.total > 0 ? progress.done * kTrackWidth / progress.total : 0;
     Shape2->setBrushColor(progress.finished ? kFinished : kWorking);
-    Shape2->resize(int(std::clamp<qint64>(width, 0, kTrackWidth)), Shape2->height());
+    Shape2->resize(progress.share(kTrackWidth), Shape2->height());
     // Exports run on this thread: draw now, not when they are over.
     Shape2->repaint();
 }

@@ -40,6 +40,7 @@
 #include "storage/diskspace.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 #include "templates/ui/editmanager.h"
 
 #include <QCheckBox>
@@ -56,8 +57,7 @@
 
 namespace {
 
-// Where the working view was left, for the next start.
-constexpr char kPlacementFile[] = "window.ini";
+// Where the working view was left (window.ini), for the next start.
 const QString kPlacementKey = QStringLiteral("main/geometry");
 
 } // namespace
@@ -339,16 +339,16 @@ void TForm1::fillWorkingControls() {
 }
 
 void TForm1::loadChoices() {
-    const QString folder = m_folder + QStringLiteral("default/");
-    auto choices = [&](const QString &file, bool cut) {
-        if (!QFileInfo::exists(folder + file))
+    const Workspace workspace(m_folder);
+    auto choices = [&](int preset, bool cut) {
+        const QString path = workspace.presetFile(preset);
+        if (!QFileInfo::exists(path))
             return QStringList();
-        const QStringList lines = readTextLines(folder + file);
+        const QStringList lines = readTextLines(path);
         return cut ? startup::remarkChoices(lines) : lines;
     };
-    Panel1->setRemarkChoices(choices(QStringLiteral("f_1.txt"), true));
-    Panel2->fillChoices(choices(QStringLiteral("f_2.txt"), false), choices(QStringLiteral("f_3.txt"), false),
-                        choices(QStringLiteral("f_4.txt"), false));
+    Panel1->setRemarkChoices(choices(0, true));
+    Panel2->fillChoices(choices(1, false), choices(2, false), choices(3, false));
 }
 
 void TForm1::registerHotKeys() {
@@ -422,7 +422,7 @@ void TForm1::FormShow() {
     // native window in the middle of showing it.
 
     // The banner, as cached; the service is asked for a newer one below.
-    const QString banner = m_folder + QStringLiteral("default/ad.png");
+    const QString banner = Workspace(m_folder).bannerFile();
     if (QFileInfo::exists(banner)) {
         m_start.bannerCrc = CrcFile(banner);
         Panel3->showBanner(banner);
@@ -490,9 +490,8 @@ void TForm1::enterWorkingView() {
     setWindowFlags(kWorkingViewFlags);
     // Later starts come back as the seller left the window; the first fills the screen, so that
     // leaving the maximised state does not squeeze the grid into 900x600.
-    const QByteArray placement = QSettings(m_folder + QLatin1String(kPlacementFile), QSettings::IniFormat)
-                                     .value(kPlacementKey)
-                                     .toByteArray();
+    const QByteArray placement =
+        QSettings(Workspace(m_folder).windowFile(), QSettings::IniFormat).value(kPlacementKey).toByteArray();
     if (!placement.isEmpty() && restoreGeometry(placement)) {
         show();
         return;
@@ -505,7 +504,7 @@ void TForm1::enterWorkingView() {
 void TForm1::savePlacement() {
     if (loginViewShowing() || !m_workingBuilt)
         return;
-    QSettings settings(m_folder + QLatin1String(kPlacementFile), QSettings::IniFormat);
+    QSettings settings(Workspace(m_folder).windowFile(), QSettings::IniFormat);
     settings.setValue(kPlacementKey, saveGeometry());
 }
 
@@ -575,8 +574,7 @@ void TForm1::HotKey(int id) {
         Form2->captureScreen();
     } else if (key == Qt::Key_S && editorVisible) {
         const QString item = Form2->itemNumber();
-        m_platform.clipboard->setText(m_folder + QStringLiteral("data/") + item + QLatin1Char('/') + item +
-                                      shortStamp());
+        m_platform.clipboard->setText(Workspace(m_folder).productFolder(item) + item + shortStamp());
         // Release the keys the user holds, then select all and paste over a focused file-name box.
         m_platform.hotKeys->synthesize(m_hotKeyBinder->releaseSteps(Qt::Key_S) +
                                        QList<platform::HotKeys::KeyStep>{{Qt::Key_Control, true},

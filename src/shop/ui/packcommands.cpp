@@ -6,6 +6,7 @@
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/shopcontext.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 PackCommands::PackCommands(OrderPanel *panel, const ShopContext *context,
                            std::function<QStringList()> markedItems)
@@ -59,9 +60,9 @@ void PackCommands::Button17Click() {
         items << item;
         packedList << packing::packedLine(shop.products().at(at));
     }
-    if (!packedList.isEmpty() && !saveTextFile(folder + QStringLiteral("data/list.txt"), packedList)) {
+    if (!packedList.isEmpty() && !saveTextFile(Workspace(folder).productListFile(), packedList)) {
         m_context->message(m_panel,
-                           QStringLiteral("打包失败：无法写入 ") + folder + QStringLiteral("data/list.txt"));
+                           QStringLiteral("打包失败：无法写入 ") + Workspace(folder).productListFile());
         return;
     }
     if (items.isEmpty()) {
@@ -76,9 +77,9 @@ void PackCommands::Button18Click() {
     if (m_task->running())
         return;
     const QString folder = m_context->model->programFolder();
-    const QString archive = m_context->platform.dialogs->openFile(
-        m_panel, QStringLiteral("解包"), folder + QStringLiteral("temp/"),
-        QStringLiteral("库文件(*.tqd,*.tqz)|*.tqd;*.tqz"));
+    const QString archive =
+        m_context->platform.dialogs->openFile(m_panel, QStringLiteral("解包"), Workspace(folder).tempFolder(),
+                                              QStringLiteral("库文件(*.tqd,*.tqz)|*.tqd;*.tqz"));
     if (archive.isEmpty())
         return;
     begin();

@@ -24,7 +24,7 @@ LoginController::LoginController(const QString &programFolder, ServiceChannel *c
     connect(&m_loginWait, &QTimer::timeout, this, &LoginController::loginTimedOut);
     connect(m_http, &HttpClient::progress, this, [this](qint64 received, qint64 total) {
         if (total > 0)
-            emit configProgress(static_cast<int>(received * kConfigBarWidth / total));
+            emit configProgress(TaskProgress::of(received, total));
     });
     connect(m_http, &HttpClient::finished, this, [this](bool ok, const QByteArray &body, const QString &) {
         if (!ok || body.isEmpty())
@@ -196,7 +196,7 @@ void LoginController::handleLoginReply(const QByteArray &payload) {
     }
     emit loginButtonEnabled(false);
     emit statusChanged(QStringLiteral("正在更新配置文件..."), m_noticeRed);
-    emit configProgress(0);
+    emit configProgress(TaskProgress::none());
     m_pendingStamp = reply->configStamp();
     m_http->get(reply->configAddress());
 }
@@ -209,7 +209,7 @@ void LoginController::configurationDownloadEnd(const QByteArray &body) {
         configDownloadFailed(diskspace::writeFailure(cfg, body.size(), QString()));
         return;
     }
-    emit configProgress(kConfigBarWidth);
+    emit configProgress(TaskProgress::complete());
     postLoginSetup();
 }
 
@@ -217,7 +217,7 @@ void LoginController::configDownloadFailed(const QString &reason) {
     // Back to the login view: the stored reply is dropped so that the next login is acted on.
     m_pendingStamp.clear();
     m_session->loginReply.clear();
-    emit configProgress(0);
+    emit configProgress(TaskProgress::none());
     emit statusChanged(QStringLiteral("状态：配置文件下载失败，请重新登录！"), m_noticeRed);
     showMessage(reason.isEmpty() ? QStringLiteral("配置文件下载失败，请检查网络连接后重新登录！") : reason);
     emit loginButtonEnabled(!m_requiredUpdate);

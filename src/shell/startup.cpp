@@ -1,6 +1,8 @@
 #include "shell/startup.h"
 
+#include "shop/shopmodel.h"
 #include "storage/codecs.h"
+#include "storage/settings.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
 #include "storage/workspacefiles.h"
@@ -9,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <filesystem>
 #include <system_error>
 
@@ -132,6 +135,38 @@ int followedCategory(const QStringList &adsLines) {
     bool ok = false;
     const int n = adsLines[0].trimmed().toInt(&ok);
     return ok && n >= 0 && n < 16 ? n : 0;
+}
+
+bool prepareWorkspace(const QString &folder, ShopModel &shop, StartValues *values, QString *error) {
+    StartValues &v = *values;
+    // The key that protects remembered credentials, and this run's transfer token.
+    v.credentialsKey = MD5Hex(QByteArray(settings::kCredentialsKeyConstant));
+    v.transferToken = transferToken(QRandomGenerator::global()->bounded(100000000u), shortStamp());
+    // Not certified until the service says so; house ads start off.
+    v.certified = QStringLiteral("0");
+    v.houseAds = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    // The version comes from the updater's record.
+    const Workspace workspace(folder);
+    const VersionInfo version = readVersion(workspace.versionFile());
+    v.programVersion = version.number;
+    v.versionValid = version.valid;
+    v.updateStamp = version.updateStamp;
+
+    shop.loadDocumentIndex();
+    pruneBackups(workspace.backupFolder());
+    if (!createWorkspace(folder, error))
+        return false;
+    QString imageError;
+    v.imageSettings = loadImageSettings(folder, &imageError);
+    if (!imageError.isEmpty()) {
+        *error = imageError;
+        return false;
+    }
+    if (!createPageFolders(folder, error))
+        return false;
+    shop.loadLists();
+    v.adSettings = readTextLines(workspace.adsFile());
+    return true;
 }
 
 } // namespace startup

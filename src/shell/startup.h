@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class ShopModel;
+
 namespace startup {
 
 // Workspace folders in the order they are made when missing; html comes later (see createPageFolders).
@@ -51,5 +53,25 @@ QString transferToken(quint32 random, const QString &shortStamp);
 
 // ads.txt line 1: the followed ad category, 0 when missing or out of range.
 int followedCategory(const QStringList &adsLines);
+
+// Values of the create phase that are not shop data.
+struct StartValues {
+    int programVersion = 0;
+    bool versionValid = false;
+    QString updateStamp;
+    QString credentialsKey;
+    QString transferToken;
+    QString certified = QStringLiteral("0");
+    QStringList houseAds{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    QStringList imageSettings{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    QStringList adSettings;
+    QString bannerCrc = QStringLiteral("00000000");
+};
+
+// The create phase's work on the workspace, in its order: this run's keys and the program version,
+// the document index, old backups pruned, missing files and folders made, the shop's lists and the ad
+// settings. Without the workspace nothing can be saved: false, with the message in error, stops the
+// start.
+bool prepareWorkspace(const QString &folder, ShopModel &shop, StartValues *values, QString *error);
 
 } // namespace startup

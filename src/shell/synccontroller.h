@@ -8,7 +8,6 @@
 #include "shop/session.h"
 #include "storage/workspacefiles.h"
 
-#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -55,7 +54,7 @@ public:
 
 signals:
     void statusChanged(const QString &text);
-    void barChanged(int width, const QColor &colour);
+    void progressChanged(const TaskProgress &progress);
     void uploadButtonEnabled(bool enabled);
     void updateButtonEnabled(bool enabled);
     void message(const QString &text);

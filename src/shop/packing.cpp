@@ -43,10 +43,11 @@ QString message(const platform::SevenZipRun &run, const QString &what) {
     return what + QStringLiteral("失败：") + (run.output.isEmpty() ? QStringLiteral("7zz 出错") : run.output);
 }
 
-Progress widths(const Progress &progress) {
+// 7zz's records as they come; a caller without interest passes no function.
+Progress percents(const Progress &progress) {
     return [progress](int percent) {
         if (progress)
-            progress(percent * kTrackWidth / 100);
+            progress(percent);
     };
 }
 
@@ -125,7 +126,7 @@ Outcome pack(const QString &folder, int choice, const QStringList &items, const 
          QStringLiteral("-m0=Deflate64"), QStringLiteral("-ssc-"), QStringLiteral("-bso0"),
          QStringLiteral("-bse2"), QStringLiteral("-bsp1"), QStringLiteral("-scsUTF-8"),
          QStringLiteral("-ir@") + listFile, QStringLiteral("--"), archive},
-        staging.path(), widths(progress), &cancel);
+        staging.path(), percents(progress), &cancel);
     if (run.status != platform::SevenZipRun::Ok) {
         // Half an archive is worth nothing and must not be taken for a whole one.
         QFile::remove(archive);
@@ -286,7 +287,7 @@ Outcome unpack(const QString &folder, const QString &archive, const Progress &pr
         {QStringLiteral("x"), QStringLiteral("-t7z"), QStringLiteral("-y"), QStringLiteral("-aoa"),
          QStringLiteral("-bso0"), QStringLiteral("-bse2"), QStringLiteral("-bsp1"),
          QStringLiteral("-o") + staging.path(), QStringLiteral("--"), archive},
-        folder, widths(progress), &cancel);
+        folder, percents(progress), &cancel);
     if (run.status != platform::SevenZipRun::Ok) {
         out.cancelled = run.status == platform::SevenZipRun::Cancelled;
         out.text = out.cancelled ? QStringLiteral("解包已取消，工作目录未作改动。")

@@ -361,3 +361,24 @@ void ProductPanel::exportClick() {
                                  .arg(model->products().size())
                                  .arg(QDir::toNativeSeparators(path)));
 }
+
+void ProductPanel::addCategory(const QString &entry, bool first) {
+    if (first)
+        ComboBox3->insertItem(0, entry);
+    else
+        ComboBox3->addItem(entry);
+}
+
+void ProductPanel::setRemarkChoices(const QStringList &choices) {
+    ComboBox4->addItems(choices);
+    if (ComboBox4->count() > 0)
+        ComboBox4->setCurrentIndex(0);
+}
+
+void ProductPanel::pasteName(const QString &text) {
+    Edit3->setText(text);
+}
+
+void ProductPanel::pasteAddress(const QString &text) {
+    Edit5->setText(text);
+}

@@ -10,8 +10,6 @@
 
 namespace cloudsync {
 
-// Width of the red track under the sync bar.
-inline constexpr int kTrackWidth = 262;
 // A "9" line carries at most this many characters of the stock text.
 inline constexpr int kStockPieceSize = 512;
 inline constexpr char kNoStamp[] = "0000000000";
@@ -50,6 +48,11 @@ void insertAllSorted(QStringList &products, QStringList records);
 // Applies one change line (9 or more characters) to the lists; codes other than 0-8 change nothing.
 // False for a product line refused by isProductChangeLine.
 bool applyChangeLine(const QString &line, QStringList &products, QStringList &orders, QStringList &suppliers);
+
+// Applies the lines (those of 9 or more characters) in order, as applyChangeLine one by one would, with
+// the product lines merged into the sorted list in one pass. Returns how many product lines were refused.
+qsizetype applyChangeLines(const QStringList &lines, QStringList &products, QStringList &orders,
+                           QStringList &suppliers);
 
 // Every line of stock.data but the first, each followed by "|".
 QString stockText(const QStringList &stockLines);

@@ -3,8 +3,6 @@
 // the choosers put at the caret, the find walk, and the address list lines of images. Pure text in,
 // text out, so the window only reads its controls and shows the result.
 
-#include "templates/templatestore.h"
-
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -31,7 +29,7 @@ QString imageInsertion(const QString &name, const QString &before);
 
 // The open item as the insert menu sees it.
 struct OpenItem {
-    std::optional<ItemKind> kind; // none when nothing is open
+    int kind = 0; // 0 nothing, 2 template/head/foot, 3 CSV, 5/8 address list, 6 module, 7 page
     QString name;
 };
 enum class InsertEntry { PageImage, Module, TextItem, ImageItem, CodeLibrary };

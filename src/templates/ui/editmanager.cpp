@@ -13,6 +13,7 @@
 #include "templates/ui/editmanagerpanels.h"
 #include "templates/ui/imagemappanel.h"
 #include "templates/ui/settingspanels.h"
+#include "templates/ui/templateeditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,13 +34,8 @@
 
 namespace {
 
-bool isAddressList(TForm4::Kind kind) {
-    return kind == ItemKind::CommonImages || kind == ItemKind::PageImages;
-}
-
-// The kinds written as text that renders to a page.
-bool previewable(TForm4::Kind kind) {
-    return kind == ItemKind::Templates || kind == ItemKind::Modules || kind == ItemKind::Pages;
+bool isAddressList(int kind) {
+    return kind == 5 || kind == 8;
 }
 } // namespace
 
@@ -74,12 +70,9 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Memo2 = new QPlainTextEdit(Panel2);
     Memo2->setObjectName(QStringLiteral("Memo2"));
-    Memo2->setContextMenuPolicy(Qt::CustomContextMenu);
-    Memo2->installEventFilter(this);
     Memo3 = new QPlainTextEdit(Panel2);
     Memo3->setObjectName(QStringLiteral("Memo3"));
     Memo3->setReadOnly(true);
-    Memo3->installEventFilter(this);
     Memo3->hide();
     StringGrid1 = new StringGrid(Panel2, QStringLiteral("StringGrid1"), QRect(0, 0, 100, 100), 1, 1);
     StringGrid1->hide();
@@ -114,9 +107,14 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
     connect(Panel3, &BatchPanel::listingsRebuilt, this, &TForm4::templateListsChanged);
     connect(batchButton, &QPushButton::clicked, Panel3, &BatchPanel::open);
     buildDialogs();
-    modulesMenu = new QMenu(this);
-    modulesMenu->setObjectName(QStringLiteral("modulesMenu"));
-    buildInsertMenu();
+    m_editor = new TemplateEditor(
+        Memo2, Memo3, Panel9, m_folder, m_platform, [this] { return openItem(); }, this);
+    connect(m_editor, &TemplateEditor::saveRequested, this, [this] { saveClick(true); });
+    connect(m_editor, &TemplateEditor::previewRequested, this, &TForm4::showBrowser);
+    connect(m_editor, &TemplateEditor::pageImagesRequested, this, [this] {
+        if (!pageImages().isEmpty())
+            showThumbnails(8, 0);
+    });
 
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
@@ -131,37 +129,25 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
         Panel10->show();
         Panel10->raise();
     });
-    connect(Memo2, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { PopupMenu1->popup(Memo2->mapToGlobal(at)); });
 
-    connect(Panel4->Button10, &QPushButton::clicked, this, [this] {
+    connect(Panel4, &NamePanel::browseClicked, this, [this] {
         const QString file =
             m_platform.dialogs->openFile(this, QString(), m_folder, QStringLiteral("CSV文件(*.csv)"));
         if (!file.isEmpty()) {
             m_csvFile = file;
-            Panel4->CheckBox4->setChecked(true);
+            Panel4->setLoaded();
         }
         activateWindow();
     });
-    connect(Panel4->Button15, &QPushButton::clicked, this, &TForm4::Button15Click);
-    connect(Panel4->Edit7, &QLineEdit::returnPressed, this, &TForm4::Button15Click);
-    connect(Panel4->Button16, &QPushButton::clicked, Panel4, &QWidget::hide);
-    connect(Panel6->Button20, &QPushButton::clicked, this, &TForm4::Button20Click);
-    connect(Panel6->Edit9, &QLineEdit::returnPressed, this, &TForm4::Button20Click);
-    connect(Panel6->Button21, &QPushButton::clicked, Panel6, &QWidget::hide);
-    connect(Panel9->Button28, &QPushButton::clicked, this, &TForm4::findClick);
-    connect(Panel9->Button30, &QPushButton::clicked, this, &TForm4::replaceClick);
-    connect(Panel9->Button27, &QPushButton::clicked, this, &TForm4::replaceAllClick);
-    connect(Panel9->Button29, &QPushButton::clicked, Panel9, &QWidget::hide);
+    connect(Panel4, &NamePanel::accepted, this, &TForm4::Button15Click);
+    connect(Panel6, &ImageAddressPanel::accepted, this, &TForm4::Button20Click);
     arrange();
 }
 
 TForm4::~TForm4() = default;
 
-TForm4::Kind TForm4::chosenKind() const {
-    // Entry 0 of the chooser is the prompt; the others list the kinds in their order.
-    const int index = ComboBox1->currentIndex();
-    return index >= 1 && index <= int(ItemKind::PageImages) ? Kind(ItemKind(index)) : std::nullopt;
+int TForm4::chosenKind() const {
+    return ComboBox1->currentIndex();
 }
 
 void TForm4::arrange() {
@@ -255,19 +241,6 @@ void TForm4::hideDialogs() {
     Panel9->hide();
 }
 
-QStringList TForm4::editorLines() const {
-    const QString text = Memo2->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(u'\n');
-}
-
-void TForm4::setEditorLines(const QStringList &lines) {
-    Memo2->setPlainText(lines.join(u'\n'));
-}
-
-QString TForm4::textBeforeCaret() const {
-    return Memo2->toPlainText().left(m_caret);
-}
-
 void TForm4::fileError(const QString &path) {
     m_platform.dialogs->error(this, QStringLiteral("文件操作失败：") + path);
 }
@@ -291,36 +264,35 @@ void TForm4::ComboBox1Change() {
     ListBox1->clear();
     for (QPushButton *b : {previewButton, sourceButton, saveButton, editButton})
         b->setEnabled(false);
-    const Kind kind = chosenKind();
-    if (!kind)
+    const int kind = chosenKind();
+    if (kind < 1)
         return;
     TemplateStore store(m_folder);
-    const QStringList names = store.list(*kind);
+    const QStringList names = store.list(ItemKind(kind));
     ListBox1->addItems(names);
-    switch (*kind) {
-    case ItemKind::Templates:
-    case ItemKind::Modules:
-    case ItemKind::Pages:
+    switch (kind) {
+    case 2:
+    case 6:
+    case 7:
         for (QPushButton *b : {previewButton, sourceButton, saveButton, editButton})
             b->setEnabled(true);
         break;
-    case ItemKind::CsvGroups:
+    case 3:
         saveButton->setEnabled(true);
         break;
-    case ItemKind::DecorationImages:
+    case 4:
         previewButton->setEnabled(true);
         break;
-    case ItemKind::CommonImages:
-    case ItemKind::PageImages:
+    case 5:
+    case 8:
         for (QPushButton *b : {previewButton, saveButton, editButton})
             b->setEnabled(true);
-        openText(*kind,
-                 kind == ItemKind::CommonImages ? QStringLiteral("image.ini") : QStringLiteral("images.ini"));
+        openText(kind, kind == 5 ? QStringLiteral("image.ini") : QStringLiteral("images.ini"));
         break;
     default:
         break;
     }
-    if (kind == ItemKind::Modules) {
+    if (kind == 6) {
         m_parameterModules.clear();
         for (int i = 0; i < ListBox1->count(); ++i) {
             const QStringList lines =
@@ -333,13 +305,16 @@ void TForm4::ComboBox1Change() {
     }
 }
 
-void TForm4::openText(ItemKind kind, const QString &name) {
-    const QString path = TemplateStore(m_folder).itemPath(kind, name);
+void TForm4::openText(int kind, const QString &name) {
+    const ItemKind storeKind = kind == 5   ? ItemKind::CommonImages
+                               : kind == 8 ? ItemKind::PageImages
+                                           : ItemKind(kind);
+    const QString path = TemplateStore(m_folder).itemPath(storeKind, name);
     Memo2->clear();
     QStringList lines;
     if (QFileInfo::exists(path) && !loadTextFile(path, lines))
         fileError(path);
-    setEditorLines(lines);
+    m_editor->setLines(lines);
     Memo2->show();
     Panel0->hide();
     Memo3->hide();
@@ -350,31 +325,27 @@ void TForm4::openText(ItemKind kind, const QString &name) {
 }
 
 void TForm4::ListBox1DblClick() {
-    const Kind kind = chosenKind();
+    const int kind = chosenKind();
     QListWidgetItem *item = ListBox1->currentItem();
-    if (!kind || !item)
+    if (kind < 1 || !item)
         return;
     const QString name = item->text();
-    switch (*kind) {
-    case ItemKind::Settings:
+    switch (kind) {
+    case 1:
         openSetting(ListBox1->row(item));
         break;
-    case ItemKind::Templates:
-    case ItemKind::Modules:
-    case ItemKind::Pages:
-        openText(*kind, name);
+    case 2:
+    case 6:
+    case 7:
+        openText(kind, name);
         break;
-    case ItemKind::CsvGroups:
-        Panel4->Edit7->setText(name);
-        Panel4->CheckBox4->setChecked(true);
+    case 3:
+        Panel4->setLoaded(name);
         openCsvGroup(name, TemplateStore(m_folder).itemPath(ItemKind::CsvGroups, name));
         break;
-    case ItemKind::CommonImages:
-    case ItemKind::PageImages:
-        Panel6->Edit10->setText(name);
-        Panel6->Edit9->setText(editcmd::imageAddress(editorLines(), name));
-        Panel6->show();
-        placeDialog(Panel6);
+    case 5:
+    case 8:
+        Panel6->open(name, editcmd::imageAddress(m_editor->lines(), name));
         break;
     default:
         break;
@@ -389,7 +360,7 @@ void TForm4::openCsvGroup(const QString &name, const QString &file) {
     }
     m_csv = table;
     Edit3->setText(name);
-    m_openKind = ItemKind::CsvGroups;
+    m_openKind = 3;
     m_openName = name;
     showCsvGrid();
 }
@@ -413,49 +384,36 @@ void TForm4::showCsvGrid() {
 }
 
 void TForm4::newClick() {
-    const Kind kind = chosenKind();
-    if (!kind || kind == ItemKind::Settings)
+    const int kind = chosenKind();
+    if (kind < 2)
         return;
-    Panel4->CheckBox4->setChecked(false);
-    Panel4->Button10->setEnabled(false);
+    Panel4->clear();
     m_newKind = kind;
-    Panel4->Edit7->clear();
-    auto namePanel = [this](const QString &label) {
-        Panel4->Label8->setText(label);
-        Panel4->Label8->adjustSize();
-        Panel4->show();
-        placeDialog(Panel4);
-        Panel4->Edit7->setFocus();
-    };
-    switch (*kind) {
-    case ItemKind::Templates:
-        namePanel(QStringLiteral("模版名："));
+    switch (kind) {
+    case 2:
+        Panel4->ask(QStringLiteral("模版名："));
         break;
-    case ItemKind::CsvGroups:
-        Panel4->Button10->setEnabled(true);
-        namePanel(QStringLiteral("名  称："));
+    case 3:
+        Panel4->ask(QStringLiteral("名  称："), true);
         break;
-    case ItemKind::DecorationImages:
+    case 4:
         m_platform.dialogs->information(this, QStringLiteral("请将准备好的图片文件保存至修饰图目录 ") +
                                                   m_folder + QStringLiteral("img\\ 可自动载入"));
         break;
-    case ItemKind::CommonImages:
-    case ItemKind::PageImages:
-        m_platform.dialogs->information(this, kind == ItemKind::CommonImages
-                                                  ? QStringLiteral("请将准备好的图片文件保存至公共图目录 ") +
-                                                        m_folder + QStringLiteral("image\\ 可自动载入")
-                                                  : QStringLiteral("请将准备好的图片文件保存至图片目录 ") +
-                                                        m_folder +
-                                                        QStringLiteral("images\\ 或其子目录下，可自动载入"));
-        Panel8->Memo5->clear();
-        Panel8->show();
-        placeDialog(Panel8);
+    case 5:
+    case 8:
+        m_platform.dialogs->information(
+            this, kind == 5 ? QStringLiteral("请将准备好的图片文件保存至公共图目录 ") + m_folder +
+                                  QStringLiteral("image\\ 可自动载入")
+                            : QStringLiteral("请将准备好的图片文件保存至图片目录 ") + m_folder +
+                                  QStringLiteral("images\\ 或其子目录下，可自动载入"));
+        Panel8->open();
         break;
-    case ItemKind::Modules:
-        namePanel(QStringLiteral("模块名："));
+    case 6:
+        Panel4->ask(QStringLiteral("模块名："));
         break;
-    case ItemKind::Pages:
-        namePanel(QStringLiteral("页面名："));
+    case 7:
+        Panel4->ask(QStringLiteral("页面名："));
         break;
     default:
         break;
@@ -463,15 +421,15 @@ void TForm4::newClick() {
 }
 
 void TForm4::Button15Click() {
-    const QString name = Panel4->Edit7->text();
+    const QString name = Panel4->name();
     // Refused names and a CSV group without its file keep the panel open; the seller is told why.
     if (!TemplateStore::isValidName(name)) {
         m_platform.dialogs->information(
             this, QStringLiteral("名称不能为空，也不能含有这些字符：.-!~@#$%^&*()+=/\\[]{}<>;:'?,|\"`"));
         return;
     }
-    if (m_newKind == ItemKind::CsvGroups) {
-        if (!Panel4->CheckBox4->isChecked()) {
+    if (m_newKind == 3) {
+        if (!Panel4->loaded()) {
             m_platform.dialogs->information(this, QStringLiteral("请先点“浏 览”选择要载入的CSV文件！"));
             return;
         }
@@ -479,7 +437,7 @@ void TForm4::Button15Click() {
         openCsvGroup(name, m_csvFile);
         return;
     }
-    if (m_newKind != ItemKind::Templates && m_newKind != ItemKind::Modules && m_newKind != ItemKind::Pages)
+    if (m_newKind != 2 && m_newKind != 6 && m_newKind != 7)
         return;
     Memo3->hide();
     StringGrid1->hide();
@@ -494,14 +452,13 @@ void TForm4::Button15Click() {
 }
 
 void TForm4::deleteClick() {
-    const Kind chosen = chosenKind();
+    const int kind = chosenKind();
     QListWidgetItem *item = ListBox1->currentItem();
-    if (!chosen || chosen == ItemKind::Settings || !item)
+    if (kind < 2 || !item)
         return;
-    const ItemKind kind = *chosen;
     const QString name = item->text();
     TemplateStore store(m_folder);
-    const DeletionCheck check = store.checkDeletion(kind, name, productItemNumbers());
+    const DeletionCheck check = store.checkDeletion(ItemKind(kind), name, productItemNumbers());
     if (check.outcome == DeletionCheck::Outcome::Nothing)
         return;
     if (check.outcome == DeletionCheck::Outcome::Refused) {
@@ -510,29 +467,29 @@ void TForm4::deleteClick() {
     }
     if (!m_platform.dialogs->confirm(this, check.message))
         return;
-    if (!store.remove(kind, name)) {
-        fileError(store.itemPath(kind, name));
+    if (!store.remove(ItemKind(kind), name)) {
+        fileError(store.itemPath(ItemKind(kind), name));
         return;
     }
     delete ListBox1->takeItem(ListBox1->row(item));
     if (isAddressList(kind) && m_openKind == kind) {
-        QStringList lines = editorLines();
-        if (TemplateStore::removeAddressLine(kind, name, lines))
-            setEditorLines(lines);
+        QStringList lines = m_editor->lines();
+        if (TemplateStore::removeAddressLine(ItemKind(kind), name, lines))
+            m_editor->setLines(lines);
     }
     if (m_openKind == kind && m_openName == name && !isAddressList(kind)) {
         // The deleted item stays in the editor; saving it again would bring it back unasked.
-        m_openKind.reset();
+        m_openKind = 0;
         m_openName.clear();
         Edit3->clear();
     }
 }
 
 void TForm4::saveClick(bool quiet) {
-    if (!m_openKind)
+    if (m_openKind == 0)
         return;
     TemplateStore store(m_folder);
-    if (m_openKind == ItemKind::CsvGroups) {
+    if (m_openKind == 3) {
         const QString path = store.itemPath(ItemKind::CsvGroups, m_openName);
         const CsvGroupTable::SaveResult r = m_csv.save(path);
         if (r == CsvGroupTable::SaveResult::Skipped)
@@ -542,10 +499,12 @@ void TForm4::saveClick(bool quiet) {
             return;
         }
     } else {
-        const ItemKind kind = *m_openKind;
-        QStringList lines = editorLines();
-        if (offerKeepAsTyped(lines))
-            setEditorLines(lines);
+        const ItemKind kind = m_openKind == 5   ? ItemKind::CommonImages
+                              : m_openKind == 8 ? ItemKind::PageImages
+                                                : ItemKind(m_openKind);
+        QStringList lines = m_editor->lines();
+        if (m_editor->offerKeepAsTyped(lines))
+            m_editor->setLines(lines);
         if (!store.save(kind, m_openName, lines)) {
             fileError(store.itemPath(kind, m_openName));
             return;
@@ -553,11 +512,10 @@ void TForm4::saveClick(bool quiet) {
     }
     const bool headOrFoot =
         m_openName == TemplateStore::headName() || m_openName == TemplateStore::footName();
-    if ((m_openKind == ItemKind::Templates && !headOrFoot) || m_openKind == ItemKind::CsvGroups)
+    if ((m_openKind == 2 && !headOrFoot) || m_openKind == 3)
         emit templateListsChanged();
     if (chosenKind() == m_openKind &&
-        (m_openKind == ItemKind::Templates || m_openKind == ItemKind::CsvGroups ||
-         m_openKind == ItemKind::Modules || m_openKind == ItemKind::Pages) &&
+        (m_openKind == 2 || m_openKind == 3 || m_openKind == 6 || m_openKind == 7) &&
         ListBox1->findItems(m_openName, Qt::MatchExactly).isEmpty())
         ListBox1->addItem(m_openName);
     if (!quiet)
@@ -567,10 +525,10 @@ void TForm4::saveClick(bool quiet) {
 // ---- Preview, source, thumbnails ----
 
 namespace {
-SourceKind sourceKindOf(TForm4::Kind kind, const QString &name) {
-    if (kind == ItemKind::Modules)
+SourceKind sourceKindOf(int kind, const QString &name) {
+    if (kind == 6)
         return SourceKind::Module;
-    if (kind == ItemKind::Pages)
+    if (kind == 7)
         return SourceKind::Page;
     if (name == TemplateStore::headName())
         return SourceKind::Head;
@@ -583,24 +541,23 @@ SourceKind sourceKindOf(TForm4::Kind kind, const QString &name) {
 void TForm4::previewClick() {
     Panel10->hide();
     m_engine->setSettings(ImageAddressSettings::load(m_folder));
-    const Kind kind = chosenKind();
-    if ((kind == ItemKind::DecorationImages || isAddressList(kind)) && ListBox1->count() > 0) {
-        showThumbnails(*kind, 0);
+    const int kind = chosenKind();
+    if ((kind == 4 || kind == 5 || kind == 8) && ListBox1->count() > 0) {
+        showThumbnails(kind, 0);
         return;
     }
-    const QStringList lines = editorLines();
-    const bool parameterModule =
-        m_openKind == ItemKind::Modules && !lines.isEmpty() && lines.first().startsWith(u'[');
-    if (previewable(m_openKind) && !lines.isEmpty() && !parameterModule)
+    const QStringList lines = m_editor->lines();
+    const bool parameterModule = m_openKind == 6 && !lines.isEmpty() && lines.first().startsWith(u'[');
+    if ((m_openKind == 2 || m_openKind == 6 || m_openKind == 7) && !lines.isEmpty() && !parameterModule)
         showBrowser(m_engine->RenderTemplatePreview(lines, sourceKindOf(m_openKind, m_openName),
                                                     RenderMode::Preview));
 }
 
 void TForm4::sourceClick() {
-    const QStringList lines = editorLines();
-    if (lines.isEmpty() || (m_openKind == ItemKind::Modules && lines.first().startsWith(u'[')))
+    const QStringList lines = m_editor->lines();
+    if (lines.isEmpty() || (m_openKind == 6 && lines.first().startsWith(u'[')))
         return;
-    if (!previewable(m_openKind))
+    if (m_openKind != 2 && m_openKind != 6 && m_openKind != 7)
         return;
     Panel0->hide();
     Panel10->hide();
@@ -616,19 +573,19 @@ void TForm4::editClick() {
     Panel10->hide();
     Panel0->hide();
     Memo3->hide();
-    if (m_openKind == ItemKind::CsvGroups)
+    if (m_openKind == 3)
         StringGrid1->raise();
     else
         Memo2->show();
 }
 
-void TForm4::showThumbnails(ItemKind kind, int page) {
+void TForm4::showThumbnails(int kind, int page) {
     TemplateStore store(m_folder);
     editcmd::ThumbnailSource source;
-    if (kind == ItemKind::DecorationImages) {
+    if (kind == 4) {
         source.names = store.list(ItemKind::DecorationImages);
         source.folder = QStringLiteral("img/");
-    } else if (kind == ItemKind::CommonImages) {
+    } else if (kind == 5) {
         source.names = store.list(ItemKind::CommonImages);
         source.folder = QStringLiteral("image/");
         source.linkScheme = QStringLiteral("img:");
@@ -637,7 +594,7 @@ void TForm4::showThumbnails(ItemKind kind, int page) {
         source.folder = QStringLiteral("images/");
         source.linkScheme = QStringLiteral("image:");
     }
-    source.marking = editorLines();
+    source.marking = m_editor->lines();
     // A file that does not decode as a picture shows as 0*0 rather than breaking the page.
     source.size = [this](const QString &path) {
         const QSize size = QImageReader(m_folder + path).size();
@@ -658,38 +615,33 @@ void TForm4::onNavigation(const QUrl &url, bool &cancel) {
         address.chop(1);
     const auto openAddress = [this](const QString &name) {
         QString address;
-        for (const QString &line : editorLines())
+        for (const QString &line : m_editor->lines())
             if (line.contains(name)) {
                 const qsizetype at = line.indexOf(u'@');
                 address = at < 0 ? QString() : line.mid(at + 1);
                 break;
             }
-        Panel6->Edit10->setText(name);
-        Panel6->Edit9->setText(address);
-        Panel6->show();
-        placeDialog(Panel6);
+        Panel6->open(name, address);
     };
     if (address.contains(QStringLiteral("img:"))) {
         openAddress(gallery::name(address.mid(4)));
     } else if (address.contains(QStringLiteral("page:"))) {
-        showThumbnails(chosenKind() == ItemKind::CommonImages ? ItemKind::CommonImages : ItemKind::PageImages,
-                       address.mid(5).toInt());
+        showThumbnails(chosenKind() == 5 ? 5 : 8, address.mid(5).toInt());
     } else if (address.contains(QStringLiteral("image:"))) {
         const QString name = gallery::name(address.mid(6));
-        if (chosenKind() == ItemKind::PageImages) {
+        if (chosenKind() == 8) {
             openAddress(name);
         } else {
-            insertAtCaret(editcmd::imageInsertion(name, textBeforeCaret()));
+            m_editor->insertAtCaret(editcmd::imageInsertion(name, m_editor->textBeforeCaret()));
             Panel0->hide();
         }
     }
 }
 
 void TForm4::Button20Click() {
-    const QString name = Panel6->Edit10->text();
-    QStringList lines = editorLines();
-    if (!editcmd::setImageAddress(lines, name, Panel6->Edit9->text()))
+    QStringList lines = m_editor->lines();
+    if (!editcmd::setImageAddress(lines, Panel6->name(), Panel6->address()))
         return;
-    setEditorLines(lines);
+    m_editor->setLines(lines);
     Panel6->hide();
 }

@@ -152,7 +152,7 @@ void TForm1::connectPanels() {
     Panel11->attach(context);
     new PackCommands(Panel2, &context, [this] { return m_grid->markedItems(); });
     Panel5->attach(context);
-    new ExportCommands(Panel2, Panel9, context, [this] { return m_grid->markedItems(); });
+    new ExportCommands(Panel2, Panel9, &context, [this] { return m_grid->markedItems(); });
     connect(Panel2, &OrderPanel::organiseClicked, Panel5, &TidyPanel::organise);
     Panel11->setDocumentSource([this] { return Panel6->printable(); });
     connect(Panel6, &DocumentPanel::printSettingsRequested, Panel11, &PrintSettingsPanel::open);

@@ -77,9 +77,9 @@ QString imageInsertion(const QString &name, const QString &before) {
 }
 
 std::optional<QString> insertRefusal(InsertEntry entry, const OpenItem &item) {
-    const bool addressList = item.kind == 5 || item.kind == 8;
-    const bool headOrFoot = item.kind == 2 && (item.name == QStringLiteral("描述页头") ||
-                                               item.name == QStringLiteral("描述页尾"));
+    const bool addressList = item.kind == ItemKind::CommonImages || item.kind == ItemKind::PageImages;
+    const bool headOrFoot = item.kind == ItemKind::Templates && (item.name == QStringLiteral("描述页头") ||
+                                                                 item.name == QStringLiteral("描述页尾"));
     if (addressList)
         return QStringLiteral("该文件不可插入代码！");
     switch (entry) {
@@ -87,14 +87,14 @@ std::optional<QString> insertRefusal(InsertEntry entry, const OpenItem &item) {
     case InsertEntry::CodeLibrary:
         return std::nullopt;
     case InsertEntry::Module:
-        if (headOrFoot || item.kind == 6)
+        if (headOrFoot || item.kind == ItemKind::Modules)
             return QStringLiteral("模块中不可插入此代码！");
         return std::nullopt;
     case InsertEntry::TextItem:
     case InsertEntry::ImageItem:
         if (headOrFoot)
             return QStringLiteral("模块中不可插入此代码！");
-        if (item.kind != 2)
+        if (item.kind != ItemKind::Templates)
             return QStringLiteral("非模版文件不可插入模版项目！");
         return std::nullopt;
     }

@@ -3,6 +3,8 @@
 // the choosers put at the caret, the find walk, and the address list lines of images. Pure text in,
 // text out, so the window only reads its controls and shows the result.
 
+#include "templates/templatestore.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -29,7 +31,7 @@ QString imageInsertion(const QString &name, const QString &before);
 
 // The open item as the insert menu sees it.
 struct OpenItem {
-    int kind = 0; // 0 nothing, 2 template/head/foot, 3 CSV, 5/8 address list, 6 module, 7 page
+    std::optional<ItemKind> kind; // none when nothing is open
     QString name;
 };
 enum class InsertEntry { PageImage, Module, TextItem, ImageItem, CodeLibrary };

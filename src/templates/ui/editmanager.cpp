@@ -34,8 +34,13 @@
 
 namespace {
 
-bool isAddressList(int kind) {
-    return kind == 5 || kind == 8;
+bool isAddressList(TForm4::Kind kind) {
+    return kind == ItemKind::CommonImages || kind == ItemKind::PageImages;
+}
+
+// The kinds written as text that renders to a page.
+bool previewable(TForm4::Kind kind) {
+    return kind == ItemKind::Templates || kind == ItemKind::Modules || kind == ItemKind::Pages;
 }
 } // namespace
 
@@ -113,7 +118,7 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
     connect(m_editor, &TemplateEditor::previewRequested, this, &TForm4::showBrowser);
     connect(m_editor, &TemplateEditor::pageImagesRequested, this, [this] {
         if (!pageImages().isEmpty())
-            showThumbnails(8, 0);
+            showThumbnails(ItemKind::PageImages, 0);
     });
 
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
@@ -146,8 +151,10 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
 
 TForm4::~TForm4() = default;
 
-int TForm4::chosenKind() const {
-    return ComboBox1->currentIndex();
+TForm4::Kind TForm4::chosenKind() const {
+    // Entry 0 of the chooser is the prompt; the others list the kinds in their order.
+    const int index = ComboBox1->currentIndex();
+    return index >= 1 && index <= int(ItemKind::PageImages) ? Kind(ItemKind(index)) : std::nullopt;
 }
 
 void TForm4::arrange() {
@@ -264,35 +271,36 @@ void TForm4::ComboBox1Change() {
     ListBox1->clear();
     for (QPushButton *b : {previewButton, sourceButton, saveButton, editButton})
         b->setEnabled(false);
-    const int kind = chosenKind();
-    if (kind < 1)
+    const Kind kind = chosenKind();
+    if (!kind)
         return;
     TemplateStore store(m_folder);
-    const QStringList names = store.list(ItemKind(kind));
+    const QStringList names = store.list(*kind);
     ListBox1->addItems(names);
-    switch (kind) {
-    case 2:
-    case 6:
-    case 7:
+    switch (*kind) {
+    case ItemKind::Templates:
+    case ItemKind::Modules:
+    case ItemKind::Pages:
         for (QPushButton *b : {previewButton, sourceButton, saveButton, editButton})
             b->setEnabled(true);
         break;
-    case 3:
+    case ItemKind::CsvGroups:
         saveButton->setEnabled(true);
         break;
-    case 4:
+    case ItemKind::DecorationImages:
         previewButton->setEnabled(true);
         break;
-    case 5:
-    case 8:
+    case ItemKind::CommonImages:
+    case ItemKind::PageImages:
         for (QPushButton *b : {previewButton, saveButton, editButton})
             b->setEnabled(true);
-        openText(kind, kind == 5 ? QStringLiteral("image.ini") : QStringLiteral("images.ini"));
+        openText(*kind,
+                 kind == ItemKind::CommonImages ? QStringLiteral("image.ini") : QStringLiteral("images.ini"));
         break;
     default:
         break;
     }
-    if (kind == 6) {
+    if (kind == ItemKind::Modules) {
         m_parameterModules.clear();
         for (int i = 0; i < ListBox1->count(); ++i) {
             const QStringList lines =
@@ -305,11 +313,8 @@ void TForm4::ComboBox1Change() {
     }
 }
 
-void TForm4::openText(int kind, const QString &name) {
-    const ItemKind storeKind = kind == 5   ? ItemKind::CommonImages
-                               : kind == 8 ? ItemKind::PageImages
-                                           : ItemKind(kind);
-    const QString path = TemplateStore(m_folder).itemPath(storeKind, name);
+void TForm4::openText(ItemKind kind, const QString &name) {
+    const QString path = TemplateStore(m_folder).itemPath(kind, name);
     Memo2->clear();
     QStringList lines;
     if (QFileInfo::exists(path) && !loadTextFile(path, lines))
@@ -325,26 +330,26 @@ void TForm4::openText(int kind, const QString &name) {
 }
 
 void TForm4::ListBox1DblClick() {
-    const int kind = chosenKind();
+    const Kind kind = chosenKind();
     QListWidgetItem *item = ListBox1->currentItem();
-    if (kind < 1 || !item)
+    if (!kind || !item)
         return;
     const QString name = item->text();
-    switch (kind) {
-    case 1:
+    switch (*kind) {
+    case ItemKind::Settings:
         openSetting(ListBox1->row(item));
         break;
-    case 2:
-    case 6:
-    case 7:
-        openText(kind, name);
+    case ItemKind::Templates:
+    case ItemKind::Modules:
+    case ItemKind::Pages:
+        openText(*kind, name);
         break;
-    case 3:
+    case ItemKind::CsvGroups:
         Panel4->setLoaded(name);
         openCsvGroup(name, TemplateStore(m_folder).itemPath(ItemKind::CsvGroups, name));
         break;
-    case 5:
-    case 8:
+    case ItemKind::CommonImages:
+    case ItemKind::PageImages:
         Panel6->open(name, editcmd::imageAddress(m_editor->lines(), name));
         break;
     default:
@@ -360,7 +365,7 @@ void TForm4::openCsvGroup(const QString &name, const QString &file) {
     }
     m_csv = table;
     Edit3->setText(name);
-    m_openKind = 3;
+    m_openKind = ItemKind::CsvGroups;
     m_openName = name;
     showCsvGrid();
 }
@@ -384,35 +389,36 @@ void TForm4::showCsvGrid() {
 }
 
 void TForm4::newClick() {
-    const int kind = chosenKind();
-    if (kind < 2)
+    const Kind kind = chosenKind();
+    if (!kind || kind == ItemKind::Settings)
         return;
     Panel4->clear();
     m_newKind = kind;
-    switch (kind) {
-    case 2:
+    switch (*kind) {
+    case ItemKind::Templates:
         Panel4->ask(QStringLiteral("模版名："));
         break;
-    case 3:
+    case ItemKind::CsvGroups:
         Panel4->ask(QStringLiteral("名  称："), true);
         break;
-    case 4:
+    case ItemKind::DecorationImages:
         m_platform.dialogs->information(this, QStringLiteral("请将准备好的图片文件保存至修饰图目录 ") +
                                                   m_folder + QStringLiteral("img\\ 可自动载入"));
         break;
-    case 5:
-    case 8:
-        m_platform.dialogs->information(
-            this, kind == 5 ? QStringLiteral("请将准备好的图片文件保存至公共图目录 ") + m_folder +
-                                  QStringLiteral("image\\ 可自动载入")
-                            : QStringLiteral("请将准备好的图片文件保存至图片目录 ") + m_folder +
-                                  QStringLiteral("images\\ 或其子目录下，可自动载入"));
+    case ItemKind::CommonImages:
+    case ItemKind::PageImages:
+        m_platform.dialogs->information(this, kind == ItemKind::CommonImages
+                                                  ? QStringLiteral("请将准备好的图片文件保存至公共图目录 ") +
+                                                        m_folder + QStringLiteral("image\\ 可自动载入")
+                                                  : QStringLiteral("请将准备好的图片文件保存至图片目录 ") +
+                                                        m_folder +
+                                                        QStringLiteral("images\\ 或其子目录下，可自动载入"));
         Panel8->open();
         break;
-    case 6:
+    case ItemKind::Modules:
         Panel4->ask(QStringLiteral("模块名："));
         break;
-    case 7:
+    case ItemKind::Pages:
         Panel4->ask(QStringLiteral("页面名："));
         break;
     default:
@@ -428,7 +434,7 @@ void TForm4::Button15Click() {
             this, QStringLiteral("名称不能为空，也不能含有这些字符：.-!~@#$%^&*()+=/\\[]{}<>;:'?,|\"`"));
         return;
     }
-    if (m_newKind == 3) {
+    if (m_newKind == ItemKind::CsvGroups) {
         if (!Panel4->loaded()) {
             m_platform.dialogs->information(this, QStringLiteral("请先点“浏 览”选择要载入的CSV文件！"));
             return;
@@ -437,7 +443,7 @@ void TForm4::Button15Click() {
         openCsvGroup(name, m_csvFile);
         return;
     }
-    if (m_newKind != 2 && m_newKind != 6 && m_newKind != 7)
+    if (!previewable(m_newKind))
         return;
     Memo3->hide();
     StringGrid1->hide();
@@ -452,13 +458,13 @@ void TForm4::Button15Click() {
 }
 
 void TForm4::deleteClick() {
-    const int kind = chosenKind();
+    const Kind kind = chosenKind();
     QListWidgetItem *item = ListBox1->currentItem();
-    if (kind < 2 || !item)
+    if (!kind || kind == ItemKind::Settings || !item)
         return;
     const QString name = item->text();
     TemplateStore store(m_folder);
-    const DeletionCheck check = store.checkDeletion(ItemKind(kind), name, productItemNumbers());
+    const DeletionCheck check = store.checkDeletion(*kind, name, productItemNumbers());
     if (check.outcome == DeletionCheck::Outcome::Nothing)
         return;
     if (check.outcome == DeletionCheck::Outcome::Refused) {
@@ -467,29 +473,29 @@ void TForm4::deleteClick() {
     }
     if (!m_platform.dialogs->confirm(this, check.message))
         return;
-    if (!store.remove(ItemKind(kind), name)) {
-        fileError(store.itemPath(ItemKind(kind), name));
+    if (!store.remove(*kind, name)) {
+        fileError(store.itemPath(*kind, name));
         return;
     }
     delete ListBox1->takeItem(ListBox1->row(item));
     if (isAddressList(kind) && m_openKind == kind) {
         QStringList lines = m_editor->lines();
-        if (TemplateStore::removeAddressLine(ItemKind(kind), name, lines))
+        if (TemplateStore::removeAddressLine(*kind, name, lines))
             m_editor->setLines(lines);
     }
     if (m_openKind == kind && m_openName == name && !isAddressList(kind)) {
         // The deleted item stays in the editor; saving it again would bring it back unasked.
-        m_openKind = 0;
+        m_openKind.reset();
         m_openName.clear();
         Edit3->clear();
     }
 }
 
 void TForm4::saveClick(bool quiet) {
-    if (m_openKind == 0)
+    if (!m_openKind)
         return;
     TemplateStore store(m_folder);
-    if (m_openKind == 3) {
+    if (m_openKind == ItemKind::CsvGroups) {
         const QString path = store.itemPath(ItemKind::CsvGroups, m_openName);
         const CsvGroupTable::SaveResult r = m_csv.save(path);
         if (r == CsvGroupTable::SaveResult::Skipped)
@@ -499,9 +505,7 @@ void TForm4::saveClick(bool quiet) {
             return;
         }
     } else {
-        const ItemKind kind = m_openKind == 5   ? ItemKind::CommonImages
-                              : m_openKind == 8 ? ItemKind::PageImages
-                                                : ItemKind(m_openKind);
+        const ItemKind kind = *m_openKind;
         QStringList lines = m_editor->lines();
         if (m_editor->offerKeepAsTyped(lines))
             m_editor->setLines(lines);
@@ -512,10 +516,11 @@ void TForm4::saveClick(bool quiet) {
     }
     const bool headOrFoot =
         m_openName == TemplateStore::headName() || m_openName == TemplateStore::footName();
-    if ((m_openKind == 2 && !headOrFoot) || m_openKind == 3)
+    if ((m_openKind == ItemKind::Templates && !headOrFoot) || m_openKind == ItemKind::CsvGroups)
         emit templateListsChanged();
     if (chosenKind() == m_openKind &&
-        (m_openKind == 2 || m_openKind == 3 || m_openKind == 6 || m_openKind == 7) &&
+        (m_openKind == ItemKind::Templates || m_openKind == ItemKind::CsvGroups ||
+         m_openKind == ItemKind::Modules || m_openKind == ItemKind::Pages) &&
         ListBox1->findItems(m_openName, Qt::MatchExactly).isEmpty())
         ListBox1->addItem(m_openName);
     if (!quiet)
@@ -525,10 +530,10 @@ void TForm4::saveClick(bool quiet) {
 // ---- Preview, source, thumbnails ----
 
 namespace {
-SourceKind sourceKindOf(int kind, const QString &name) {
-    if (kind == 6)
+SourceKind sourceKindOf(TForm4::Kind kind, const QString &name) {
+    if (kind == ItemKind::Modules)
         return SourceKind::Module;
-    if (kind == 7)
+    if (kind == ItemKind::Pages)
         return SourceKind::Page;
     if (name == TemplateStore::headName())
         return SourceKind::Head;
@@ -541,23 +546,24 @@ SourceKind sourceKindOf(int kind, const QString &name) {
 void TForm4::previewClick() {
     Panel10->hide();
     m_engine->setSettings(ImageAddressSettings::load(m_folder));
-    const int kind = chosenKind();
-    if ((kind == 4 || kind == 5 || kind == 8) && ListBox1->count() > 0) {
-        showThumbnails(kind, 0);
+    const Kind kind = chosenKind();
+    if ((kind == ItemKind::DecorationImages || isAddressList(kind)) && ListBox1->count() > 0) {
+        showThumbnails(*kind, 0);
         return;
     }
     const QStringList lines = m_editor->lines();
-    const bool parameterModule = m_openKind == 6 && !lines.isEmpty() && lines.first().startsWith(u'[');
-    if ((m_openKind == 2 || m_openKind == 6 || m_openKind == 7) && !lines.isEmpty() && !parameterModule)
+    const bool parameterModule =
+        m_openKind == ItemKind::Modules && !lines.isEmpty() && lines.first().startsWith(u'[');
+    if (previewable(m_openKind) && !lines.isEmpty() && !parameterModule)
         showBrowser(m_engine->RenderTemplatePreview(lines, sourceKindOf(m_openKind, m_openName),
                                                     RenderMode::Preview));
 }
 
 void TForm4::sourceClick() {
     const QStringList lines = m_editor->lines();
-    if (lines.isEmpty() || (m_openKind == 6 && lines.first().startsWith(u'[')))
+    if (lines.isEmpty() || (m_openKind == ItemKind::Modules && lines.first().startsWith(u'[')))
         return;
-    if (m_openKind != 2 && m_openKind != 6 && m_openKind != 7)
+    if (!previewable(m_openKind))
         return;
     Panel0->hide();
     Panel10->hide();
@@ -573,19 +579,19 @@ void TForm4::editClick() {
     Panel10->hide();
     Panel0->hide();
     Memo3->hide();
-    if (m_openKind == 3)
+    if (m_openKind == ItemKind::CsvGroups)
         StringGrid1->raise();
     else
         Memo2->show();
 }
 
-void TForm4::showThumbnails(int kind, int page) {
+void TForm4::showThumbnails(ItemKind kind, int page) {
     TemplateStore store(m_folder);
     editcmd::ThumbnailSource source;
-    if (kind == 4) {
+    if (kind == ItemKind::DecorationImages) {
         source.names = store.list(ItemKind::DecorationImages);
         source.folder = QStringLiteral("img/");
-    } else if (kind == 5) {
+    } else if (kind == ItemKind::CommonImages) {
         source.names = store.list(ItemKind::CommonImages);
         source.folder = QStringLiteral("image/");
         source.linkScheme = QStringLiteral("img:");
@@ -626,10 +632,11 @@ void TForm4::onNavigation(const QUrl &url, bool &cancel) {
     if (address.contains(QStringLiteral("img:"))) {
         openAddress(gallery::name(address.mid(4)));
     } else if (address.contains(QStringLiteral("page:"))) {
-        showThumbnails(chosenKind() == 5 ? 5 : 8, address.mid(5).toInt());
+        showThumbnails(chosenKind() == ItemKind::CommonImages ? ItemKind::CommonImages : ItemKind::PageImages,
+                       address.mid(5).toInt());
     } else if (address.contains(QStringLiteral("image:"))) {
         const QString name = gallery::name(address.mid(6));
-        if (chosenKind() == 8) {
+        if (chosenKind() == ItemKind::PageImages) {
             openAddress(name);
         } else {
             m_editor->insertAtCaret(editcmd::imageInsertion(name, m_editor->textBeforeCaret()));

@@ -46,8 +46,10 @@ public:
     ~TForm4() override;
 
     QString workspace() const { return m_folder; }
+    // A kind of item; none when the chooser shows its prompt or nothing is open.
+    using Kind = std::optional<ItemKind>;
     editcmd::OpenItem openItem() const { return {m_openKind, m_openName}; }
-    int chosenKind() const;
+    Kind chosenKind() const;
 
     void ComboBox1Change();
     void ListBox1DblClick();
@@ -64,7 +66,7 @@ public:
     void Button22Click(); // batch addresses: choose the folder
     void Button23Click(); // batch addresses: append the lines
     void onNavigation(const QUrl &url, bool &cancel);
-    void showThumbnails(int kind, int page);
+    void showThumbnails(ItemKind kind, int page);
     // The text editor over Memo2: its keys, menus, inserts and find/replace.
     TemplateEditor *editor() const { return m_editor; }
 
@@ -103,7 +105,7 @@ private:
     void ensureBrowser();
     void showBrowser(const QStringList &lines);
     void hideDialogs();
-    void openText(int kind, const QString &name);
+    void openText(ItemKind kind, const QString &name);
     void openSetting(int row);
     void openCsvGroup(const QString &name, const QString &file);
     void showCsvGrid();
@@ -116,9 +118,9 @@ private:
     QString m_folder;
     std::unique_ptr<TemplateEngine> m_engine;
     TemplateEditor *m_editor = nullptr;
-    int m_openKind = 0;
+    Kind m_openKind;
     QString m_openName;
-    int m_newKind = 0;
+    Kind m_newKind;
     QString m_csvFile;
     CsvGroupTable m_csv;
     int m_thumbPage = 0;

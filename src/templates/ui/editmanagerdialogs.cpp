@@ -25,7 +25,8 @@ void TForm4::buildDialogs() {
 
 // The grid lists the group's rows in order, then an empty one.
 void TForm4::StringGrid1DblClick(int row, int column) {
-    if (m_openKind != 3 || row < 0 || row >= m_csv.rows().size() || column >= m_csv.rows().at(row).size())
+    if (m_openKind != ItemKind::CsvGroups || row < 0 || row >= m_csv.rows().size() ||
+        column >= m_csv.rows().at(row).size())
         return;
     Panel5->open(row, column, m_csv.rows().at(row).at(column));
 }

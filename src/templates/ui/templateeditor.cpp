@@ -154,7 +154,7 @@ void TemplateEditor::idCommand(int number) {
                                         QStringLiteral("确定要为所有 IMG 标签标注ID吗？")};
     const QStringList lines = this->lines();
     const editcmd::OpenItem open = m_openItem();
-    if (number < 0 || number > 3 || lines.isEmpty() || open.kind == 0)
+    if (number < 0 || number > 3 || lines.isEmpty() || !open.kind)
         return;
     if (!m_platform.dialogs->confirm(m_window, questions[number]))
         return;
@@ -165,12 +165,12 @@ void TemplateEditor::idCommand(int number) {
     const editcmd::TagKind kind = number == 1   ? editcmd::TagKind::Div
                                   : number == 2 ? editcmd::TagKind::Table
                                                 : editcmd::TagKind::Img;
-    setLines(editcmd::tagIds(lines, kind, editcmd::idKey(open.name, open.kind)));
+    setLines(editcmd::tagIds(lines, kind, editcmd::idKey(open.name, int(*open.kind))));
 }
 
 void TemplateEditor::F1Press() {
-    const int kind = m_openItem().kind;
-    if (kind == 5 || kind == 8)
+    const std::optional<ItemKind> kind = m_openItem().kind;
+    if (kind == ItemKind::CommonImages || kind == ItemKind::PageImages)
         return;
     m_caret = Memo2->textCursor().position();
     emit pageImagesRequested();
@@ -178,9 +178,10 @@ void TemplateEditor::F1Press() {
 
 void TemplateEditor::F2Press() {
     const editcmd::OpenItem open = m_openItem();
-    const bool headOrFoot =
-        open.kind == 2 && (open.name == TemplateStore::headName() || open.name == TemplateStore::footName());
-    if (open.kind == 5 || open.kind == 8 || open.kind == 6 || headOrFoot)
+    const bool headOrFoot = open.kind == ItemKind::Templates && (open.name == TemplateStore::headName() ||
+                                                                 open.name == TemplateStore::footName());
+    if (open.kind == ItemKind::CommonImages || open.kind == ItemKind::PageImages ||
+        open.kind == ItemKind::Modules || headOrFoot)
         return;
     m_caret = Memo2->textCursor().position();
     modulesMenu->clear();
@@ -244,13 +245,15 @@ void TemplateEditor::replaceAllClick() {
 bool TemplateEditor::offerKeepAsTyped(QStringList &lines) {
     const editcmd::OpenItem open = m_openItem();
     const bool headOrFoot = open.name == TemplateStore::headName() || open.name == TemplateStore::footName();
-    if (!(open.kind == 6 || open.kind == 7 || (open.kind == 2 && !headOrFoot)))
+    if (!(open.kind == ItemKind::Modules || open.kind == ItemKind::Pages ||
+          (open.kind == ItemKind::Templates && !headOrFoot)))
         return false;
-    const QStringList lost = editcmd::lostInInsertedText(lines, open.kind == 6);
+    const bool module = open.kind == ItemKind::Modules;
+    const QStringList lost = editcmd::lostInInsertedText(lines, module);
     if (lost.isEmpty() ||
         !m_platform.dialogs->confirm(m_window, QStringLiteral("模块中的 ") + lost.join(QStringLiteral("、")) +
                                                    QStringLiteral(" 在页面中不会显示，要按原样显示吗？")))
         return false;
-    lines = editcmd::keepInsertedTextAsTyped(lines, open.kind == 6);
+    lines = editcmd::keepInsertedTextAsTyped(lines, module);
     return true;
 }

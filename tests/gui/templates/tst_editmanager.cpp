@@ -114,7 +114,7 @@ private slots:
             namedChild<QLineEdit>(w.form->Panel4, "Edit7")->setText(bad);
             namedChild<QPushButton>(w.form->Panel4, "Button15")->click();
             QVERIFY(w.form->Panel4->isVisibleTo(w.form.get()));
-            QCOMPARE(w.form->openItem().kind, 0);
+            QVERIFY(!w.form->openItem().kind);
             QVERIFY(w.fake.dialogs->lastText().startsWith(QStringLiteral("名称不能为空")));
         }
         w.fake.dialogs->clear();
@@ -339,7 +339,7 @@ private slots:
         ws.write(QStringLiteral("images/a.jpg"), "x");
         ws.write(QStringLiteral("images/images.ini"), gbk({QStringLiteral("a.jpg@http://old")}));
         w.choose(8);
-        QCOMPARE(w.form->openItem().kind, 8);
+        QVERIFY(w.form->openItem().kind == ItemKind::PageImages);
         QCOMPARE(w.form->ListBox1->item(0)->text(), QStringLiteral("top/b.jpg"));
         w.open(QStringLiteral("a.jpg"));
         QCOMPARE(namedChild<QLineEdit>(w.form->Panel6, "Edit9")->text(), QStringLiteral("http://old"));

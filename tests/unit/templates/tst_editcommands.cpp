@@ -96,7 +96,8 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, name);
         QFETCH(QString, refusal);
-        QCOMPARE(editcmd::insertRefusal(InsertEntry(entry), {kind, name}).value_or(QString()), refusal);
+        const std::optional<ItemKind> open = kind ? std::optional(ItemKind(kind)) : std::nullopt; // 0: none
+        QCOMPARE(editcmd::insertRefusal(InsertEntry(entry), {open, name}).value_or(QString()), refusal);
     }
 
     void codeLibraryKeepsOrRunsTogetherBreaks() {

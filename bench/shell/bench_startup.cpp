@@ -10,11 +10,18 @@
 // All run on the same X server: the one in DISPLAY, or an Xvfb (1920×1080×24) this benchmark starts on
 // a free display with -noreset. Without it the server resets whenever its last client leaves, as no
 // desktop server does, and every spawn would first wait ≈ 9 ms for that reset, flattering the ratio.
-// shopdesk runs on a temporary workspace prepared by a first, untimed start.
+// shopdesk runs on a temporary workspace prepared by a first, untimed start, and on a second one holding
+// a shop's history (50,000 posted documents, 10,000 stock lines).
+
+#include "storage/ansi.h"
+#include "storage/blockdb.h"
+#include "storage/stamps.h"
+#include "storage/textfile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -24,13 +31,13 @@
 #include <cstdio>
 #include <initializer_list>
 #include <map>
-#include <utility>
 #include <vector>
 
 namespace {
 
 QProcessEnvironment g_env;
 QString g_home;
+QString g_busyHome; // 50,000 posted documents and 10,000 stock lines
 constexpr int kRounds = 15;
 // Seconds per program, in the order taken; each benchmark repetition reports the next one.
 std::map<std::string, std::vector<double>> g_samples;
@@ -51,9 +58,11 @@ double rssAfter(const QByteArray &out, const QByteArray &tag) {
 }
 
 // From spawn to "first-paint"; with settleMs, the run goes on until the program reports it settled.
-Sample spawnUntilPainted(const QString &program, int settleMs = 0) {
+Sample spawnUntilPainted(const QString &program, int settleMs = 0, bool busyShop = false) {
     QProcess p;
     QProcessEnvironment env = g_env;
+    if (busyShop)
+        env.insert(QStringLiteral("QUILLMART_HOME"), g_busyHome);
     if (settleMs > 0)
         env.insert(QStringLiteral("QUILLMART_PROBE_SETTLE_MS"), QString::number(settleMs));
     p.setProcessEnvironment(env);
@@ -87,10 +96,15 @@ double timeToFirstPaint(const QString &program) {
     return spawnUntilPainted(program).seconds;
 }
 
-using Program = std::pair<const char *, const char *>; // benchmark name, executable
+struct Program {
+    const char *name; // the benchmark's
+    const char *executable;
+    bool busyShop = false; // shopdesk on the workspace of a shop with a history
+};
 const Program kRound[] = {{"BM_BareWidget", QM_BARE_WIDGET},
                           {"BM_BareWidgetWithLoginTexts", QM_BARE_WIDGET_TEXT},
-                          {"BM_ShopdeskLoginView", QM_SHOPDESK}};
+                          {"BM_ShopdeskLoginView", QM_SHOPDESK},
+                          {"BM_ShopdeskLoginViewBusyShop", QM_SHOPDESK, true}};
 const Program kReference[] = {{"BM_BareWidgetWithWebEngine", QM_BARE_WIDGET_WEBENGINE}};
 // Resident memory at first paint, per program, over the timed runs; and settled, over runs of their own.
 std::map<std::string, std::vector<double>> g_paintRss, g_settledRss;
@@ -99,8 +113,8 @@ constexpr int kSettleMs = 1000;
 
 template <size_t N> bool takeSamples(const Program (&programs)[N]) {
     for (int round = 0; round < kRounds; ++round) {
-        for (const auto &[name, program] : programs) {
-            const Sample s = spawnUntilPainted(QString::fromUtf8(program));
+        for (const auto &[name, program, busy] : programs) {
+            const Sample s = spawnUntilPainted(QString::fromUtf8(program), 0, busy);
             if (s.seconds < 0) {
                 std::fprintf(stderr, "bench_startup: %s did not paint\n", program);
                 return false;
@@ -133,6 +147,9 @@ void BM_BareWidgetWithWebEngine(benchmark::State &state) {
 void BM_ShopdeskLoginView(benchmark::State &state) {
     report(state, "BM_ShopdeskLoginView");
 }
+void BM_ShopdeskLoginViewBusyShop(benchmark::State &state) {
+    report(state, "BM_ShopdeskLoginViewBusyShop");
+}
 void BM_BareWidgetWithLoginTexts(benchmark::State &state) {
     report(state, "BM_BareWidgetWithLoginTexts");
 }
@@ -147,6 +164,7 @@ void BM_BareWidgetWithLoginTexts(benchmark::State &state) {
 QM_STARTUP_BENCH(BM_BareWidget);
 QM_STARTUP_BENCH(BM_BareWidgetWithLoginTexts);
 QM_STARTUP_BENCH(BM_ShopdeskLoginView);
+QM_STARTUP_BENCH(BM_ShopdeskLoginViewBusyShop);
 QM_STARTUP_BENCH(BM_BareWidgetWithWebEngine);
 
 // Collects the medians to print their ratio at the end.
@@ -161,6 +179,36 @@ public:
     std::map<std::string, double> medians;
 };
 
+// The history a shop gathers: posted documents in stock.db and a stock line per product.
+bool fillBusyShop(const QString &home) {
+    BlockDatabase db;
+    db.SetDbFile(home + QStringLiteral("stock.db"));
+    const QDateTime now = QDateTime::currentDateTime();
+    int blocks = 0;
+    for (int i = 0; i < 50000; ++i) {
+        QStringList lines;
+        for (int l = 0; l < 3 + i % 12; ++l)
+            lines << QStringLiteral("%1|商品%2|%3|%4.50")
+                         .arg(uint(i * 31 + l) * 2654435761u, 8, 16, QLatin1Char('0'))
+                         .arg(l)
+                         .arg(i % 7 + 1)
+                         .arg(l);
+        // Appended at the end: no duplicate scan, so the file is built in linear time.
+        db.SetStartBlock(blocks);
+        blocks +=
+            db.AppendRecord(uint8_t(1 + i % 4), ansi::fromUnicode(QStringLiteral("供货商%1").arg(i % 50)),
+                            ansi::fromUnicode(QStringLiteral("备注 %1").arg(i)), lines,
+                            longStamp(now.addSecs(-60 * i)).toLongLong());
+    }
+    QStringList stock{QStringLiteral("000000000000000000")};
+    for (int i = 0; i < 10000; ++i)
+        stock << QStringLiteral("%1%2")
+                     .arg(uint(i) * 2654435761u, 8, 16, QLatin1Char('0'))
+                     .toUpper()
+                     .arg(i % 50);
+    return saveTextFile(home + QStringLiteral("stock.data"), stock);
+}
+
 double median(std::vector<double> v) {
     if (v.empty())
         return 0;
@@ -171,12 +219,12 @@ double median(std::vector<double> v) {
 bool takeSettledSamples() {
     for (int run = 0; run < kSettledRuns; ++run)
         for (const Program &p : {kRound[1], kRound[2]}) {
-            const Sample s = spawnUntilPainted(QString::fromUtf8(p.second), kSettleMs);
+            const Sample s = spawnUntilPainted(QString::fromUtf8(p.executable), kSettleMs);
             if (s.seconds < 0 || s.settledRssKb <= 0) {
-                std::fprintf(stderr, "bench_startup: %s did not settle\n", p.second);
+                std::fprintf(stderr, "bench_startup: %s did not settle\n", p.executable);
                 return false;
             }
-            g_settledRss[p.first].push_back(s.settledRssKb);
+            g_settledRss[p.name].push_back(s.settledRssKb);
         }
     return true;
 }
@@ -187,6 +235,8 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     g_home = home.path() + QLatin1Char('/');
+    QTemporaryDir busyHome;
+    g_busyHome = busyHome.path() + QLatin1Char('/');
     g_env = QProcessEnvironment::systemEnvironment();
     g_env.insert(QStringLiteral("QUILLMART_HOME"), g_home);
     g_env.insert(QStringLiteral("QUILLMART_PROBE_FIRST_PAINT"), QStringLiteral("1"));
@@ -210,6 +260,8 @@ int main(int argc, char **argv) {
 
     // The first start creates the workspace; it and a first bare start warm the file cache.
     if (timeToFirstPaint(QStringLiteral(QM_SHOPDESK)) < 0 ||
+        spawnUntilPainted(QStringLiteral(QM_SHOPDESK), 0, true).seconds < 0 || !fillBusyShop(g_busyHome) ||
+        spawnUntilPainted(QStringLiteral(QM_SHOPDESK), 0, true).seconds < 0 ||
         timeToFirstPaint(QStringLiteral(QM_BARE_WIDGET)) < 0) {
         std::fprintf(stderr, "bench_startup: a program did not paint\n");
         return 1;
@@ -225,11 +277,13 @@ int main(int argc, char **argv) {
     const double text = reporter.medians["BM_BareWidgetWithLoginTexts"];
     const double shop = reporter.medians["BM_ShopdeskLoginView"];
     const double web = reporter.medians["BM_BareWidgetWithWebEngine"];
-    if (bare > 0 && text > 0 && shop > 0 && web > 0)
+    const double busy = reporter.medians["BM_ShopdeskLoginViewBusyShop"];
+    if (bare > 0 && text > 0 && shop > 0 && web > 0 && busy > 0)
         std::printf(
             "median start to first paint: shopdesk %.1f ms, bare with the login texts %.1f ms (floor): "
-            "%.2f; bare %.1f ms, bare with the web engine %.1f ms\n",
-            shop, text, shop / text, bare, web);
+            "%.2f; shopdesk on a shop with 50,000 documents %.1f ms: %.2f; bare %.1f ms, bare with the "
+            "web engine %.1f ms\n",
+            shop, text, shop / text, busy, busy / text, bare, web);
     const double textRss = median(g_paintRss["BM_BareWidgetWithLoginTexts"]) / 1024;
     const double shopRss = median(g_paintRss["BM_ShopdeskLoginView"]) / 1024;
     const double textSettled = median(g_settledRss["BM_BareWidgetWithLoginTexts"]) / 1024;

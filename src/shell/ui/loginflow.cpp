@@ -119,6 +119,8 @@ void TForm1::restoreCredentials() {
 }
 
 void TForm1::Button13Click() {
+    // A login works on the shop's documents too: they are read before it starts.
+    loadDocumentHistory();
     LoginPanel *p = Panel3;
     loginFlow()->Button13Click({p->Edit18->text(), p->Edit9->text(), p->Edit20->text()},
                                p->CheckBox1->isChecked());

@@ -113,6 +113,7 @@ void TForm1::ensureWorkingParts() {
     if (m_workingBuilt || m_closed)
         return;
     m_workingBuilt = true;
+    loadDocumentHistory();
     m_workingView = new QWidget(this);
     m_workingView->setObjectName(QStringLiteral("WorkingView"));
     m_workingView->setGeometry(rect());
@@ -318,10 +319,6 @@ bool TForm1::FormCreate() {
     m_start.versionValid = version.valid;
     m_start.updateStamp = version.updateStamp;
 
-    // The document index feeds the history list.
-    m_shop->loadDocumentIndex();
-    m_historyItems = history::items(m_shop->documentIndex());
-
     // Old backups go, and the workspace files and folders are made where missing: without them
     // nothing can be saved, so a failure stops the start.
     startup::pruneBackups(programFolder + QStringLiteral("bf/"));
@@ -343,6 +340,17 @@ bool TForm1::FormCreate() {
     // Credentials the user asked to be remembered.
     restoreCredentials();
     return true;
+}
+
+// A shop's history (the index of its posted documents) can take far longer to read than the login
+// view takes to appear, and nothing on that view shows it.
+void TForm1::loadDocumentHistory() {
+    if (m_historyLoaded)
+        return;
+    m_historyLoaded = true;
+    // The document index feeds the history list.
+    m_shop->loadDocumentIndex();
+    m_historyItems = history::items(m_shop->documentIndex());
 }
 
 // What start-up read, shown in the working view's controls once that view exists.

@@ -4,7 +4,9 @@
 // share of the web engine's helper processes (helpers), with the shop loaded and no engine yet (floor),
 // after the first preview (first), with the editor open after 100 visits (open), closed with the engine
 // kept as it was before previews handed it back (kept), and closed after 100 more visits that hand the
-// engine back on every close (handed_back).
+// engine back on every close (handed_back). Offscreen unless QT_QPA_PLATFORM says otherwise: on an X
+// server the engine also maps the display's GL stack (with software GL, its compiler), which adds
+// about 100 MB of mostly file-backed pages to rss.
 
 #include "pages/ui/pageeditor.h"
 #include "platform/ui/browserview.h"

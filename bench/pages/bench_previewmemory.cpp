@@ -4,9 +4,10 @@
 // share of the web engine's helper processes (helpers), with the shop loaded and no engine yet (floor),
 // after the first preview (first), with the editor open after 100 visits (open), closed with the engine
 // kept as it was before previews handed it back (kept), and closed after 100 more visits that hand the
-// engine back on every close (handed_back). Offscreen unless QT_QPA_PLATFORM says otherwise: on an X
-// server the engine also maps the display's GL stack (with software GL, its compiler), which adds
-// about 100 MB of mostly file-backed pages to rss.
+// engine back on every close (handed_back); and the mean time of a visit (open, preview, close) in
+// either way, which is what handing the engine back costs the next opening. Offscreen unless QT_QPA_PLATFORM
+// says otherwise: on an X server the engine also maps the display's GL stack (with software GL, its
+// compiler), which adds about 100 MB of mostly file-backed pages to rss.
 
 #include "pages/ui/pageeditor.h"
 #include "platform/ui/browserview.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -202,10 +204,13 @@ void BM_PreviewSessionMemory(benchmark::State &state) {
         state.counters["first_helpers_MB"] = mb(helpersKb());
         editor.hide();
         // Kept: how memory stood when every preview held on to its engine.
+        QElapsedTimer clock;
+        clock.start();
         if (!session(editor, s.handovers, visits / 2, false)) {
             state.SkipWithError("the preview did not load");
             return;
         }
+        const double keptVisitMs = double(clock.elapsed()) / (visits / 2);
         editor.show();
         previewWritten(editor);
         settle();
@@ -215,10 +220,12 @@ void BM_PreviewSessionMemory(benchmark::State &state) {
         const qint64 keptKb = residentKb(getpid()), keptHelpersKb = helpersKb();
 
         // Handed back, after as many visits again.
+        clock.restart();
         if (!session(editor, s.handovers, visits - visits / 2, true)) {
             state.SkipWithError("the preview did not load");
             return;
         }
+        const double backVisitMs = double(clock.elapsed()) / (visits - visits / 2);
         settle();
         const qint64 backKb = residentKb(getpid()), backHelpersKb = helpersKb();
         state.counters["handed_back_rss_anon_MB"] = mb(residentKb(getpid(), "RssAnon:"));
@@ -230,6 +237,9 @@ void BM_PreviewSessionMemory(benchmark::State &state) {
         state.counters["kept_helpers_MB"] = mb(keptHelpersKb);
         state.counters["handed_back_rss_MB"] = mb(backKb);
         state.counters["handed_back_helpers_MB"] = mb(backHelpersKb);
+        // What handing the engine back costs the next opening: a visit is open, preview, close.
+        state.counters["kept_visit_ms"] = keptVisitMs;
+        state.counters["handed_back_visit_ms"] = backVisitMs;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "shell/channel.h"
 #include "shell/login.h"
 #include "shop/session.h"
+#include "storage/workspacefiles.h"
 
 #include <QObject>
 #include <QString>
@@ -88,7 +89,7 @@ private:
     void startUpdater();
     void showMessage(const QString &text);
     void configDownloadFailed(const QString &reason = {});
-    QString file(const QString &relative) const { return m_folder + relative; }
+    Workspace workspace() const { return Workspace(m_folder); }
 
     QString m_folder;
     ServiceChannel *m_channel;

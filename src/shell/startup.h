@@ -2,6 +2,8 @@
 // Start-up of the workspace: the folders and files the program needs, the values read once per run,
 // and the pruning of old backups. Paths are built with "/"; folder arguments end in "/".
 
+#include "storage/workspacefiles.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -9,14 +11,14 @@
 namespace startup {
 
 // Workspace folders in the order they are made when missing; html comes later (see createPageFolders).
-QStringList workspaceFolders();
+QStringList workspaceFolders(const Workspace &workspace);
 
 // Root files created when missing, with their initial lines (empty list: a zero-byte file).
 struct SeedFile {
     QString path;
     QStringList lines;
 };
-QList<SeedFile> rootFiles();
+QList<SeedFile> rootFiles(const Workspace &workspace);
 
 // Creates the missing root files, then the missing workspace folders. False, with a message in error,
 // when one of them cannot be made; start-up ends then.

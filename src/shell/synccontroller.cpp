@@ -2,12 +2,14 @@
 
 #include "shell/channel.h"
 #include "shell/httpclient.h"
+#include "shell/snapshotreader.h"
 #include "shell/syncconflicts.h"
 #include "shell/syncformat.h"
 #include "shop/shopmodel.h"
 #include "storage/ansi.h"
 #include "storage/diskspace.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 #include <QFile>
 #include <QTimer>
@@ -68,7 +70,7 @@ void SyncController::Button16Click() {
     QString versions;
     for (const QString &name : cloudsync::setNames(m_session->cloudFileNames)) {
         if (name == u"c") {
-            const QString head = readTextLines(file(QStringLiteral("stock.data"))).value(0);
+            const QString head = readTextLines(workspace().stockFile()).value(0);
             versions += QStringLiteral("c-") + head.mid(8, 10) + u',';
         } else if (QFile::exists(cloudsync::snapshotPath(m_folder, m_session->merchant, name))) {
             m_localVersions.clear();
@@ -86,12 +88,8 @@ void SyncController::Button16Click() {
 
     // update.upd holds what was uploaded since the last download (the snapshots do not have it yet), the
     // pending lines what was not uploaded: both belong on top, the older first.
-    const QStringList lines = m_shop->uploadedLines() + m_shop->pending();
-    for (const QString &line : lines) {
-        if (line.size() >= 9 &&
-            !cloudsync::applyChangeLine(line, lists.products, lists.orders, lists.suppliers))
-            ++m_refusedRecords;
-    }
+    m_refusedRecords += int(cloudsync::applyChangeLines(m_shop->uploadedLines() + m_shop->pending(),
+                                                        lists.products, lists.orders, lists.suppliers));
     m_shop->replaceSyncedLists(std::move(lists.products), std::move(lists.orders),
                                std::move(lists.suppliers));
     emit rebuilt();
@@ -101,9 +99,10 @@ void SyncController::Button16Click() {
 }
 
 void SyncController::loadSnapshot(const QString &name, Rebuild &into) {
-    const QStringList lines = readTextLines(cloudsync::snapshotPath(m_folder, m_session->merchant, name));
-    m_localVersions += name + u'-' + lines.value(0) + u',';
-    QStringList records = cloudsync::snapshotRecords(lines, m_session->dataKey.toLatin1());
+    cloudsync::Snapshot snapshot = cloudsync::readSnapshot(
+        cloudsync::snapshotPath(m_folder, m_session->merchant, name), m_session->dataKey.toLatin1());
+    m_localVersions += name + u'-' + snapshot.stamp + u',';
+    QStringList records = std::move(snapshot.records);
     switch (cloudsync::kindOf(name)) {
     case cloudsync::SetKind::Orders:
         if (m_session->right(Session::Orders) != 0)
@@ -219,8 +218,8 @@ bool SyncController::stageSet(const QString &name, const QString &stamp, const Q
     });
     if (lines.isEmpty() || !plainName)
         return false;
-    m_staged.append({QStringLiteral("cloud/") + m_session->merchant + u'_' + name + QStringLiteral(".dt"),
-                     cloudsync::snapshotFromBody(lines, stamp)});
+    m_staged.append(
+        {Workspace::cloudName(m_session->merchant, name), cloudsync::snapshotFromBody(lines, stamp)});
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "shell/syncconflicts.h"
 #include "shell/syncupload.h"
 #include "shop/session.h"
+#include "storage/workspacefiles.h"
 
 #include <QColor>
 #include <QList>
@@ -81,7 +82,7 @@ private:
     void requestUnanswered();
     // A downloaded set is kept until the last one arrives; then all are written in one step.
     bool stageSet(const QString &name, const QString &stamp, const QByteArray &body);
-    QString file(const QString &relative) const { return m_folder + relative; }
+    Workspace workspace() const { return Workspace(m_folder); }
 
     ShopModel *m_shop;
     QString m_folder;

@@ -146,6 +146,6 @@ void SyncUpload::Timer1Timer() {
 }
 
 QString SyncUpload::savedToken(const QString &programFolder) {
-    const QString token = readTextLines(programFolder + QLatin1String(ShopModel::kTokenFile)).value(0);
+    const QString token = readTextLines(Workspace(programFolder).uploadTokenFile()).value(0);
     return token.size() == 8 && stocktext::isBaseId(token) ? token : QString();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/sevenzip.h"
 #include "storage/codecs.h"
+#include "storage/workspacefiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -99,10 +100,10 @@ Outcome pack(const QString &folder, int choice, const QStringList &items, const 
                 for (const QString &p : c.patterns)
                     include << f + u'/' + p;
     } else {
-        if (link(folder + QStringLiteral("data/list.txt"), QStringLiteral("list.txt")))
+        if (link(Workspace(folder).productListFile(), QStringLiteral("list.txt")))
             include << QStringLiteral("list.txt");
         for (const QString &item : items)
-            if (link(folder + QStringLiteral("data/") + item, item))
+            if (link(Workspace(folder).dataFolder() + item, item))
                 for (const QString &p : c.patterns)
                     include << item + u'/' + p;
     }
@@ -234,7 +235,7 @@ bool moveInto(const QString &from, const QString &target, QString *error) {
 } // namespace
 
 void removeStaleStaging(const QString &folder) {
-    const QDir temp(folder + QStringLiteral("temp"));
+    const QDir temp(Workspace(folder).tempFolder());
     for (const QString &name :
          temp.entryList({QStringLiteral(".unpack-*")},
                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
@@ -273,9 +274,10 @@ Outcome unpack(const QString &folder, const QString &archive, const Progress &pr
             return out;
         }
     }
-    const QString target = folder + (workspaceArchive ? QString() : QStringLiteral("data/"));
-    QDir().mkpath(folder + QStringLiteral("temp"));
-    QTemporaryDir staging(folder + QStringLiteral("temp/.unpack-XXXXXX"));
+    const Workspace workspace(folder);
+    const QString target = workspaceArchive ? workspace.folder() : workspace.dataFolder();
+    QDir().mkpath(workspace.tempFolder());
+    QTemporaryDir staging(workspace.tempFile(QStringLiteral(".unpack-XXXXXX")));
     if (!staging.isValid() || !QDir().mkpath(target)) {
         out.text = QStringLiteral("解包失败：无法建立临时目录");
         return out;

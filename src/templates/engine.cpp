@@ -1,6 +1,7 @@
 #include "templates/engine.h"
 
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 #include "templates/filereads.h"
 #include "templates/listingrow.h"
 #include "templates/pcre.h"
@@ -63,10 +64,7 @@ QByteArray utf16LE(const QString &text) {
 } // namespace
 
 ImageAddressSettings ImageAddressSettings::load(const QString &workspace) {
-    QString folder = workspace;
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    const QStringList lines = readTextLines(folder + QStringLiteral("default/img.txt"));
+    const QStringList lines = readTextLines(Workspace(workspace).imageAddressFile());
     ImageAddressSettings s;
     if (lines.size() > 0)
         s.productPattern = lines.at(0);
@@ -79,11 +77,8 @@ ImageAddressSettings ImageAddressSettings::load(const QString &workspace) {
 
 TemplateEngine::TemplateEngine(const QString &workspace, ImageAddressSettings settings,
                                const ProductLookup *products)
-    : m_workspace(workspace), m_settings(std::move(settings)), m_products(products),
-      m_fileCache(std::make_shared<FileCache>()) {
-    if (!m_workspace.endsWith(u'/'))
-        m_workspace += u'/';
-}
+    : m_files(workspace), m_settings(std::move(settings)), m_products(products),
+      m_fileCache(std::make_shared<FileCache>()) {}
 
 bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &page,
                                     const QStringList &imageLines, RenderMode mode, QStringList &output,
@@ -119,7 +114,7 @@ bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &pa
         }
         const qsizetype dash = line.indexOf(u'-');
         const QString name = dash < 0 ? QString() : line.mid(1, dash - 1);
-        const QStringList tmpl = reads.lines(path(QStringLiteral("mb/") + name + QStringLiteral(".ini")));
+        const QStringList tmpl = reads.lines(m_files.templateFile(name));
         if (tmpl.isEmpty())
             return false;
         current = expandTemplate(tmpl, mode, reads);
@@ -170,9 +165,8 @@ QString TemplateEngine::imageReferencePass(const QString &text, const QString &i
 }
 
 QString TemplateEngine::RenderDescription(const QString &itemNo, bool doubleQuotes) const {
-    const QString folder = path(QStringLiteral("data/") + itemNo + u'/');
-    return RenderDescription(itemNo, readTextLines(folder + QStringLiteral("0.txt")),
-                             readTextLines(folder + QStringLiteral("img.txt")), doubleQuotes);
+    return RenderDescription(itemNo, readTextLines(m_files.pageFile(itemNo)),
+                             readTextLines(m_files.imageListFile(itemNo)), doubleQuotes);
 }
 
 QString TemplateEngine::RenderDescription(const QString &itemNo, const QStringList &pageLines,
@@ -202,7 +196,7 @@ std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &item
     FileReads reads(m_fileCache.get());
     QStringList output;
     if (mode == RenderMode::Preview)
-        output = reads.lines(path(QStringLiteral("mb/head.txt")));
+        output = reads.lines(m_files.pageHeadFile());
     if (!renderSections(itemNo, pageLines, imageLines, mode, output, reads))
         return std::nullopt;
     QStringList lines = joinedLines(output, [&](const QString &text) {
@@ -212,7 +206,7 @@ std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &item
     });
     if (mode == RenderMode::Export)
         return lines;
-    lines += joinedLines(reads.lines(path(QStringLiteral("mb/bot.txt"))), [&](const QString &text) {
+    lines += joinedLines(reads.lines(m_files.pageFootFile()), [&](const QString &text) {
         return RewriteItemLinks(pageImagePass(text, mode, reads));
     });
     if (lines.isEmpty())
@@ -245,11 +239,11 @@ QString TemplateEngine::ResolvePageImage(const QString &name, RenderMode mode) c
 
 QString TemplateEngine::resolvePageImage(const QString &name, RenderMode mode, FileReads &reads) const {
     if (mode == RenderMode::Preview)
-        return forwardSlashes(path(QStringLiteral("images/") + name));
-    QString address = forwardSlashes(ImageAddressSettings::isSet(m_settings.pageFolder)
-                                         ? m_settings.pageFolder + name
-                                         : path(QStringLiteral("images/") + name));
-    const QStringList lines = reads.lines(path(QStringLiteral("images/images.ini")));
+        return forwardSlashes(m_files.pageImage(name));
+    QString address =
+        forwardSlashes(ImageAddressSettings::isSet(m_settings.pageFolder) ? m_settings.pageFolder + name
+                                                                          : m_files.pageImage(name));
+    const QStringList lines = reads.lines(m_files.pageImageSettings());
     if (!lines.isEmpty()) {
         for (qsizetype i = lines.size() - 1; i >= 0; --i) {
             if (lines.at(i).startsWith(name)) {
@@ -271,26 +265,24 @@ QString TemplateEngine::ResolveImageReference(const QString &itemNo, const QStri
 QString TemplateEngine::resolveImageReference(const QString &itemNo, const QString &reference,
                                               RenderMode mode, const QStringList &imageLines,
                                               FileReads &reads) const {
-    const QString productFolder = path(QStringLiteral("data/") + itemNo + u'/');
+    const QString productFolder = m_files.productFolder(itemNo);
     if (reference.startsWith(QStringLiteral("p:"))) {
         const QString rest = reference.mid(2);
-        const QString file =
-            rest.startsWith(u'@') ? path(QStringLiteral("image/") + rest.mid(1)) : productFolder + rest;
+        const QString file = rest.startsWith(u'@') ? m_files.commonImage(rest.mid(1)) : productFolder + rest;
         return reads.exists(file) ? reads.sizeStyle(file) : file;
     }
     const bool common = reference.startsWith(u'@');
     const QString file = common ? reference.mid(1) : reference;
     if (mode == RenderMode::Preview)
-        return common ? path(QStringLiteral("image/") + file) : forwardSlashes(productFolder + file);
+        return common ? m_files.commonImage(file) : forwardSlashes(productFolder + file);
 
     QString address;
     QStringList lines;
     if (common) {
-        address = ImageAddressSettings::isSet(m_settings.commonFolder)
-                      ? m_settings.commonFolder + file
-                      : path(QStringLiteral("image/") + file);
+        address = ImageAddressSettings::isSet(m_settings.commonFolder) ? m_settings.commonFolder + file
+                                                                       : m_files.commonImage(file);
         address = forwardSlashes(address);
-        lines = reads.lines(path(QStringLiteral("image/image.ini")));
+        lines = reads.lines(m_files.commonImageSettings());
     } else if (ImageAddressSettings::isSet(m_settings.productPattern)) {
         // The pattern keeps its case (paths on a web server are case-sensitive); the item number and
         // file name go in lower case, as they always have, so published addresses stay as they were.
@@ -325,7 +317,7 @@ QString TemplateEngine::RewriteItemLinks(const QString &text) const {
 bool TemplateEngine::WriteListingFile(const QString &itemNo, const QString &group, const QString &name,
                                       const QString &price, const QStringList &pageLines,
                                       const QStringList &imageLines) const {
-    const QString groupFile = path(QStringLiteral("mb/") + group + QStringLiteral(".csv"));
+    const QString groupFile = m_files.csvGroupFile(group);
     if (!QFileInfo(groupFile).isFile())
         return true;
     QStringList lines = readTextLines(groupFile);
@@ -351,6 +343,5 @@ bool TemplateEngine::WriteListingFile(const QString &itemNo, const QString &grou
     bytes += utf16LE(lines.join(u'\n') + kCrLf);
     // Rebuilt at every save and by batch updates over the whole catalogue: replaced in one step, not
     // forced to disk each.
-    return replaceFileUnsynced(
-        path(QStringLiteral("data/") + itemNo + u'/' + itemNo + QStringLiteral(".csv")), bytes);
+    return replaceFileUnsynced(m_files.listingFile(itemNo), bytes);
 }

@@ -3,6 +3,7 @@
 // product page into HTML. It holds only where the workspace is, the image address settings and the
 // catalogue lookup; every file is read again at each call, so an edit takes effect at the next render.
 
+#include "storage/workspacefiles.h"
 #include "templates/productlookup.h"
 
 #include <QString>
@@ -39,7 +40,7 @@ public:
     explicit TemplateEngine(const QString &workspace, ImageAddressSettings settings = {},
                             const ProductLookup *products = nullptr);
 
-    const QString &workspace() const { return m_workspace; }
+    const QString &workspace() const { return m_files.folder(); }
     const ImageAddressSettings &settings() const { return m_settings; }
     void setSettings(const ImageAddressSettings &settings) { m_settings = settings; }
 
@@ -72,7 +73,6 @@ public:
                           const QStringList &imageLines) const;
 
 private:
-    QString path(const QString &relative) const { return m_workspace + relative; }
     // The public operations below each read a file once per call through a FileReads.
     QStringList expandTemplate(const QStringList &lines, RenderMode part, FileReads &reads) const;
     bool renderSections(const QString &itemNo, const QStringList &pageLines, const QStringList &imageLines,
@@ -86,7 +86,7 @@ private:
                                   const QStringList &imageLines, FileReads &reads) const;
     QString resolvePageImage(const QString &name, RenderMode mode, FileReads &reads) const;
 
-    QString m_workspace;
+    Workspace m_files;
     ImageAddressSettings m_settings;
     const ProductLookup *m_products;
     // Decoded workspace files kept between renders while unchanged on disk.

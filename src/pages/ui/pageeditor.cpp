@@ -8,6 +8,7 @@
 #include "shared/ui/stringgrid.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 #include "templates/engine.h"
 #include "templates/templatestore.h"
 
@@ -206,7 +207,7 @@ void TForm2::Button14Click() {
 
 void TForm2::Button4Click() {
     const QString chosen = m_platform.dialogs->openFile(
-        this, QStringLiteral("载入图片"), m_folder + QStringLiteral("temp/"),
+        this, QStringLiteral("载入图片"), Workspace(m_folder).tempFolder(),
         QStringLiteral("图像文件(*.gif;*.jpg;*.jpeg;*.png;*.bmp)|*.gif;*.jpg;*.jpeg;*.png;*.bmp"));
     if (chosen.isEmpty())
         return;
@@ -396,7 +397,7 @@ void TForm2::Button10Click() {
     if (lines.isEmpty())
         return;
     if (m_target == kRemarkTarget) {
-        const QString path = PageData(m_folder).productFolder(itemNumber()) + QStringLiteral("flag.txt");
+        const QString path = PageData(m_folder).remarkFile(itemNumber());
         if (!saveTextFile(path, lines))
             m_platform.dialogs->error(this, QStringLiteral("备注保存失败：") + path);
         showBrowser();
@@ -486,7 +487,7 @@ void TForm2::showGallery(int page) {
     if (images.isEmpty())
         return;
     m_galleryPage = page;
-    const QString folder = m_folder + QStringLiteral("image/");
+    const QString folder = Workspace(m_folder).commonImageFolder();
     writePage(gallery::page(images, page, folder,
                             [&folder](const QString &name) { return QImageReader(folder + name).size(); }));
 }
@@ -570,7 +571,7 @@ void TForm2::Button19Click() {
     csvPanel->hide();
     hidePickers();
     StringGrid1->textModel()->setRows({QStringList(2)});
-    const QString path = PageData(m_folder).productFolder(itemNumber()) + QStringLiteral("flag.txt");
+    const QString path = PageData(m_folder).remarkFile(itemNumber());
     textEditorPanel->setLines(QFileInfo::exists(path) ? readTextLines(path) : QStringList());
     m_target = kRemarkTarget;
     showEditor(true);

@@ -36,6 +36,7 @@
 #include "storage/settings.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 #include "templates/ui/editmanager.h"
 
 #include <QCheckBox>
@@ -53,8 +54,7 @@
 
 namespace {
 
-// Where the working view was left, for the next start.
-constexpr char kPlacementFile[] = "window.ini";
+// Where the working view was left (window.ini), for the next start.
 const QString kPlacementKey = QStringLiteral("main/geometry");
 
 } // namespace
@@ -313,15 +313,14 @@ bool TForm1::FormCreate() {
 
     // House ads start off; the version comes from the updater's record.
     m_start.houseAds = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-    const startup::VersionInfo version =
-        startup::readVersion(programFolder + QStringLiteral("update/vs.ini"));
+    const startup::VersionInfo version = startup::readVersion(Workspace(programFolder).versionFile());
     m_start.programVersion = version.number;
     m_start.versionValid = version.valid;
     m_start.updateStamp = version.updateStamp;
 
     // Old backups go, and the workspace files and folders are made where missing: without them
     // nothing can be saved, so a failure stops the start.
-    startup::pruneBackups(programFolder + QStringLiteral("bf/"));
+    startup::pruneBackups(Workspace(programFolder).backupFolder());
     QString error;
     if (!startup::createWorkspace(programFolder, &error)) {
         m_startupError = error;
@@ -335,7 +334,7 @@ bool TForm1::FormCreate() {
 
     // The shop's lists and the ad settings.
     m_shop->loadLists();
-    m_start.adSettings = readTextLines(programFolder + QStringLiteral("ads.txt"));
+    m_start.adSettings = readTextLines(Workspace(programFolder).adsFile());
 
     // Credentials the user asked to be remembered.
     restoreCredentials();
@@ -384,19 +383,20 @@ void TForm1::fillWorkingControls() {
 }
 
 void TForm1::loadChoices() {
-    const QString folder = m_folder + QStringLiteral("default/");
-    auto fill = [&](QComboBox *box, const QString &file, bool cut) {
-        if (!QFileInfo::exists(folder + file))
+    const Workspace workspace(m_folder);
+    auto fill = [&](QComboBox *box, int preset, bool cut) {
+        const QString path = workspace.presetFile(preset);
+        if (!QFileInfo::exists(path))
             return;
-        const QStringList lines = readTextLines(folder + file);
+        const QStringList lines = readTextLines(path);
         box->addItems(cut ? startup::remarkChoices(lines) : lines);
         if (box->count() > 0)
             box->setCurrentIndex(0);
     };
-    fill(Panel1->ComboBox4, QStringLiteral("f_1.txt"), true);
-    fill(Panel2->ComboBox2, QStringLiteral("f_2.txt"), false);
-    fill(Panel2->ComboBox1, QStringLiteral("f_3.txt"), false);
-    fill(Panel2->ComboBox8, QStringLiteral("f_4.txt"), false);
+    fill(Panel1->ComboBox4, 0, true);
+    fill(Panel2->ComboBox2, 1, false);
+    fill(Panel2->ComboBox1, 2, false);
+    fill(Panel2->ComboBox8, 3, false);
 }
 
 void TForm1::setSyncBar() {
@@ -477,7 +477,7 @@ void TForm1::FormShow() {
     // native window in the middle of showing it.
 
     // The banner, as cached; the service is asked for a newer one below.
-    const QString banner = m_folder + QStringLiteral("default/ad.png");
+    const QString banner = Workspace(m_folder).bannerFile();
     if (QFileInfo::exists(banner)) {
         m_start.bannerCrc = CrcFile(banner);
         Panel3->showBanner(banner);
@@ -539,9 +539,8 @@ void TForm1::enterWorkingView() {
     setWindowFlags(kWorkingViewFlags);
     // Later starts come back as the seller left the window; the first fills the screen, so that
     // leaving the maximised state does not squeeze the grid into 900x600.
-    const QByteArray placement = QSettings(m_folder + QLatin1String(kPlacementFile), QSettings::IniFormat)
-                                     .value(kPlacementKey)
-                                     .toByteArray();
+    const QByteArray placement =
+        QSettings(Workspace(m_folder).windowFile(), QSettings::IniFormat).value(kPlacementKey).toByteArray();
     if (!placement.isEmpty() && restoreGeometry(placement)) {
         show();
         return;
@@ -554,7 +553,7 @@ void TForm1::enterWorkingView() {
 void TForm1::savePlacement() {
     if (loginViewShowing() || !m_workingBuilt)
         return;
-    QSettings settings(m_folder + QLatin1String(kPlacementFile), QSettings::IniFormat);
+    QSettings settings(Workspace(m_folder).windowFile(), QSettings::IniFormat);
     settings.setValue(kPlacementKey, saveGeometry());
 }
 
@@ -624,8 +623,7 @@ void TForm1::HotKey(int id) {
         Form2->Button3->click();
     } else if (key == Qt::Key_S && editorVisible) {
         const QString item = Form2->itemNumber();
-        m_platform.clipboard->setText(m_folder + QStringLiteral("data/") + item + QLatin1Char('/') + item +
-                                      shortStamp());
+        m_platform.clipboard->setText(Workspace(m_folder).productFolder(item) + item + shortStamp());
         // Release the keys the user holds, then select all and paste over a focused file-name box.
         m_platform.hotKeys->synthesize(m_hotKeyBinder->releaseSteps(Qt::Key_S) +
                                        QList<platform::HotKeys::KeyStep>{{Qt::Key_Control, true},

@@ -9,6 +9,7 @@
 #include "shop/reservedchars.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/shopcontext.h"
+#include "storage/workspacefiles.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -473,8 +474,7 @@ void OrderPanel::Button28Click() {
     input.vendorSite = platform::HostSettings::load(folder).vendorPage();
     const printjobs::JobOutcome outcome = printjobs::writeReceiptJob(folder, input);
     if (outcome != printjobs::JobOutcome::Written) {
-        context().message(this,
-                          printjobs::jobMessage(outcome, folder + QLatin1String(printjobs::kReceiptJob)));
+        context().message(this, printjobs::jobMessage(outcome, Workspace(folder).receiptJobFile()));
         return;
     }
     // The print program runs on its own; nothing is read back from it.

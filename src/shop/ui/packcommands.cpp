@@ -7,6 +7,7 @@
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/shopcontext.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -78,9 +79,9 @@ void PackCommands::Button17Click() {
         items << item;
         packedList << packing::packedLine(shop.products().at(at));
     }
-    if (!packedList.isEmpty() && !saveTextFile(folder + QStringLiteral("data/list.txt"), packedList)) {
+    if (!packedList.isEmpty() && !saveTextFile(Workspace(folder).productListFile(), packedList)) {
         m_context->message(m_panel,
-                           QStringLiteral("打包失败：无法写入 ") + folder + QStringLiteral("data/list.txt"));
+                           QStringLiteral("打包失败：无法写入 ") + Workspace(folder).productListFile());
         return;
     }
     if (items.isEmpty()) {
@@ -95,9 +96,9 @@ void PackCommands::Button18Click() {
     if (m_task->running())
         return;
     const QString folder = m_context->model->programFolder();
-    const QString archive = m_context->platform.dialogs->openFile(
-        m_panel, QStringLiteral("解包"), folder + QStringLiteral("temp/"),
-        QStringLiteral("库文件(*.tqd,*.tqz)|*.tqd;*.tqz"));
+    const QString archive =
+        m_context->platform.dialogs->openFile(m_panel, QStringLiteral("解包"), Workspace(folder).tempFolder(),
+                                              QStringLiteral("库文件(*.tqd,*.tqz)|*.tqd;*.tqz"));
     if (archive.isEmpty())
         return;
     begin();

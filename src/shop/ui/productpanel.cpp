@@ -346,7 +346,7 @@ void ProductPanel::exportClick() {
         return;
     ShopModel *model = m_context->model;
     const QString path = m_context->platform.dialogs->saveFile(
-        this, QStringLiteral("导出商品"), model->programFolder() + QStringLiteral("temp/商品.csv"),
+        this, QStringLiteral("导出商品"), model->workspace().tempFile(QStringLiteral("商品.csv")),
         QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;

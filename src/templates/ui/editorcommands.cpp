@@ -2,6 +2,7 @@
 
 #include "shared/ui/controls.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 #include "templates/templatestore.h"
 #include "templates/ui/editmanager.h"
 #include "templates/ui/editmanagerpanels.h"
@@ -52,7 +53,7 @@ void TForm4::codeLibraryMenu(bool styles) {
         return;
     }
     const QString file =
-        m_folder + (styles ? QStringLiteral("default/css.txt") : QStringLiteral("default/html.txt"));
+        styles ? Workspace(m_folder).styleLibraryFile() : Workspace(m_folder).htmlLibraryFile();
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("codeLibraryMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,9 +2,7 @@
 
 #include "storage/codecs.h"
 
-#include <QLibrary>
 #include <openssl/evp.h>
-#include <openssl/opensslv.h>
 
 #include <cstring>
 #include <memory>
@@ -12,65 +10,24 @@
 
 namespace {
 
-// The crypto library is mapped on the first block, not at every start: mapping and relocating it
-// costs each start-up about as much as all of the login view's own work, and most runs never
-// encipher anything.
-struct Evp {
-    decltype(&EVP_aes_128_ecb) aes128 = nullptr;
-    decltype(&EVP_aes_192_ecb) aes192 = nullptr;
-    decltype(&EVP_aes_256_ecb) aes256 = nullptr;
-    decltype(&EVP_CIPHER_CTX_new) ctxNew = nullptr;
-    decltype(&EVP_CIPHER_CTX_free) ctxFree = nullptr;
-    decltype(&EVP_CipherInit_ex) init = nullptr;
-    decltype(&EVP_CIPHER_CTX_set_padding) setPadding = nullptr;
-    decltype(&EVP_CipherUpdate) update = nullptr;
-    bool complete() const {
-        return aes128 && aes192 && aes256 && ctxNew && ctxFree && init && setPadding && update;
-    }
-};
-
-template <typename F> void resolve(QLibrary &library, const char *name, F &target) {
-    target = reinterpret_cast<F>(library.resolve(name));
-}
-
-const Evp &evp() {
-    static const Evp loaded = [] {
-        Evp e;
-        QLibrary library(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR); // never unloaded
-        if (!library.load())
-            return e;
-        resolve(library, "EVP_aes_128_ecb", e.aes128);
-        resolve(library, "EVP_aes_192_ecb", e.aes192);
-        resolve(library, "EVP_aes_256_ecb", e.aes256);
-        resolve(library, "EVP_CIPHER_CTX_new", e.ctxNew);
-        resolve(library, "EVP_CIPHER_CTX_free", e.ctxFree);
-        resolve(library, "EVP_CipherInit_ex", e.init);
-        resolve(library, "EVP_CIPHER_CTX_set_padding", e.setPadding);
-        resolve(library, "EVP_CipherUpdate", e.update);
-        return e;
-    }();
-    if (!loaded.complete())
-        throw std::runtime_error("AES: the crypto library could not be loaded");
-    return loaded;
-}
-
-const EVP_CIPHER *cipherFor(const Evp &e, uint8_t nk) {
+const EVP_CIPHER *cipherFor(uint8_t nk) {
     switch (nk) {
     case 6:
-        return e.aes192();
+        return EVP_aes_192_ecb();
     case 8:
-        return e.aes256();
+        return EVP_aes_256_ecb();
     default:
-        return e.aes128();
+        return EVP_aes_128_ecb();
     }
 }
 
 void runBlock(const uint8_t *key, uint8_t nk, bool encrypt, const uint8_t in[16], uint8_t out[16]) {
-    const Evp &e = evp();
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(e.ctxFree)> ctx(e.ctxNew(), e.ctxFree);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                        EVP_CIPHER_CTX_free);
     int len = 0;
-    if (!ctx || e.init(ctx.get(), cipherFor(e, nk), nullptr, key, nullptr, encrypt ? 1 : 0) != 1 ||
-        e.setPadding(ctx.get(), 0) != 1 || e.update(ctx.get(), out, &len, in, 16) != 1 || len != 16)
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipherFor(nk), nullptr, key, nullptr, encrypt ? 1 : 0) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
+        EVP_CipherUpdate(ctx.get(), out, &len, in, 16) != 1 || len != 16)
         throw std::runtime_error("AES block operation failed");
 }
 

@@ -1,6 +1,5 @@
 #include "storage/aes.h"
 #include "storage/codecs.h"
-#include "support/mapped.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -12,8 +11,6 @@ class TestCodecs : public QObject {
     Q_OBJECT
 
 private slots:
-    // First: it needs a process that has not enciphered anything yet.
-    void cryptoLibraryMappedOnFirstUse();
     void hexRoundTrip();
     void hexDecodeRejectsNonHex_data();
     void hexDecodeRejectsNonHex();
@@ -33,14 +30,6 @@ private slots:
     void aesRejectsDamage_data();
     void aesRejectsDamage();
 };
-
-void TestCodecs::cryptoLibraryMappedOnFirstUse() {
-    QVERIFY(!mapped("libcrypto"));
-    TAes aes;
-    const QString sealed = aes.EntryptString(QStringLiteral("记住"), QStringLiteral("k"), 128);
-    QVERIFY(mapped("libcrypto"));
-    QCOMPARE(aes.DecryptString(sealed, QStringLiteral("k"), 128), QStringLiteral("记住"));
-}
 
 void TestCodecs::hexRoundTrip() {
     QCOMPARE(HexEncode(QByteArray("\x00\xFF", 2)), QByteArray("00FF"));

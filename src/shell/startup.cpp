@@ -152,7 +152,6 @@ bool prepareWorkspace(const QString &folder, ShopModel &shop, StartValues *value
     v.versionValid = version.valid;
     v.updateStamp = version.updateStamp;
 
-    shop.loadDocumentIndex();
     pruneBackups(workspace.backupFolder());
     if (!createWorkspace(folder, error))
         return false;

@@ -69,9 +69,9 @@ struct StartValues {
 };
 
 // The create phase's work on the workspace, in its order: this run's keys and the program version,
-// the document index, old backups pruned, missing files and folders made, the shop's lists and the ad
-// settings. Without the workspace nothing can be saved: false, with the message in error, stops the
-// start.
+// old backups pruned, missing files and folders made, the shop's lists and the ad settings (the
+// document index waits until the login view is on screen). Without the workspace nothing can be
+// saved: false, with the message in error, stops the start.
 bool prepareWorkspace(const QString &folder, ShopModel &shop, StartValues *values, QString *error);
 
 } // namespace startup

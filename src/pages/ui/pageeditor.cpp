@@ -266,6 +266,8 @@ void TForm2::ensureBrowser() {
     connect(WebBrowser1, &platform::BrowserView::navigationRequested, this, &TForm2::onNavigation);
     // Links with target="_blank" (image-map areas) open in the desktop's browser.
     WebBrowser1->openNewWindowsWith(m_platform.shell.get());
+    // A preview: the engine's memory goes back while the window is closed.
+    WebBrowser1->releaseEngineWhenHidden(true);
 }
 
 void TForm2::loadProduct() {

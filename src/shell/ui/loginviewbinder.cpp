@@ -29,5 +29,6 @@ void LoginViewBinder::restoreCredentials() {
 }
 
 void LoginViewBinder::Button13Click() {
+    emit aboutToLogIn();
     m_login->Button13Click(m_panel->credentials(), m_panel->rememberChecked());
 }

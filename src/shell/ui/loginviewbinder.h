@@ -17,6 +17,10 @@ public:
     // "登 录" with what the fields hold.
     void Button13Click();
 
+signals:
+    // "登 录" was pressed; the login starts right after.
+    void aboutToLogIn();
+
 private:
     LoginPanel *m_panel;
     LoginController *m_login;

@@ -114,6 +114,7 @@ void TForm1::ensureWorkingParts() {
     if (m_workingBuilt || m_closed)
         return;
     m_workingBuilt = true;
+    loadDocumentHistory();
     m_workingView = new QWidget(this);
     m_workingView->setObjectName(QStringLiteral("WorkingView"));
     m_workingView->setGeometry(rect());
@@ -302,11 +303,21 @@ bool TForm1::FormCreate() {
     Panel3->setGeometry(rect());
     if (!startup::prepareWorkspace(m_folder, *m_shop, &m_start, &m_startupError))
         return false;
-    m_historyItems = history::items(m_shop->documentIndex());
     // Credentials the user asked to be remembered.
     loginFlow();
     m_loginView->restoreCredentials();
     return true;
+}
+
+// A shop's history (the index of its posted documents) can take far longer to read than the login
+// view takes to appear, and nothing on that view shows it.
+void TForm1::loadDocumentHistory() {
+    if (m_historyLoaded)
+        return;
+    m_historyLoaded = true;
+    // The document index feeds the history list.
+    m_shop->loadDocumentIndex();
+    m_historyItems = history::items(m_shop->documentIndex());
 }
 
 // What start-up read, shown in the working view's controls once that view exists.
@@ -643,6 +654,8 @@ LoginController *TForm1::loginFlow() {
     flow->setDialogParent(this);
     flow->installHandlers();
     m_loginView = new LoginViewBinder(Panel3, flow, this);
+    // A login works on the shop's documents too: they are read before it starts.
+    connect(m_loginView, &LoginViewBinder::aboutToLogIn, this, [this] { loadDocumentHistory(); });
 
     connect(flow, &LoginController::categoryAdded, m_shop, &ShopModel::addCategory);
     connect(flow, &LoginController::captionChanged, this, &QWidget::setWindowTitle);

@@ -154,6 +154,8 @@ private:
     void fillWorkingControls();
     void createBlankBrowsers();
     bool FormCreate();
+    // The document index and the history list: read once the login view is on screen.
+    void loadDocumentHistory();
     void FormShow();
     void registerHotKeys();
     void loadChoices();
@@ -185,6 +187,7 @@ private:
     bool m_hotKeysMissing = false;
     HotKeyBinder *m_hotKeyBinder = nullptr;
     bool m_workingBuilt = false;
+    bool m_historyLoaded = false;
     int m_hotKeyIds[5] = {0, 0, 0, 0, 0};
     bool m_shown = false;
     bool m_closed = false;

@@ -220,6 +220,8 @@ void TForm4::ensureBrowser() {
     connect(WebBrowser1, &platform::BrowserView::navigationRequested, this, &TForm4::onNavigation);
     // Links with target="_blank" (image-map areas) open in the desktop's browser.
     WebBrowser1->openNewWindowsWith(m_platform.shell.get());
+    // A preview: the engine's memory goes back while the window is closed.
+    WebBrowser1->releaseEngineWhenHidden(true);
 }
 
 void TForm4::showBrowser(const QStringList &lines) {

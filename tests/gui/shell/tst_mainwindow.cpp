@@ -490,11 +490,12 @@ void TestMainWindow::loginViewFirstEndsAsTheWholeWindow() {
     Run first(firstWs, makeFakePlatform(), TForm1::StartMode::LoginViewFirst);
     TForm1 &w = *first.form1;
     QCOMPARE(w.startupError(), QString());
-    // The create phase has run: files, lists and hot keys; only the working view's controls wait.
+    // The create phase has run: files, lists and hot keys; the working view's controls and the document
+    // history wait for the login view to be painted.
     QVERIFY(!w.workingPartsBuilt());
     QVERIFY(!w.ListBox1 && !w.Panel1 && !w.Panel2 && !w.StringGrid1);
     QCOMPARE(w.startValues().programVersion, 105);
-    QCOMPARE(w.shopModel()->documentIndex().size(), 2);
+    QCOMPARE(w.shopModel()->documentIndex().size(), 0);
     QCOMPARE(firstWs.read(QStringLiteral("default/img.txt")), QByteArray("http://img/\r\n0\r\n0\r\n"));
     QCOMPARE(first.fake.hotKeys->keys(), QSet<int>{Qt::Key_C});
     QCOMPARE(first.fake.browsers->created.size(), 0);
@@ -502,6 +503,7 @@ void TestMainWindow::loginViewFirstEndsAsTheWholeWindow() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_VERIFY(w.workingPartsBuilt());
+    QCOMPARE(w.shopModel()->documentIndex().size(), 2);
     QCOMPARE(first.fake.browsers->created.size(), 2);
     QCOMPARE(describe(&w), wholeLogin);
     // The login panel still lies over everything.

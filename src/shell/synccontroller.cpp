@@ -197,7 +197,7 @@ void SyncController::requestDone(bool ok, const QByteArray &body) {
 }
 
 bool SyncController::stageSet(const QString &name, const QString &stamp, const QByteArray &body) {
-    const QStringList lines = splitLines(decodeText(body));
+    const QStringList lines = cloudsync::bodyLines(body);
     if (name == u"c") {
         m_stagedStock = cloudsync::stockFromBody(lines, stamp);
         return true;
@@ -239,7 +239,7 @@ void SyncController::leftOutAnswered(bool ok, const QByteArray &body) {
     }
     m_unasked.removeOne(std::exchange(m_asking, {}));
     QList<syncconflicts::Conflict> left =
-        syncconflicts::leftOut(splitLines(decodeText(body)), m_shop->uploadedLines(), m_shop->products(),
+        syncconflicts::leftOut(cloudsync::bodyLines(body), m_shop->uploadedLines(), m_shop->products(),
                                m_shop->orders(), m_shop->suppliers());
     tellOnce(left);
     if (!left.isEmpty())

@@ -4,6 +4,7 @@
 #include "storage/changeline.h"
 #include "storage/codecs.h"
 #include "storage/stocktext.h"
+#include "storage/textfile.h"
 #include "storage/workspacefiles.h"
 
 #include <algorithm>
@@ -323,6 +324,10 @@ QString nameOfAddress(const QString &address) {
 QString stampFor(const QString &name, const QString &checkList) {
     const qsizetype at = checkList.indexOf(name + u'-');
     return at < 0 ? QString() : checkList.mid(at + name.size() + 1, 10);
+}
+
+QStringList bodyLines(const QByteArray &body) {
+    return splitLines(ansi::toUnicode(body));
 }
 
 QStringList stockFromBody(const QStringList &bodyLines, const QString &stamp) {

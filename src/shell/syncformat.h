@@ -84,6 +84,11 @@ QString nameOfAddress(const QString &address);
 // The 10 characters after the first name + "-" in the check list; empty when it is missing.
 QString stampFor(const QString &name, const QString &checkList);
 
+// The lines of a downloaded body. The service writes GBK (GB18030 where GBK has no code) and nothing
+// else, so no byte-order mark is looked for: a stock text whose first item starts with the bytes of
+// one would otherwise be read as UTF-8.
+QStringList bodyLines(const QByteArray &body);
+
 // The new stock.data from a downloaded stock body: "00000000" + stamp, then the pieces of the joined
 // body before each "|" (text after the last "|" is dropped).
 QStringList stockFromBody(const QStringList &bodyLines, const QString &stamp);

@@ -103,11 +103,11 @@ void checkReadBack(SyncService &sync) {
     for (const QString &name : names) {
         const auto body = sync.snapshot(kDownloadToken, m + u'_' + name + QStringLiteral(".txt"));
         CHECK(body);
-        const QStringList lines = splitLines(decodeText(*body));
+        const QStringList lines = cloudsync::bodyLines(*body);
         if (name == u"c") {
-            // As the desktop reads the text's bytes (GBK, or UTF-8 when they happen to start with its mark).
-            const QStringList expected = decodeText(ansi::fromUnicode(sets.stockText(world->merchant)))
-                                             .split(u'|', Qt::SkipEmptyParts);
+            // As the desktop reads the text's bytes: GBK, whatever they start with.
+            const QStringList expected =
+                ansi::toUnicode(ansi::fromUnicode(sets.stockText(world->merchant))).split(u'|', Qt::SkipEmptyParts);
             CHECK(cloudsync::stockFromBody(lines, QStringLiteral("0000000000")).mid(1) == expected);
             continue;
         }
@@ -181,7 +181,7 @@ void handMade(SyncService &sync, const uint8_t *data, size_t size) {
         default:
             if (const auto body = sync.snapshot(kDownloadToken,
                                                 QString::fromLatin1(helped ? m + '_' + payload : payload))) {
-                const QStringList lines = splitLines(decodeText(*body));
+                const QStringList lines = cloudsync::bodyLines(*body);
                 // A stamp line first, or for the stock set its first entry.
                 CHECK(lines.isEmpty() || lines.first().size() == 10 || lines.first().endsWith(u'|'));
             }

@@ -286,6 +286,10 @@ void TestSyncFormat::stockBody() {
     QCOMPARE(stockFromBody({"AAAAAAAA5|BBBB", "BBBB7|tail"}, "0102030405"),
              QStringList({"000000000102030405", "AAAAAAAA5", "BBBBBBBB7"}));
     QCOMPARE(stockFromBody({}, "0102030405"), QStringList{"000000000102030405"});
+    // Bodies are GBK even when they begin with the bytes of a UTF-8 mark (here "锘縷", EF BB BF 7C).
+    QCOMPARE(bodyLines(QByteArray("\xEF\xBB\xBF\x7C"
+                                  "00015|\r\nAAAAAAAA7|\r\n")),
+             QStringList({QStringLiteral("锘縷00015|"), QStringLiteral("AAAAAAAA7|")}));
     QCOMPARE(snapshotFromBody({"9999999999", "x"}, "0102030405"), QStringList({"0102030405", "x"}));
 }
 

@@ -164,6 +164,8 @@ bool Runner::start(const Params &params, const QList<Product> &products, const T
     m_counted = 0;
     m_failed.clear();
     m_running = true;
+    if (engine)
+        m_batch = std::make_unique<RenderBatch>(*engine);
     m_groupExists =
         params.operation == CsvUpdate &&
         QFileInfo(m_workspace + QStringLiteral("mb/") + params.name + QStringLiteral(".csv")).isFile();
@@ -199,6 +201,7 @@ void Runner::step() {
 void Runner::finish() {
     // Pages were replaced unsynced: one sync of the file system costs less than one per page.
     syncFileSystem(m_workspace + QStringLiteral("data"));
+    m_batch.reset();
     m_running = false;
     emit finished(m_counted, m_failed);
 }
@@ -209,12 +212,12 @@ bool Runner::processOne(const Product &product) {
         return false;
     const QString folder = m_workspace + QStringLiteral("data/") + product.itemNo + u'/';
     const QString pageFile = folder + QStringLiteral("0.txt");
-    if (!QFileInfo(pageFile).isFile())
-        return false;
     QStringList page;
     TextEncoding encoding = TextEncoding::Ansi;
+    // Read first, asked about after: most pages exist, and a missing one is no failure.
     if (!loadTextFile(pageFile, page, &encoding)) {
-        m_failed.append(pageFile);
+        if (QFileInfo(pageFile).isFile())
+            m_failed.append(pageFile);
         return false;
     }
     if (m_params.operation == CsvUpdate) {

@@ -8,7 +8,6 @@
 #include "templates/textlimit.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 
 namespace {
@@ -55,8 +54,7 @@ QString markerName(const QString &marker) {
 
 QByteArray utf16LE(const QString &text) {
     QByteArray bytes(text.size() * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        qToLittleEndian<quint16>(text.at(i).unicode(), bytes.data() + 2 * i);
+    qToLittleEndian<quint16>(text.utf16(), text.size(), bytes.data());
     return bytes;
 }
 
@@ -83,6 +81,34 @@ TemplateEngine::TemplateEngine(const QString &workspace, ImageAddressSettings se
       m_fileCache(std::make_shared<FileCache>()) {
     if (!m_workspace.endsWith(u'/'))
         m_workspace += u'/';
+}
+
+RenderBatch::RenderBatch(const TemplateEngine &engine) : m_cache(engine.m_fileCache) {
+    m_cache->beginBatch();
+}
+
+RenderBatch::~RenderBatch() {
+    m_cache->endBatch();
+}
+
+QStringList TemplateEngine::expandedTemplate(const QString &file, const QStringList &lines, RenderMode part,
+                                             FileReads &reads) const {
+    // The expansion depends on the template and the modules it names, never on the product: it is
+    // made once and kept while none of those files changes.
+    const QString key = (part == RenderMode::Export ? u'E' : u'P') + file;
+    if (const QStringList *kept = reads.cache().derived(key))
+        return *kept;
+    QStringList sources{file};
+    reads.record(&sources);
+    QStringList expanded = expandTemplate(lines, part, reads);
+    reads.record(nullptr);
+    sources.removeDuplicates();
+    FileCache::Derived derived;
+    for (const QString &source : sources)
+        derived.sources.append({source, reads.cache().version(source)});
+    derived.lines = expanded;
+    reads.cache().storeDerived(key, std::move(derived));
+    return expanded;
 }
 
 bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &page,
@@ -119,10 +145,11 @@ bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &pa
         }
         const qsizetype dash = line.indexOf(u'-');
         const QString name = dash < 0 ? QString() : line.mid(1, dash - 1);
-        const QStringList tmpl = reads.lines(path(QStringLiteral("mb/") + name + QStringLiteral(".ini")));
+        const QString tmplPath = path(QStringLiteral("mb/") + name + QStringLiteral(".ini"));
+        const QStringList tmpl = reads.lines(tmplPath);
         if (tmpl.isEmpty())
             return false;
-        current = expandTemplate(tmpl, mode, reads);
+        current = expandedTemplate(tmplPath, tmpl, mode, reads);
         qsizetype total = totalLength(current);
         // Every key's marker begins "<!--"; lines without one are skipped until a value brings one in.
         const QString opening = QStringLiteral("<!--");
@@ -179,7 +206,7 @@ QString TemplateEngine::RenderDescription(const QString &itemNo, const QStringLi
                                           const QStringList &imageLines, bool doubleQuotes) const {
     if (pageLines.isEmpty())
         return {};
-    FileReads reads(m_fileCache.get());
+    FileReads reads(*m_fileCache);
     QStringList output;
     if (!renderSections(itemNo, pageLines, imageLines, RenderMode::Export, output, reads))
         return {};
@@ -199,7 +226,7 @@ std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &item
                                                              RenderMode mode) const {
     if (pageLines.size() < 2)
         return std::nullopt;
-    FileReads reads(m_fileCache.get());
+    FileReads reads(*m_fileCache);
     QStringList output;
     if (mode == RenderMode::Preview)
         output = reads.lines(path(QStringLiteral("mb/head.txt")));
@@ -222,7 +249,7 @@ std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &item
 
 QStringList TemplateEngine::RenderTemplatePreview(const QStringList &editorLines, SourceKind kind,
                                                   RenderMode view) const {
-    FileReads reads(m_fileCache.get());
+    FileReads reads(*m_fileCache);
     QStringList lines = editorLines;
     if (kind == SourceKind::Template || kind == SourceKind::Page)
         lines = expandTemplate(lines, view, reads);
@@ -239,7 +266,7 @@ QStringList TemplateEngine::RenderTemplatePreview(const QStringList &editorLines
 }
 
 QString TemplateEngine::ResolvePageImage(const QString &name, RenderMode mode) const {
-    FileReads reads(m_fileCache.get());
+    FileReads reads(*m_fileCache);
     return resolvePageImage(name, mode, reads);
 }
 
@@ -264,7 +291,7 @@ QString TemplateEngine::resolvePageImage(const QString &name, RenderMode mode, F
 
 QString TemplateEngine::ResolveImageReference(const QString &itemNo, const QString &reference,
                                               RenderMode mode, const QStringList &imageLines) const {
-    FileReads reads(m_fileCache.get());
+    FileReads reads(*m_fileCache);
     return resolveImageReference(itemNo, reference, mode, imageLines, reads);
 }
 
@@ -326,9 +353,13 @@ bool TemplateEngine::WriteListingFile(const QString &itemNo, const QString &grou
                                       const QString &price, const QStringList &pageLines,
                                       const QStringList &imageLines) const {
     const QString groupFile = path(QStringLiteral("mb/") + group + QStringLiteral(".csv"));
-    if (!QFileInfo(groupFile).isFile())
-        return true;
-    QStringList lines = readTextLines(groupFile);
+    QStringList lines;
+    {
+        FileReads reads(*m_fileCache);
+        if (!reads.exists(groupFile))
+            return true;
+        lines = reads.lines(groupFile);
+    }
     std::optional<QString> description;
     for (QString &line : lines) {
         line = FillListingRow(line, [&](QChar placeholder) -> QString {

@@ -2,6 +2,7 @@
 
 #include "storage/textfile.h"
 #include "templates/filereads.h"
+#include "templates/itemmarkers.h"
 #include "templates/listingrow.h"
 #include "templates/pcre.h"
 #include "templates/replacement.h"
@@ -150,29 +151,21 @@ bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &pa
         if (tmpl.isEmpty())
             return false;
         current = expandedTemplate(tmplPath, tmpl, mode, reads);
-        qsizetype total = totalLength(current);
-        // Every key's marker begins "<!--"; lines without one are skipped until a value brings one in.
-        const QString opening = QStringLiteral("<!--");
-        QList<bool> hasMarker(current.size());
-        for (qsizetype l = 0; l < current.size(); ++l)
-            hasMarker[l] = current.at(l).contains(opening);
+        QList<ItemValue> items;
         for (qsizetype j = i + 1; j < end; ++j) {
             const QString &itemLine = page.at(j);
             const qsizetype close = itemLine.indexOf(u']');
             if (close < 0)
                 continue;
-            const QString key = close == 0 ? QString() : itemLine.mid(1, close - 1);
-            QString value = itemLine.mid(close + 1);
-            if (value.startsWith(QStringLiteral("i=")))
-                value = resolveImageReference(itemNo, value.mid(2), mode, imageLines, reads);
+            ItemValue item{close == 0 ? QString() : itemLine.mid(1, close - 1), itemLine.mid(close + 1)};
+            if (item.value.startsWith(QStringLiteral("i=")))
+                item.value = resolveImageReference(itemNo, item.value.mid(2), mode, imageLines, reads);
             else // a value kept with its line breaks holds backslash-n for each
-                value.replace(QStringLiteral("\\n"), QStringLiteral("<br>"));
-            const QString marker = QStringLiteral("<!--") + key + QStringLiteral("-->");
-            for (qsizetype l = 0; l < current.size(); ++l) {
-                if (hasMarker.at(l) && replaceAllBounded(current[l], marker, value, total))
-                    hasMarker[l] = current.at(l).contains(opening);
-            }
+                item.value.replace(QStringLiteral("\\n"), QStringLiteral("<br>"));
+            items.append(std::move(item));
         }
+        qsizetype total = totalLength(current);
+        SubstituteItems(current, items, total);
         i = end;
     }
     return true;
@@ -276,16 +269,9 @@ QString TemplateEngine::resolvePageImage(const QString &name, RenderMode mode, F
     QString address = forwardSlashes(ImageAddressSettings::isSet(m_settings.pageFolder)
                                          ? m_settings.pageFolder + name
                                          : path(QStringLiteral("images/") + name));
-    const QStringList lines = reads.lines(path(QStringLiteral("images/images.ini")));
-    if (!lines.isEmpty()) {
-        for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-            if (lines.at(i).startsWith(name)) {
-                address = lines.at(i);
-                break;
-            }
-        }
-        address = addressOf(address);
-    }
+    const QString list = path(QStringLiteral("images/images.ini"));
+    if (!reads.lines(list).isEmpty())
+        address = addressOf(reads.lineStartingWith(list, name, true).value_or(address));
     return address;
 }
 
@@ -310,15 +296,17 @@ QString TemplateEngine::resolveImageReference(const QString &itemNo, const QStri
     if (mode == RenderMode::Preview)
         return common ? path(QStringLiteral("image/") + file) : forwardSlashes(productFolder + file);
 
-    QString address;
-    QStringList lines;
     if (common) {
-        address = ImageAddressSettings::isSet(m_settings.commonFolder)
-                      ? m_settings.commonFolder + file
-                      : path(QStringLiteral("image/") + file);
-        address = forwardSlashes(address);
-        lines = reads.lines(path(QStringLiteral("image/image.ini")));
-    } else if (ImageAddressSettings::isSet(m_settings.productPattern)) {
+        const std::optional<QString> line =
+            reads.lineStartingWith(path(QStringLiteral("image/image.ini")), file, false);
+        if (line)
+            return addressOf(*line);
+        return forwardSlashes(ImageAddressSettings::isSet(m_settings.commonFolder)
+                                  ? m_settings.commonFolder + file
+                                  : path(QStringLiteral("image/") + file));
+    }
+    QString address;
+    if (ImageAddressSettings::isSet(m_settings.productPattern)) {
         // The pattern keeps its case (paths on a web server are case-sensitive); the item number and
         // file name go in lower case, as they always have, so published addresses stay as they were.
         address = QString(m_settings.productPattern)
@@ -327,7 +315,7 @@ QString TemplateEngine::resolveImageReference(const QString &itemNo, const QStri
     } else {
         address = forwardSlashes(productFolder + file);
     }
-    for (const QString &line : common ? lines : imageLines) {
+    for (const QString &line : imageLines) {
         if (line.startsWith(file))
             return addressOf(line);
     }

@@ -46,17 +46,41 @@ FileCache::Entry &FileCache::check(const QString &path) {
     e.readable = false;
     e.lines.clear();
     e.size.reset();
+    e.firstLines.clear();
+    e.lastLines.clear();
     return e;
 }
 
-bool FileCache::read(const QString &path, QStringList &lines) {
+FileCache::Entry &FileCache::loaded(const QString &path) {
     Entry &e = check(path);
     if (e.stamp.exists && !e.loaded) {
         e.readable = loadTextFile(path, e.lines);
         e.loaded = true;
     }
+    return e;
+}
+
+bool FileCache::read(const QString &path, QStringList &lines) {
+    const Entry &e = loaded(path);
     lines = e.lines;
     return e.readable;
+}
+
+std::optional<QString> FileCache::lineStartingWith(const QString &path, const QString &prefix, bool last) {
+    Entry &e = loaded(path);
+    auto &found = last ? e.lastLines : e.firstLines;
+    const auto it = found.constFind(prefix);
+    if (it != found.constEnd())
+        return *it;
+    std::optional<QString> line;
+    const qsizetype n = e.lines.size();
+    for (qsizetype k = 0; k < n && !line; ++k) {
+        const QString &candidate = e.lines.at(last ? n - 1 - k : k);
+        if (candidate.startsWith(prefix))
+            line = candidate;
+    }
+    found.insert(prefix, line);
+    return line;
 }
 
 bool FileCache::exists(const QString &path) {

@@ -26,6 +26,8 @@ public:
     bool exists(const QString &path);
     // Pixel size of an existing picture (0 by 0 when it cannot be measured); nothing when it is missing.
     std::optional<QSize> imageSize(const QString &path);
+    // The first (or last) line of the file that begins with prefix, remembered until the file changes.
+    std::optional<QString> lineStartingWith(const QString &path, const QString &prefix, bool last);
     // Changes whenever the file is found different from its last check (created, removed, edited).
     quint64 version(const QString &path);
 
@@ -55,7 +57,9 @@ private:
         bool readable = false;
         QStringList lines;
         std::optional<QSize> size;
+        QHash<QString, std::optional<QString>> firstLines, lastLines;
     };
+    Entry &loaded(const QString &path);
     Entry &check(const QString &path);
 
     QHash<QString, Entry> m_entries;
@@ -74,6 +78,10 @@ public:
     bool exists(const QString &path);
     // "width:Wpx;height:Hpx;" of an existing image file (0 by 0 when it cannot be measured).
     QString sizeStyle(const QString &path);
+    std::optional<QString> lineStartingWith(const QString &path, const QString &prefix, bool last) {
+        note(path);
+        return m_cache.lineStartingWith(path, prefix, last);
+    }
     FileCache &cache() { return m_cache; }
 
     // While a list is set, every path read is added to it (the sources of a derived value).

@@ -2,7 +2,8 @@
 
 #include "templates/textlimit.h"
 
-#include <QHash>
+#include <QVarLengthArray>
+#include <algorithm>
 
 namespace {
 
@@ -13,17 +14,42 @@ QString markerOf(const QString &key) {
     return kOpen + key + kClose;
 }
 
-// Calls f with the key of every marker that may start at each "<!--" of the line: the text up to
-// the first "-->" after it. A key without "-->" in it has its marker at p exactly when this is it.
-template <typename F> void forEachMarkerKey(const QString &line, F f) {
+struct MarkerAt {
+    qsizetype at;    // of its "<!--"
+    QStringView key; // into the line
+};
+
+// The marker that may start at each "<!--" of the line, its key the text up to the first "-->" after
+// it. A key without "-->" in it has its marker there exactly when this is it.
+void findMarkers(const QString &line, QVarLengthArray<MarkerAt, 8> &markers) {
+    markers.clear();
     qsizetype p = line.indexOf(kOpen);
     while (p >= 0) {
         const qsizetype q = line.indexOf(kClose, p + kOpen.size());
         if (q < 0)
             return; // no later opening can close either
-        f(QStringView(line).mid(p + kOpen.size(), q - p - kOpen.size()));
+        markers.append({p, QStringView(line).mid(p + kOpen.size(), q - p - kOpen.size())});
         p = line.indexOf(kOpen, p + 1);
     }
+}
+
+// The first item of the key, which is the one that fills its markers.
+const ItemValue *itemOf(const QList<ItemValue> &items, QStringView key) {
+    for (const ItemValue &item : items)
+        if (item.key == key)
+            return &item;
+    return nullptr;
+}
+
+// A value holding none of the characters of "<!--" and "-->" cannot form a marker with the text around
+// it. An empty one can: it joins the text on both sides.
+bool isInert(const QString &value) {
+    if (value.isEmpty())
+        return false;
+    for (const QChar c : value)
+        if (c == u'<' || c == u'!' || c == u'-' || c == u'>')
+            return false;
+    return true;
 }
 
 // Every item against every line, as the rule reads; for keys the marker scan cannot tell apart.
@@ -42,56 +68,68 @@ void substituteEach(QStringList &lines, const QList<ItemValue> &items, qsizetype
 } // namespace
 
 void SubstituteItems(QStringList &lines, const QList<ItemValue> &items, qsizetype &total) {
-    if (items.isEmpty())
-        return;
-    // The items of each key, in order.
-    QHash<QStringView, QList<qsizetype>> byKey;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (items.at(i).key.contains(kClose))
+    for (const ItemValue &item : items)
+        if (item.key.contains(kClose))
             return substituteEach(lines, items, total);
-        byKey[QStringView(items.at(i).key)].append(i);
-    }
-    // pending[i]: lines that held item i's marker when they were last searched.
-    QList<QList<qsizetype>> pending(items.size());
-    const auto nextItem = [&](QStringView key, qsizetype after) -> qsizetype {
-        const auto it = byKey.constFind(key);
-        if (it == byKey.constEnd())
-            return -1;
-        for (qsizetype i : *it)
-            if (i > after)
-                return i;
-        return -1;
+    // Line by line, each line taking the items in order. That is the item-by-item result as long as
+    // no replacement is refused for want of room; if one could be, the section is done item by item.
+    const QStringList original = lines;
+    const qsizetype start = total;
+    qsizetype grown = 0;
+    QVarLengthArray<MarkerAt, 8> markers;
+    QVarLengthArray<const ItemValue *, 8> values;
+    const auto roomFor = [&](qsizetype growth) {
+        if (start + grown + std::max<qsizetype>(growth, 0) > kMaxTextLength)
+            return false;
+        grown += std::max<qsizetype>(growth, 0);
+        total += growth;
+        return true;
     };
-    // A line is listed once per item however many of its markers it holds (values can repeat them).
-    const auto add = [&](qsizetype i, qsizetype l) {
-        if (pending.at(i).isEmpty() || pending.at(i).last() != l)
-            pending[i].append(l);
+    const auto giveUp = [&] {
+        lines = original;
+        total = start;
+        substituteEach(lines, items, total);
     };
-    QStringView lastKey;
-    const auto search = [&](qsizetype l, qsizetype after) {
-        lastKey = {};
-        forEachMarkerKey(lines.at(l), [&](QStringView key) {
-            if (key == lastKey && !key.isNull())
-                return;
-            lastKey = key;
-            if (const qsizetype i = nextItem(key, after); i >= 0)
-                add(i, l);
-        });
-    };
-    for (qsizetype l = 0; l < lines.size(); ++l)
-        search(l, -1);
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (pending.at(i).isEmpty())
+    for (QString &line : lines) {
+        if (!line.contains(kOpen))
             continue;
-        const QString marker = markerOf(items.at(i).key);
-        for (qsizetype l : pending.at(i)) {
-            if (replaceAllBounded(lines[l], marker, items.at(i).value, total)) {
-                search(l, i); // the value may have brought in markers of later items
-            } else if (lines.at(l).contains(marker)) {
-                // Left for want of room: a later item of the same key may still fit.
-                if (const qsizetype next = nextItem(QStringView(items.at(i).key), i); next >= 0)
-                    add(next, l);
+        findMarkers(line, markers);
+        // Markers apart and values that cannot form markers: one pass puts every value in place.
+        bool simple = true;
+        values.clear();
+        for (const MarkerAt &m : markers) {
+            const ItemValue *item = itemOf(items, m.key);
+            simple = simple && !m.key.contains(kOpen) && (!item || isInert(item->value));
+            values.append(item);
+        }
+        if (simple) {
+            QString out;
+            qsizetype copied = 0;
+            for (qsizetype k = 0; k < markers.size(); ++k) {
+                if (!values.at(k))
+                    continue;
+                const qsizetype length = markers.at(k).key.size() + kOpen.size() + kClose.size();
+                if (!roomFor(values.at(k)->value.size() - length))
+                    return giveUp();
+                out += QStringView(line).mid(copied, markers.at(k).at - copied);
+                out += values.at(k)->value;
+                copied = markers.at(k).at + length;
             }
+            if (copied > 0) {
+                out += QStringView(line).mid(copied);
+                line = out;
+            }
+            continue;
+        }
+        for (const ItemValue &item : items) {
+            if (std::none_of(markers.cbegin(), markers.cend(),
+                             [&](const MarkerAt &m) { return m.key == item.key; }))
+                continue;
+            const QString marker = markerOf(item.key);
+            if (!roomFor(line.count(marker) * (item.value.size() - marker.size())))
+                return giveUp();
+            line.replace(marker, item.value);
+            findMarkers(line, markers); // the value may have brought in markers of later items
         }
     }
 }

@@ -2,7 +2,8 @@
 // descriptions and listing files, with a template library of the usual size (templates with modules,
 // blocks, item and image markers, item links). Each is shown beside its floor from the same run:
 // reading the product's page and address list (descriptions), and that plus writing the listing's
-// bytes (listing files); x_floor_cpu is the ratio of CPU times.
+// bytes (listing files); x_floor_cpu is the ratio of CPU times. Listings are rewritten with a changed
+// price each run, except in the run that changes nothing.
 
 #include "benchscale.h"
 #include "storage/textfile.h"
@@ -199,11 +200,16 @@ void BM_RenderDescriptionBatch(benchmark::State &state) {
     state.counters["chars/product"] = double(chars) / double(state.iterations() * s.items.size());
 }
 
-void writeListings(const Shop &s, const TemplateEngine &engine) {
+// changed: every listing gets a price other than the one it holds, so every file is rewritten.
+void writeListings(const Shop &s, const TemplateEngine &engine, bool changed = true) {
+    static int run = 0;
+    if (changed)
+        ++run;
+    const QString suffix = QString::number(run % 2);
     for (const QString &item : s.items) {
         const QString folder = folderOf(s, item);
         const ProductFacts &p = s.catalogue.products[item];
-        engine.WriteListingFile(item, QStringLiteral("shop"), p.name, p.salePrice,
+        engine.WriteListingFile(item, QStringLiteral("shop"), p.name, p.salePrice + suffix,
                                 readTextLines(folder + QStringLiteral("0.txt")),
                                 readTextLines(folder + QStringLiteral("img.txt")));
     }
@@ -234,6 +240,17 @@ void BM_WriteListingFile(benchmark::State &state) {
     benchscale::measure(state, int(state.range(0)), nullptr, &writeFloor, [&] { writeListings(s, engine); });
 }
 
+// Run again with nothing changed: the listings already hold what would be written.
+void BM_WriteListingFileUnchanged(benchmark::State &state) {
+    Shop &s = shop(int(state.range(0)));
+    const TemplateEngine engine(s.ws, ImageAddressSettings::load(s.ws), &s.catalogue);
+    writeListings(s, engine, false);
+    benchscale::measure(state, int(state.range(0)), nullptr, &writeFloor, [&] {
+        const RenderBatch batch(engine);
+        writeListings(s, engine, false);
+    });
+}
+
 void BM_WriteListingFileBatch(benchmark::State &state) {
     Shop &s = shop(int(state.range(0)));
     const TemplateEngine engine(s.ws, ImageAddressSettings::load(s.ws), &s.catalogue);
@@ -257,6 +274,7 @@ int main(int argc, char **argv) {
             {"BM_ListingFloor", BM_ListingFloor},
             {"BM_WriteListingFile", BM_WriteListingFile},
             {"BM_WriteListingFileBatch", BM_WriteListingFileBatch},
+            {"BM_WriteListingFileUnchanged", BM_WriteListingFileUnchanged},
         };
         for (const auto &[name, fn] : benches)
             benchmark::RegisterBenchmark(name, fn)

@@ -59,6 +59,15 @@ QByteArray utf16LE(const QString &text) {
     return bytes;
 }
 
+// Whether the file already holds exactly these bytes; the size is asked first, so a changed file of
+// another size costs no read.
+bool holdsBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+        return false;
+    return file.readAll() == bytes;
+}
+
 } // namespace
 
 ImageAddressSettings ImageAddressSettings::load(const QString &workspace) {
@@ -369,7 +378,7 @@ bool TemplateEngine::WriteListingFile(const QString &itemNo, const QString &grou
     QByteArray bytes("\xFF\xFE", 2);
     bytes += utf16LE(lines.join(u'\n') + kCrLf);
     // Rebuilt at every save and by batch updates over the whole catalogue: replaced in one step, not
-    // forced to disk each.
-    return replaceFileUnsynced(
-        path(QStringLiteral("data/") + itemNo + u'/' + itemNo + QStringLiteral(".csv")), bytes);
+    // forced to disk each, and left alone when it already holds these bytes (a batch run again).
+    const QString target = path(QStringLiteral("data/") + itemNo + u'/' + itemNo + QStringLiteral(".csv"));
+    return holdsBytes(target, bytes) || replaceFileUnsynced(target, bytes);
 }

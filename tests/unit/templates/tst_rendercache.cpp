@@ -41,6 +41,7 @@ private slots:
     void expansionFollowsTemplateAndModules_data();
     void expansionFollowsTemplateAndModules();
     void editDuringBatchShowsAfterIt();
+    void listingFollowsSameSizeChange();
 };
 
 void TestRenderCache::pictureSizeFollowsTheFile_data() {
@@ -131,6 +132,26 @@ void TestRenderCache::editDuringBatchShowsAfterIt() {
         QCOMPARE(engine.RenderDescription(kItem, lines, {}, false), QStringLiteral("A1"));
     }
     QCOMPARE(engine.RenderDescription(kItem, lines, {}, false), QStringLiteral("1B"));
+}
+
+void TestRenderCache::listingFollowsSameSizeChange() {
+    // A listing that already holds the bytes is left alone; one of the same size but other bytes is not.
+    TestWorkspace ws;
+    QVERIFY(ws.write(QStringLiteral("mb/t.ini"), "<!--v-->\r\n"));
+    QVERIFY(ws.write(QStringLiteral("mb/g.csv"), "<#>\t<$>\t<.>\r\n"));
+    QVERIFY(ws.mkdir(QStringLiteral("data/") + kItem));
+    const TemplateEngine engine(ws.path());
+    const QString listing = QStringLiteral("data/") + kItem + u'/' + kItem + QStringLiteral(".csv");
+    const auto text = [&] {
+        const QByteArray bytes = ws.read(listing);
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                                  bytes.size() / 2 - 1);
+    };
+    for (const char *price : {"1.5", "1.5", "2.5"}) {
+        QVERIFY(engine.WriteListingFile(kItem, QStringLiteral("g"), QStringLiteral("n"),
+                                        QString::fromUtf8(price), page(QStringLiteral("[v]V")), {}));
+        QCOMPARE(text(), kItem + u'\t' + QString::fromUtf8(price) + QStringLiteral("\tV\r\n"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRenderCache)

@@ -215,8 +215,7 @@ QString TemplateEngine::RenderDescription(const QString &itemNo, const QStringLi
     QString text = pageImagePass(output.join(kCrLf), RenderMode::Export, reads);
     text = RewriteItemLinks(text);
     text = imageReferencePass(text, itemNo, RenderMode::Export, imageLines, reads);
-    text.remove(u'\r');
-    text.remove(u'\n');
+    text.removeIf([](QChar c) { return c == u'\r' || c == u'\n'; });
     if (doubleQuotes)
         text.replace(u'"', QStringLiteral("\"\""));
     return text;
@@ -293,17 +292,17 @@ QString TemplateEngine::ResolveImageReference(const QString &itemNo, const QStri
 QString TemplateEngine::resolveImageReference(const QString &itemNo, const QString &reference,
                                               RenderMode mode, const QStringList &imageLines,
                                               FileReads &reads) const {
-    const QString productFolder = path(QStringLiteral("data/") + itemNo + u'/');
+    const auto productFolder = [&] { return path(QStringLiteral("data/") + itemNo + u'/'); };
     if (reference.startsWith(QStringLiteral("p:"))) {
         const QString rest = reference.mid(2);
         const QString file =
-            rest.startsWith(u'@') ? path(QStringLiteral("image/") + rest.mid(1)) : productFolder + rest;
+            rest.startsWith(u'@') ? path(QStringLiteral("image/") + rest.mid(1)) : productFolder() + rest;
         return reads.exists(file) ? reads.sizeStyle(file) : file;
     }
     const bool common = reference.startsWith(u'@');
     const QString file = common ? reference.mid(1) : reference;
     if (mode == RenderMode::Preview)
-        return common ? path(QStringLiteral("image/") + file) : forwardSlashes(productFolder + file);
+        return common ? path(QStringLiteral("image/") + file) : forwardSlashes(productFolder() + file);
 
     if (common) {
         const std::optional<QString> line =
@@ -314,6 +313,11 @@ QString TemplateEngine::resolveImageReference(const QString &itemNo, const QStri
                                   ? m_settings.commonFolder + file
                                   : path(QStringLiteral("image/") + file));
     }
+    // An address line of the product wins over the pattern, which then need not be filled.
+    for (const QString &line : imageLines) {
+        if (line.startsWith(file))
+            return addressOf(line);
+    }
     QString address;
     if (ImageAddressSettings::isSet(m_settings.productPattern)) {
         // The pattern keeps its case (paths on a web server are case-sensitive); the item number and
@@ -322,11 +326,7 @@ QString TemplateEngine::resolveImageReference(const QString &itemNo, const QStri
                       .replace(QStringLiteral("[#]"), itemNo.toLower())
                       .replace(QStringLiteral("[*]"), file.toLower());
     } else {
-        address = forwardSlashes(productFolder + file);
-    }
-    for (const QString &line : imageLines) {
-        if (line.startsWith(file))
-            return addressOf(line);
+        address = forwardSlashes(productFolder() + file);
     }
     return address;
 }

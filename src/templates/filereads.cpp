@@ -45,7 +45,7 @@ FileCache::Entry &FileCache::check(const QString &path) {
     e.loaded = false;
     e.readable = false;
     e.lines.clear();
-    e.size.reset();
+    e.sizeStyle.reset();
     e.firstLines.clear();
     e.lastLines.clear();
     return e;
@@ -87,18 +87,20 @@ bool FileCache::exists(const QString &path) {
     return check(path).stamp.exists;
 }
 
-std::optional<QSize> FileCache::imageSize(const QString &path) {
+std::optional<QString> FileCache::sizeStyle(const QString &path) {
     Entry &e = check(path);
     if (!e.stamp.exists)
         return std::nullopt;
-    if (!e.size) {
+    if (!e.sizeStyle) {
         // Only the header is read; an undecodable file measures 0 by 0.
         QImageReader reader(path);
         reader.setDecideFormatFromContent(true);
-        const QSize size = reader.size();
-        e.size = size.isValid() ? size : QSize(0, 0);
+        QSize size = reader.size();
+        if (!size.isValid())
+            size = QSize(0, 0);
+        e.sizeStyle = QStringLiteral("width:%1px;height:%2px;").arg(size.width()).arg(size.height());
     }
-    return e.size;
+    return e.sizeStyle;
 }
 
 quint64 FileCache::version(const QString &path) {
@@ -132,6 +134,5 @@ bool FileReads::exists(const QString &path) {
 }
 
 QString FileReads::sizeStyle(const QString &path) {
-    const QSize size = m_cache.imageSize(path).value_or(QSize(0, 0));
-    return QStringLiteral("width:%1px;height:%2px;").arg(size.width()).arg(size.height());
+    return m_cache.sizeStyle(path).value_or(QStringLiteral("width:0px;height:0px;"));
 }

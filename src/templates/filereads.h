@@ -5,7 +5,6 @@
 // expanded templates are kept the same way, tied to the identity of the files they came from.
 
 #include <QHash>
-#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <ctime>
@@ -24,8 +23,9 @@ public:
     // False when the file is not a regular file (or cannot be read); lines then empty.
     bool read(const QString &path, QStringList &lines);
     bool exists(const QString &path);
-    // Pixel size of an existing picture (0 by 0 when it cannot be measured); nothing when it is missing.
-    std::optional<QSize> imageSize(const QString &path);
+    // "width:Wpx;height:Hpx;" of an existing picture (0 by 0 when it cannot be measured); nothing when
+    // it is missing.
+    std::optional<QString> sizeStyle(const QString &path);
     // The first (or last) line of the file that begins with prefix, remembered until the file changes.
     std::optional<QString> lineStartingWith(const QString &path, const QString &prefix, bool last);
     // Changes whenever the file is found different from its last check (created, removed, edited).
@@ -56,7 +56,7 @@ private:
         bool loaded = false;
         bool readable = false;
         QStringList lines;
-        std::optional<QSize> size;
+        std::optional<QString> sizeStyle;
         QHash<QString, std::optional<QString>> firstLines, lastLines;
     };
     Entry &loaded(const QString &path);

@@ -104,6 +104,7 @@ void SubstituteItems(QStringList &lines, const QList<ItemValue> &items, qsizetyp
         }
         if (simple) {
             QString out;
+            out.reserve(line.size() + 256);
             qsizetype copied = 0;
             for (qsizetype k = 0; k < markers.size(); ++k) {
                 if (!values.at(k))

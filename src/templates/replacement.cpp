@@ -75,6 +75,12 @@ qsizetype angledName(const QString &t, qsizetype i) {
 } // namespace
 
 std::optional<QString> expandReplacement(const QString &t, const MatchContext &context, qsizetype maxLength) {
+    // Most inserted texts (addresses, sizes) hold no sequence at all.
+    if (!t.contains(u'$') && !t.contains(u'\\')) {
+        if (t.size() > maxLength)
+            return std::nullopt;
+        return t;
+    }
     QString out;
     const qsizetype n = t.size();
     qsizetype i = 0;
@@ -149,24 +155,27 @@ QString replaceMatches(const QString &text, const Regex &regex,
     const QStringView subject(text);
     QString done; // the text in front of the search position, replacements included
     qsizetype pos = 0;
+    std::optional<Regex::Match> m;
+    QStringView marker;
+    // One context for the pass; its parts read the current match.
+    MatchContext context;
+    context.before = [&] { return done; };
+    context.after = [&] { return subject.mid(m->end).toString(); };
+    context.whole = [&] {
+        QString whole = done;
+        whole += marker;
+        whole += subject.mid(m->end);
+        return whole;
+    };
     while (pos <= subject.size()) {
-        const std::optional<Regex::Match> m = regex.match(subject, pos, pos > 0);
+        m = regex.match(subject, pos, pos > 0);
         if (!m)
             break;
         if (done.isEmpty())
             done.reserve(text.size() + text.size() / 2);
         done += subject.mid(pos, m->start - pos);
-        const QStringView marker = subject.mid(m->start, m->end - m->start);
-        MatchContext context;
+        marker = subject.mid(m->start, m->end - m->start);
         context.marker = marker.toString();
-        context.before = [&] { return done; };
-        context.after = [&] { return subject.mid(m->end).toString(); };
-        context.whole = [&] {
-            QString whole = done;
-            whole += marker;
-            whole += subject.mid(m->end);
-            return whole;
-        };
         // The rest of the text stays, so the room left is what the finished text may still grow by.
         const qsizetype room = maxLength - (done.size() + (subject.size() - m->start));
         std::optional<QString> inserted;

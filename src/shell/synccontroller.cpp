@@ -2,6 +2,7 @@
 
 #include "shell/channel.h"
 #include "shell/httpclient.h"
+#include "shell/snapshotreader.h"
 #include "shell/syncconflicts.h"
 #include "shell/syncformat.h"
 #include "shop/shopmodel.h"
@@ -86,12 +87,8 @@ void SyncController::Button16Click() {
 
     // update.upd holds what was uploaded since the last download (the snapshots do not have it yet), the
     // pending lines what was not uploaded: both belong on top, the older first.
-    const QStringList lines = m_shop->uploadedLines() + m_shop->pending();
-    for (const QString &line : lines) {
-        if (line.size() >= 9 &&
-            !cloudsync::applyChangeLine(line, lists.products, lists.orders, lists.suppliers))
-            ++m_refusedRecords;
-    }
+    m_refusedRecords += int(cloudsync::applyChangeLines(m_shop->uploadedLines() + m_shop->pending(),
+                                                        lists.products, lists.orders, lists.suppliers));
     m_shop->replaceSyncedLists(std::move(lists.products), std::move(lists.orders),
                                std::move(lists.suppliers));
     emit rebuilt();
@@ -101,9 +98,10 @@ void SyncController::Button16Click() {
 }
 
 void SyncController::loadSnapshot(const QString &name, Rebuild &into) {
-    const QStringList lines = readTextLines(cloudsync::snapshotPath(m_folder, m_session->merchant, name));
-    m_localVersions += name + u'-' + lines.value(0) + u',';
-    QStringList records = cloudsync::snapshotRecords(lines, m_session->dataKey.toLatin1());
+    cloudsync::Snapshot snapshot = cloudsync::readSnapshot(
+        cloudsync::snapshotPath(m_folder, m_session->merchant, name), m_session->dataKey.toLatin1());
+    m_localVersions += name + u'-' + snapshot.stamp + u',';
+    QStringList records = std::move(snapshot.records);
     switch (cloudsync::kindOf(name)) {
     case cloudsync::SetKind::Orders:
         if (m_session->right(Session::Orders) != 0)

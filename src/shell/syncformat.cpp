@@ -6,6 +6,8 @@
 #include "storage/stocktext.h"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 namespace cloudsync {
 
@@ -112,9 +114,20 @@ void insertSorted(QStringList &products, const QString &record) {
 void insertAllSorted(QStringList &products, QStringList records) {
     // The same order as inserting one by one at the lower bound (each record before its equals), in
     // one merge: a snapshot of 100,000 records must not move the list 100,000 times.
-    std::reverse(records.begin(), records.end());
-    std::stable_sort(records.begin(), records.end(),
-                     [](const QString &a, const QString &b) { return itemNoOf(a) < itemNoOf(b); });
+    const auto before = [](const QString &a, const QString &b) { return itemNoOf(a) < itemNoOf(b); };
+    // Served snapshots come sorted by item number, each once: then that is already the order.
+    const bool ascending =
+        std::adjacent_find(records.cbegin(), records.cend(), [&](const QString &a, const QString &b) {
+            return !before(a, b);
+        }) == records.cend();
+    if (!ascending) {
+        std::reverse(records.begin(), records.end());
+        std::stable_sort(records.begin(), records.end(), before);
+    }
+    if (products.isEmpty()) {
+        products = std::move(records);
+        return;
+    }
     QStringList merged;
     merged.reserve(products.size() + records.size());
     qsizetype i = 0, j = 0;
@@ -164,6 +177,78 @@ bool applyChangeLine(const QString &line, QStringList &products, QStringList &or
     else if (at >= 0)
         list.removeAt(at);
     return true;
+}
+
+namespace {
+
+// The product lines of one item number, applied in their order to the records holding it (a snapshot
+// may hold several; each line acts on the first, as the binary search finds it).
+void applyToRun(QStringList &run, const QStringList &lines, std::span<const qsizetype> which) {
+    for (const qsizetype i : which) {
+        const QString &line = lines.at(i);
+        const QChar code = line.at(0);
+        if (code == u'2') {
+            if (!run.isEmpty())
+                run.removeFirst();
+            continue;
+        }
+        const QString record = line.mid(line.indexOf(u'&', ChangeLine::kPrefix) + 1);
+        if (!run.isEmpty())
+            run.first() = record;
+        else if (code == u'0')
+            run.prepend(record);
+    }
+}
+
+// The sorted list with the product lines (indices into lines, all accepted) applied: the lines sorted
+// by item number, stable so that each item's keep their order, and one pass over both.
+void mergeProductLines(QStringList &products, const QStringList &lines, std::vector<qsizetype> &at) {
+    const auto keyOf = [&](qsizetype i) { return QStringView(lines.at(i)).mid(1, 8); };
+    std::stable_sort(at.begin(), at.end(), [&](qsizetype a, qsizetype b) { return keyOf(a) < keyOf(b); });
+    QStringList merged;
+    merged.reserve(products.size() + qsizetype(at.size()));
+    qsizetype p = 0;
+    const qsizetype n = products.size();
+    for (auto group = at.begin(); group != at.end();) {
+        const QStringView key = keyOf(*group);
+        const auto end = std::find_if(group, at.end(), [&](qsizetype i) { return keyOf(i) != key; });
+        while (p < n && itemNoOf(products.at(p)) < key)
+            merged << std::move(products[p++]);
+        QStringList run;
+        while (p < n && itemNoOf(products.at(p)) == key)
+            run << std::move(products[p++]);
+        applyToRun(run, lines, std::span<const qsizetype>(group, end));
+        merged << run;
+        group = end;
+    }
+    while (p < n)
+        merged << std::move(products[p++]);
+    products = std::move(merged);
+}
+
+} // namespace
+
+qsizetype applyChangeLines(const QStringList &lines, QStringList &products, QStringList &orders,
+                           QStringList &suppliers) {
+    qsizetype refused = 0;
+    std::vector<qsizetype> productLines;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (line.size() < ChangeLine::kPrefix)
+            continue;
+        const QChar code = line.at(0);
+        if (code < u'0' || code > u'2') {
+            if (!applyChangeLine(line, products, orders, suppliers))
+                ++refused;
+        } else if (isProductChangeLine(line)) {
+            productLines.push_back(i);
+        } else {
+            ++refused;
+        }
+    }
+    if (!productLines.empty())
+        mergeProductLines(products, lines, productLines);
+    return refused;
 }
 
 QString stockText(const QStringList &stockLines) {

@@ -51,6 +51,11 @@ void insertAllSorted(QStringList &products, QStringList records);
 // False for a product line refused by isProductChangeLine.
 bool applyChangeLine(const QString &line, QStringList &products, QStringList &orders, QStringList &suppliers);
 
+// Applies the lines (those of 9 or more characters) in order, as applyChangeLine one by one would, with
+// the product lines merged into the sorted list in one pass. Returns how many product lines were refused.
+qsizetype applyChangeLines(const QStringList &lines, QStringList &products, QStringList &orders,
+                           QStringList &suppliers);
+
 // Every line of stock.data but the first, each followed by "|".
 QString stockText(const QStringList &stockLines);
 // The stock text as "9" lines of at most 512 characters; a single "9" when it is empty.

@@ -115,11 +115,11 @@ bool ShopModel::confirmUploaded(int count, const QString &token, const QString &
     const QStringList sent = m_pending.mid(0, count);
     bool saved =
         saveTextFile(m_folder + QStringLiteral("bf/up_") + fullStamp() + QStringLiteral(".upd"), sent);
-    // update.upd gathers every upload since the last download, so a restart rebuilds all of them. The
-    // change files, the token and the stock base move together: a stop half-way must neither drop an
-    // edit nor send one twice.
+    // update.upd gathers every upload since the last download, so a restart rebuilds all of them; it
+    // grows by what was sent instead of being written again whole. The change files, the token and the
+    // stock base move together: a stop half-way must neither drop an edit nor send one twice.
     FileBatch batch(m_folder);
-    batch.add(kUploaded, uploadedLines() + sent);
+    batch.append(kUploaded, sent);
     batch.add(QStringLiteral("up.upd"), m_pending.mid(count));
     batch.add(QLatin1String(kTokenFile), {nextToken});
     if (const stockbase::Base base = stockbase::sentBy(sent, token); !base.id.isEmpty())

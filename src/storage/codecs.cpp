@@ -51,16 +51,31 @@ template <typename Unit> int keySum(const Unit *key, qsizetype length) {
     return ((s + 21) % 22) + 1;
 }
 
+// n % 22 for the small non-negative sums below: every snapshot line goes through this loop, and two
+// divisions per character were most of a login's cost.
+constexpr std::array<unsigned char, 66> makeMod22() {
+    std::array<unsigned char, 66> table{};
+    for (int i = 0; i < 66; ++i)
+        table[static_cast<size_t>(i)] = static_cast<unsigned char>(i % 22);
+    return table;
+}
+constexpr std::array<unsigned char, 66> kMod22 = makeMod22();
+
 // Shared by both directions; the key is used as if doubled until it covers the text, i.e. cyclically.
+// Character i (1-based) moves by x = ((L + i + e + s + 21) mod 22) + 1, e the key character's place.
+// The folded key sum s is at least -20, so every sum here is non-negative and below 66.
 template <typename Unit>
 void shift(const Unit *key, qsizetype keyLength, const Unit *in, Unit *out, qsizetype length, bool decode) {
     const int s = keySum(key, keyLength);
-    for (qsizetype i = 1; i <= length; ++i) {
-        const int e = pos(key[(i - 1) % keyLength]);
-        const int x = static_cast<int>((length + i + e + s + 21) % 22) + 1;
-        const int f = pos(in[i - 1]);
-        const int y = decode ? ((f - x + 43) % 22) + 1 : ((f + x + 21) % 22) + 1;
-        out[i - 1] = static_cast<Unit>(kShiftAlphabet[y - 1]);
+    int base = static_cast<int>((length + 1 + s + 21) % 22); // (L + i + s + 21) mod 22, i = 1
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const int x = kMod22[static_cast<size_t>(base + pos(key[k]))] + 1;
+        const int f = pos(in[i]);
+        const int y = kMod22[static_cast<size_t>(decode ? f - x + 43 : f + x + 21)] + 1;
+        out[i] = static_cast<Unit>(kShiftAlphabet[y - 1]);
+        base = base == 21 ? 0 : base + 1;
+        k = k + 1 == keyLength ? 0 : k + 1;
     }
 }
 
@@ -91,13 +106,15 @@ QByteArray HexEncode(const QByteArray &bytes) {
 QByteArray HexDecode(const QByteArray &hex) {
     const qsizetype n = hex.size() / 2;
     QByteArray out(n, Qt::Uninitialized);
+    const char *in = hex.constData();
+    char *to = out.data();
     for (qsizetype i = 0; i < n; ++i) {
-        const int hi = hexValue(hex[2 * i]);
-        const int lo = hexValue(hex[2 * i + 1]);
+        const int hi = hexValue(in[2 * i]);
+        const int lo = hexValue(in[2 * i + 1]);
         if (hi < 0 || lo < 0)
             throw ConversionError("'" + hex.mid(2 * i, 2).toStdString() +
                                   "' is not a valid hexadecimal value");
-        out[i] = static_cast<char>(hi * 16 + lo);
+        to[i] = static_cast<char>(hi * 16 + lo);
     }
     return out;
 }

@@ -5,7 +5,6 @@
 // never half the set.
 
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +13,11 @@ public:
     explicit FileBatch(const QString &folder) : m_folder(folder) {}
 
     // Names are relative to the folder.
-    void add(const QString &name, const QStringList &lines) { m_files.append({name, lines}); }
+    void add(const QString &name, const QStringList &lines) { m_files.append({name, lines, kReplace}); }
+    // The file gets these lines after its own, byte for byte as rewriting it with both would write it.
+    // Only the new lines are written when the file is in the form saveTextFile gives (no byte-order
+    // mark, its last line ended by CR LF); any other file is read and rewritten whole.
+    void append(const QString &name, const QStringList &lines) { m_files.append({name, lines, kAppend}); }
     // False when the journal cannot be written (no file changed) or a file could not be written after it
     // (the journal stays and the next recover finishes the set).
     bool commit() const;
@@ -24,8 +27,17 @@ public:
     static bool recover(const QString &folder);
 
 private:
-    static bool writeAll(const QString &folder, const QList<QPair<QString, QStringList>> &files);
+    static constexpr qint64 kReplace = -1;
+    static constexpr qint64 kAppend = -2;
+    struct File {
+        QString name;
+        QStringList lines;
+        // kReplace, or the size the file had before the lines were appended: a stop half-way through
+        // the append is cut back to it and the lines are written again, never twice.
+        qint64 appendAt;
+    };
+    static bool writeAll(const QString &folder, const QList<File> &files);
 
     QString m_folder;
-    QList<QPair<QString, QStringList>> m_files;
+    QList<File> m_files;
 };

@@ -238,10 +238,13 @@ changed=$(find "$root/usr" -newer "$work/before-updater" -print -quit)
 
 step "remove keeps the data, purge removes the service's"
 stop_app "$service"
-in_root apt-get remove -y -qq quillmart shopservice >/dev/null 2>&1 || fail "apt remove"
+# remove and purge lock the shared download folder too, as install does.
+flock "$cache/apt.lock" chroot "$root" apt-get remove -y -qq quillmart shopservice >"$work/apt.log" 2>&1 ||
+    { tail -n 30 "$work/apt.log"; fail "apt remove"; }
 [ -f "$ws/update/vs.ini" ] || fail "remove took the user's workspace"
 [ -s "$root/var/lib/shopservice/shopservice.key" ] || fail "remove took the service's data"
-in_root apt-get purge -y -qq shopservice >/dev/null 2>&1 || fail "apt purge"
+flock "$cache/apt.lock" chroot "$root" apt-get purge -y -qq shopservice >"$work/apt.log" 2>&1 ||
+    { tail -n 30 "$work/apt.log"; fail "apt purge"; }
 [ ! -e "$root/var/lib/shopservice" ] || fail "purge left /var/lib/shopservice"
 [ -f "$ws/update/vs.ini" ] || fail "purge took the user's workspace"
 echo "package test: passed"

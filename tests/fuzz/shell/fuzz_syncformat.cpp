@@ -3,15 +3,17 @@
 // go through the sync controller into a throw-away program folder.
 
 #include "fuzz/fuzzcheck.h"
+#include "shell/snapshotreader.h"
 #include "shell/synccontroller.h"
-#include "shop/shopmodel.h"
 #include "shell/syncformat.h"
+#include "shop/shopmodel.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 #include "storage/textfile.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -48,10 +50,16 @@ bool keepsOrder(const QString &line) {
 void changeLines(const QStringList &lines) {
     QStringList products{QStringLiteral("x|00000010|a"), QStringLiteral("x|00000020|b")};
     QStringList orders{QStringLiteral("00000001|o")}, suppliers{QStringLiteral("00000001|s")};
+    // A rebuild applies all lines in one merge; it must leave what one by one leaves.
+    QStringList batchProducts = products, batchOrders = orders, batchSuppliers = suppliers;
+    const qsizetype batchRefused =
+        cloudsync::applyChangeLines(lines, batchProducts, batchOrders, batchSuppliers);
+    qsizetype refused = 0;
     bool ordered = true;
     for (const QString &line : lines) {
         const qsizetype p = products.size(), o = orders.size(), s = suppliers.size();
-        cloudsync::applyChangeLine(line, products, orders, suppliers);
+        if (line.size() >= 9 && !cloudsync::applyChangeLine(line, products, orders, suppliers))
+            ++refused;
         ordered = ordered && keepsOrder(line);
         if (ordered)
             CHECK(sorted(products));
@@ -83,6 +91,8 @@ void changeLines(const QStringList &lines) {
             CHECK(sealed == line);
         }
     }
+    CHECK(batchRefused == refused);
+    CHECK(batchProducts == products && batchOrders == orders && batchSuppliers == suppliers);
     // A rebuild inserts snapshot records in one merge; it must order them as one by one would.
     QStringList one = products, all = products;
     for (const QString &line : lines)
@@ -104,6 +114,18 @@ void bodies(const QStringList &lines, const QString &text) {
     }
     CHECK(cloudsync::snapshotRecords(snapshot, kKey) == expected);
     cloudsync::snapshotRecords(lines, kKey);
+
+    // The rebuild's reader, line by line on worker threads, gives what the file's lines give.
+    QTemporaryDir dir(QStringLiteral("/dev/shm/fuzz_syncformat_XXXXXX"));
+    const QString path = dir.filePath(QStringLiteral("s.dt"));
+    QFile file(path);
+    CHECK(file.open(QIODevice::WriteOnly));
+    file.write(ansi::fromUnicode(text));
+    file.close();
+    const QStringList fileLines = readTextLines(path);
+    const cloudsync::Snapshot read = cloudsync::readSnapshot(path, kKey);
+    CHECK(read.stamp == fileLines.value(0));
+    CHECK(read.records == cloudsync::snapshotRecords(fileLines, kKey));
 
     // The stock text goes up in pieces and comes down as entries: nothing lost or moved.
     const QStringList pieces = cloudsync::stockChangeLines(text);

@@ -1,10 +1,15 @@
 // The texts of cloud sync: change lines applied to the lists, snapshots, the stock text and its "9"
 // lines, sealing on the wire, the cloud check reply and downloaded bodies.
 
+#include "shell/snapshotreader.h"
 #include "shell/syncformat.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
+#include "storage/textfile.h"
 
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace cloudsync;
@@ -25,7 +30,10 @@ private slots:
     void applyLine_data();
     void applyLine();
     void insertAllMatchesOneByOne();
+    void applyLinesMatchesOneByOne();
     void snapshotRecordsSkipShortAndDamaged();
+    void snapshotFileReadsAsItsLines_data();
+    void snapshotFileReadsAsItsLines();
     void refreshStock_data();
     void refreshStock();
     void sealedLineOpensBack_data();
@@ -104,6 +112,49 @@ void TestSyncFormat::insertAllMatchesOneByOne() {
     QCOMPARE(merged.value(3), product("DDDDDDDD", "d2"));
 }
 
+// The rebuild merges the pending lines into the list in one pass; every item, including those a
+// snapshot holds twice, must end as applying the lines one by one leaves it.
+void TestSyncFormat::applyLinesMatchesOneByOne() {
+    const QStringList items{"11111111", "22222222", "33333333", "44444444", "55555555"};
+    const QStringList start{product("11111111", "a"), product("33333333", "c1"), product("33333333", "c2"),
+                            product("55555555", "e")};
+    QRandomGenerator random(7);
+    for (int round = 0; round < 200; ++round) {
+        QStringList lines;
+        for (int i = 0; i < 12; ++i) {
+            const QString item = items.at(random.bounded(items.size()));
+            const QString name = QString::number(i);
+            switch (random.bounded(7)) {
+            case 0:
+                lines << "2" + item + "bob&";
+                break;
+            case 1:
+                lines << "1" + item + "bob&" + product(item, name);
+                break;
+            case 2:
+                lines << "3K" + item.left(7) + "K" + item.left(7) + "}" + name;
+                break;
+            case 3:
+                lines << "0" + item + "bob&" + product("../../xx", name); // refused
+                break;
+            case 4:
+                lines << "5K" + item.left(7);
+                break;
+            default:
+                lines << "0" + item + "bob&" + product(item, name);
+            }
+        }
+        QStringList products = start, orders{"K1111111}x"}, suppliers;
+        qsizetype refused = 0;
+        for (const QString &line : lines)
+            refused += applyChangeLine(line, products, orders, suppliers) ? 0 : 1;
+        QStringList merged = start, mergedOrders{"K1111111}x"}, mergedSuppliers;
+        QCOMPARE(applyChangeLines(lines, merged, mergedOrders, mergedSuppliers), refused);
+        QCOMPARE(merged, products);
+        QCOMPARE(mergedOrders, orders);
+    }
+}
+
 void TestSyncFormat::snapshotRecordsSkipShortAndDamaged() {
     const QString sealed =
         QString::fromLatin1(SealData(kKey, ansi::fromUnicode(product("AAAAAAAA", "棉衣"))));
@@ -111,6 +162,47 @@ void TestSyncFormat::snapshotRecordsSkipShortAndDamaged() {
                             "CCCCCCCCnot-hex-at-all!!", "DDDDDDDD" + sealed};
     QCOMPARE(snapshotRecords(lines, kKey),
              QStringList({product("AAAAAAAA", "棉衣"), product("AAAAAAAA", "棉衣")}));
+}
+
+void TestSyncFormat::snapshotFileReadsAsItsLines_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const auto sealed = [](int i) {
+        const QString item = QStringLiteral("%1").arg(i, 8, 16, QLatin1Char('0')).toUpper();
+        return item.toLatin1() +
+               SealData(kKey, ansi::fromUnicode(product(item, "棉衣" + QString::number(i))));
+    };
+    QByteArray served = "0102030405\r\n";
+    for (int i = 0; i < 10000; ++i) // more lines than one batch of opening holds
+        served += (i % 1000 == 7   ? QByteArray("CCCCCCCCnot-hex-at-all!!")
+                   : i % 1000 == 8 ? "BBBBBBBB01"
+                                   : sealed(i)) +
+                  "\r\n";
+    QTest::newRow("as served") << served;
+    QTest::newRow("LF, CR and no last break")
+        << "0102030405\n" + sealed(1) + "\r" + sealed(2) + "\n\n" + sealed(3);
+    QTest::newRow("UTF-8 mark") << "\xEF\xBB\xBF"
+                                   "0102030405\r\n" +
+                                       sealed(1) + "\r\n";
+    QTest::newRow("a GBK line") << "0102030405\r\n" + sealed(1) + "\r\n\xC3\xFB" + sealed(2) + "\r\n";
+    QTest::newRow("empty") << QByteArray();
+}
+
+// The rebuild reads snapshots a line at a time, opening them on worker threads; it must give what
+// reading the whole file as lines gives.
+void TestSyncFormat::snapshotFileReadsAsItsLines() {
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.dt");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const QStringList lines = readTextLines(path);
+    const Snapshot read = readSnapshot(path, kKey);
+    QCOMPARE(read.stamp, lines.value(0));
+    QCOMPARE(read.records, snapshotRecords(lines, kKey));
+    const Snapshot missing = readSnapshot(dir.filePath("none.dt"), kKey);
+    QVERIFY(missing.stamp.isEmpty() && missing.records.isEmpty());
 }
 
 void TestSyncFormat::refreshStock_data() {

@@ -7,6 +7,8 @@
 #include "storage/textfile.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@ private slots:
     void categoryListingsFollowEdits();
     void rebuildAnnouncesChangedRows_data();
     void rebuildAnnouncesChangedRows();
+    void uploadedFileMatchesWholeRewrite();
 
 private:
     ProductInput input(const QString &name, const QString &price = QStringLiteral("5")) const;
@@ -294,6 +297,51 @@ void TestShopModel::rebuildAnnouncesChangedRows() {
     const ProductSearch &search = m_shop->productSearch();
     QCOMPARE(search.search(QStringLiteral("新名1号")).size(), renamed > 1 ? 1 : 0);
     QCOMPARE(search.search(QStringLiteral("货品1号")).size(), renamed > 1 ? 0 : 1);
+}
+
+// update.upd grows by each finished upload and is emptied by a download; after every step its bytes are
+// those of writing all its lines out again, as it was once kept.
+void TestShopModel::uploadedFileMatchesWholeRewrite() {
+    QDir(m_dir->path()).mkpath("bf");
+    const QString path = m_dir->path() + "/update.upd";
+    QStringList all;
+    const auto check = [&] {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), encodeLines(all));
+    };
+    const auto upload = [&](qsizetype count) {
+        all << m_shop->pending().mid(0, count);
+        QVERIFY(m_shop->confirmUploaded(int(count), "0A0A0A0A", "0B0B0B0B"));
+    };
+    for (const char *name : {"钢笔", "本子"})
+        QCOMPARE(m_shop->addProduct(input(QString::fromUtf8(name))), ProductOutcome::Done);
+    upload(2);
+    check();
+    QCOMPARE(m_shop->modifyProduct(input(QStringLiteral("钢笔"), QStringLiteral("9"))), ProductOutcome::Done);
+    QCOMPARE(m_shop->addProduct(input(QStringLiteral("铅笔😀"))), ProductOutcome::Done);
+    upload(1); // part of the pending lines; the rest waits for the next upload
+    check();
+    QCOMPARE(m_shop->pending().size(), 1);
+    upload(1);
+    check();
+
+    QVERIFY(m_shop->applyDownload({}, {}));
+    all.clear();
+    check();
+    QCOMPARE(m_shop->addProduct(input(QStringLiteral("橡皮"))), ProductOutcome::Done);
+    upload(1);
+    check();
+
+    // A file written by other means (LF breaks) is written out whole in the usual form, as before.
+    QFile hand(path);
+    QVERIFY(hand.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    hand.write("3K1111111K1111111}x\n");
+    hand.close();
+    all = QStringList{"3K1111111K1111111}x"};
+    QCOMPARE(m_shop->addProduct(input(QStringLiteral("尺子"))), ProductOutcome::Done);
+    upload(1);
+    check();
 }
 
 QTEST_GUILESS_MAIN(TestShopModel)

@@ -2,6 +2,7 @@
 #include "storage/codecs.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,7 @@ private slots:
     void shiftKnownAnswers_data();
     void shiftKnownAnswers();
     void shiftRoundTripAndEmptyKey();
+    void shiftFollowsItsFormula();
     void sealOpen();
     void md5();
     void aesKnownAnswer_data();
@@ -118,6 +120,50 @@ void TestCodecs::shiftKnownAnswers() {
     QFETCH(QString, cipher);
     QCOMPARE(ShiftEncode(key, plain), cipher);
     QCOMPARE(ShiftDecode(key, cipher), plain);
+}
+
+// The cipher as written down, character by character with its divisions, against the fast loop: keys
+// of every length and slope (a falling key drives the sum far below zero), characters outside the
+// alphabet in key and text.
+void TestCodecs::shiftFollowsItsFormula() {
+    const auto place = [](QChar c) {
+        const int at = int(QByteArrayView(kShiftAlphabet).indexOf(c.toLatin1()));
+        return c.unicode() < 128 && at >= 0 ? at + 1 : 0;
+    };
+    const auto formula = [&](const QString &key, const QString &text, bool decode) {
+        int s = place(key[0]), c = s;
+        for (qsizetype i = 1; i < key.size(); ++i) {
+            const int d = place(key[i]);
+            s += d > c ? c : d < c ? d - c : 0;
+            c = d;
+        }
+        s = ((s + 21) % 22) + 1;
+        QString out;
+        const qsizetype n = text.size();
+        for (qsizetype i = 1; i <= n; ++i) {
+            const int x = int((n + i + place(key[(i - 1) % key.size()]) + s + 21) % 22) + 1;
+            const int f = place(text[i - 1]);
+            out += QLatin1Char(kShiftAlphabet[(decode ? (f - x + 43) % 22 : (f + x + 21) % 22)]);
+        }
+        return out;
+    };
+    const QString chars = QString::fromLatin1(kShiftAlphabet) + QStringLiteral("az!");
+    QRandomGenerator random(3);
+    const auto pick = [&](int length) {
+        QString t;
+        for (int i = 0; i < length; ++i)
+            t += chars.at(random.bounded(chars.size()));
+        return t;
+    };
+    for (int round = 0; round < 300; ++round) {
+        QString key = pick(1 + random.bounded(64));
+        if (round % 3 == 0) // high, low, high, low: the sum keeps falling
+            for (qsizetype i = 0; i < key.size(); ++i)
+                key[i] = QLatin1Char(i % 2 ? kShiftAlphabet[0] : kShiftAlphabet[21]);
+        const QString text = pick(random.bounded(80));
+        QCOMPARE(ShiftEncode(key, text), formula(key, text, false));
+        QCOMPARE(ShiftDecode(key, text), formula(key, text, true));
+    }
 }
 
 void TestCodecs::shiftRoundTripAndEmptyKey() {

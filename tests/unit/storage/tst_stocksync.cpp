@@ -19,6 +19,10 @@ private slots:
     void baseLine();
     void batchWritesAllOrNone();
     void batchLeftByAStopIsFinished();
+    void appendWritesWhatARewriteWould_data();
+    void appendWritesWhatARewriteWould();
+    void appendStoppedHalfWayIsWrittenOnce_data();
+    void appendStoppedHalfWayIsWrittenOnce();
 };
 
 void TestStockSync::mergeMoves_data() {
@@ -101,6 +105,79 @@ void TestStockSync::batchLeftByAStopIsFinished() {
     saveTextFile(FileBatch::journalPath(folder), {"1 ../escape.txt", "x", "END"});
     QVERIFY(FileBatch::recover(folder));
     QVERIFY(!QFile::exists(dir.path() + "/../escape.txt"));
+}
+
+static QByteArray bytesOf(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+static void writeBytes(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+void TestStockSync::appendWritesWhatARewriteWould_data() {
+    QTest::addColumn<QByteArray>("before"); // empty: no file
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QStringList>("added");
+    const QStringList lines{"0ABCDEF01a&3|ABCDEF01|名称", "", "9\xF0\x9F\x98\x80", "5K1111111"};
+    QTest::newRow("no file") << QByteArray() << false << lines;
+    QTest::newRow("empty file") << QByteArray() << true << lines;
+    QTest::newRow("lines ending in CR LF") << encodeLines({"3K1}x", "名"}) << true << lines;
+    QTest::newRow("nothing added") << encodeLines({"3K1}x"}) << true << QStringList{};
+    // Files not in the written form are put into it, as a rewrite would.
+    QTest::newRow("last line without its break") << QByteArray("3K1}x\r\n4K1}y") << true << lines;
+    QTest::newRow("LF only") << QByteArray("3K1}x\n4K1}y\n") << true << lines;
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
+                                              "3K1}\xE5\x90\x8D\r\n")
+                                << true << lines;
+    QTest::newRow("a lone CR at the end") << QByteArray("3K1}x\r") << true << lines;
+}
+
+// A sequence of appends leaves the bytes a rewrite with the old lines and the new ones would leave.
+void TestStockSync::appendWritesWhatARewriteWould() {
+    QFETCH(QByteArray, before);
+    QFETCH(bool, exists);
+    QFETCH(QStringList, added);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    if (exists)
+        writeBytes(folder + "update.upd", before);
+    QStringList expected = readTextLines(folder + "update.upd");
+    for (int round = 0; round < 3; ++round) {
+        FileBatch batch(folder);
+        batch.append("update.upd", added.mid(round));
+        batch.add("up.upd", {});
+        QVERIFY(batch.commit());
+        expected << added.mid(round);
+        QCOMPARE(bytesOf(folder + "update.upd"), encodeLines(expected));
+    }
+    QVERIFY(!QFile::exists(FileBatch::journalPath(folder)));
+}
+
+void TestStockSync::appendStoppedHalfWayIsWrittenOnce_data() {
+    QTest::addColumn<QByteArray>("left"); // what the file holds after the old bytes when the stop came
+    QTest::newRow("before the append") << QByteArray();
+    QTest::newRow("torn inside a line") << QByteArray("3K2}y\r\n4K");
+    QTest::newRow("torn inside a character") << QByteArray("3K2}y\r\n4K2}\xC3");
+    QTest::newRow("after the whole append") << QByteArray("3K2}y\r\n4K2}\xC3\xFB\r\n");
+}
+
+void TestStockSync::appendStoppedHalfWayIsWrittenOnce() {
+    QFETCH(QByteArray, left);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    const QByteArray old = encodeLines({"3K1}x"});
+    writeBytes(folder + "update.upd", old + left);
+    saveTextFile(folder + "up.upd", {"3K2}y", "4K2}名"});
+    saveTextFile(FileBatch::journalPath(folder),
+                 {"2 +" + QString::number(old.size()) + " update.upd", "3K2}y", "4K2}名", "0 up.upd", "END"});
+    QVERIFY(FileBatch::recover(folder));
+    QCOMPARE(bytesOf(folder + "update.upd"), encodeLines({"3K1}x", "3K2}y", "4K2}名"}));
+    QCOMPARE(readTextLines(folder + "up.upd"), QStringList{});
+    QVERIFY(!QFile::exists(FileBatch::journalPath(folder)));
 }
 
 QTEST_GUILESS_MAIN(TestStockSync)

@@ -1,4 +1,5 @@
 #include "storage/ansi.h"
+#include "storage/linereader.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
 
@@ -36,6 +37,8 @@ private slots:
     void gbkCutOffSequences();
     void splitLines_data();
     void splitLines();
+    void rawLinesSplitAsSplitLines_data();
+    void rawLinesSplitAsSplitLines();
     void fileRoundTrip_data();
     void fileRoundTrip();
     void foreignLineBreaksBecomeCrLf();
@@ -166,6 +169,33 @@ void TestText::splitLines() {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
     QCOMPARE(::splitLines(text), lines);
+}
+
+void TestText::rawLinesSplitAsSplitLines_data() {
+    splitLines_data();
+}
+
+// The file is read a block of 1 MiB at a time: each break also lands on the block's last byte, right
+// after it and right before it, where a CR and its LF fall into different blocks.
+void TestText::rawLinesSplitAsSplitLines() {
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lines.txt");
+    for (const qsizetype pad :
+         {qsizetype(0), qsizetype((1 << 20) - 2), qsizetype((1 << 20) - 1), qsizetype(1 << 20)}) {
+        const QString padded = QString(pad, u'x') + text;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(padded.toLatin1());
+        f.close();
+        QStringList lines;
+        QVERIFY(forEachRawLine(path, [&](QByteArrayView line) {
+            lines << QString::fromLatin1(line);
+            return true;
+        }));
+        QCOMPARE(lines, ::splitLines(padded));
+    }
+    QVERIFY(!forEachRawLine(dir.filePath("missing"), [](QByteArrayView) { return true; }));
 }
 
 void TestText::fileRoundTrip_data() {

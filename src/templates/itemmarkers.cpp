@@ -19,17 +19,31 @@ struct MarkerAt {
     QStringView key; // into the line
 };
 
+// "<!--" and "-->" at or after from, or -1: through the vectorised search for one character ('<',
+// '>'), which costs far less than a substring search on the short lines searched for every product.
+qsizetype findOpen(QStringView line, qsizetype from) {
+    for (qsizetype p = line.indexOf(u'<', from); p >= 0 && p + 3 < line.size(); p = line.indexOf(u'<', p + 1))
+        if (line.at(p + 1) == u'!' && line.at(p + 2) == u'-' && line.at(p + 3) == u'-')
+            return p;
+    return -1;
+}
+
+qsizetype findClose(QStringView line, qsizetype from) {
+    for (qsizetype r = line.indexOf(u'>', from + 2); r >= 0; r = line.indexOf(u'>', r + 1))
+        if (line.at(r - 1) == u'-' && line.at(r - 2) == u'-')
+            return r - 2;
+    return -1;
+}
+
 // The marker that may start at each "<!--" of the line, its key the text up to the first "-->" after
 // it. A key without "-->" in it has its marker there exactly when this is it.
-void findMarkers(const QString &line, QVarLengthArray<MarkerAt, 8> &markers) {
+void findMarkers(QStringView line, QVarLengthArray<MarkerAt, 8> &markers) {
     markers.clear();
-    qsizetype p = line.indexOf(kOpen);
-    while (p >= 0) {
-        const qsizetype q = line.indexOf(kClose, p + kOpen.size());
+    for (qsizetype p = findOpen(line, 0); p >= 0; p = findOpen(line, p + 1)) {
+        const qsizetype q = findClose(line, p + kOpen.size());
         if (q < 0)
             return; // no later opening can close either
-        markers.append({p, QStringView(line).mid(p + kOpen.size(), q - p - kOpen.size())});
-        p = line.indexOf(kOpen, p + 1);
+        markers.append({p, line.mid(p + kOpen.size(), q - p - kOpen.size())});
     }
 }
 
@@ -91,7 +105,7 @@ void SubstituteItems(QStringList &lines, const QList<ItemValue> &items, qsizetyp
         substituteEach(lines, items, total);
     };
     for (QString &line : lines) {
-        if (!line.contains(kOpen))
+        if (findOpen(line, 0) < 0)
             continue;
         findMarkers(line, markers);
         // Markers apart and values that cannot form markers: one pass puts every value in place.
@@ -99,7 +113,7 @@ void SubstituteItems(QStringList &lines, const QList<ItemValue> &items, qsizetyp
         values.clear();
         for (const MarkerAt &m : markers) {
             const ItemValue *item = itemOf(items, m.key);
-            simple = simple && !m.key.contains(kOpen) && (!item || isInert(item->value));
+            simple = simple && findOpen(m.key, 0) < 0 && (!item || isInert(item->value));
             values.append(item);
         }
         if (simple) {

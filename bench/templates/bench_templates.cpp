@@ -265,7 +265,7 @@ void BM_WriteListingFileBatch(benchmark::State &state) {
 int main(int argc, char **argv) {
     // Grouped by size, so each shop is built once and its floors run just before the rest.
     for (const int n : benchscale::sizes()) {
-        const int reps = n >= 1000000 ? 1 : 3;
+        const int reps = n >= 100000 ? 1 : 3;
         using Bench = void (*)(benchmark::State &);
         const std::pair<const char *, Bench> benches[] = {
             {"BM_ReadPagesFloor", BM_ReadPagesFloor},

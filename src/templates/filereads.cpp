@@ -14,12 +14,22 @@ bool FileCache::Stamp::operator==(const Stamp &o) const {
 
 void FileCache::beginRender() {
     if (m_batchDepth == 0)
-        ++m_generation;
+        startGeneration();
 }
 
 void FileCache::beginBatch() {
     if (m_batchDepth++ == 0)
-        ++m_generation;
+        startGeneration();
+}
+
+void FileCache::startGeneration() {
+    ++m_generation;
+    // Pictures measured for "p:" references are one file a product; a long-lived engine must not keep
+    // them all. Between renders nothing points into the cache, so it can start empty.
+    if (m_entries.size() > kMaxEntries) {
+        m_entries.clear();
+        m_derived.clear();
+    }
 }
 
 void FileCache::endBatch() {

@@ -61,6 +61,9 @@ private:
     };
     Entry &loaded(const QString &path);
     Entry &check(const QString &path);
+    void startGeneration();
+
+    static constexpr qsizetype kMaxEntries = 20000;
 
     QHash<QString, Entry> m_entries;
     QHash<QString, Derived> m_derived;

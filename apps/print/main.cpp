@@ -2,6 +2,7 @@
 
 #include "printrun.h"
 #include "shop/printout.h"
+#include "storage/workspacefiles.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -15,7 +16,7 @@ int main(int argc, char *argv[]) {
         return printrun::fail(options, error, printrun::BadArguments);
     QStringList lines;
     printout::SheetJob job;
-    if (!printrun::readJob(options, QStringLiteral("print.txt"), &lines, &error))
+    if (!printrun::readJob(Workspace(options.folder).sheetJobFile(), &lines, &error))
         return printrun::fail(options, error, printrun::NoJob);
     if (!printout::parseSheetJob(lines, &job))
         return printrun::fail(options, QStringLiteral("打印任务文件不完整：print.txt"), printrun::NoJob);

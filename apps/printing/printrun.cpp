@@ -29,8 +29,7 @@ bool parseArguments(const QStringList &arguments, Options *options, QString *err
     return true;
 }
 
-bool readJob(const Options &options, const QString &name, QStringList *lines, QString *error) {
-    const QString path = options.folder + name;
+bool readJob(const QString &path, QStringList *lines, QString *error) {
     if (!loadTextFile(path, *lines) || lines->isEmpty()) {
         *error = QStringLiteral("找不到打印任务文件：") + path;
         return false;

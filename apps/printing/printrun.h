@@ -21,8 +21,8 @@ struct Options {
 // False (with the usage text in *error) for an argument it does not know.
 bool parseArguments(const QStringList &arguments, Options *options, QString *error);
 
-// Reads a job file of the program folder; false when it is missing or unreadable.
-bool readJob(const Options &options, const QString &name, QStringList *lines, QString *error);
+// Reads a job file (Workspace::receiptJobFile or ::sheetJobFile); false when it is missing or unreadable.
+bool readJob(const QString &path, QStringList *lines, QString *error);
 
 // Points printer at the PDF file or at the printer of this name. False, with the message, when no printer
 // of that name exists.

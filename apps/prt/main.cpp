@@ -2,6 +2,7 @@
 
 #include "printrun.h"
 #include "shop/printout.h"
+#include "storage/workspacefiles.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -14,7 +15,7 @@ int main(int argc, char *argv[]) {
     if (!printrun::parseArguments(app.arguments(), &options, &error))
         return printrun::fail(options, error, printrun::BadArguments);
     QStringList lines;
-    if (!printrun::readJob(options, QStringLiteral("list.prt"), &lines, &error))
+    if (!printrun::readJob(Workspace(options.folder).receiptJobFile(), &lines, &error))
         return printrun::fail(options, error, printrun::NoJob);
     const printout::ReceiptJob job = printout::parseReceiptJob(lines);
 

@@ -12,6 +12,7 @@
 #include "platform/workspacelock.h"
 #include "shell/ui/mainwindow.h"
 #include "shop/packing.h"
+#include "shop/shopmodel.h"
 #include "templates/ui/editmanager.h"
 
 #include <QApplication>
@@ -47,8 +48,10 @@ int main(int argc, char *argv[]) {
         services.dialogs->error(nullptr, error, QStringLiteral("Quillmart"));
         return 1;
     }
+    // The shop's state, which every window works on; it outlives them all.
+    ShopModel shop(folder);
     // The login view is painted first; the working view under it is built right after.
-    auto *form1 = new TForm1(services, folder, nullptr, TForm1::StartMode::LoginViewFirst);
+    auto *form1 = new TForm1(services, &shop, nullptr, TForm1::StartMode::LoginViewFirst);
     form1->setAttribute(Qt::WA_DeleteOnClose);
     if (!form1->startupError().isEmpty()) {
         services.dialogs->error(nullptr, form1->startupError(), QStringLiteral("Quillmart"));
@@ -68,10 +71,10 @@ int main(int argc, char *argv[]) {
         [&] {
             form2 = std::make_unique<TForm2>(services);
             form3 = std::make_unique<TForm3>(services);
-            form4 = std::make_unique<TForm4>(services, form1->shopModel());
+            form4 = std::make_unique<TForm4>(services, &shop);
             QObject::connect(form4.get(), &TForm4::templateListsChanged, form2.get(), &TForm2::Button16Click);
             form6 = std::make_unique<TForm6>(services);
-            form7 = std::make_unique<TForm7>(services, form1->shopModel());
+            form7 = std::make_unique<TForm7>(services, &shop);
             form1->setToolWindows(form2.get(), form3.get(), form4.get(), form6.get(), form7.get());
         },
         Qt::SingleShotConnection);

@@ -1,16 +1,27 @@
-// Start to first paint: shopdesk's login view against a bare QWidget program. A sample spawns the
-// program and stops the clock when it prints "first-paint". shopdesk and the bare program are spawned
-// in turn, round after round, so that a machine getting busier or quieter weighs on both alike; the
-// bare program linked with the web engine, a reference only, is sampled after them (mapping its
-// libraries between the other two would disturb their caches). The benchmarks then report the samples.
+// Start to first paint: shopdesk's login view against bare QWidget programs. A sample spawns the
+// program and stops the clock when it prints "first-paint". The floor is the bare program showing the
+// login view's texts in the same font; the bare program without them is sampled too. All three are
+// spawned in turn, round after round, so that a machine getting busier or quieter weighs on them alike;
+// the bare program linked with the web engine, a reference only, is sampled after them (mapping its
+// libraries between the others would disturb their caches). The benchmarks then report the samples.
+// Resident memory is read by the programs themselves (/proc/self/statm) at first paint and, in a few
+// further runs of shopdesk and the floor, a second later ("settled": the login view idle, with what was
+// queued behind its first paint built).
 // All run on the same X server: the one in DISPLAY, or an Xvfb (1920×1080×24) this benchmark starts on
 // a free display with -noreset. Without it the server resets whenever its last client leaves, as no
 // desktop server does, and every spawn would first wait ≈ 9 ms for that reset, flattering the ratio.
-// shopdesk runs on a temporary workspace prepared by a first, untimed start.
+// shopdesk runs on a temporary workspace prepared by a first, untimed start, and on a second one holding
+// a shop's history (50,000 posted documents, 10,000 stock lines).
+
+#include "storage/ansi.h"
+#include "storage/blockdb.h"
+#include "storage/stamps.h"
+#include "storage/textfile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -18,28 +29,49 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
-#include <utility>
 #include <vector>
 
 namespace {
 
 QProcessEnvironment g_env;
 QString g_home;
+QString g_busyHome; // 50,000 posted documents and 10,000 stock lines
 constexpr int kRounds = 15;
 // Seconds per program, in the order taken; each benchmark repetition reports the next one.
 std::map<std::string, std::vector<double>> g_samples;
 std::map<std::string, size_t> g_next;
 
-// Seconds from spawn to "first-paint", or a negative number when the program failed.
-double timeToFirstPaint(const QString &program) {
+struct Sample {
+    double seconds = -1; // negative when the program failed
+    double paintRssKb = 0;
+    double settledRssKb = 0;
+};
+
+double rssAfter(const QByteArray &out, const QByteArray &tag) {
+    const qsizetype at = out.indexOf(tag + " rss=");
+    if (at < 0)
+        return 0;
+    const qsizetype from = at + tag.size() + 5;
+    return out.mid(from, out.indexOf('\n', from) - from).toDouble();
+}
+
+// From spawn to "first-paint"; with settleMs, the run goes on until the program reports it settled.
+Sample spawnUntilPainted(const QString &program, int settleMs = 0, bool busyShop = false) {
     QProcess p;
-    p.setProcessEnvironment(g_env);
+    QProcessEnvironment env = g_env;
+    if (busyShop)
+        env.insert(QStringLiteral("QUILLMART_HOME"), g_busyHome);
+    if (settleMs > 0)
+        env.insert(QStringLiteral("QUILLMART_PROBE_SETTLE_MS"), QString::number(settleMs));
+    p.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();
     p.start(program, {});
+    Sample sample;
     if (!p.waitForStarted(10000))
-        return -1;
+        return sample;
     QByteArray out;
     while (!out.contains("first-paint")) {
         if (!p.waitForReadyRead(30000))
@@ -47,30 +79,48 @@ double timeToFirstPaint(const QString &program) {
         out += p.readAllStandardOutput();
     }
     const double seconds = clock.nsecsElapsed() / 1e9;
-    p.waitForFinished(5000);
+    p.waitForFinished(5000 + settleMs);
+    out += p.readAllStandardOutput();
     if (p.state() != QProcess::NotRunning) {
         p.kill();
         p.waitForFinished(2000);
     }
-    return out.contains("first-paint") ? seconds : -1;
+    if (out.contains("first-paint"))
+        sample.seconds = seconds;
+    sample.paintRssKb = rssAfter(out, "first-paint");
+    sample.settledRssKb = rssAfter(out, "settled");
+    return sample;
 }
 
-using Program = std::pair<const char *, const char *>; // benchmark name, executable
-const Program kPair[] = {{"BM_BareWidget", QM_BARE_WIDGET}, {"BM_ShopdeskLoginView", QM_SHOPDESK}};
+double timeToFirstPaint(const QString &program) {
+    return spawnUntilPainted(program).seconds;
+}
+
+struct Program {
+    const char *name; // the benchmark's
+    const char *executable;
+    bool busyShop = false; // shopdesk on the workspace of a shop with a history
+};
+const Program kRound[] = {{"BM_BareWidget", QM_BARE_WIDGET},
+                          {"BM_BareWidgetWithLoginTexts", QM_BARE_WIDGET_TEXT},
+                          {"BM_ShopdeskLoginView", QM_SHOPDESK},
+                          {"BM_ShopdeskLoginViewBusyShop", QM_SHOPDESK, true}};
 const Program kReference[] = {{"BM_BareWidgetWithWebEngine", QM_BARE_WIDGET_WEBENGINE}};
-// What the first Chinese text alone costs, against bare samples of its own taken in turn with it.
-const Program kTextReference[] = {{"BM_BareWidgetBesideText", QM_BARE_WIDGET},
-                                  {"BM_BareWidgetWithLoginTexts", QM_BARE_WIDGET_TEXT}};
+// Resident memory at first paint, per program, over the timed runs; and settled, over runs of their own.
+std::map<std::string, std::vector<double>> g_paintRss, g_settledRss;
+constexpr int kSettledRuns = 5;
+constexpr int kSettleMs = 1000;
 
 template <size_t N> bool takeSamples(const Program (&programs)[N]) {
     for (int round = 0; round < kRounds; ++round) {
-        for (const auto &[name, program] : programs) {
-            const double s = timeToFirstPaint(QString::fromUtf8(program));
-            if (s < 0) {
+        for (const auto &[name, program, busy] : programs) {
+            const Sample s = spawnUntilPainted(QString::fromUtf8(program), 0, busy);
+            if (s.seconds < 0) {
                 std::fprintf(stderr, "bench_startup: %s did not paint\n", program);
                 return false;
             }
-            g_samples[name].push_back(s);
+            g_samples[name].push_back(s.seconds);
+            g_paintRss[name].push_back(s.paintRssKb);
         }
     }
     return true;
@@ -97,8 +147,8 @@ void BM_BareWidgetWithWebEngine(benchmark::State &state) {
 void BM_ShopdeskLoginView(benchmark::State &state) {
     report(state, "BM_ShopdeskLoginView");
 }
-void BM_BareWidgetBesideText(benchmark::State &state) {
-    report(state, "BM_BareWidgetBesideText");
+void BM_ShopdeskLoginViewBusyShop(benchmark::State &state) {
+    report(state, "BM_ShopdeskLoginViewBusyShop");
 }
 void BM_BareWidgetWithLoginTexts(benchmark::State &state) {
     report(state, "BM_BareWidgetWithLoginTexts");
@@ -112,10 +162,10 @@ void BM_BareWidgetWithLoginTexts(benchmark::State &state) {
         ->Repetitions(kRounds)                                                                               \
         ->ReportAggregatesOnly(true)
 QM_STARTUP_BENCH(BM_BareWidget);
-QM_STARTUP_BENCH(BM_BareWidgetWithWebEngine);
-QM_STARTUP_BENCH(BM_ShopdeskLoginView);
-QM_STARTUP_BENCH(BM_BareWidgetBesideText);
 QM_STARTUP_BENCH(BM_BareWidgetWithLoginTexts);
+QM_STARTUP_BENCH(BM_ShopdeskLoginView);
+QM_STARTUP_BENCH(BM_ShopdeskLoginViewBusyShop);
+QM_STARTUP_BENCH(BM_BareWidgetWithWebEngine);
 
 // Collects the medians to print their ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -129,12 +179,64 @@ public:
     std::map<std::string, double> medians;
 };
 
+// The history a shop gathers: posted documents in stock.db and a stock line per product.
+bool fillBusyShop(const QString &home) {
+    BlockDatabase db;
+    db.SetDbFile(home + QStringLiteral("stock.db"));
+    const QDateTime now = QDateTime::currentDateTime();
+    int blocks = 0;
+    for (int i = 0; i < 50000; ++i) {
+        QStringList lines;
+        for (int l = 0; l < 3 + i % 12; ++l)
+            lines << QStringLiteral("%1|商品%2|%3|%4.50")
+                         .arg(uint(i * 31 + l) * 2654435761u, 8, 16, QLatin1Char('0'))
+                         .arg(l)
+                         .arg(i % 7 + 1)
+                         .arg(l);
+        // Appended at the end: no duplicate scan, so the file is built in linear time.
+        db.SetStartBlock(blocks);
+        blocks +=
+            db.AppendRecord(uint8_t(1 + i % 4), ansi::fromUnicode(QStringLiteral("供货商%1").arg(i % 50)),
+                            ansi::fromUnicode(QStringLiteral("备注 %1").arg(i)), lines,
+                            longStamp(now.addSecs(-60 * i)).toLongLong());
+    }
+    QStringList stock{QStringLiteral("000000000000000000")};
+    for (int i = 0; i < 10000; ++i)
+        stock << QStringLiteral("%1%2")
+                     .arg(uint(i) * 2654435761u, 8, 16, QLatin1Char('0'))
+                     .toUpper()
+                     .arg(i % 50);
+    return saveTextFile(home + QStringLiteral("stock.data"), stock);
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+bool takeSettledSamples() {
+    for (int run = 0; run < kSettledRuns; ++run)
+        for (const Program &p : {kRound[1], kRound[2]}) {
+            const Sample s = spawnUntilPainted(QString::fromUtf8(p.executable), kSettleMs);
+            if (s.seconds < 0 || s.settledRssKb <= 0) {
+                std::fprintf(stderr, "bench_startup: %s did not settle\n", p.executable);
+                return false;
+            }
+            g_settledRss[p.name].push_back(s.settledRssKb);
+        }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     g_home = home.path() + QLatin1Char('/');
+    QTemporaryDir busyHome;
+    g_busyHome = busyHome.path() + QLatin1Char('/');
     g_env = QProcessEnvironment::systemEnvironment();
     g_env.insert(QStringLiteral("QUILLMART_HOME"), g_home);
     g_env.insert(QStringLiteral("QUILLMART_PROBE_FIRST_PAINT"), QStringLiteral("1"));
@@ -158,28 +260,39 @@ int main(int argc, char **argv) {
 
     // The first start creates the workspace; it and a first bare start warm the file cache.
     if (timeToFirstPaint(QStringLiteral(QM_SHOPDESK)) < 0 ||
+        spawnUntilPainted(QStringLiteral(QM_SHOPDESK), 0, true).seconds < 0 || !fillBusyShop(g_busyHome) ||
+        spawnUntilPainted(QStringLiteral(QM_SHOPDESK), 0, true).seconds < 0 ||
         timeToFirstPaint(QStringLiteral(QM_BARE_WIDGET)) < 0) {
         std::fprintf(stderr, "bench_startup: a program did not paint\n");
         return 1;
     }
 
-    if (!takeSamples(kPair) || !takeSamples(kReference) || !takeSamples(kTextReference))
+    if (!takeSamples(kRound) || !takeSamples(kReference) || !takeSettledSamples())
         return 1;
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double bare = reporter.medians["BM_BareWidget"];
-    const double web = reporter.medians["BM_BareWidgetWithWebEngine"];
-    const double shop = reporter.medians["BM_ShopdeskLoginView"];
-    const double bareBeside = reporter.medians["BM_BareWidgetBesideText"];
     const double text = reporter.medians["BM_BareWidgetWithLoginTexts"];
-    if (bare > 0 && web > 0 && shop > 0 && bareBeside > 0 && text > 0)
+    const double shop = reporter.medians["BM_ShopdeskLoginView"];
+    const double web = reporter.medians["BM_BareWidgetWithWebEngine"];
+    const double busy = reporter.medians["BM_ShopdeskLoginViewBusyShop"];
+    if (bare > 0 && text > 0 && shop > 0 && web > 0 && busy > 0)
         std::printf(
-            "median start to first paint: bare %.1f ms, bare with web engine %.1f ms, shopdesk %.1f ms; "
-            "shopdesk/bare %.2f, shopdesk/bare with web engine %.2f; "
-            "bare with the login texts %.1f ms vs bare %.1f ms: %.2f\n",
-            bare, web, shop, shop / bare, shop / web, text, bareBeside, text / bareBeside);
+            "median start to first paint: shopdesk %.1f ms, bare with the login texts %.1f ms (floor): "
+            "%.2f; shopdesk on a shop with 50,000 documents %.1f ms: %.2f; bare %.1f ms, bare with the "
+            "web engine %.1f ms\n",
+            shop, text, shop / text, busy, busy / text, bare, web);
+    const double textRss = median(g_paintRss["BM_BareWidgetWithLoginTexts"]) / 1024;
+    const double shopRss = median(g_paintRss["BM_ShopdeskLoginView"]) / 1024;
+    const double textSettled = median(g_settledRss["BM_BareWidgetWithLoginTexts"]) / 1024;
+    const double shopSettled = median(g_settledRss["BM_ShopdeskLoginView"]) / 1024;
+    if (textRss > 0 && textSettled > 0)
+        std::printf("median resident memory at first paint: shopdesk %.1f MB, floor %.1f MB: %.2f; "
+                    "settled %d ms later: shopdesk %.1f MB, floor %.1f MB: %.2f\n",
+                    shopRss, textRss, shopRss / textRss, kSettleMs, shopSettled, textSettled,
+                    shopSettled / textSettled);
     benchmark::Shutdown();
     if (xvfb.state() != QProcess::NotRunning) {
         xvfb.terminate();

@@ -1,6 +1,7 @@
 #include "pages/imagelist.h"
 
 #include "pages/imagetools.h"
+#include "storage/workspacefiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -132,7 +133,8 @@ bool ProductImageList::isMarked(const QString &fileName) const {
 }
 
 bool ProductImageList::saveAddresses(const QStringList &addressLines, QString *error) const {
-    const QString path = folder() + QStringLiteral("img.txt");
+    // Nothing is written for a product that has no folder of its own.
+    const QString path = folder().isEmpty() ? QString() : Workspace(m_workspace).imageListFile(m_itemNo);
     // A file that came with a byte-order mark keeps its encoding (GBK could not hold every address).
     TextEncoding encoding = TextEncoding::Ansi;
     QFile existing(path);
@@ -146,7 +148,7 @@ bool ProductImageList::saveAddresses(const QStringList &addressLines, QString *e
 }
 
 QString ProductImageList::exportAll() const {
-    const QString temp = m_workspace + QStringLiteral("temp/");
+    const QString temp = Workspace(m_workspace).tempFolder();
     QDir().mkpath(temp);
     QDirIterator old(temp, QDir::Files | QDir::Hidden | QDir::System);
     while (old.hasNext())

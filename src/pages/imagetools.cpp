@@ -2,6 +2,7 @@
 
 #include "pages/pagedata.h"
 #include "storage/stamps.h"
+#include "storage/workspacefiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -88,8 +89,7 @@ QImage readImageFile(const QString &path, QString *error) {
 
 QStringList decorationImageNames(const QString &workspace) {
     QStringList names;
-    QDirIterator it(QDir(workspace).filePath(QStringLiteral("img")),
-                    QDir::Files | QDir::Hidden | QDir::System);
+    QDirIterator it(Workspace(workspace).decorationFolder(), QDir::Files | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();
@@ -245,7 +245,7 @@ bool ImageWorkArea::applyCornerMarks(QString *error) {
         const QString &name = m_marks[size_t(corner)];
         if (name.isEmpty())
             continue;
-        const QImage mark = readImageFile(m_workspace + QStringLiteral("img/") + name, error);
+        const QImage mark = readImageFile(Workspace(m_workspace).decorationImage(name), error);
         if (mark.isNull())
             return false;
         if (mark.width() > composed.width() || mark.height() > composed.height())
@@ -297,7 +297,7 @@ std::optional<QRect> ImageWorkArea::parseCropAddress(const QString &address) {
 }
 
 QString ImageWorkArea::writeCropFile(QString *error) const {
-    const QString path = m_workspace + QStringLiteral("temp/tmp.bmp");
+    const QString path = Workspace(m_workspace).tempFile(QStringLiteral("tmp.bmp"));
     if (isEmpty()) {
         if (error)
             *error = QStringLiteral("工作区中没有图片。");

@@ -2,6 +2,7 @@
 
 #include "storage/codecs.h"
 #include "storage/stamps.h"
+#include "storage/workspacefiles.h"
 #include "templates/engine.h"
 
 #include <QDir>
@@ -19,7 +20,11 @@ QString PageData::productFolder(const QString &itemNo) const {
     // Only an item number names a folder: anything else could lead a write out of data/.
     if (!isItemNumber(itemNo))
         return {};
-    return m_workspace + QStringLiteral("data/") + itemNo + u'/';
+    return Workspace(m_workspace).productFolder(itemNo);
+}
+
+QString PageData::remarkFile(const QString &itemNo) const {
+    return isItemNumber(itemNo) ? Workspace(m_workspace).remarkFile(itemNo) : QString();
 }
 
 bool PageData::open(const QString &itemNo, ProductPage &page, QString *error) const {
@@ -33,14 +38,14 @@ bool PageData::open(const QString &itemNo, ProductPage &page, QString *error) co
     if (!QFileInfo(folder).isDir()) {
         errno = 0;
         // One level only: data/ itself belongs to the workspace.
-        if (!QDir(m_workspace + QStringLiteral("data")).mkdir(itemNo)) {
+        if (!QDir(Workspace(m_workspace).dataFolder()).mkdir(itemNo)) {
             if (error)
                 *error = qt_error_string(errno);
             return false;
         }
     }
-    const QString imageFile = folder + QStringLiteral("img.txt");
-    const QString pageFile = folder + QStringLiteral("0.txt");
+    const QString imageFile = Workspace(m_workspace).imageListFile(itemNo);
+    const QString pageFile = Workspace(m_workspace).pageFile(itemNo);
     const bool read =
         QFileInfo::exists(imageFile) ? loadTextFile(imageFile, page.imageLines) : saveTextFile(imageFile, {});
     if (!read || !(QFileInfo::exists(pageFile) ? loadTextFile(pageFile, page.pageLines, &page.pageEncoding)
@@ -58,7 +63,7 @@ bool PageData::savePage(const TemplateEngine &engine, const QString &itemNo, con
                         const QString &name, const QStringList &pageLines, const QStringList &imageLines,
                         TextEncoding pageEncoding) const {
     if (productFolder(itemNo).isEmpty() ||
-        !saveTextFile(productFolder(itemNo) + QStringLiteral("0.txt"), pageLines, pageEncoding))
+        !saveTextFile(Workspace(m_workspace).pageFile(itemNo), pageLines, pageEncoding))
         return false;
     if (pageLines.isEmpty())
         return true;

@@ -23,6 +23,8 @@ public:
     // data/<item no>/ under the workspace, with its trailing separator; empty for anything that is not
     // an item number (8 characters 0-9, A-F), which every operation below then refuses.
     QString productFolder(const QString &itemNo) const;
+    // The product's remark flag.txt; empty as above.
+    QString remarkFile(const QString &itemNo) const;
 
     // Loads the product's page, creating what is missing: the folder, an empty img.txt, a 0.txt
     // holding "CSV" (the page then stays empty in memory). False with a message (the system's error

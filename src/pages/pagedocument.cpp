@@ -3,6 +3,7 @@
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 #include "storage/settings.h"
+#include "storage/workspacefiles.h"
 #include "templates/pcre.h"
 #include "templates/templatestore.h"
 
@@ -57,7 +58,7 @@ QStringList PageDocument::csvGroups(const QString &workspace) {
 
 QStringList PageDocument::commonImages(const QString &workspace) {
     QStringList names;
-    for (const QString &file : filesIn(workspace + QStringLiteral("image")))
+    for (const QString &file : filesIn(Workspace(workspace).commonImageFolder()))
         if (containsAny(file, {".jpg", ".png", ".gif"}))
             names << u'@' + file;
     return names;

@@ -1,6 +1,7 @@
 #include "platform/workspace.h"
 
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,12 +70,11 @@ namespace {
 // The package manager replaces the programs, so the workspace's version number must follow them: else
 // the login reports an old version and the updater offers what is already installed.
 bool followPackagedVersion(const QString &workspace, const QString &seeds) {
-    const QString vs = QStringLiteral("update/vs.ini");
     bool ok = false;
-    const int packaged = readTextLines(QDir(seeds).filePath(vs)).value(0).trimmed().toInt(&ok);
+    const int packaged = readTextLines(Workspace(seeds).versionFile()).value(0).trimmed().toInt(&ok);
     if (!ok)
         return true;
-    const QString target = QDir(workspace).filePath(vs);
+    const QString target = Workspace(workspace).versionFile();
     QStringList lines = readTextLines(target);
     if (!lines.isEmpty() && lines[0].trimmed().toInt() >= packaged)
         return true;
@@ -85,8 +85,8 @@ bool followPackagedVersion(const QString &workspace, const QString &seeds) {
 }
 
 // Start-up writes the page head and foot empty when they are missing: such a file never was the seller's.
-bool isUnfilledFrame(const QString &relative, const QString &target) {
-    return (relative == QLatin1String("mb/head.txt") || relative == QLatin1String("mb/bot.txt")) &&
+bool isUnfilledFrame(const Workspace &workspace, const QString &target) {
+    return (target == workspace.pageHeadFile() || target == workspace.pageFootFile()) &&
            QFileInfo(target).size() == 0;
 }
 
@@ -102,8 +102,8 @@ QString seedWorkspace(const QString &workspace, const QString &seeds) {
     QDirIterator it(seeds, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
-        const QString target = QDir(workspace).filePath(from.relativeFilePath(source));
-        if ((QFileInfo::exists(target) && !isUnfilledFrame(from.relativeFilePath(source), target)) ||
+        const QString target = Workspace(workspace).file(from.relativeFilePath(source));
+        if ((QFileInfo::exists(target) && !isUnfilledFrame(Workspace(workspace), target)) ||
             QFileInfo(target).isSymLink())
             continue;
         // Through a temporary name: a start cut short never leaves half a seed that would then be kept.
@@ -148,10 +148,7 @@ void readPort(const QSettings &ini, const char *key, quint16 &value) {
 
 HostSettings HostSettings::load(const QString &programFolder) {
     HostSettings s;
-    QString folder = programFolder;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    const QString path = folder + QStringLiteral("hosts.ini");
+    const QString path = Workspace(programFolder).hostsFile();
     if (!QFileInfo(path).isFile())
         return s;
     const QSettings ini(path, QSettings::IniFormat);

@@ -1,5 +1,7 @@
 #include "shell/hotkeysettings.h"
 
+#include "storage/workspacefiles.h"
+
 #include <QFileInfo>
 #include <QSettings>
 
@@ -7,10 +9,7 @@ namespace hotkeysettings {
 
 Qt::KeyboardModifiers modifier(const QString &programFolder) {
     const Qt::KeyboardModifiers fallback = Qt::ControlModifier | Qt::AltModifier;
-    QString folder = programFolder;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    const QString path = folder + QStringLiteral("hotkeys.ini");
+    const QString path = Workspace(programFolder).hotkeysFile();
     if (!QFileInfo(path).isFile())
         return fallback;
     const QSettings ini(path, QSettings::IniFormat);

@@ -24,7 +24,7 @@ LoginController::LoginController(const QString &programFolder, ServiceChannel *c
     connect(&m_loginWait, &QTimer::timeout, this, &LoginController::loginTimedOut);
     connect(m_http, &HttpClient::progress, this, [this](qint64 received, qint64 total) {
         if (total > 0)
-            emit configProgress(static_cast<int>(received * kConfigBarWidth / total));
+            emit configProgress(TaskProgress::of(received, total));
     });
     connect(m_http, &HttpClient::finished, this, [this](bool ok, const QByteArray &body, const QString &) {
         if (!ok || body.isEmpty())
@@ -49,13 +49,13 @@ void LoginController::requestBanner() {
         if (!self || address.isEmpty())
             return;
         self->m_channel->setServerAddress(address);
-        self->m_channel->send(login::bannerRequestText(self->file(QStringLiteral("default/ad.png"))),
+        self->m_channel->send(login::bannerRequestText(self->workspace().bannerFile()),
                               ServiceChannel::Socket::Service, 0);
     });
 }
 
 login::Restore LoginController::restoreCredentials(login::Credentials *out) {
-    return login::restoreLoginKeys(file(QStringLiteral("login.keys")), out);
+    return login::restoreLoginKeys(workspace().loginKeysFile(), out);
 }
 
 void LoginController::Button13Click(const login::Credentials &fields, bool remember) {
@@ -63,7 +63,7 @@ void LoginController::Button13Click(const login::Credentials &fields, bool remem
     if (m_localMode) {
         m_session->localMode = true;
         m_session->rights = {3, 3, 3, 1};
-        QFile::remove(file(QStringLiteral("login.keys")));
+        QFile::remove(workspace().loginKeysFile());
         m_session->merchant = QStringLiteral("0");
         m_session->workAccount = QStringLiteral("0");
         emit localModeFieldsSet();
@@ -79,13 +79,13 @@ void LoginController::Button13Click(const login::Credentials &fields, bool remem
         return;
     m_fields = fields;
     m_session->merchant = fields.merchant;
-    m_session->configStamp = login::configStamp(file(QStringLiteral("cfg.cfg")));
+    m_session->configStamp = login::configStamp(workspace().configFile());
     emit loginButtonEnabled(false);
     m_loginWait.start();
     if (remember)
-        login::writeLoginKeys(file(QStringLiteral("login.keys")), fields);
+        login::writeLoginKeys(workspace().loginKeysFile(), fields);
     else
-        QFile::remove(file(QStringLiteral("login.keys")));
+        QFile::remove(workspace().loginKeysFile());
     if (!m_channel->serverAddress().isEmpty()) {
         sendLogin();
         return;
@@ -154,7 +154,7 @@ void LoginController::handleBannerReply(const QByteArray &payload) {
     const login::BannerReply reply = login::parseBannerReply(ansi::toUnicode(payload));
     if (!reply.bannerAddress.isEmpty() && reply.bannerAddress != QLatin1String("0"))
         m_platform.downloader->download(
-            reply.bannerAddress, file(QStringLiteral("default/ad.png")), [](qint64, qint64) {},
+            reply.bannerAddress, workspace().bannerFile(), [](qint64, qint64) {},
             [](bool, const QString &) {});
     const login::UpdateNotice notice = login::updateNotice(reply.updateInfo, m_updateStamp);
     if (notice == login::UpdateNotice::None)
@@ -196,7 +196,7 @@ void LoginController::handleLoginReply(const QByteArray &payload) {
     }
     emit loginButtonEnabled(false);
     emit statusChanged(QStringLiteral("正在更新配置文件..."), m_noticeRed);
-    emit configProgress(0);
+    emit configProgress(TaskProgress::none());
     m_pendingStamp = reply->configStamp();
     m_http->get(reply->configAddress());
 }
@@ -204,12 +204,12 @@ void LoginController::handleLoginReply(const QByteArray &payload) {
 void LoginController::configurationDownloadEnd(const QByteArray &body) {
     const QString stamp = m_pendingStamp;
     m_pendingStamp.clear();
-    const QString cfg = file(QStringLiteral("cfg.cfg"));
+    const QString cfg = workspace().configFile();
     if (!saveTextFile(cfg, login::configDownloadEnd(body, stamp))) {
         configDownloadFailed(diskspace::writeFailure(cfg, body.size(), QString()));
         return;
     }
-    emit configProgress(kConfigBarWidth);
+    emit configProgress(TaskProgress::complete());
     postLoginSetup();
 }
 
@@ -217,7 +217,7 @@ void LoginController::configDownloadFailed(const QString &reason) {
     // Back to the login view: the stored reply is dropped so that the next login is acted on.
     m_pendingStamp.clear();
     m_session->loginReply.clear();
-    emit configProgress(0);
+    emit configProgress(TaskProgress::none());
     emit statusChanged(QStringLiteral("状态：配置文件下载失败，请重新登录！"), m_noticeRed);
     showMessage(reason.isEmpty() ? QStringLiteral("配置文件下载失败，请检查网络连接后重新登录！") : reason);
     emit loginButtonEnabled(!m_requiredUpdate);
@@ -234,7 +234,7 @@ void LoginController::postLoginSetup() {
 
     const QString p = login::passwordKey(m_fields.password);
     m_session->dataKey = ShiftDecode(p, reply->f3.left(32));
-    const login::Config config = login::readConfig(file(QStringLiteral("cfg.cfg")), m_session->dataKey);
+    const login::Config config = login::readConfig(workspace().configFile(), m_session->dataKey);
     if (!config.compatible()) {
         showMessage(QStringLiteral("您的店铺数据与当前软件版本不兼容，请升级后重新登陆！"));
         startUpdater();

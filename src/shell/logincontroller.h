@@ -6,6 +6,8 @@
 #include "shell/channel.h"
 #include "shell/login.h"
 #include "shop/session.h"
+#include "shop/taskprogress.h"
+#include "storage/workspacefiles.h"
 
 #include <QObject>
 #include <QString>
@@ -16,7 +18,6 @@ class HttpClient;
 class LoginController : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kConfigBarWidth = 138;
     static constexpr int kLoginWaitMs = 5000;
 
     enum class VendorPage { Home, Register, Password };
@@ -64,8 +65,8 @@ public:
 signals:
     void statusChanged(const QString &text, bool red);
     void loginButtonEnabled(bool enabled);
-    // Width of the configuration bar, 0..kConfigBarWidth.
-    void configProgress(int width);
+    // How far the configuration download has come.
+    void configProgress(const TaskProgress &progress);
     // Local mode: the merchant and account fields read "0".
     void localModeFieldsSet();
     // Post-login setup: the account field takes the work account the service returned.
@@ -88,7 +89,7 @@ private:
     void startUpdater();
     void showMessage(const QString &text);
     void configDownloadFailed(const QString &reason = {});
-    QString file(const QString &relative) const { return m_folder + relative; }
+    Workspace workspace() const { return Workspace(m_folder); }
 
     QString m_folder;
     ServiceChannel *m_channel;

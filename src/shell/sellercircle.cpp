@@ -5,6 +5,7 @@
 #include "storage/codecs.h"
 #include "storage/settings.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 #include <QColor>
 #include <QFile>
@@ -21,7 +22,7 @@ bool allDigits(const QString &t) {
 }
 
 QString localPicture(const QString &folder) {
-    return QUrl::fromLocalFile(folder + QStringLiteral("default/default.gif")).toString();
+    return QUrl::fromLocalFile(Workspace(folder).defaultFile(QStringLiteral("default.gif"))).toString();
 }
 
 QString categoryName(const QString &index) {
@@ -153,7 +154,7 @@ QString ownAdPage(const QStringList &ads, bool published, const QString &folder)
 }
 
 void ensureDefaultPicture(const QString &folder) {
-    const QString path = folder + QStringLiteral("default/default.gif");
+    const QString path = Workspace(folder).defaultFile(QStringLiteral("default.gif"));
     if (QFile::exists(path))
         return;
     // One white pixel; the pages stretch it to the picture's box.
@@ -181,11 +182,11 @@ SellerCircle::SellerCircle(const QString &programFolder, Session *session, QObje
     : QObject(parent), m_folder(programFolder), m_session(session) {}
 
 QString SellerCircle::adsFile() const {
-    return m_folder + QStringLiteral("ads.txt");
+    return Workspace(m_folder).adsFile();
 }
 
 QString SellerCircle::picturePath() const {
-    return QUrl::fromLocalFile(m_folder + QStringLiteral("default/default.gif")).toString();
+    return localPicture(m_folder);
 }
 
 void SellerCircle::start(int followedCategory) {

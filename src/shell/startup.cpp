@@ -1,30 +1,34 @@
 #include "shell/startup.h"
 
+#include "shop/shopmodel.h"
 #include "storage/codecs.h"
+#include "storage/settings.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <filesystem>
 #include <system_error>
 
 namespace startup {
 
-QStringList workspaceFolders() {
-    return {QStringLiteral("bf"),    QStringLiteral("mb"),     QStringLiteral("img"),
-            QStringLiteral("image"), QStringLiteral("images"), QStringLiteral("data"),
-            QStringLiteral("temp"),  QStringLiteral("cloud"),  QStringLiteral("default")};
+QStringList workspaceFolders(const Workspace &w) {
+    return {w.backupFolder(),      w.templateFolder(),  w.decorationFolder(),
+            w.commonImageFolder(), w.pageImageFolder(), w.dataFolder(),
+            w.tempFolder(),        w.cloudFolder(),     w.defaultFolder()};
 }
 
-QList<SeedFile> rootFiles() {
-    return {{QStringLiteral("stock.data"), {QStringLiteral("000000000000000000")}},
-            {QStringLiteral("up.upd"), {}},
-            {QStringLiteral("ads.txt"), {QStringLiteral("0")}},
-            {QStringLiteral("stock.db"), {}},
-            {QStringLiteral("update.upd"), {}}};
+QList<SeedFile> rootFiles(const Workspace &w) {
+    return {{w.stockFile(), {QStringLiteral("000000000000000000")}},
+            {w.pendingFile(), {}},
+            {w.adsFile(), {QStringLiteral("0")}},
+            {w.stockDb(), {}},
+            {w.uploadedFile(), {}}};
 }
 
 static bool makeFile(const QString &path, const QStringList &lines, QString *error) {
@@ -37,7 +41,8 @@ static bool makeFile(const QString &path, const QStringList &lines, QString *err
     return false;
 }
 
-static bool makeFolder(const QString &path, QString *error) {
+static bool makeFolder(const QString &folder, QString *error) {
+    const QString path = QDir::cleanPath(folder);
     std::error_code ec;
     std::filesystem::create_directory(std::filesystem::path(path.toStdString()), ec);
     if (!ec && QFileInfo(path).isDir())
@@ -50,26 +55,29 @@ static bool makeFolder(const QString &path, QString *error) {
 }
 
 bool createWorkspace(const QString &folder, QString *error) {
-    for (const SeedFile &f : rootFiles())
-        if (!makeFile(folder + f.path, f.lines, error))
+    const Workspace workspace(folder);
+    for (const SeedFile &f : rootFiles(workspace))
+        if (!makeFile(f.path, f.lines, error))
             return false;
-    for (const QString &name : workspaceFolders())
-        if (!makeFolder(folder + name, error))
+    for (const QString &path : workspaceFolders(workspace))
+        if (!makeFolder(path, error))
             return false;
     return true;
 }
 
 bool createPageFolders(const QString &folder, QString *error) {
-    if (!makeFolder(folder + QStringLiteral("html"), error))
+    const Workspace w(folder);
+    if (!makeFolder(w.moduleFolder(), error))
         return false;
-    for (const char *name : {"mb/head.txt", "mb/bot.txt", "image/image.ini", "images/images.ini"})
-        if (!makeFile(folder + QString::fromLatin1(name), {}, error))
+    for (const QString &path :
+         {w.pageHeadFile(), w.pageFootFile(), w.commonImageSettings(), w.pageImageSettings()})
+        if (!makeFile(path, {}, error))
             return false;
     return true;
 }
 
 QStringList loadImageSettings(const QString &folder, QString *error) {
-    const QString path = folder + QStringLiteral("default/img.txt");
+    const QString path = Workspace(folder).imageAddressFile();
     const QStringList zeros{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
     if (!QFileInfo::exists(path) && !makeFile(path, zeros, error))
         return zeros;
@@ -127,6 +135,37 @@ int followedCategory(const QStringList &adsLines) {
     bool ok = false;
     const int n = adsLines[0].trimmed().toInt(&ok);
     return ok && n >= 0 && n < 16 ? n : 0;
+}
+
+bool prepareWorkspace(const QString &folder, ShopModel &shop, StartValues *values, QString *error) {
+    StartValues &v = *values;
+    // The key that protects remembered credentials, and this run's transfer token.
+    v.credentialsKey = MD5Hex(QByteArray(settings::kCredentialsKeyConstant));
+    v.transferToken = transferToken(QRandomGenerator::global()->bounded(100000000u), shortStamp());
+    // Not certified until the service says so; house ads start off.
+    v.certified = QStringLiteral("0");
+    v.houseAds = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    // The version comes from the updater's record.
+    const Workspace workspace(folder);
+    const VersionInfo version = readVersion(workspace.versionFile());
+    v.programVersion = version.number;
+    v.versionValid = version.valid;
+    v.updateStamp = version.updateStamp;
+
+    pruneBackups(workspace.backupFolder());
+    if (!createWorkspace(folder, error))
+        return false;
+    QString imageError;
+    v.imageSettings = loadImageSettings(folder, &imageError);
+    if (!imageError.isEmpty()) {
+        *error = imageError;
+        return false;
+    }
+    if (!createPageFolders(folder, error))
+        return false;
+    shop.loadLists();
+    v.adSettings = readTextLines(workspace.adsFile());
+    return true;
 }
 
 } // namespace startup

@@ -2,21 +2,25 @@
 // Start-up of the workspace: the folders and files the program needs, the values read once per run,
 // and the pruning of old backups. Paths are built with "/"; folder arguments end in "/".
 
+#include "storage/workspacefiles.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
+class ShopModel;
+
 namespace startup {
 
 // Workspace folders in the order they are made when missing; html comes later (see createPageFolders).
-QStringList workspaceFolders();
+QStringList workspaceFolders(const Workspace &workspace);
 
 // Root files created when missing, with their initial lines (empty list: a zero-byte file).
 struct SeedFile {
     QString path;
     QStringList lines;
 };
-QList<SeedFile> rootFiles();
+QList<SeedFile> rootFiles(const Workspace &workspace);
 
 // Creates the missing root files, then the missing workspace folders. False, with a message in error,
 // when one of them cannot be made; start-up ends then.
@@ -49,5 +53,25 @@ QString transferToken(quint32 random, const QString &shortStamp);
 
 // ads.txt line 1: the followed ad category, 0 when missing or out of range.
 int followedCategory(const QStringList &adsLines);
+
+// Values of the create phase that are not shop data.
+struct StartValues {
+    int programVersion = 0;
+    bool versionValid = false;
+    QString updateStamp;
+    QString credentialsKey;
+    QString transferToken;
+    QString certified = QStringLiteral("0");
+    QStringList houseAds{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    QStringList imageSettings{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    QStringList adSettings;
+    QString bannerCrc = QStringLiteral("00000000");
+};
+
+// The create phase's work on the workspace, in its order: this run's keys and the program version,
+// old backups pruned, missing files and folders made, the shop's lists and the ad settings (the
+// document index waits until the login view is on screen). Without the workspace nothing can be
+// saved: false, with the message in error, stops the start.
+bool prepareWorkspace(const QString &folder, ShopModel &shop, StartValues *values, QString *error);
 
 } // namespace startup

@@ -9,24 +9,18 @@
 #include "storage/ansi.h"
 #include "storage/diskspace.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-const QColor kYellow(255, 255, 0);
-const QColor kLime(0, 255, 0);
-
-} // namespace
-
 SyncController::SyncController(ShopModel *shop, QObject *parent)
     : QObject(parent), m_shop(shop), m_folder(shop->programFolder()), m_session(&shop->session()),
       m_upload(new SyncUpload(shop, this)), m_checkWait(new QTimer(this)) {
     connect(m_upload, &SyncUpload::statusChanged, this, &SyncController::statusChanged);
-    connect(m_upload, &SyncUpload::barChanged, this, &SyncController::barChanged);
+    connect(m_upload, &SyncUpload::progressChanged, this, &SyncController::progressChanged);
     connect(m_upload, &SyncUpload::updateButtonEnabled, this, &SyncController::updateButtonEnabled);
     connect(m_upload, &SyncUpload::message, this, &SyncController::message);
     connect(m_upload, &SyncUpload::startUnanswered, this, &SyncController::requestUnanswered);
@@ -69,7 +63,7 @@ void SyncController::Button16Click() {
     QString versions;
     for (const QString &name : cloudsync::setNames(m_session->cloudFileNames)) {
         if (name == u"c") {
-            const QString head = readTextLines(file(QStringLiteral("stock.data"))).value(0);
+            const QString head = readTextLines(workspace().stockFile()).value(0);
             versions += QStringLiteral("c-") + head.mid(8, 10) + u',';
         } else if (QFile::exists(cloudsync::snapshotPath(m_folder, m_session->merchant, name))) {
             m_localVersions.clear();
@@ -144,21 +138,21 @@ void SyncController::checkReply(const QByteArray &payload) {
         fetchNext();
         return;
     }
-    emit barChanged(cloudsync::kTrackWidth, kLime);
+    emit progressChanged(TaskProgress::complete());
     emit statusChanged(QStringLiteral("同步状态：本地数据与云数据一致！"));
     askLeftOut();
 }
 
 void SyncController::fetchNext() {
     emit statusChanged(QStringLiteral("同步状态：正在下载 %1 ...").arg(m_queue.size()));
-    emit barChanged(0, kYellow);
+    emit progressChanged(TaskProgress::none());
     if (m_fetch)
         m_fetch(m_queue.first());
 }
 
 void SyncController::downloadProgress(qint64 received, qint64 total) {
     if (downloading() && total > 0)
-        emit barChanged(static_cast<int>(received * cloudsync::kTrackWidth / total), kYellow);
+        emit progressChanged(TaskProgress::of(received, total));
 }
 
 void SyncController::requestDone(bool ok, const QByteArray &body) {
@@ -189,7 +183,7 @@ void SyncController::requestDone(bool ok, const QByteArray &body) {
         return;
     }
     emit uploadButtonEnabled(true);
-    emit barChanged(cloudsync::kTrackWidth, kLime);
+    emit progressChanged(TaskProgress::complete());
     emit statusChanged(QStringLiteral("同步状态：下载完成，信息已更新！"));
     m_localVersions.clear();
     Button16Click();
@@ -217,8 +211,8 @@ bool SyncController::stageSet(const QString &name, const QString &stamp, const Q
     });
     if (lines.isEmpty() || !plainName)
         return false;
-    m_staged.append({QStringLiteral("cloud/") + m_session->merchant + u'_' + name + QStringLiteral(".dt"),
-                     cloudsync::snapshotFromBody(lines, stamp)});
+    m_staged.append(
+        {Workspace::cloudName(m_session->merchant, name), cloudsync::snapshotFromBody(lines, stamp)});
     return true;
 }
 
@@ -257,7 +251,7 @@ void SyncController::requestUnanswered() {
     // A transfer that did get going owns the status line and the buttons.
     if (downloading() || m_upload->running())
         return;
-    emit barChanged(0, kYellow);
+    emit progressChanged(TaskProgress::none());
     emit statusChanged(QStringLiteral("同步状态：请求失败，请检查网络连接！"));
     emit uploadButtonEnabled(true);
     emit updateButtonEnabled(true);
@@ -269,7 +263,7 @@ void SyncController::downloadFailed(bool diskFull) {
     m_staged.clear();
     m_stagedStock.clear();
     emit uploadButtonEnabled(true);
-    emit barChanged(0, kYellow);
+    emit progressChanged(TaskProgress::none());
     emit statusChanged(diskFull
                            ? QStringLiteral("同步状态：磁盘空间不足，下载的数据无法保存，本地数据未被覆盖！")
                            : QStringLiteral("同步状态：下载失败，本地数据未被覆盖，请检查网络连接！"));

@@ -6,8 +6,8 @@
 #include "shell/syncconflicts.h"
 #include "shell/syncupload.h"
 #include "shop/session.h"
+#include "storage/workspacefiles.h"
 
-#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -54,7 +54,7 @@ public:
 
 signals:
     void statusChanged(const QString &text);
-    void barChanged(int width, const QColor &colour);
+    void progressChanged(const TaskProgress &progress);
     void uploadButtonEnabled(bool enabled);
     void updateButtonEnabled(bool enabled);
     void message(const QString &text);
@@ -81,7 +81,7 @@ private:
     void requestUnanswered();
     // A downloaded set is kept until the last one arrives; then all are written in one step.
     bool stageSet(const QString &name, const QString &stamp, const QByteArray &body);
-    QString file(const QString &relative) const { return m_folder + relative; }
+    Workspace workspace() const { return Workspace(m_folder); }
 
     ShopModel *m_shop;
     QString m_folder;

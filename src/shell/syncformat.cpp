@@ -4,6 +4,7 @@
 #include "storage/changeline.h"
 #include "storage/codecs.h"
 #include "storage/stocktext.h"
+#include "storage/workspacefiles.h"
 
 #include <algorithm>
 #include <span>
@@ -72,7 +73,7 @@ QStringList setNames(const QString &cloudFileNames) {
 }
 
 QString snapshotPath(const QString &folder, const QString &merchant, const QString &name) {
-    return folder + QStringLiteral("cloud/") + merchant + u'_' + name + QStringLiteral(".dt");
+    return Workspace(folder).cloudFile(merchant, name);
 }
 
 QStringList snapshotRecords(const QStringList &lines, const QByteArray &dataKey) {

@@ -10,8 +10,6 @@
 
 namespace cloudsync {
 
-// Width of the red track under the sync bar.
-inline constexpr int kTrackWidth = 262;
 // A "9" line carries at most this many characters of the stock text.
 inline constexpr int kStockPieceSize = 512;
 inline constexpr char kNoStamp[] = "0000000000";

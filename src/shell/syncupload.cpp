@@ -13,13 +13,6 @@
 #include <QtEndian>
 #include <utility>
 
-namespace {
-
-const QColor kYellow(255, 255, 0);
-const QColor kLime(0, 255, 0);
-
-} // namespace
-
 SyncUpload::SyncUpload(ShopModel *shop, QObject *parent)
     : QObject(parent), Timer1(new QTimer(this)), m_shop(shop), m_session(&shop->session()),
       m_startWait(new QTimer(this)) {
@@ -79,7 +72,7 @@ void SyncUpload::grant(const QByteArray &payload) {
     m_slot = slot;
     Timer1->start();
     m_total = m_remaining = static_cast<int>(qMin<qsizetype>(m_shop->pending().size(), 0xFFFF));
-    emit barChanged(0, kYellow);
+    emit progressChanged(TaskProgress::none());
     emit updateButtonEnabled(false);
     m_retry = 0;
     emit statusChanged(QStringLiteral("同步状态：连接成功，开始上传..."));
@@ -105,7 +98,7 @@ void SyncUpload::acknowledge(const QByteArray &payload) {
     const int done = m_total - r;
     if (r > 0) {
         m_retry = 0;
-        emit barChanged(static_cast<int>(double(cloudsync::kTrackWidth) / m_total * done), kYellow);
+        emit progressChanged(TaskProgress::of(done, m_total));
         emit statusChanged(QStringLiteral("同步状态：正在上传：%1/%2...").arg(done).arg(m_total));
         sendLine(done);
         return;
@@ -114,7 +107,7 @@ void SyncUpload::acknowledge(const QByteArray &payload) {
 }
 
 void SyncUpload::finish() {
-    emit barChanged(cloudsync::kTrackWidth, kLime);
+    emit progressChanged(TaskProgress::complete());
     emit statusChanged(QStringLiteral("同步状态：上传完成！"));
     // Only the lines this upload sent are rotated; an edit cannot slip in while it runs.
     const QString next = startup::transferToken(QRandomGenerator::global()->bounded(1000000u), shortStamp());
@@ -137,7 +130,7 @@ void SyncUpload::Timer1Timer() {
         m_slot = 0;
         emit updateButtonEnabled(true);
         Timer1->stop();
-        emit barChanged(0, kYellow);
+        emit progressChanged(TaskProgress::none());
         emit statusChanged(QStringLiteral("同步状态：请求失败，请检查网络连接！"));
         return;
     }
@@ -146,6 +139,6 @@ void SyncUpload::Timer1Timer() {
 }
 
 QString SyncUpload::savedToken(const QString &programFolder) {
-    const QString token = readTextLines(programFolder + QLatin1String(ShopModel::kTokenFile)).value(0);
+    const QString token = readTextLines(Workspace(programFolder).uploadTokenFile()).value(0);
     return token.size() == 8 && stocktext::isBaseId(token) ? token : QString();
 }

@@ -4,8 +4,8 @@
 // rotation of the change files when the last line is acknowledged.
 
 #include "shop/session.h"
+#include "shop/taskprogress.h"
 
-#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -57,7 +57,7 @@ public:
 
 signals:
     void statusChanged(const QString &text);
-    void barChanged(int width, const QColor &colour);
+    void progressChanged(const TaskProgress &progress);
     void updateButtonEnabled(bool enabled);
     void message(const QString &text);
     // The last line was acknowledged and the change files rotated.

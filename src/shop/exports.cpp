@@ -1,6 +1,7 @@
 #include "shop/exports.h"
 
 #include "shop/listingfiles.h"
+#include "storage/workspacefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,11 +68,11 @@ void copyInto(const QString &source, const QString &temp, QSet<QString> &seen, R
 } // namespace
 
 QString csvTarget(const QString &folder) {
-    return folder + QStringLiteral("temp/csv/");
+    return Workspace(folder).tempFile(QStringLiteral("csv/"));
 }
 
 QString imageTarget(const QString &folder) {
-    return folder + QStringLiteral("temp/images/");
+    return Workspace(folder).tempFile(QStringLiteral("images/"));
 }
 
 Report exportCsv(const QString &folder, const QStringList &items, const Progress &progress) {
@@ -102,7 +103,7 @@ Report exportImages(const QString &folder, const QStringList &items, Mode mode, 
         return report;
     QSet<QString> seen;
     for (int i = 0; i < items.size(); ++i) {
-        const QString productFolder = folder + QStringLiteral("data/") + items.at(i) + u'/';
+        const QString productFolder = Workspace(folder).productFolder(items.at(i));
         for (const QString &name : candidateImages(productFolder, items.at(i))) {
             const QString path = productFolder + name;
             bool take = true;

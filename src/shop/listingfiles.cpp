@@ -1,13 +1,14 @@
 #include "shop/listingfiles.h"
 
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 #include <QFile>
 
 namespace exports {
 
 QString listingFile(const QString &folder, const QString &item) {
-    return folder + QStringLiteral("data/") + item + u'/' + item + QStringLiteral(".csv");
+    return Workspace(folder).listingFile(item);
 }
 
 QString readListing(const QString &path) {

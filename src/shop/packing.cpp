@@ -2,6 +2,7 @@
 
 #include "platform/sevenzip.h"
 #include "storage/codecs.h"
+#include "storage/workspacefiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -42,10 +43,11 @@ QString message(const platform::SevenZipRun &run, const QString &what) {
     return what + QStringLiteral("失败：") + (run.output.isEmpty() ? QStringLiteral("7zz 出错") : run.output);
 }
 
-Progress widths(const Progress &progress) {
+// 7zz's records as they come; a caller without interest passes no function.
+Progress percents(const Progress &progress) {
     return [progress](int percent) {
         if (progress)
-            progress(percent * kTrackWidth / 100);
+            progress(percent);
     };
 }
 
@@ -99,10 +101,10 @@ Outcome pack(const QString &folder, int choice, const QStringList &items, const 
                 for (const QString &p : c.patterns)
                     include << f + u'/' + p;
     } else {
-        if (link(folder + QStringLiteral("data/list.txt"), QStringLiteral("list.txt")))
+        if (link(Workspace(folder).productListFile(), QStringLiteral("list.txt")))
             include << QStringLiteral("list.txt");
         for (const QString &item : items)
-            if (link(folder + QStringLiteral("data/") + item, item))
+            if (link(Workspace(folder).dataFolder() + item, item))
                 for (const QString &p : c.patterns)
                     include << item + u'/' + p;
     }
@@ -124,7 +126,7 @@ Outcome pack(const QString &folder, int choice, const QStringList &items, const 
          QStringLiteral("-m0=Deflate64"), QStringLiteral("-ssc-"), QStringLiteral("-bso0"),
          QStringLiteral("-bse2"), QStringLiteral("-bsp1"), QStringLiteral("-scsUTF-8"),
          QStringLiteral("-ir@") + listFile, QStringLiteral("--"), archive},
-        staging.path(), widths(progress), &cancel);
+        staging.path(), percents(progress), &cancel);
     if (run.status != platform::SevenZipRun::Ok) {
         // Half an archive is worth nothing and must not be taken for a whole one.
         QFile::remove(archive);
@@ -234,7 +236,7 @@ bool moveInto(const QString &from, const QString &target, QString *error) {
 } // namespace
 
 void removeStaleStaging(const QString &folder) {
-    const QDir temp(folder + QStringLiteral("temp"));
+    const QDir temp(Workspace(folder).tempFolder());
     for (const QString &name :
          temp.entryList({QStringLiteral(".unpack-*")},
                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
@@ -273,9 +275,10 @@ Outcome unpack(const QString &folder, const QString &archive, const Progress &pr
             return out;
         }
     }
-    const QString target = folder + (workspaceArchive ? QString() : QStringLiteral("data/"));
-    QDir().mkpath(folder + QStringLiteral("temp"));
-    QTemporaryDir staging(folder + QStringLiteral("temp/.unpack-XXXXXX"));
+    const Workspace workspace(folder);
+    const QString target = workspaceArchive ? workspace.folder() : workspace.dataFolder();
+    QDir().mkpath(workspace.tempFolder());
+    QTemporaryDir staging(workspace.tempFile(QStringLiteral(".unpack-XXXXXX")));
     if (!staging.isValid() || !QDir().mkpath(target)) {
         out.text = QStringLiteral("解包失败：无法建立临时目录");
         return out;
@@ -284,7 +287,7 @@ Outcome unpack(const QString &folder, const QString &archive, const Progress &pr
         {QStringLiteral("x"), QStringLiteral("-t7z"), QStringLiteral("-y"), QStringLiteral("-aoa"),
          QStringLiteral("-bso0"), QStringLiteral("-bse2"), QStringLiteral("-bsp1"),
          QStringLiteral("-o") + staging.path(), QStringLiteral("--"), archive},
-        folder, widths(progress), &cancel);
+        folder, percents(progress), &cancel);
     if (run.status != platform::SevenZipRun::Ok) {
         out.cancelled = run.status == platform::SevenZipRun::Cancelled;
         out.text = out.cancelled ? QStringLiteral("解包已取消，工作目录未作改动。")

@@ -11,7 +11,6 @@
 namespace packing {
 
 inline constexpr int kChoices = 10;
-inline constexpr int kTrackWidth = 262;
 
 // "01 - 模板及公共图" ... "10 - 页面图片", in list order (choice 1 first).
 QStringList choiceTexts();
@@ -29,7 +28,7 @@ struct Outcome {
     bool cancelled = false;
     QString text; // the archive path when packed, else what went wrong (for the user)
 };
-using Progress = std::function<void(int width)>;
+using Progress = std::function<void(int percent)>; // 0-100
 
 // Packs choice (1-10) for these items (data folder names; ignored for the workspace choices) into
 // folder + archiveName(choice, when). data/list.txt must already be written for product choices.

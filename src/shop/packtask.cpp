@@ -21,9 +21,9 @@ bool PackTask::start(
         return false;
     m_cancel = false;
     m_thread = QThread::create([this, work, isPack] {
-        const packing::Progress report = [this](int width) {
+        const packing::Progress report = [this](int percent) {
             QMetaObject::invokeMethod(
-                this, [this, width] { emit progress(width); }, Qt::QueuedConnection);
+                this, [this, percent] { emit progress(percent); }, Qt::QueuedConnection);
         };
         const packing::Outcome outcome = work(report, m_cancel);
         QMetaObject::invokeMethod(

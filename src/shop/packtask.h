@@ -25,8 +25,8 @@ public:
     void wait();
 
 signals:
-    // The progress bar's width, 0-262.
-    void progress(int width);
+    // How far 7zz has come, 0-100 percent.
+    void progress(int percent);
     // Packing (the archive path) or unpacking ended; when !ok, text says why.
     void packed(const packing::Outcome &outcome);
     void unpacked(const packing::Outcome &outcome);

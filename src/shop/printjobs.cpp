@@ -3,6 +3,7 @@
 #include "platform/programs.h"
 #include "shop/catalogue.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 #include <QFileInfo>
 
@@ -224,7 +225,7 @@ bool hasProgram(const QString &folder, const QString &systemName) {
 }
 
 JobOutcome writeReceiptJob(const QString &folder, ReceiptInput input) {
-    const QString settingsPath = folder + QLatin1String(kReceiptSettings);
+    const QString settingsPath = Workspace(folder).receiptSettingsFile();
     if (!QFileInfo::exists(settingsPath))
         return JobOutcome::NoSettings;
     if (!hasProgram(folder, QStringLiteral("prt.exe")))
@@ -232,7 +233,7 @@ JobOutcome writeReceiptJob(const QString &folder, ReceiptInput input) {
     if (input.order.lines.isEmpty())
         return JobOutcome::Nothing;
     const ReceiptSettings settings = parseReceiptSettings(readTextLines(settingsPath));
-    if (!writeJob(folder + QLatin1String(kReceiptJob), receiptLines(settings, input)))
+    if (!writeJob(Workspace(folder).receiptJobFile(), receiptLines(settings, input)))
         return JobOutcome::WriteFailed;
     return JobOutcome::Written;
 }

@@ -14,10 +14,6 @@
 
 namespace printjobs {
 
-inline constexpr char kReceiptJob[] = "list.prt";
-inline constexpr char kSheetJob[] = "print.txt";
-inline constexpr char kReceiptSettings[] = "default/prt.txt";
-
 // default/prt.txt: printer "|" header footer overflow flags, the title, then footer lines.
 struct ReceiptSettings {
     QString printer;

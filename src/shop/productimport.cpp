@@ -6,6 +6,7 @@
 #include "shop/reservedchars.h"
 #include "storage/ansi.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -344,9 +345,9 @@ int writeDescriptionPages(const QString &workspace, const ImportPlan &plan, cons
             progress(i);
         if (p.update || p.description.isEmpty())
             continue;
-        const QString folder = workspace + QStringLiteral("data/") + p.itemNo + u'/';
+        const QString folder = Workspace(workspace).productFolder(p.itemNo);
         // A page the seller already has (a product deleted and imported again) stays as it is.
-        if (QFileInfo::exists(folder + QStringLiteral("0.txt")))
+        if (QFileInfo::exists(Workspace(workspace).pageFile(p.itemNo)))
             continue;
         PageDocument page;
         page.open({});
@@ -355,13 +356,13 @@ int writeDescriptionPages(const QString &workspace, const ImportPlan &plan, cons
         if (section < 0 ||
             page.commitFreeCode(name, splitLines(p.description)) != PageDocument::Commit::Done ||
             !QDir().mkpath(folder) ||
-            !replaceFileUnsynced(folder + QStringLiteral("0.txt"), encodeLines(page.page())))
+            !replaceFileUnsynced(Workspace(workspace).pageFile(p.itemNo), encodeLines(page.page())))
             ++failed;
         else
             wrote = true;
     }
     // A sync per page would cost more than the pages themselves.
-    if (wrote && !syncFileSystem(workspace + QStringLiteral("data")))
+    if (wrote && !syncFileSystem(Workspace(workspace).dataFolder()))
         return int(plan.products.size());
     return failed;
 }

@@ -15,7 +15,7 @@ ShopModel::ShopModel(const QString &programFolder, QObject *parent)
     : QObject(parent), m_folder(programFolder), m_search(std::make_unique<ProductSearch>(m_products)),
       m_indexer(new SearchIndexer(*m_search, this)),
       m_categoryIndex(std::make_unique<CategoryIndex>(m_products)) {
-    m_db.SetDbFile(m_folder + QStringLiteral("stock.db"));
+    m_db.SetDbFile(workspace().stockDb());
     // Kept current from the announcements, whoever makes them.
     connect(this, &ShopModel::productsReset, this, [this] { m_categoryIndex->reset(); });
     connect(this, &ShopModel::productInserted, this, [this](qsizetype i) { m_categoryIndex->inserted(i); });
@@ -54,12 +54,12 @@ void ShopModel::loadLists() {
     // A sync that stopped half-way between its files is finished first.
     if (!FileBatch::recover(m_folder))
         emit saveFailed(FileBatch::journalPath(m_folder));
-    m_stock = readTextLines(m_folder + QStringLiteral("stock.data"));
+    m_stock = readTextLines(workspace().stockFile());
     if (!stockbase::ensure(m_folder, m_stock))
-        emit saveFailed(m_folder + QLatin1String(stockbase::kFile));
-    const QString calc = m_folder + QStringLiteral("default/calc.txt");
+        emit saveFailed(workspace().stockBaseFile());
+    const QString calc = workspace().priceRulesFile();
     m_calc = QFileInfo::exists(calc) ? readTextLines(calc) : QStringList();
-    m_pending = readTextLines(pendingPath());
+    m_pending = readTextLines(workspace().pendingFile());
 }
 
 void ShopModel::setProducts(const QStringList &records) {
@@ -137,9 +137,9 @@ void ShopModel::settle(void (ShopModel::*changed)()) {
 
 bool ShopModel::savePending() {
     emit pendingChanged(m_pending.size());
-    if (saveTextFile(pendingPath(), m_pending))
+    if (saveTextFile(workspace().pendingFile(), m_pending))
         return true;
-    emit saveFailed(pendingPath());
+    emit saveFailed(workspace().pendingFile());
     return false;
 }
 
@@ -225,7 +225,8 @@ stockdocs::StoreAccess ShopModel::storeAccess() const {
 
 bool ShopModel::finishUnfinishedPosting() {
     using Recovery = PostingJournal::Recovery;
-    const Recovery done = stockdocs::DocumentStore(m_db, m_documentIndex).recover(m_stock, stockPath());
+    const Recovery done =
+        stockdocs::DocumentStore(m_db, m_documentIndex).recover(m_stock, workspace().stockFile());
     if (done == Recovery::Finished)
         emit stockChanged();
     return done != Recovery::Failed;
@@ -238,7 +239,7 @@ stockdocs::PostOutcome ShopModel::postDocument(const stockdocs::DocumentStore::P
     const qsizetype pendingBefore = m_pending.size();
     stockdocs::DocumentStore store(m_db, m_documentIndex);
     const stockdocs::PostOutcome outcome =
-        store.post(posting, storeAccess(), m_stock, stockPath(), m_pending, indexLine);
+        store.post(posting, storeAccess(), m_stock, workspace().stockFile(), m_pending, indexLine);
     if (outcome == stockdocs::PostOutcome::Ignored || outcome == stockdocs::PostOutcome::Refused ||
         outcome == stockdocs::PostOutcome::StoreNotRecovered)
         return outcome;

@@ -13,6 +13,7 @@
 #include "shop/session.h"
 #include "shop/suppliers.h"
 #include "storage/blockdb.h"
+#include "storage/workspacefiles.h"
 
 #include <QList>
 #include <QObject>
@@ -33,6 +34,7 @@ public:
     ~ShopModel() override;
 
     QString programFolder() const { return m_folder; }
+    Workspace workspace() const { return Workspace(m_folder); }
 
     // Start-up, in the create phase's order: the document index from stock.db (damage remembered), and
     // later stock.data, the pricing rule and up.upd. Missing files give empty lists.
@@ -113,11 +115,9 @@ public:
     // Finishes a posting that an earlier run left between stock.db and stock.data; false when that
     // failed (posting and reversal then refuse).
     bool finishUnfinishedPosting();
-    QString stockPath() const { return m_folder + QStringLiteral("stock.data"); }
 
     // Writes up.upd; false (the lines stay in memory) when it cannot be written.
     bool savePending();
-    QString pendingPath() const { return m_folder + QStringLiteral("up.upd"); }
 
     // ---- Sync. The sync reads the lists and works out what changes; the model alone writes up.upd,
     // update.upd, stock.data and stock.base, and announces each change. ----
@@ -136,7 +136,6 @@ public:
     bool replacePendingStock(const QStringList &lines);
     // The transfer token of the pending lines, kept until an upload of them finishes: a restart that
     // sends them again under the same token lets the service leave out what it already applied.
-    static constexpr char kTokenFile[] = "up.tok";
     bool keepTransferToken(const QString &token);
     // The first count pending lines went through under token: they move to update.upd, token file and
     // stock base move on to nextToken, all in one step. False when the files could not be written (the

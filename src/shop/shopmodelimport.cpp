@@ -48,14 +48,14 @@ ImportOutcome ShopModel::importProducts(const ImportPlan &plan) {
     if (stockTouched && r.workAccount == QLatin1String("1"))
         pending.append(QStringLiteral("9"));
 
-    if (!saveTextFile(pendingPath(), pending)) {
-        emit saveFailed(pendingPath());
+    if (!saveTextFile(workspace().pendingFile(), pending)) {
+        emit saveFailed(workspace().pendingFile());
         return ImportOutcome::SaveFailed;
     }
-    if (stockTouched && !stockFile.save(stockPath())) {
+    if (stockTouched && !stockFile.save(workspace().stockFile())) {
         // Put the old change lines back, so that the files still agree with the lists.
-        saveTextFile(pendingPath(), m_pending);
-        emit saveFailed(stockPath());
+        saveTextFile(workspace().pendingFile(), m_pending);
+        emit saveFailed(workspace().stockFile());
         return ImportOutcome::SaveFailed;
     }
     m_products = products;

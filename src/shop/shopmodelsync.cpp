@@ -22,12 +22,10 @@ bool backUp(const QString &from, const QString &to) {
     return QFile::copy(from, to);
 }
 
-const QString kUploaded = QStringLiteral("update.upd");
-
 } // namespace
 
 QStringList ShopModel::uploadedLines() const {
-    return readTextLines(m_folder + kUploaded);
+    return readTextLines(workspace().uploadedFile());
 }
 
 bool ShopModel::announceChangedRows(const QStringList &before) {
@@ -70,19 +68,19 @@ bool ShopModel::applyDownload(const QList<QPair<QString, QStringList>> &snapshot
     const QString time = fullStamp();
     FileBatch batch(m_folder);
     for (const auto &[name, lines] : snapshots) {
-        const QString backup = m_folder + QStringLiteral("bf/") +
-                               QString(name).remove(0, 6).replace(QStringLiteral(".dt"), u'_' + time + ".dt");
-        if (!backUp(m_folder + name, backup))
+        const QString backup = workspace().backupFile(
+            QString(name).remove(0, 6).replace(QStringLiteral(".dt"), u'_' + time + ".dt"));
+        if (!backUp(workspace().file(name), backup))
             return false;
         batch.add(name, lines);
     }
     QStringList rebased;
     if (!downloadedStock.isEmpty()) {
-        const QString path = stockPath();
+        const QString path = workspace().stockFile();
         // A posting still to be finished would later write its own stock.data over the downloaded one.
         QStringList finished;
         if (PostingJournal(m_db, path).recover(finished) == PostingJournal::Recovery::Failed ||
-            !backUp(path, m_folder + QStringLiteral("bf/stock_") + time + QStringLiteral(".data")))
+            !backUp(path, workspace().backupFile(QStringLiteral("stock_") + time + QStringLiteral(".data"))))
             return false;
         // This workstation's own movements since its base stay on top of the downloaded stock; the
         // download is the new base.
@@ -90,12 +88,12 @@ bool ShopModel::applyDownload(const QList<QPair<QString, QStringList>> &snapshot
         if (!loadTextFile(path, local))
             local = m_stock;
         rebased = stockbase::rebased(downloadedStock, local, stockbase::load(m_folder, local));
-        batch.add(QStringLiteral("stock.data"), rebased);
-        batch.add(QLatin1String(stockbase::kFile),
+        batch.add(workspace().stockFile(), rebased);
+        batch.add(workspace().stockBaseFile(),
                   stockbase::linesOf({downloadedStock.value(0).mid(8), downloadedStock.mid(1)}));
     }
     // The fresh snapshots already hold what update.upd lists.
-    batch.add(kUploaded, {});
+    batch.add(workspace().uploadedFile(), {});
     if (!batch.commit())
         return false;
     if (!downloadedStock.isEmpty()) {
@@ -108,22 +106,22 @@ bool ShopModel::applyDownload(const QList<QPair<QString, QStringList>> &snapshot
 bool ShopModel::replacePendingStock(const QStringList &lines) {
     m_pending = lines;
     emit pendingChanged(m_pending.size());
-    return saveTextFile(pendingPath(), m_pending);
+    return saveTextFile(workspace().pendingFile(), m_pending);
 }
 
 bool ShopModel::confirmUploaded(int count, const QString &token, const QString &nextToken) {
     const QStringList sent = m_pending.mid(0, count);
-    bool saved =
-        saveTextFile(m_folder + QStringLiteral("bf/up_") + fullStamp() + QStringLiteral(".upd"), sent);
+    bool saved = saveTextFile(
+        workspace().backupFile(QStringLiteral("up_") + fullStamp() + QStringLiteral(".upd")), sent);
     // update.upd gathers every upload since the last download, so a restart rebuilds all of them; it
     // grows by what was sent instead of being written again whole. The change files, the token and the
     // stock base move together: a stop half-way must neither drop an edit nor send one twice.
     FileBatch batch(m_folder);
-    batch.append(kUploaded, sent);
-    batch.add(QStringLiteral("up.upd"), m_pending.mid(count));
-    batch.add(QLatin1String(kTokenFile), {nextToken});
+    batch.append(workspace().uploadedFile(), sent);
+    batch.add(workspace().pendingFile(), m_pending.mid(count));
+    batch.add(workspace().uploadTokenFile(), {nextToken});
     if (const stockbase::Base base = stockbase::sentBy(sent, token); !base.id.isEmpty())
-        batch.add(QLatin1String(stockbase::kFile), stockbase::linesOf(base));
+        batch.add(workspace().stockBaseFile(), stockbase::linesOf(base));
     saved = batch.commit() && saved;
     m_pending.remove(0, count);
     emit pendingChanged(m_pending.size());
@@ -131,6 +129,6 @@ bool ShopModel::confirmUploaded(int count, const QString &token, const QString &
 }
 
 bool ShopModel::keepTransferToken(const QString &token) {
-    const QString path = m_folder + QLatin1String(kTokenFile);
+    const QString path = workspace().uploadTokenFile();
     return readTextLines(path).value(0) == token || saveTextFile(path, {token});
 }

@@ -2,6 +2,7 @@
 
 #include "storage/stocktext.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 #include <QFile>
 
@@ -10,7 +11,7 @@ namespace stockbase {
 namespace {
 
 QString path(const QString &folder) {
-    return folder + QLatin1String(kFile);
+    return Workspace(folder).stockBaseFile();
 }
 
 QString stampOf(const QStringList &stockLines) {

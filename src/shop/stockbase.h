@@ -14,8 +14,6 @@ struct Base {
     QStringList entries;
 };
 
-inline constexpr char kFile[] = "stock.base";
-
 // The base of the folder. Without stock.base the stock as it stands is the base (nothing of this
 // workstation's own waits to be sent), under the stamp in stock.data's first line.
 Base load(const QString &folder, const QStringList &stockLines);

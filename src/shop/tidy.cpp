@@ -3,6 +3,7 @@
 #include "shop/catalogue.h"
 #include "shop/stockfile.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,12 +26,13 @@ Compaction compact(BlockDatabase &db, QStringList &index, const QString &folder,
     if (n <= 100)
         return c;
     c.due = true;
-    const QString backup =
-        QStringLiteral("bf/stock_") + now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".db");
-    QDir().mkpath(folder + QStringLiteral("bf"));
-    QFile::remove(folder + backup);
-    if (!QFile::copy(folder + QStringLiteral("stock.db"), folder + backup)) {
-        c.error = QStringLiteral("数据库备份失败，本次未整理数据库：") + folder + backup;
+    const Workspace workspace(folder);
+    const QString backup = workspace.backupFile(
+        QStringLiteral("stock_") + now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".db"));
+    QDir().mkpath(workspace.backupFolder());
+    QFile::remove(backup);
+    if (!QFile::copy(workspace.stockDb(), backup)) {
+        c.error = QStringLiteral("数据库备份失败，本次未整理数据库：") + backup;
         return c;
     }
     c.backup = backup;
@@ -39,7 +41,7 @@ Compaction compact(BlockDatabase &db, QStringList &index, const QString &folder,
     db.StartBlockOf(index, n, QString(), found);
     if (!db.CutBeforeStart(folder)) {
         db.SetStartBlock(before);
-        c.error = QStringLiteral("数据库整理失败，数据库未改动，备份位于：") + folder + backup;
+        c.error = QStringLiteral("数据库整理失败，数据库未改动，备份位于：") + backup;
         return c;
     }
     // The kept blocks now begin the file.
@@ -51,10 +53,11 @@ Compaction compact(BlockDatabase &db, QStringList &index, const QString &folder,
 
 bool writeBackups(const QString &folder, const QStringList &products, const QStringList &orders,
                   const QStringList &suppliers) {
-    QDir().mkpath(folder + QStringLiteral("bf"));
-    bool ok = saveTextFile(folder + QStringLiteral("bf/p1.bf"), products);
-    ok = saveTextFile(folder + QStringLiteral("bf/p2.bf"), orders) && ok;
-    return saveTextFile(folder + QStringLiteral("bf/p3.bf"), suppliers) && ok;
+    const Workspace workspace(folder);
+    QDir().mkpath(workspace.backupFolder());
+    bool ok = saveTextFile(workspace.backupFile(QStringLiteral("p1.bf")), products);
+    ok = saveTextFile(workspace.backupFile(QStringLiteral("p2.bf")), orders) && ok;
+    return saveTextFile(workspace.backupFile(QStringLiteral("p3.bf")), suppliers) && ok;
 }
 
 QStringList orphans(const QStringList &dataNames, const QStringList &products,

@@ -16,7 +16,7 @@ int leadingDeadEnd(const QStringList &index);
 struct Compaction {
     bool due = false; // the index asked for it
     bool compacted = false;
-    QString backup; // bf/stock_<YYYYMMDDHHMMSS>.db, relative to the workspace; "" when not made
+    QString backup; // bf/stock_<YYYYMMDDHHMMSS>.db; "" when not made
     QString error;  // for the user, when due but not done
 };
 // Compacts when the index has more than 100 lines and more than 101 dead lines lead it: backs stock.db

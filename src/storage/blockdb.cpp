@@ -4,8 +4,8 @@
 #include "storage/fstream.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
-#include <QDir>
 #include <QtEndian>
 #include <cstring>
 
@@ -247,7 +247,7 @@ bool BlockDatabase::CutBeforeStart(const QString &folder) {
         if (k < db.Size())
             rest = QByteArray(reinterpret_cast<const char *>(db.Data() + k), int(db.Size() - k));
     }
-    return saveBytesFile(QDir(folder).filePath(QStringLiteral("stock.db")), rest);
+    return saveBytesFile(Workspace(folder).stockDb(), rest);
 }
 
 void BlockDatabase::StartBlockOf(const QStringList &index, int n, const QString &searchText,

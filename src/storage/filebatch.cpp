@@ -51,6 +51,11 @@ bool FileBatch::writeAll(const QString &folder, const QList<File> &files) {
     return ok && QFile::remove(journalPath(folder));
 }
 
+QString FileBatch::relative(const QString &name) const {
+    const bool inside = m_folder.endsWith(u'/') && name.startsWith(m_folder);
+    return inside ? name.mid(m_folder.size()) : name;
+}
+
 bool FileBatch::commit() const {
     QList<File> files = m_files;
     for (File &f : files) {

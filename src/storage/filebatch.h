@@ -12,12 +12,17 @@ class FileBatch {
 public:
     explicit FileBatch(const QString &folder) : m_folder(folder) {}
 
-    // Names are relative to the folder.
-    void add(const QString &name, const QStringList &lines) { m_files.append({name, lines, kReplace}); }
+    // A name relative to the folder, or a path inside it (the journal keeps it relative, so a moved
+    // workspace still recovers).
+    void add(const QString &name, const QStringList &lines) {
+        m_files.append({relative(name), lines, kReplace});
+    }
     // The file gets these lines after its own, byte for byte as rewriting it with both would write it.
     // Only the new lines are written when the file is in the form saveTextFile gives (no byte-order
     // mark, its last line ended by CR LF); any other file is read and rewritten whole.
-    void append(const QString &name, const QStringList &lines) { m_files.append({name, lines, kAppend}); }
+    void append(const QString &name, const QStringList &lines) {
+        m_files.append({relative(name), lines, kAppend});
+    }
     // False when the journal cannot be written (no file changed) or a file could not be written after it
     // (the journal stays and the next recover finishes the set).
     bool commit() const;
@@ -37,6 +42,7 @@ private:
         qint64 appendAt;
     };
     static bool writeAll(const QString &folder, const QList<File> &files);
+    QString relative(const QString &name) const;
 
     QString m_folder;
     QList<File> m_files;

@@ -2,6 +2,7 @@
 
 #include "storage/codecs.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 #include "templates/engine.h"
 
 #include <QElapsedTimer>
@@ -167,8 +168,7 @@ bool Runner::start(const Params &params, const QList<Product> &products, const T
     if (engine)
         m_batch = std::make_unique<RenderBatch>(*engine);
     m_groupExists =
-        params.operation == CsvUpdate &&
-        QFileInfo(m_workspace + QStringLiteral("mb/") + params.name + QStringLiteral(".csv")).isFile();
+        params.operation == CsvUpdate && QFileInfo(Workspace(m_workspace).csvGroupFile(params.name)).isFile();
     QTimer::singleShot(0, this, &Runner::step);
     return true;
 }
@@ -200,7 +200,7 @@ void Runner::step() {
 
 void Runner::finish() {
     // Pages were replaced unsynced: one sync of the file system costs less than one per page.
-    syncFileSystem(m_workspace + QStringLiteral("data"));
+    syncFileSystem(Workspace(m_workspace).dataFolder());
     m_batch.reset();
     m_running = false;
     emit finished(m_counted, m_failed);
@@ -210,8 +210,7 @@ bool Runner::processOne(const Product &product) {
     // Item numbers name folders: anything else is not a product folder.
     if (!isItemNumber(product.itemNo))
         return false;
-    const QString folder = m_workspace + QStringLiteral("data/") + product.itemNo + u'/';
-    const QString pageFile = folder + QStringLiteral("0.txt");
+    const QString pageFile = Workspace(m_workspace).pageFile(product.itemNo);
     QStringList page;
     TextEncoding encoding = TextEncoding::Ansi;
     // Read first, asked about after: most pages exist, and a missing one is no failure.
@@ -244,11 +243,11 @@ bool Runner::processOne(const Product &product) {
 bool Runner::writeListing(const Product &product, const QStringList &page) {
     if (!m_engine)
         return false;
-    const QString folder = m_workspace + QStringLiteral("data/") + product.itemNo + u'/';
-    const QStringList images = readTextLines(folder + QStringLiteral("img.txt"));
+    const Workspace workspace(m_workspace);
+    const QStringList images = readTextLines(workspace.imageListFile(product.itemNo));
     if (m_engine->WriteListingFile(product.itemNo, page.first(), product.name, product.price, page, images))
         return true;
-    m_failed.append(folder + product.itemNo + QStringLiteral(".csv"));
+    m_failed.append(workspace.listingFile(product.itemNo));
     return false;
 }
 

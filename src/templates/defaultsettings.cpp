@@ -1,6 +1,7 @@
 #include "templates/defaultsettings.h"
 
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 std::optional<ReceiptSettings> ReceiptSettings::fromLines(const QStringList &lines) {
     if (lines.isEmpty())
@@ -28,17 +29,6 @@ QStringList ReceiptSettings::toLines() const {
 
 namespace defaults {
 
-QString path(const QString &workspace, const QString &file) {
-    QString folder = workspace;
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    return folder + QStringLiteral("default/") + file;
-}
-
-QString presetFile(int index) {
-    return QStringLiteral("f_%1.txt").arg(index + 1);
-}
-
 QStringList presetLines(QStringList lines) {
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -48,7 +38,7 @@ QStringList presetLines(QStringList lines) {
 bool saveImageSettings(const QString &workspace, const ImageAddressSettings &settings) {
     const auto stored = [](const QString &v) { return v.isEmpty() ? QStringLiteral("0") : v; };
     return saveTextFile(
-        path(workspace, QStringLiteral("img.txt")),
+        Workspace(workspace).imageAddressFile(),
         {stored(settings.productPattern), stored(settings.commonFolder), stored(settings.pageFolder)});
 }
 

@@ -23,9 +23,6 @@ struct ReceiptSettings {
 
 namespace defaults {
 
-QString path(const QString &workspace, const QString &file); // workspace + "default/" + file
-// The preset file of the settings items "商品备注", "发货快递", "订单备注", "经 手 人" (index 0 to 3).
-QString presetFile(int index);
 // A list box's lines as a preset file holds them: one empty last line dropped.
 QStringList presetLines(QStringList lines);
 // Writes img.txt: each value, or "0" when empty.

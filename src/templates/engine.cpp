@@ -1,6 +1,7 @@
 #include "templates/engine.h"
 
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 #include "templates/filereads.h"
 #include "templates/itemmarkers.h"
 #include "templates/listingrow.h"
@@ -71,10 +72,7 @@ bool holdsBytes(const QString &path, const QByteArray &bytes) {
 } // namespace
 
 ImageAddressSettings ImageAddressSettings::load(const QString &workspace) {
-    QString folder = workspace;
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    const QStringList lines = readTextLines(folder + QStringLiteral("default/img.txt"));
+    const QStringList lines = readTextLines(Workspace(workspace).imageAddressFile());
     ImageAddressSettings s;
     if (lines.size() > 0)
         s.productPattern = lines.at(0);
@@ -87,11 +85,8 @@ ImageAddressSettings ImageAddressSettings::load(const QString &workspace) {
 
 TemplateEngine::TemplateEngine(const QString &workspace, ImageAddressSettings settings,
                                const ProductLookup *products)
-    : m_workspace(workspace), m_settings(std::move(settings)), m_products(products),
-      m_fileCache(std::make_shared<FileCache>()) {
-    if (!m_workspace.endsWith(u'/'))
-        m_workspace += u'/';
-}
+    : m_files(workspace), m_settings(std::move(settings)), m_products(products),
+      m_fileCache(std::make_shared<FileCache>()) {}
 
 RenderBatch::RenderBatch(const TemplateEngine &engine) : m_cache(engine.m_fileCache) {
     m_cache->beginBatch();
@@ -155,7 +150,7 @@ bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &pa
         }
         const qsizetype dash = line.indexOf(u'-');
         const QString name = dash < 0 ? QString() : line.mid(1, dash - 1);
-        const QString tmplPath = path(QStringLiteral("mb/") + name + QStringLiteral(".ini"));
+        const QString tmplPath = m_files.templateFile(name);
         const QStringList tmpl = reads.lines(tmplPath);
         if (tmpl.isEmpty())
             return false;
@@ -199,9 +194,8 @@ QString TemplateEngine::imageReferencePass(const QString &text, const QString &i
 }
 
 QString TemplateEngine::RenderDescription(const QString &itemNo, bool doubleQuotes) const {
-    const QString folder = path(QStringLiteral("data/") + itemNo + u'/');
-    return RenderDescription(itemNo, readTextLines(folder + QStringLiteral("0.txt")),
-                             readTextLines(folder + QStringLiteral("img.txt")), doubleQuotes);
+    return RenderDescription(itemNo, readTextLines(m_files.pageFile(itemNo)),
+                             readTextLines(m_files.imageListFile(itemNo)), doubleQuotes);
 }
 
 QString TemplateEngine::RenderDescription(const QString &itemNo, const QStringList &pageLines,
@@ -230,7 +224,7 @@ std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &item
     FileReads reads(*m_fileCache);
     QStringList output;
     if (mode == RenderMode::Preview)
-        output = reads.lines(path(QStringLiteral("mb/head.txt")));
+        output = reads.lines(m_files.pageHeadFile());
     if (!renderSections(itemNo, pageLines, imageLines, mode, output, reads))
         return std::nullopt;
     QStringList lines = joinedLines(output, [&](const QString &text) {
@@ -240,7 +234,7 @@ std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &item
     });
     if (mode == RenderMode::Export)
         return lines;
-    lines += joinedLines(reads.lines(path(QStringLiteral("mb/bot.txt"))), [&](const QString &text) {
+    lines += joinedLines(reads.lines(m_files.pageFootFile()), [&](const QString &text) {
         return RewriteItemLinks(pageImagePass(text, mode, reads));
     });
     if (lines.isEmpty())
@@ -273,11 +267,11 @@ QString TemplateEngine::ResolvePageImage(const QString &name, RenderMode mode) c
 
 QString TemplateEngine::resolvePageImage(const QString &name, RenderMode mode, FileReads &reads) const {
     if (mode == RenderMode::Preview)
-        return forwardSlashes(path(QStringLiteral("images/") + name));
-    QString address = forwardSlashes(ImageAddressSettings::isSet(m_settings.pageFolder)
-                                         ? m_settings.pageFolder + name
-                                         : path(QStringLiteral("images/") + name));
-    const QString list = path(QStringLiteral("images/images.ini"));
+        return forwardSlashes(m_files.pageImage(name));
+    QString address =
+        forwardSlashes(ImageAddressSettings::isSet(m_settings.pageFolder) ? m_settings.pageFolder + name
+                                                                          : m_files.pageImage(name));
+    const QString list = m_files.pageImageSettings();
     if (!reads.lines(list).isEmpty())
         address = addressOf(reads.lineStartingWith(list, name, true).value_or(address));
     return address;
@@ -292,26 +286,26 @@ QString TemplateEngine::ResolveImageReference(const QString &itemNo, const QStri
 QString TemplateEngine::resolveImageReference(const QString &itemNo, const QString &reference,
                                               RenderMode mode, const QStringList &imageLines,
                                               FileReads &reads) const {
-    const auto productFolder = [&] { return path(QStringLiteral("data/") + itemNo + u'/'); };
+    const auto productFolder = [&] { return m_files.productFolder(itemNo); };
     if (reference.startsWith(QStringLiteral("p:"))) {
         const QString rest = reference.mid(2);
         const QString file =
-            rest.startsWith(u'@') ? path(QStringLiteral("image/") + rest.mid(1)) : productFolder() + rest;
+            rest.startsWith(u'@') ? m_files.commonImage(rest.mid(1)) : productFolder() + rest;
         return reads.exists(file) ? reads.sizeStyle(file) : file;
     }
     const bool common = reference.startsWith(u'@');
     const QString file = common ? reference.mid(1) : reference;
     if (mode == RenderMode::Preview)
-        return common ? path(QStringLiteral("image/") + file) : forwardSlashes(productFolder() + file);
+        return common ? m_files.commonImage(file) : forwardSlashes(productFolder() + file);
 
     if (common) {
         const std::optional<QString> line =
-            reads.lineStartingWith(path(QStringLiteral("image/image.ini")), file, false);
+            reads.lineStartingWith(m_files.commonImageSettings(), file, false);
         if (line)
             return addressOf(*line);
         return forwardSlashes(ImageAddressSettings::isSet(m_settings.commonFolder)
                                   ? m_settings.commonFolder + file
-                                  : path(QStringLiteral("image/") + file));
+                                  : m_files.commonImage(file));
     }
     // An address line of the product wins over the pattern, which then need not be filled.
     for (const QString &line : imageLines) {
@@ -349,7 +343,7 @@ QString TemplateEngine::RewriteItemLinks(const QString &text) const {
 bool TemplateEngine::WriteListingFile(const QString &itemNo, const QString &group, const QString &name,
                                       const QString &price, const QStringList &pageLines,
                                       const QStringList &imageLines) const {
-    const QString groupFile = path(QStringLiteral("mb/") + group + QStringLiteral(".csv"));
+    const QString groupFile = m_files.csvGroupFile(group);
     QStringList lines;
     {
         FileReads reads(*m_fileCache);
@@ -379,6 +373,6 @@ bool TemplateEngine::WriteListingFile(const QString &itemNo, const QString &grou
     bytes += utf16LE(lines.join(u'\n') + kCrLf);
     // Rebuilt at every save and by batch updates over the whole catalogue: replaced in one step, not
     // forced to disk each, and left alone when it already holds these bytes (a batch run again).
-    const QString target = path(QStringLiteral("data/") + itemNo + u'/' + itemNo + QStringLiteral(".csv"));
+    const QString target = m_files.listingFile(itemNo);
     return holdsBytes(target, bytes) || replaceFileUnsynced(target, bytes);
 }

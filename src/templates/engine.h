@@ -3,6 +3,7 @@
 // product page into HTML. Workspace files are kept decoded between calls but checked against the disk
 // at each render (once per batch inside a RenderBatch), so an edit takes effect at the next render.
 
+#include "storage/workspacefiles.h"
 #include "templates/productlookup.h"
 
 #include <QString>
@@ -41,7 +42,7 @@ public:
     explicit TemplateEngine(const QString &workspace, ImageAddressSettings settings = {},
                             const ProductLookup *products = nullptr);
 
-    const QString &workspace() const { return m_workspace; }
+    const QString &workspace() const { return m_files.folder(); }
     const ImageAddressSettings &settings() const { return m_settings; }
     void setSettings(const ImageAddressSettings &settings) { m_settings = settings; }
 
@@ -74,7 +75,6 @@ public:
                           const QStringList &imageLines) const;
 
 private:
-    QString path(const QString &relative) const { return m_workspace + relative; }
     // The public operations below each read a file once per call through a FileReads.
     QStringList expandTemplate(const QStringList &lines, RenderMode part, FileReads &reads) const;
     QStringList expandedTemplate(const QString &file, const QStringList &lines, RenderMode part,
@@ -90,7 +90,7 @@ private:
                                   const QStringList &imageLines, FileReads &reads) const;
     QString resolvePageImage(const QString &name, RenderMode mode, FileReads &reads) const;
 
-    QString m_workspace;
+    Workspace m_files;
     ImageAddressSettings m_settings;
     const ProductLookup *m_products;
     // Decoded workspace files kept between renders while unchanged on disk.

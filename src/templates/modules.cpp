@@ -68,7 +68,7 @@ QStringList ApplyModuleParameters(const QStringList &lines, RenderMode part) {
 
 QString TemplateEngine::moduleBlockText(const QString &name, const QStringList &kept, const QString &closing,
                                         RenderMode part, FileReads &reads) const {
-    const QString file = path(QStringLiteral("html/") + name + QStringLiteral(".txt"));
+    const QString file = m_files.moduleFile(name);
     if (!reads.exists(file))
         return {};
     QStringList list = kept;
@@ -143,8 +143,7 @@ QStringList TemplateEngine::expandTemplate(const QStringList &input, RenderMode 
         line = replaceMatches(
             line, marker,
             [&](const QString &m) -> std::optional<QString> {
-                const QString file =
-                    path(QStringLiteral("html/") + m.mid(4, m.size() - 7) + QStringLiteral(".txt"));
+                const QString file = m_files.moduleFile(m.mid(4, m.size() - 7));
                 if (!reads.exists(file))
                     return std::nullopt;
                 return ApplyModuleParameters(reads.lines(file), part).join(QStringLiteral("\r\n"));

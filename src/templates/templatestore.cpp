@@ -102,22 +102,22 @@ QStringList TemplateStore::list(ItemKind kind) const {
     case ItemKind::Templates:
         return QStringList{headName(), footName()} +
                // A name with ".csv" in it is a CSV group, as the page editor takes it, never also a template.
-               listedWith(m_workspace + QStringLiteral("mb"), QStringLiteral(".ini"), QStringLiteral(".csv"));
+               listedWith(files().templateFolder(), QStringLiteral(".ini"), QStringLiteral(".csv"));
     case ItemKind::CsvGroups:
-        return listedWith(m_workspace + QStringLiteral("mb"), QStringLiteral(".csv"));
+        return listedWith(files().templateFolder(), QStringLiteral(".csv"));
     case ItemKind::DecorationImages:
-        return imagesIn(m_workspace + QStringLiteral("img"), {}, false);
+        return imagesIn(files().decorationFolder(), {}, false);
     case ItemKind::CommonImages:
-        return imagesIn(m_workspace + QStringLiteral("image"), {}, true);
+        return imagesIn(files().commonImageFolder(), {}, true);
     case ItemKind::Modules:
-        return listedWith(m_workspace + QStringLiteral("html"), QStringLiteral(".txt"));
+        return listedWith(files().moduleFolder(), QStringLiteral(".txt"));
     case ItemKind::Pages:
-        return listedWith(m_workspace + QStringLiteral("html"), QStringLiteral(".ini"));
+        return listedWith(files().moduleFolder(), QStringLiteral(".ini"));
     case ItemKind::PageImages: {
-        const QString root = m_workspace + QStringLiteral("images");
+        const QString root = files().pageImageFolder();
         QStringList names;
         for (const QString &folder : entries(root, true))
-            names += imagesIn(root + u'/' + folder, folder + u'/', false);
+            names += imagesIn(root + folder, folder + u'/', false);
         return names + imagesIn(root, {}, false);
     }
     }
@@ -130,22 +130,22 @@ QString TemplateStore::itemPath(ItemKind kind, const QString &name) const {
         return {};
     case ItemKind::Templates:
         if (name == headName())
-            return m_workspace + QStringLiteral("mb/head.txt");
+            return files().pageHeadFile();
         if (name == footName())
-            return m_workspace + QStringLiteral("mb/bot.txt");
-        return m_workspace + QStringLiteral("mb/") + name + QStringLiteral(".ini");
+            return files().pageFootFile();
+        return files().templateFile(name);
     case ItemKind::CsvGroups:
-        return m_workspace + QStringLiteral("mb/") + name + QStringLiteral(".csv");
+        return files().csvGroupFile(name);
     case ItemKind::DecorationImages:
-        return m_workspace + QStringLiteral("img/") + name;
+        return files().decorationImage(name);
     case ItemKind::CommonImages:
-        return m_workspace + QStringLiteral("image/") + name;
+        return files().commonImage(name);
     case ItemKind::Modules:
-        return m_workspace + QStringLiteral("html/") + name + QStringLiteral(".txt");
+        return files().moduleFile(name);
     case ItemKind::Pages:
-        return m_workspace + QStringLiteral("html/") + name + QStringLiteral(".ini");
+        return files().modulePageFile(name);
     case ItemKind::PageImages:
-        return m_workspace + QStringLiteral("images/") + name;
+        return files().pageImage(name);
     }
     return {};
 }
@@ -188,7 +188,7 @@ DeletionCheck TemplateStore::checkDeletion(ItemKind kind, const QString &name,
         const bool isTemplate = kind == ItemKind::Templates;
         const QString section = u'{' + name;
         for (const QString &item : itemNumbers) {
-            const QString pageFile = m_workspace + QStringLiteral("data/") + item + QStringLiteral("/0.txt");
+            const QString pageFile = files().pageFile(item);
             if (!QFileInfo::exists(pageFile))
                 continue;
             const QStringList page = readTextLines(pageFile);

@@ -4,6 +4,7 @@
 // Lists, loads, saves, names and deletion checks; the window shows what this returns.
 
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -64,5 +65,7 @@ public:
     static bool removeAddressLine(ItemKind kind, const QString &name, QStringList &addressLines);
 
 private:
+    Workspace files() const { return Workspace(m_workspace); }
+
     QString m_workspace;
 };

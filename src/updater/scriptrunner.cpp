@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "storage/codecs.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 #include "updater/confine.h"
 #include "updater/extractor.h"
 #include "updater/updatelist.h"
@@ -53,14 +54,14 @@ ScriptRunner::ScriptRunner(const QString &programFolder, platform::Shell *shell,
       m_shell(shell), m_extractor(extractor) {}
 
 QString ScriptRunner::upTxt() const {
-    return m_folder + QStringLiteral("update/up.txt");
+    return Workspace(m_folder).updateScriptFile();
 }
 QString ScriptRunner::upPos() const {
-    return m_folder + QStringLiteral("update/up.pos");
+    return Workspace(m_folder).scriptPositionFile();
 }
 
 bool ScriptRunner::hasSavedScript(const QString &programFolder) {
-    return QFileInfo::exists(programFolder + QStringLiteral("update/up.txt"));
+    return QFileInfo::exists(Workspace(programFolder).updateScriptFile());
 }
 
 void ScriptRunner::start(const QStringList &script, int firstLine) {
@@ -69,7 +70,7 @@ void ScriptRunner::start(const QStringList &script, int firstLine) {
     m_busy = false;
     m_wait = 0;
     m_running = true;
-    QDir().mkpath(m_folder + QStringLiteral("update"));
+    QDir().mkpath(Workspace(m_folder).updateFolder());
     saveTextFile(upTxt(), m_script);
     saveJournal(m_i);
 }

@@ -2,6 +2,7 @@
 
 #include "storage/codecs.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 #include "updater/confine.h"
 #include "updater/scriptline.h"
 
@@ -137,7 +138,7 @@ QStringList buildScript(const UpdateList &list, const QList<int> &chosen) {
 }
 
 static QString vsIni(const QString &programFolder) {
-    return programFolder + QStringLiteral("update/vs.ini");
+    return Workspace(programFolder).versionFile();
 }
 
 int readVersion(const QString &programFolder) {

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "storage/codecs.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,11 +24,11 @@ UpdateSession::UpdateSession(const QString &programFolder, platform::Downloader 
     : QObject(parent), m_folder(programFolder), m_downloader(downloader) {}
 
 QString UpdateSession::listPath() const {
-    return m_folder + QStringLiteral("update/upd.txt");
+    return Workspace(m_folder).updateListFile();
 }
 
 QString UpdateSession::packagePath(const QString &programFolder, const QString &crc) {
-    return programFolder + QStringLiteral("update/") + crc + QStringLiteral(".upd");
+    return Workspace(programFolder).packageFile(crc);
 }
 
 bool UpdateSession::isRequired(int number) const {
@@ -61,7 +62,7 @@ void UpdateSession::checkReply(const QString &payload) {
         return;
     }
     m_listMode = true;
-    QDir().mkpath(m_folder + QStringLiteral("update"));
+    QDir().mkpath(Workspace(m_folder).updateFolder());
     QPointer<UpdateSession> self(this);
     m_downloader->download(
         address, listPath(), [](qint64, qint64) {},

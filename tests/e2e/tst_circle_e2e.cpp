@@ -11,8 +11,11 @@
 #include "shell/ui/publishpanel.h"
 #include "shell/ui/sellercirclebinder.h"
 #include "shell/ui/sellercirclepanel.h"
+#include "shop/shopmodel.h"
 #include "support/fakeplatform.h"
+#include "support/logincontrols.h"
 #include "support/ports.h"
+#include "support/programrun.h"
 #include "support/serviceadmin.h"
 #include "support/workspace.h"
 
@@ -36,6 +39,7 @@ private:
     struct Client {
         TestWorkspace ws;
         FakePlatform fake = makeFakePlatform();
+        std::unique_ptr<ShopModel> shop;
         std::unique_ptr<TForm1> form;
     };
     std::unique_ptr<Client> loggedIn(const QString &merchant, const QString &account,
@@ -99,13 +103,13 @@ TestCircleEndToEnd::loggedIn(const QString &merchant, const QString &account, co
                     "\r\nclient=" + QByteArray::number(freePort(QAbstractSocket::UdpSocket)) +
                     "\r\nupload=" + QByteArray::number(freePort(QAbstractSocket::UdpSocket)) +
                     "\r\nads=" + QByteArray::number(m_ads) + "\r\n");
-    c->form = std::make_unique<TForm1>(c->fake.bundle, c->ws.path());
+    startMainWindow(c->shop, c->form, c->fake.bundle, c->ws.path());
     c->form->show();
     TForm1 *f = c->form.get();
-    f->Panel3->Edit18->setText(merchant);
-    f->Panel3->Edit9->setText(account);
-    f->Panel3->Edit20->setText(password);
-    QTest::mouseClick(f->Panel3->Button13, Qt::LeftButton);
+    LoginControls(f->Panel3).Edit18->setText(merchant);
+    LoginControls(f->Panel3).Edit9->setText(account);
+    LoginControls(f->Panel3).Edit20->setText(password);
+    QTest::mouseClick(LoginControls(f->Panel3).Button13, Qt::LeftButton);
     if (!QTest::qWaitFor([f] { return !f->loginViewShowing(); }, 10000))
         return nullptr;
     return c;

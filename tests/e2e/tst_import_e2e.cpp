@@ -11,7 +11,10 @@
 #include "storage/ansi.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
+#include "support/logincontrols.h"
+#include "support/ordercontrols.h"
 #include "support/ports.h"
+#include "support/programrun.h"
 #include "support/serviceadmin.h"
 #include "support/workspace.h"
 
@@ -55,6 +58,7 @@ private:
     struct Station {
         TestWorkspace ws;
         FakePlatform fake = makeFakePlatform();
+        std::unique_ptr<ShopModel> shop;
         std::unique_ptr<TForm1> form;
     };
     bool start(Station *s, const QString &account, const QString &password);
@@ -102,12 +106,12 @@ bool TestImportEndToEnd::start(Station *s, const QString &account, const QString
                     "\r\nclient=" + QByteArray::number(freePort(QAbstractSocket::UdpSocket)) +
                     "\r\nupload=" + QByteArray::number(m_upload) +
                     "\r\nads=" + QByteArray::number(freePort(QAbstractSocket::UdpSocket)) + "\r\n");
-    s->form = std::make_unique<TForm1>(s->fake.bundle, s->ws.path());
+    startMainWindow(s->shop, s->form, s->fake.bundle, s->ws.path());
     s->form->show();
-    s->form->Panel3->Edit18->setText(m_merchant);
-    s->form->Panel3->Edit9->setText(account);
-    s->form->Panel3->Edit20->setText(password);
-    QTest::mouseClick(s->form->Panel3->Button13, Qt::LeftButton);
+    LoginControls(s->form->Panel3).Edit18->setText(m_merchant);
+    LoginControls(s->form->Panel3).Edit9->setText(account);
+    LoginControls(s->form->Panel3).Edit20->setText(password);
+    QTest::mouseClick(LoginControls(s->form->Panel3).Button13, Qt::LeftButton);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 10000 && s->form->loginViewShowing())
@@ -116,7 +120,7 @@ bool TestImportEndToEnd::start(Station *s, const QString &account, const QString
 }
 
 bool TestImportEndToEnd::waitStatus(Station *s, QPushButton *button, const QString &done) {
-    QLabel *status = s->form->Panel2->Label11;
+    QLabel *status = OrderControls(s->form->Panel2).Label11;
     status->clear();
     QTest::mouseClick(button, Qt::LeftButton);
     QElapsedTimer t;
@@ -163,7 +167,7 @@ void TestImportEndToEnd::importedSheetIsUploaded() {
     QCOMPARE(a.form->StringGrid1->rowCount(), 1 + accepted + 1);
     QCOMPARE(a.form->StringGrid1->cell(1, accepted + 1), QString::number(accepted));
 
-    QVERIFY(waitStatus(&a, a.form->Panel2->Button8, QStringLiteral("同步状态：上传完成！")));
+    QVERIFY(waitStatus(&a, OrderControls(a.form->Panel2).Button8, QStringLiteral("同步状态：上传完成！")));
     QCOMPARE(readTextLines(a.ws.file(QStringLiteral("up.upd"))), QStringList());
     QVERIFY(readTextLines(a.ws.file(QStringLiteral("update.upd"))).size() >= accepted);
     const QStringList products = a.form->shopModel()->products(), stock = a.form->shopModel()->stock();
@@ -174,7 +178,8 @@ void TestImportEndToEnd::importedSheetIsUploaded() {
 
     Station b;
     QVERIFY(start(&b, "bob", "pw"));
-    QVERIFY(waitStatus(&b, b.form->Panel2->Button9, QStringLiteral("同步状态：下载完成，信息已更新！")));
+    QVERIFY(waitStatus(&b, OrderControls(b.form->Panel2).Button9,
+                       QStringLiteral("同步状态：下载完成，信息已更新！")));
     QCOMPARE(b.form->shopModel()->products(), products);
     if (sendsStock)
         QCOMPARE(b.form->shopModel()->stock().mid(1), stock.mid(1));

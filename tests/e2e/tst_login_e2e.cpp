@@ -4,10 +4,14 @@
 #include "shared/ui/controls.h"
 #include "shell/ui/loginpanel.h"
 #include "shell/ui/mainwindow.h"
+#include "shop/shopmodel.h"
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/productpanel.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
+#include "support/logincontrols.h"
+#include "support/ordercontrols.h"
+#include "support/programrun.h"
 #include "support/workspace.h"
 
 #include "support/pgcluster.h"
@@ -66,6 +70,7 @@ private:
     struct Client {
         TestWorkspace ws;
         FakePlatform fake = makeFakePlatform();
+        std::unique_ptr<ShopModel> shop;
         std::unique_ptr<TForm1> form;
     };
     std::unique_ptr<Client> open(const QString &cfg = {});
@@ -149,17 +154,17 @@ std::unique_ptr<TestLoginEndToEnd::Client> TestLoginEndToEnd::open(const QString
     c->ws.write(QStringLiteral("hosts.ini"), hosts);
     if (!cfg.isEmpty())
         saveTextFile(c->ws.file(QStringLiteral("cfg.cfg")), cfg.split(QLatin1Char('\n')));
-    c->form = std::make_unique<TForm1>(c->fake.bundle, c->ws.path());
+    startMainWindow(c->shop, c->form, c->fake.bundle, c->ws.path());
     c->form->show();
     return c;
 }
 
 void TestLoginEndToEnd::login(TForm1 *form, const QString &merchant, const QString &account,
                               const QString &password) {
-    form->Panel3->Edit18->setText(merchant);
-    form->Panel3->Edit9->setText(account);
-    form->Panel3->Edit20->setText(password);
-    QTest::mouseClick(form->Panel3->Button13, Qt::LeftButton);
+    LoginControls(form->Panel3).Edit18->setText(merchant);
+    LoginControls(form->Panel3).Edit9->setText(account);
+    LoginControls(form->Panel3).Edit20->setText(password);
+    QTest::mouseClick(LoginControls(form->Panel3).Button13, Qt::LeftButton);
 }
 
 // Nothing listens on the service port: the login says so after a few seconds and may be tried again.
@@ -169,11 +174,11 @@ void TestLoginEndToEnd::serviceSilent() {
     auto c = open();
     m_udp = live;
     login(c->form.get(), m_merchant, QStringLiteral("demo"), QStringLiteral("demo123"));
-    QVERIFY(!c->form->Panel3->Button13->isEnabled());
+    QVERIFY(!LoginControls(c->form->Panel3).Button13->isEnabled());
     const QString text = QStringLiteral("登录失败：服务器没有回应，请检查网络连接或使用本地模式！");
     QTRY_COMPARE_WITH_TIMEOUT(c->fake.dialogs->texts(FakeDialogs::Information), QStringList{text}, 15000);
     QVERIFY(c->form->loginViewShowing());
-    QVERIFY(c->form->Panel3->Button13->isEnabled());
+    QVERIFY(LoginControls(c->form->Panel3).Button13->isEnabled());
 }
 
 void TestLoginEndToEnd::refusals_data() {
@@ -204,7 +209,7 @@ void TestLoginEndToEnd::refusals() {
     login(c->form.get(), merchant.isEmpty() ? m_merchant : merchant, account, password);
     QTRY_COMPARE(c->fake.dialogs->texts(FakeDialogs::Information), QStringList{message});
     QVERIFY(c->form->loginViewShowing());
-    QVERIFY(c->form->Panel3->Button13->isEnabled());
+    QVERIFY(LoginControls(c->form->Panel3).Button13->isEnabled());
 }
 
 void TestLoginEndToEnd::successThenCurrentConfig() {
@@ -215,7 +220,7 @@ void TestLoginEndToEnd::successThenCurrentConfig() {
     QCOMPARE(f->windowTitle(), QStringLiteral("Quillmart 演示小店[未认证] - demo"));
     QCOMPARE(items(f->ListBox1), QStringList({"0|未分类商品", "1|服装", "2|鞋帽"}));
     QCOMPARE(items(f->Panel1->ComboBox3), QStringList({"0|未分类商品", "1|服装", "2|鞋帽"}));
-    QVERIFY(f->Panel2->Button8->isEnabled() && f->Panel2->Button9->isEnabled());
+    QVERIFY(OrderControls(f->Panel2).Button8->isEnabled() && OrderControls(f->Panel2).Button9->isEnabled());
     QVERIFY(c->fake.dialogs->shown.isEmpty());
     QStringList cfg = readTextLines(c->ws.file(QStringLiteral("cfg.cfg")));
     QCOMPARE(cfg.value(0), QStringLiteral("0123456789"));
@@ -240,7 +245,7 @@ void TestLoginEndToEnd::successThenCurrentConfig() {
     cfg[1] = QStringLiteral("1}1}本地店名");
     QVERIFY(saveTextFile(c->ws.file(QStringLiteral("cfg.cfg")), cfg));
     c->fake.dialogs->clear();
-    c->form = std::make_unique<TForm1>(c->fake.bundle, c->ws.path());
+    startMainWindow(c->shop, c->form, c->fake.bundle, c->ws.path());
     c->form->show();
     login(c->form.get(), m_merchant, QStringLiteral("demo"), QStringLiteral("demo123"));
     QTRY_VERIFY(!c->form->loginViewShowing());
@@ -259,17 +264,18 @@ void TestLoginEndToEnd::incompatibleData() {
 void TestLoginEndToEnd::localMode() {
     auto c = open();
     TForm1 *f = c->form.get();
-    f->Panel3->Edit18->setText(QStringLiteral("123"));
-    QTest::mouseClick(f->Panel3->CheckBox2, Qt::LeftButton);
-    QVERIFY(f->Panel3->Edit18->text().isEmpty() && f->Panel3->Edit18->isReadOnly());
-    QVERIFY(!f->Panel3->CheckBox1->isEnabled());
-    QTest::mouseClick(f->Panel3->Button13, Qt::LeftButton);
+    LoginControls(f->Panel3).Edit18->setText(QStringLiteral("123"));
+    QTest::mouseClick(LoginControls(f->Panel3).CheckBox2, Qt::LeftButton);
+    QVERIFY(LoginControls(f->Panel3).Edit18->text().isEmpty() &&
+            LoginControls(f->Panel3).Edit18->isReadOnly());
+    QVERIFY(!LoginControls(f->Panel3).CheckBox1->isEnabled());
+    QTest::mouseClick(LoginControls(f->Panel3).Button13, Qt::LeftButton);
     QVERIFY(!f->loginViewShowing());
     QCOMPARE(f->windowTitle(), QStringLiteral("Quillmart 本地模式"));
-    QCOMPARE(f->Panel3->Edit18->text(), QStringLiteral("0"));
-    QCOMPARE(f->Panel3->Edit9->text(), QStringLiteral("0"));
+    QCOMPARE(LoginControls(f->Panel3).Edit18->text(), QStringLiteral("0"));
+    QCOMPARE(LoginControls(f->Panel3).Edit9->text(), QStringLiteral("0"));
     QCOMPARE(f->startValues().imageSettings.value(0), QStringLiteral("0"));
-    QVERIFY(!f->Panel2->Button8->isEnabled());
+    QVERIFY(!OrderControls(f->Panel2).Button8->isEnabled());
 }
 
 void TestLoginEndToEnd::bannerAndRequiredUpdate() {
@@ -280,13 +286,14 @@ void TestLoginEndToEnd::bannerAndRequiredUpdate() {
     QCOMPARE(admin({"set-update", "--info", "http://127.0.0.1/update/vs.ini}1A2B3C4D"}), 0);
     auto c = open();
     TForm1 *f = c->form.get();
-    QTRY_COMPARE(f->Panel3->Label36->text(), QStringLiteral("有必要更新，点击此处启动升级程序！"));
-    QVERIFY(!f->Panel3->Button13->isEnabled());
+    QTRY_COMPARE(LoginControls(f->Panel3).Label36->text(),
+                 QStringLiteral("有必要更新，点击此处启动升级程序！"));
+    QVERIFY(!LoginControls(f->Panel3).Button13->isEnabled());
     QCOMPARE(c->fake.downloader->requests.size(), 1);
     QCOMPARE(c->fake.downloader->requests.first().url,
              QStringLiteral("http://127.0.0.1:%1/banner.png").arg(m_http));
     QCOMPARE(c->fake.downloader->requests.first().target, c->ws.file(QStringLiteral("default/ad.png")));
-    QTest::mouseClick(f->Panel3->Label36, Qt::LeftButton);
+    QTest::mouseClick(LoginControls(f->Panel3).Label36, Qt::LeftButton);
     QCOMPARE(c->fake.shell->startedNames(), QStringList{"update.exe"});
     QCOMPARE(admin({"set-update", "--info", "0"}), 0);
     QCOMPARE(admin({"set-banner", "--none"}), 0);

@@ -20,6 +20,9 @@
 #include "storage/ansi.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
+#include "support/logincontrols.h"
+#include "support/ordercontrols.h"
+#include "support/programrun.h"
 #include "support/workspace.h"
 
 #include "support/pgcluster.h"
@@ -89,6 +92,7 @@ private:
     struct Station {
         TestWorkspace ws;
         FakePlatform fake = makeFakePlatform();
+        std::unique_ptr<ShopModel> shop;
         std::unique_ptr<TForm1> form;
     };
     int admin(const QStringList &args, QString *out = nullptr);
@@ -173,15 +177,15 @@ bool TestSyncEndToEnd::start(Station *s, const QString &account, const QString &
         "\r\nupload=" + QByteArray::number(m_upload) +
         "\r\nads=" + QByteArray::number(freePort(QAbstractSocket::UdpSocket)) + "\r\n";
     s->ws.write(QStringLiteral("hosts.ini"), hosts);
-    s->form = std::make_unique<TForm1>(s->fake.bundle, s->ws.path());
+    startMainWindow(s->shop, s->form, s->fake.bundle, s->ws.path());
     s->form->show();
     // Resends count ticks of Timer1; short ticks keep the loss round quick.
     if (auto *timer = s->form->findChild<QTimer *>(QStringLiteral("Timer1")))
         timer->setInterval(100);
-    s->form->Panel3->Edit18->setText(m_merchant);
-    s->form->Panel3->Edit9->setText(account);
-    s->form->Panel3->Edit20->setText(password);
-    QTest::mouseClick(s->form->Panel3->Button13, Qt::LeftButton);
+    LoginControls(s->form->Panel3).Edit18->setText(m_merchant);
+    LoginControls(s->form->Panel3).Edit9->setText(account);
+    LoginControls(s->form->Panel3).Edit20->setText(password);
+    QTest::mouseClick(LoginControls(s->form->Panel3).Button13, Qt::LeftButton);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 10000 && s->form->loginViewShowing())
@@ -190,10 +194,10 @@ bool TestSyncEndToEnd::start(Station *s, const QString &account, const QString &
 }
 
 bool TestSyncEndToEnd::startLocal(Station *s) {
-    s->form = std::make_unique<TForm1>(s->fake.bundle, s->ws.path());
+    startMainWindow(s->shop, s->form, s->fake.bundle, s->ws.path());
     s->form->show();
-    s->form->Panel3->CheckBox2->click();
-    QTest::mouseClick(s->form->Panel3->Button13, Qt::LeftButton);
+    LoginControls(s->form->Panel3).CheckBox2->click();
+    QTest::mouseClick(LoginControls(s->form->Panel3).Button13, Qt::LeftButton);
     return QTest::qWaitFor([&] { return !s->form->loginViewShowing(); }, 5000);
 }
 
@@ -225,14 +229,14 @@ void TestSyncEndToEnd::stop(Station *s) {
 }
 
 bool TestSyncEndToEnd::uploadAll(Station *s) {
-    QLabel *status = s->form->Panel2->Label11;
+    QLabel *status = OrderControls(s->form->Panel2).Label11;
     const QString done = QStringLiteral("同步状态：上传完成！");
     const QString failed = QStringLiteral("同步状态：请求失败，请检查网络连接！");
     // A lost upload start shows nothing until the wait for its grant runs out; the user presses again
     // sooner, as after a failure.
     for (int attempt = 0; attempt < 30; ++attempt) {
         status->clear();
-        QTest::mouseClick(s->form->Panel2->Button8, Qt::LeftButton);
+        QTest::mouseClick(OrderControls(s->form->Panel2).Button8, Qt::LeftButton);
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 20000 && status->text() != done && status->text() != failed &&
@@ -245,9 +249,9 @@ bool TestSyncEndToEnd::uploadAll(Station *s) {
 }
 
 bool TestSyncEndToEnd::update(Station *s) {
-    QLabel *status = s->form->Panel2->Label11;
+    QLabel *status = OrderControls(s->form->Panel2).Label11;
     status->clear();
-    QTest::mouseClick(s->form->Panel2->Button9, Qt::LeftButton);
+    QTest::mouseClick(OrderControls(s->form->Panel2).Button9, Qt::LeftButton);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 10000 && !status->text().contains(QStringLiteral("下载完成")) &&
@@ -270,7 +274,7 @@ void TestSyncEndToEnd::stayInStep() {
     saveTextFile(a.ws.file("stock.data"), {"000000000000000000", "AAAAAAAA5", "BBBBBBBB12"});
     QVERIFY(start(&a, "alice", "a1"));
     QCOMPARE(a.form->shopModel()->products().size(), 2);
-    QVERIFY(a.form->Panel2->Button8->isEnabled());
+    QVERIFY(OrderControls(a.form->Panel2).Button8->isEnabled());
     QVERIFY(uploadAll(&a));
     // The "9" went as the stock's base line and one piece.
     QCOMPARE(readTextLines(a.ws.file("update.upd")).size(), lines.size() + 1);
@@ -282,7 +286,8 @@ void TestSyncEndToEnd::stayInStep() {
     QVERIFY(start(&b, "bob", "b2"));
     QVERIFY(b.form->shopModel()->products().isEmpty());
     QVERIFY(update(&b));
-    QCOMPARE(b.form->Panel2->Label11->text(), QStringLiteral("同步状态：下载完成，信息已更新！"));
+    QCOMPARE(OrderControls(b.form->Panel2).Label11->text(),
+             QStringLiteral("同步状态：下载完成，信息已更新！"));
     QCOMPARE(b.form->shopModel()->products(), products);
     QCOMPARE(b.form->shopModel()->orders(), orders);
     QCOMPARE(b.form->shopModel()->suppliers(), suppliers);
@@ -304,7 +309,8 @@ void TestSyncEndToEnd::stayInStep() {
     QCOMPARE(readTextLines(a.ws.file("update.upd")), QStringList{});
     // In step: the next check finds nothing to fetch.
     QVERIFY(update(&a));
-    QCOMPARE(a.form->Panel2->Label11->text(), QStringLiteral("同步状态：本地数据与云数据一致！"));
+    QCOMPARE(OrderControls(a.form->Panel2).Label11->text(),
+             QStringLiteral("同步状态：本地数据与云数据一致！"));
     stop(&a);
 }
 
@@ -432,7 +438,7 @@ void TestSyncEndToEnd::postedStockReachesOtherStation() {
                                        "0" + hat + "1&0|" + hat + "}毛线帽}5/12}http://b}1/供货商}正常"});
     // alice is the shop's first account: work account 1, whose postings carry the shop's stock.
     QVERIFY(start(&a, "alice", "a1"));
-    QCOMPARE(a.form->Panel3->Edit9->text(), QStringLiteral("1"));
+    QCOMPARE(LoginControls(a.form->Panel3).Edit9->text(), QStringLiteral("1"));
 
     // A purchase of 7 scarves and 3 hats, posted through the document area.
     DocumentPanel *d = a.form->Panel6;
@@ -457,7 +463,7 @@ void TestSyncEndToEnd::postedStockReachesOtherStation() {
     stop(&a);
 
     QVERIFY(start(&b, "bob", "b2"));
-    QCOMPARE(b.form->Panel3->Edit9->text(), QStringLiteral("2"));
+    QCOMPARE(LoginControls(b.form->Panel3).Edit9->text(), QStringLiteral("2"));
     QVERIFY(update(&b));
     QCOMPARE(stockShownFor(b.form.get(), scarf), QStringLiteral("7"));
     QCOMPARE(stockShownFor(b.form.get(), hat), QStringLiteral("3"));
@@ -622,7 +628,7 @@ void TestSyncEndToEnd::stockOfThreeStationsAddsUp() {
     QVERIFY(uploadAll(&b));
 
     QVERIFY(start(&c, "carol", "c3"));
-    QCOMPARE(c.form->Panel3->Edit9->text(), QStringLiteral("3"));
+    QCOMPARE(LoginControls(c.form->Panel3).Edit9->text(), QStringLiteral("3"));
     // The login's download keeps the local posting on top of what the others sent.
     QVERIFY(updateRetrying(&c));
     QCOMPARE(readTextLines(c.ws.file("stock.data")).filter(item), QStringList{item + "14"});
@@ -660,18 +666,18 @@ void TestSyncEndToEnd::serviceDownFailsClearly() {
     saveTextFile(a.ws.file("up.upd"), pending);
     QVERIFY(start(&a, "alice", "a1"));
     QVERIFY(update(&a));
-    OrderPanel *p = a.form->Panel2;
-    QVERIFY(p->Shape2->width() > 0);
+    const OrderControls p(a.form->Panel2);
+    QVERIFY(p.Shape2->width() > 0);
 
     // The service goes away: its ports are closed and nothing answers.
     stopService();
     a.form->syncFlow()->setReplyTimeout(300);
-    QTest::mouseClick(upload ? p->Button8 : p->Button9, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(p->Label11->text(), kRequestFailed, 5000);
-    QCOMPARE(p->Shape2->width(), 0);
-    QCOMPARE(p->Shape2->brushColor(), QColor(255, 255, 0));
-    QVERIFY(p->Button8->isEnabled());
-    QVERIFY(p->Button9->isEnabled());
+    QTest::mouseClick(upload ? p.Button8 : p.Button9, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(p.Label11->text(), kRequestFailed, 5000);
+    QCOMPARE(p.Shape2->width(), 0);
+    QCOMPARE(p.Shape2->brushColor(), QColor(255, 255, 0));
+    QVERIFY(p.Button8->isEnabled());
+    QVERIFY(p.Button9->isEnabled());
     QCOMPARE(a.form->shopModel()->pending(), pending);
     QCOMPARE(readTextLines(a.ws.file("up.upd")), pending);
     stop(&a);

@@ -71,14 +71,30 @@ fi
 in_root systemd-analyze verify /lib/systemd/system/shopservice.service || fail "the unit does not verify"
 
 # Free loopback ports: the service's four and the client's own two.
-free_port() {
-    local p
+# Ports are claimed as the other tests claim theirs: an flock on a file named after the port, held
+# until this script ends, so a test beside it cannot draw one of them before the service binds it.
+claims=${TMPDIR:-/tmp}/quillmart-test-ports
+mkdir -p "$claims"
+claim() {
+    local fd
+    exec {fd}>>"$claims/$1" || return 1
+    if flock -n "$fd" && ! ss -Hlnu "sport = :$1" | grep -q . && ! ss -Hlnt "sport = :$1" | grep -q .; then
+        return 0
+    fi
+    exec {fd}>&-
+    return 1
+}
+# pick VAR [COUNT]: VAR gets the first of COUNT neighbouring ports, all claimed.
+pick() {
+    local p i n=${2:-1} ok
     while :; do
         p=$((10100 + RANDOM % 9890)) # below the ephemeral range, as the other tests draw theirs
-        ss -Hlnu "sport = :$p" | grep -q . || ss -Hlnt "sport = :$p" | grep -q . || { echo "$p"; return; }
+        ok=1
+        for ((i = 0; i < n; i++)); do claim $((p + i)) || { ok=0; break; }; done
+        [ "$ok" = 1 ] && { printf -v "$1" %s "$p"; return; }
     done
 }
-udp=$(free_port); upload=$((udp + 1)); ads=$((udp + 2)); http=$(free_port); client=$(free_port); upd=$(free_port)
+pick udp 3; upload=$((udp + 1)); ads=$((udp + 2)); pick http; pick client; pick upd
 
 step "starting shopservice as its unit does"
 exec_start=$(sed -n 's/^ExecStart=//p' "$root/lib/systemd/system/shopservice.service")

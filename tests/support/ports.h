@@ -66,7 +66,8 @@ inline quint16 freePort(QAbstractSocket::SocketType type) {
 
 // A base port for tools/cluster with `instances` instances: the balancer's ports (base..base+3),
 // the database's socket number (base+9) and each instance's block (base+10k..base+10k+3), all free
-// over UDP and TCP at the moment of asking, the base claimed as freePort claims its ports. 0 when no such base was found.
+// over UDP and TCP at the moment of asking, the base claimed as freePort claims its ports. 0 when no such
+// base was found.
 inline quint16 freeClusterBase(int instances) {
     for (int tries = 0; tries < 50; ++tries) {
         const int base = 20000 + QRandomGenerator::global()->bounded(400) * 100;

@@ -22,8 +22,9 @@ struct ProgramRun {
         form3 = std::make_unique<TForm3>(fake.bundle);
         form6 = std::make_unique<TForm6>(fake.bundle);
         form7 = std::make_unique<TForm7>(fake.bundle);
-        form1 = std::make_unique<TForm1>(fake.bundle, ws.path(), nullptr, mode);
-        form4 = std::make_unique<TForm4>(fake.bundle, form1->shopModel());
+        shop = std::make_unique<ShopModel>(ws.path());
+        form1 = std::make_unique<TForm1>(fake.bundle, shop.get(), nullptr, mode);
+        form4 = std::make_unique<TForm4>(fake.bundle, shop.get());
         form1->setToolWindows(form2.get(), form3.get(), form4.get(), form6.get(), form7.get());
     }
 
@@ -39,6 +40,8 @@ struct ProgramRun {
     TForm1 &w() { return *form1; }
 
     FakePlatform fake;
+    // The shop model outlives every window, as in the program.
+    std::unique_ptr<ShopModel> shop;
     // Tool windows outlive the main window, as in the program.
     std::unique_ptr<TForm2> form2;
     std::unique_ptr<TForm3> form3;
@@ -47,3 +50,12 @@ struct ProgramRun {
     std::unique_ptr<TForm7> form7;
     std::unique_ptr<TForm1> form1;
 };
+
+// A start of the main window alone on folder: a window from an earlier start goes first, then its
+// shop model, as when that program ended.
+inline void startMainWindow(std::unique_ptr<ShopModel> &shop, std::unique_ptr<TForm1> &form,
+                            const platform::Platform &bundle, const QString &folder) {
+    form.reset();
+    shop = std::make_unique<ShopModel>(folder);
+    form = std::make_unique<TForm1>(bundle, shop.get());
+}

@@ -34,5 +34,28 @@ AddressPanel::AddressPanel(QWidget *parent) : QFrame(parent) {
         const int left = caption->geometry().right() + 3;
         field->setGeometry(left, field->y(), 258 - left, field->height());
     }
+    connect(Button14, &QPushButton::clicked, this, &AddressPanel::accepted);
+    connect(Edit4, &QLineEdit::returnPressed, this, &AddressPanel::accepted);
+    connect(Button15, &QPushButton::clicked, this, &QWidget::hide);
+    connect(Edit4, &QLineEdit::textEdited, this, &AddressPanel::addressEdited);
     hide();
+}
+
+void AddressPanel::open(const QString &address, const QStringList &listLines, const QString &fileName,
+                        bool marked) {
+    Edit4->setText(address);
+    Memo2->setPlainText(listLines.join(u'\n'));
+    Edit5->setText(fileName);
+    CheckBox3->setChecked(marked);
+    show();
+    raise();
+}
+
+QStringList AddressPanel::listLines() const {
+    const QString text = Memo2->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+bool AddressPanel::marked() const {
+    return CheckBox3->isChecked();
 }

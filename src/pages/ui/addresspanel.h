@@ -14,7 +14,16 @@ class AddressPanel : public QFrame {
     Q_OBJECT
 public:
     explicit AddressPanel(QWidget *parent);
+    // Shown on top with an image's address, the address list lines, its file name and mark.
+    void open(const QString &address, const QStringList &listLines, const QString &fileName, bool marked);
+    QStringList listLines() const;
+    bool marked() const;
 
+signals:
+    void addressEdited(const QString &address);
+    void accepted(); // "确 定" or Enter in the address
+
+private:
     QLineEdit *Edit4;
     QPlainTextEdit *Memo2;
     QLineEdit *Edit5;

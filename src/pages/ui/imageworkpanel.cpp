@@ -2,6 +2,7 @@
 
 #include "pages/croppage.h"
 #include "shared/ui/controls.h"
+#include "storage/workspacefiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -101,7 +102,7 @@ void ImageWorkPanel::setWorkspace(const QString &programFolder) {
     for (const QString &name : marks)
         PopupMenu1->addAction(name, this, [this, name] {
             QString error;
-            if (m_overlay.choose(m_folder + QStringLiteral("img/") + name, &error))
+            if (m_overlay.choose(Workspace(m_folder).decorationImage(name), &error))
                 showOverlay();
             else
                 message(error);
@@ -261,7 +262,7 @@ bool ImageWorkPanel::eventFilter(QObject *watched, QEvent *event) {
             message(error);
         else
             emit cropPageRequested(cropPageHtml(m_area.picture().size(), path),
-                                   m_folder + QStringLiteral("temp/"));
+                                   Workspace(m_folder).tempFolder());
         return true;
     }
     if (watched == Image1 && event->type() == QEvent::MouseButtonPress) {

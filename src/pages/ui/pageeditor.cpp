@@ -8,6 +8,7 @@
 #include "shared/ui/stringgrid.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 #include "templates/engine.h"
 #include "templates/templatestore.h"
 
@@ -104,17 +105,17 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(platf
         m_platform.dialogs->information(this, ProductImageList(m_folder, itemNumber()).exportAll());
     });
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TForm2::ListBox1DblClick);
-    connect(Panel4->Button14, &QPushButton::clicked, this, &TForm2::Button14Click);
-    connect(Panel4->Edit4, &QLineEdit::returnPressed, this, &TForm2::Button14Click);
-    connect(Panel4->Button15, &QPushButton::clicked, Panel4, &QWidget::hide);
-    connect(Panel4->Edit4, &QLineEdit::textEdited, this,
+    connect(Panel4, &AddressPanel::accepted, this, &TForm2::Button14Click);
+    connect(Panel4, &AddressPanel::addressEdited, this,
             [this](const QString &text) { m_addressDialog.setAddress(text); });
     ListBox1->installEventFilter(this);
     connect(ComboBox6, &QComboBox::currentIndexChanged, this, &TForm2::ComboBox6Change);
     connect(StringGrid1, &StringGrid::cellDoubleClicked, this, &TForm2::StringGrid1DblClick);
-    connect(textEditorPanel->Button10, &QPushButton::clicked, this, &TForm2::Button10Click);
-    connect(textEditorPanel->Button11, &QPushButton::clicked, this, &TForm2::Button11Click);
-    connect(textEditorPanel->Button12, &QPushButton::clicked, this, &TForm2::Button12Click);
+    connect(textEditorPanel, &TextEditorPanel::accepted, this, &TForm2::Button10Click);
+    connect(textEditorPanel, &TextEditorPanel::cancelled, this, &TForm2::Button11Click);
+    connect(textEditorPanel, &TextEditorPanel::saveAsClicked, this, &TForm2::Button12Click);
+    // In the read-only source view Space shows the source as a page.
+    connect(textEditorPanel, &TextEditorPanel::previewRequested, this, &TForm2::writePage);
     connect(Button7, &QPushButton::clicked, this, &TForm2::Button7Click);
     connect(Button8, &QPushButton::clicked, this, &TForm2::Button8Click);
     connect(Button9, &QPushButton::clicked, this, &TForm2::Button9Click);
@@ -127,12 +128,10 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(platf
         ComboBox7->setCurrentIndex(at);
         pickImage(at);
     });
-    connect(csvPanel->ComboBox8, &QComboBox::currentIndexChanged, this, &TForm2::csvGroupChosen);
-    connect(csvPanel->Button17, &QPushButton::clicked, this, &TForm2::csvConfirmed);
-    connect(csvPanel->Button18, &QPushButton::clicked, csvPanel, &QWidget::hide);
+    connect(csvPanel, &CsvGroupPanel::groupChosen, this, &TForm2::csvGroupChosen);
+    connect(csvPanel, &CsvGroupPanel::accepted, this, &TForm2::csvConfirmed);
     StringGrid1->installEventFilter(this);
     Edit6->installEventFilter(this);
-    textEditorPanel->Memo1->installEventFilter(this);
     arrange();
 }
 
@@ -141,9 +140,7 @@ void TForm2::setWorkspace(const QString &programFolder, const ProductLookup *pro
     m_products = products;
     ListBox2->clear();
     ListBox2->addItems(PageDocument::templateNames(m_folder));
-    const QSignalBlocker block(csvPanel->ComboBox8);
-    csvPanel->ComboBox8->clear();
-    csvPanel->ComboBox8->addItems(PageDocument::csvGroups(m_folder));
+    csvPanel->setGroups(PageDocument::csvGroups(m_folder));
     m_commonImages = PageDocument::commonImages(m_folder);
     imageWork->setWorkspace(m_folder);
 }
@@ -183,18 +180,13 @@ void TForm2::ListBox1DblClick() {
         return;
     m_addressDialog.open(PageData::entryFileName(item->text()), itemNumber(), m_product.imageLines,
                          m_product.imageEntries, m_doc.page());
-    Panel4->Edit4->setText(m_addressDialog.address());
-    Panel4->Memo2->setPlainText(m_addressDialog.listLines().join(u'\n'));
-    Panel4->Edit5->setText(m_addressDialog.fileName());
-    Panel4->CheckBox3->setChecked(m_addressDialog.marked());
-    Panel4->show();
-    Panel4->raise();
+    Panel4->open(m_addressDialog.address(), m_addressDialog.listLines(), m_addressDialog.fileName(),
+                 m_addressDialog.marked());
 }
 
 void TForm2::Button14Click() {
-    const QString text = Panel4->Memo2->toPlainText();
-    m_addressDialog.setListLines(text.isEmpty() ? QStringList() : text.split(u'\n'));
-    m_addressDialog.setMarked(Panel4->CheckBox3->isChecked());
+    m_addressDialog.setListLines(Panel4->listLines());
+    m_addressDialog.setMarked(Panel4->marked());
     ProductImageList images(m_folder, itemNumber());
     images.refresh();
     QString error;
@@ -206,7 +198,7 @@ void TForm2::Button14Click() {
 
 void TForm2::Button4Click() {
     const QString chosen = m_platform.dialogs->openFile(
-        this, QStringLiteral("载入图片"), m_folder + QStringLiteral("temp/"),
+        this, QStringLiteral("载入图片"), Workspace(m_folder).tempFolder(),
         QStringLiteral("图像文件(*.gif;*.jpg;*.jpeg;*.png;*.bmp)|*.gif;*.jpg;*.jpeg;*.png;*.bmp"));
     if (chosen.isEmpty())
         return;
@@ -229,13 +221,7 @@ void TForm2::showBrowser() {
 void TForm2::showEditor(bool editable) {
     browserPanel->hide();
     csvPanel->hide();
-    textEditorPanel->Memo1->setReadOnly(!editable);
-    textEditorPanel->Button10->setVisible(editable);
-    textEditorPanel->show();
-    textEditorPanel->raise();
-    // What is opened for editing is typed into straight away.
-    if (editable)
-        textEditorPanel->Memo1->setFocus();
+    textEditorPanel->open(editable);
 }
 
 void TForm2::hidePickers() {
@@ -273,6 +259,8 @@ void TForm2::ensureBrowser() {
     connect(WebBrowser1, &platform::BrowserView::navigationRequested, this, &TForm2::onNavigation);
     // Links with target="_blank" (image-map areas) open in the desktop's browser.
     WebBrowser1->openNewWindowsWith(m_platform.shell.get());
+    // A preview: the engine's memory goes back while the window is closed.
+    WebBrowser1->releaseEngineWhenHidden(true);
 }
 
 void TForm2::openProduct() {
@@ -348,7 +336,7 @@ void TForm2::ComboBox6Change(int index) {
         textEditorPanel->setLines(m_doc.section());
         m_target = name;
         m_targetIndex = index;
-        textEditorPanel->keepBreaksBox->setChecked(true);
+        textEditorPanel->setKeepBreaks(true);
         hidePickers();
         showEditor(true);
         return;
@@ -369,7 +357,7 @@ void TForm2::StringGrid1DblClick() {
     if (!item)
         return;
     m_lastRow = row;
-    textEditorPanel->keepBreaksBox->setChecked(item->keepBreaks);
+    textEditorPanel->setKeepBreaks(item->keepBreaks);
     textEditorPanel->setLines(item->lines);
     m_target = item->key;
     m_targetIndex = ComboBox6->currentIndex();
@@ -394,7 +382,7 @@ void TForm2::Button10Click() {
     if (lines.isEmpty())
         return;
     if (m_target == kRemarkTarget) {
-        const QString path = PageData(m_folder).productFolder(itemNumber()) + QStringLiteral("flag.txt");
+        const QString path = PageData(m_folder).remarkFile(itemNumber());
         if (!saveTextFile(path, lines))
             m_platform.dialogs->error(this, QStringLiteral("备注保存失败：") + path);
         showBrowser();
@@ -412,7 +400,7 @@ void TForm2::Button10Click() {
         return;
     }
     const PageDocument::Commit result =
-        m_doc.commitItem(m_target, lines, textEditorPanel->keepBreaksBox->isChecked(), m_targetIndex);
+        m_doc.commitItem(m_target, lines, textEditorPanel->keepBreaks(), m_targetIndex);
     if (result == PageDocument::Commit::Ignored)
         return;
     if (result == PageDocument::Commit::SectionMissing) {
@@ -484,7 +472,7 @@ void TForm2::showGallery(int page) {
     if (images.isEmpty())
         return;
     m_galleryPage = page;
-    const QString folder = m_folder + QStringLiteral("image/");
+    const QString folder = Workspace(m_folder).commonImageFolder();
     writePage(gallery::page(images, page, folder,
                             [&folder](const QString &name) { return QImageReader(folder + name).size(); }));
 }
@@ -522,7 +510,7 @@ void TForm2::showSource() {
     if (!lines)
         return;
     textEditorPanel->setLines(*lines);
-    textEditorPanel->keepBreaksBox->setChecked(false);
+    textEditorPanel->setKeepBreaks(false);
     m_target = PageDocument::sourceEntry();
     m_targetIndex = 0;
     showEditor(false);
@@ -568,7 +556,7 @@ void TForm2::Button19Click() {
     csvPanel->hide();
     hidePickers();
     StringGrid1->textModel()->setRows({QStringList(2)});
-    const QString path = PageData(m_folder).productFolder(itemNumber()) + QStringLiteral("flag.txt");
+    const QString path = PageData(m_folder).remarkFile(itemNumber());
     textEditorPanel->setLines(QFileInfo::exists(path) ? readTextLines(path) : QStringList());
     m_target = kRemarkTarget;
     showEditor(true);
@@ -577,25 +565,14 @@ void TForm2::Button19Click() {
 // ---- The CSV group panel ----
 
 void TForm2::Button21Click() {
-    {
-        const QSignalBlocker block(csvPanel->ComboBox8);
-        csvPanel->ComboBox8->setCurrentIndex(0);
-    }
-    csvPanel->clearGroup();
-    csvPanel->show();
-    csvPanel->raise();
+    // A group written out in the page ("{...}") is no group of the list.
     const QString group = m_doc.groupLine();
-    if (group.isEmpty() || group.startsWith(u'{'))
-        return;
-    const int at = csvPanel->ComboBox8->findText(group);
-    if (at > 0)
-        csvPanel->ComboBox8->setCurrentIndex(at);
+    csvPanel->open(group.startsWith(u'{') ? QString() : group);
 }
 
-void TForm2::csvGroupChosen(int index) {
+void TForm2::csvGroupChosen(int index, const QString &name) {
     QStringList lines;
-    if (index <= 0 ||
-        !TemplateStore(m_folder).load(ItemKind::CsvGroups, csvPanel->ComboBox8->itemText(index), lines)) {
+    if (index <= 0 || !TemplateStore(m_folder).load(ItemKind::CsvGroups, name, lines)) {
         csvPanel->clearGroup();
         return;
     }
@@ -603,7 +580,7 @@ void TForm2::csvGroupChosen(int index) {
 }
 
 void TForm2::csvConfirmed() {
-    m_doc.setGroup(csvPanel->ComboBox8->currentText());
+    m_doc.setGroup(csvPanel->chosenGroup());
     Button9Click();
     csvPanel->hide();
 }
@@ -638,12 +615,6 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event) {
         StringGrid1DblClick();
         return true;
     }
-    // In the read-only source view Space shows the source as a page.
-    if (watched == textEditorPanel->Memo1 && key->key() == Qt::Key_Space &&
-        textEditorPanel->Memo1->isReadOnly()) {
-        writePage(textEditorPanel->Memo1->toPlainText());
-        return true;
-    }
     return false;
 }
 
@@ -664,4 +635,8 @@ void TForm2::arrange() {
     csvPanel->setGeometry(StringGrid1->geometry());
     csvPanel->arrange();
     ListBox2->setGeometry(8, 389, 200, qMax(0, ch - 397));
+}
+
+void TForm2::captureScreen() {
+    Button3->click();
 }

@@ -60,6 +60,8 @@ public:
     void Button13Click();    // delete the selected image
     void ListBox1DblClick(); // the address dialog
     void Button14Click();    // accept the address dialog
+    // "截 屏", as the hot key asks for it.
+    void captureScreen();
 
     QPushButton *Button3;  // screen capture
     QPushButton *Button1;  // "粘 贴"
@@ -101,7 +103,7 @@ private:
     void filterChanged();
     void commitImage(const QString &reference);
     void onNavigation(const QUrl &url, bool &cancel);
-    void csvGroupChosen(int index);
+    void csvGroupChosen(int index, const QString &name);
     void csvConfirmed();
     std::optional<QStringList> render(int mode) const;
     QString folder() const { return m_folder; }

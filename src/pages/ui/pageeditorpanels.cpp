@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -19,6 +20,37 @@ TextEditorPanel::TextEditorPanel(QWidget *parent) : QFrame(parent) {
     Button10 = ui::button(this, QStringLiteral("Button10"), QStringLiteral("确 定"), QRect(0, 0, 80, 26));
     Button11 = ui::button(this, QStringLiteral("Button11"), QStringLiteral("取 消"), QRect(0, 0, 80, 26));
     Button12 = ui::button(this, QStringLiteral("Button12"), QStringLiteral("另 存 为"), QRect(0, 0, 80, 26));
+    connect(Button10, &QPushButton::clicked, this, &TextEditorPanel::accepted);
+    connect(Button11, &QPushButton::clicked, this, &TextEditorPanel::cancelled);
+    connect(Button12, &QPushButton::clicked, this, &TextEditorPanel::saveAsClicked);
+    Memo1->installEventFilter(this);
+}
+
+void TextEditorPanel::open(bool editable) {
+    Memo1->setReadOnly(!editable);
+    Button10->setVisible(editable);
+    show();
+    raise();
+    // What is opened for editing is typed into straight away.
+    if (editable)
+        Memo1->setFocus();
+}
+
+bool TextEditorPanel::keepBreaks() const {
+    return keepBreaksBox->isChecked();
+}
+
+void TextEditorPanel::setKeepBreaks(bool keep) {
+    keepBreaksBox->setChecked(keep);
+}
+
+bool TextEditorPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Memo1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space && Memo1->isReadOnly()) {
+        emit previewRequested(Memo1->toPlainText());
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void TextEditorPanel::arrange() {
@@ -47,7 +79,36 @@ CsvGroupPanel::CsvGroupPanel(QWidget *parent) : QFrame(parent) {
     StringGrid2 = new StringGrid(this, QStringLiteral("StringGrid2"), QRect(4, 30, 200, 100), 1, 2);
     Button17 = ui::button(this, QStringLiteral("Button17"), QStringLiteral("确 定"), QRect(0, 0, 70, 26));
     Button18 = ui::button(this, QStringLiteral("Button18"), QStringLiteral("取 消"), QRect(0, 0, 70, 26));
+    connect(ComboBox8, &QComboBox::currentIndexChanged, this,
+            [this](int index) { emit groupChosen(index, ComboBox8->itemText(index)); });
+    connect(Button17, &QPushButton::clicked, this, &CsvGroupPanel::accepted);
+    connect(Button18, &QPushButton::clicked, this, &QWidget::hide);
     hide();
+}
+
+void CsvGroupPanel::setGroups(const QStringList &names) {
+    const QSignalBlocker block(ComboBox8);
+    ComboBox8->clear();
+    ComboBox8->addItems(names);
+}
+
+void CsvGroupPanel::open(const QString &group) {
+    {
+        const QSignalBlocker block(ComboBox8);
+        ComboBox8->setCurrentIndex(0);
+    }
+    clearGroup();
+    show();
+    raise();
+    if (group.isEmpty())
+        return;
+    const int at = ComboBox8->findText(group);
+    if (at > 0)
+        ComboBox8->setCurrentIndex(at);
+}
+
+QString CsvGroupPanel::chosenGroup() const {
+    return ComboBox8->currentText();
 }
 
 void CsvGroupPanel::arrange() {

@@ -9,6 +9,9 @@
 #include <QOpenGLContext>
 #include <QTimer>
 #include <QVBoxLayout>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 QT_BEGIN_NAMESPACE
 // Exported by Qt GUI without a header; the web engine reads the same context.
@@ -129,6 +132,9 @@ void BrowserView::showEngineFailure(const QString &why) {
 
 void BrowserView::setHtml(const QString &html, const QString &baseFolder) {
     m_html = html;
+    m_htmlBase = baseFolder;
+    m_shown = Shown::Html;
+    m_restore = Shown::Nothing;
     if (!ensureEngine())
         return;
     m_writing = true;
@@ -141,6 +147,8 @@ void BrowserView::setHtml(const QString &html, const QString &baseFolder) {
 }
 
 void BrowserView::navigate(const QUrl &url) {
+    m_shown = Shown::Url;
+    m_restore = Shown::Nothing;
     if (!m_engine && url.toString() == QLatin1String("about:blank")) {
         m_pendingUrl = url;
         return;
@@ -184,6 +192,59 @@ void BrowserView::runJavaScript(const QString &script, std::function<void(const 
         return;
     }
     m_engine->runJavaScript(script, std::move(done));
+}
+
+void BrowserView::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    // Queued: a window hidden only for a moment (a change of its flags) keeps its page.
+    if (m_releaseWhenHidden && m_engine)
+        QTimer::singleShot(0, this, [this] {
+            if (!window()->isVisible())
+                releaseEngine();
+        });
+}
+
+void BrowserView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Queued: the window's own show may write a page of its own, which then wins.
+    if (m_restore != Shown::Nothing)
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                restorePage();
+        });
+}
+
+void BrowserView::releaseEngine() {
+    if (!m_engine)
+        return;
+    const QUrl at = m_engine->url();
+    // A written page that was left for another address comes back as that address.
+    const bool stillWritten =
+        m_shown == Shown::Html &&
+        (at.scheme() == QLatin1String("data") ||
+         at == QUrl::fromLocalFile(m_htmlBase.endsWith(u'/') ? m_htmlBase : m_htmlBase + u'/'));
+    m_restore = stillWritten ? Shown::Html : Shown::Url;
+    m_pendingUrl = at;
+    const bool wasLoading = m_loading;
+    m_engine.reset();
+    m_view = nullptr;
+    m_loading = false;
+    m_writing = false;
+    if (wasLoading)
+        emit loadFinished(false);
+#ifdef __GLIBC__
+    // What the engine freed sits in the heap until it is trimmed; the profile goes a moment later.
+    QTimer::singleShot(1000, qApp, [] { malloc_trim(0); });
+#endif
+}
+
+void BrowserView::restorePage() {
+    const Shown what = m_restore;
+    m_restore = Shown::Nothing;
+    if (what == Shown::Html)
+        setHtml(m_html, m_htmlBase);
+    else if (what == Shown::Url && !m_pendingUrl.isEmpty())
+        navigate(m_pendingUrl);
 }
 
 QVariant BrowserView::evaluate(const QString &script, int timeoutMs) {

@@ -50,6 +50,9 @@ public:
     void offerNewWindow(const QUrl &url);
     // New windows the page asks for (target="_blank" links) open in the desktop's browser.
     void openNewWindowsWith(Shell *shell);
+    // For previews: once the window is hidden the engine is handed back (its memory with it, and the
+    // shared profile with the last view), and the page is written again when the window comes back.
+    void releaseEngineWhenHidden(bool on) { m_releaseWhenHidden = on; }
 
 signals:
     // Before every navigation the page itself asks for (links, script, navigate()); set cancel to
@@ -59,8 +62,15 @@ signals:
     void newWindowRequested(const QUrl &url);
     void loadFinished(bool ok);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     class Host;
+    enum class Shown { Nothing, Html, Url };
+    void releaseEngine();
+    void restorePage();
     // False when the engine module could not be loaded; the view then shows why.
     bool ensureEngine();
     void showEngineFailure(const QString &why);
@@ -71,6 +81,10 @@ private:
     QLabel *m_message = nullptr;      // shown when there is no engine to be had
     QUrl m_pendingUrl;                // the address before the engine exists
     QString m_html;
+    QString m_htmlBase; // the folder m_html was written with
+    Shown m_shown = Shown::Nothing;
+    Shown m_restore = Shown::Nothing; // what to show again after a release
+    bool m_releaseWhenHidden = false;
     // The next data: navigation is our own setHtml (the engine loads only the last of quick rewrites).
     bool m_writing = false;
     bool m_loading = false;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <memory>
@@ -13,13 +14,37 @@ namespace {
 
 using platform::BrowserEngineHost;
 
+// The views share one profile (off the record, as the default one is), made with the first view and
+// deleted after the last, so that closing every page hands back what the profile holds.
+class SharedProfile {
+public:
+    static QWebEngineProfile *acquire() {
+        if (!s_profile)
+            s_profile = new QWebEngineProfile();
+        ++s_users;
+        return s_profile;
+    }
+    static void release() {
+        if (--s_users > 0)
+            return;
+        // Later: the pages of the last view are still being taken down.
+        s_profile->deleteLater();
+        s_profile = nullptr;
+    }
+
+private:
+    static inline QWebEngineProfile *s_profile = nullptr;
+    static inline int s_users = 0;
+};
+
 // Cleared when the engine goes, so nothing late (a script result, a popup) reaches a dead view.
 using HostRef = std::shared_ptr<BrowserEngineHost *>;
 
 // Stands in for a window a page asked for: it reports where the window would go and then goes away.
 class PopupCatcher : public QWebEnginePage {
 public:
-    PopupCatcher(HostRef host, QObject *parent) : QWebEnginePage(parent), m_host(std::move(host)) {
+    PopupCatcher(HostRef host, QWebEngineProfile *profile, QObject *parent)
+        : QWebEnginePage(profile, parent), m_host(std::move(host)) {
         // A page that never navigates must not linger.
         QTimer::singleShot(30000, this, &QObject::deleteLater);
     }
@@ -42,7 +67,8 @@ private:
 
 class InterceptingPage : public QWebEnginePage {
 public:
-    InterceptingPage(HostRef host, QObject *parent) : QWebEnginePage(parent), m_host(std::move(host)) {}
+    InterceptingPage(HostRef host, QWebEngineProfile *profile, QObject *parent)
+        : QWebEnginePage(profile, parent), m_host(std::move(host)) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override {
@@ -50,7 +76,7 @@ protected:
     }
     QWebEnginePage *createWindow(WebWindowType) override {
         // Parented to the view so it goes with it.
-        return *m_host ? new PopupCatcher(m_host, parent()) : nullptr;
+        return *m_host ? new PopupCatcher(m_host, profile(), parent()) : nullptr;
     }
 
 private:
@@ -62,7 +88,7 @@ public:
     WebEngine(QWidget *parent, BrowserEngineHost *host)
         : m_host(std::make_shared<BrowserEngineHost *>(host)), m_view(new QWebEngineView(parent)) {
         m_view->setObjectName(QStringLiteral("engineView"));
-        auto *page = new InterceptingPage(m_host, m_view);
+        auto *page = new InterceptingPage(m_host, SharedProfile::acquire(), m_view);
         // Our own schemes (copy:, img:, page:) must reach the navigation hook instead of being dropped.
         page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
         page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
@@ -81,6 +107,7 @@ public:
     ~WebEngine() override {
         *m_host = nullptr;
         delete m_view.data();
+        SharedProfile::release();
     }
 
     QWebEngineView *view() const override { return m_view; }

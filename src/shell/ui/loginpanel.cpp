@@ -7,6 +7,12 @@
 #include <QPixmap>
 #include <QPushButton>
 
+namespace {
+
+constexpr int kConfigTrackWidth = 138;
+
+} // namespace
+
 LoginPanel::LoginPanel(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel3"));
     setGeometry(0, 0, kWidth, kHeight);
@@ -50,7 +56,8 @@ LoginPanel::LoginPanel(QWidget *parent) : QFrame(parent) {
     Button13 =
         ui::button(this, QStringLiteral("Button13"), QStringLiteral("登 录"), QRect(150, 226, 100, 26));
 
-    Shape5 = new ShapeWidget(this, QStringLiteral("Shape5"), QRect(131, 255, 138, 5), Qt::white, Qt::gray);
+    Shape5 = new ShapeWidget(this, QStringLiteral("Shape5"), QRect(131, 255, kConfigTrackWidth, 5), Qt::white,
+                             Qt::gray);
     Shape6 = new ShapeWidget(this, QStringLiteral("Shape6"), QRect(131, 255, 0, 5), QColor(0, 255, 0),
                              QColor(0, 255, 0));
 
@@ -75,6 +82,12 @@ LoginPanel::LoginPanel(QWidget *parent) : QFrame(parent) {
     // Enter in any of the three fields presses the login button.
     for (QLineEdit *e : {Edit18, Edit9, Edit20})
         connect(e, &QLineEdit::returnPressed, Button13, &QPushButton::click);
+    connect(Button13, &QPushButton::clicked, this, &LoginPanel::loginClicked);
+    connect(CheckBox2, &QAbstractButton::clicked, this, &LoginPanel::CheckBox2Click);
+    connect(Image1, &ClickLabel::clicked, this, &LoginPanel::bannerClicked);
+    connect(Label35, &ClickLabel::clicked, this, &LoginPanel::registerClicked);
+    connect(Label56, &ClickLabel::clicked, this, &LoginPanel::passwordClicked);
+    connect(Label36, &ClickLabel::clicked, this, &LoginPanel::statusClicked);
 }
 
 bool LoginPanel::showBanner(const QString &path) {
@@ -84,4 +97,58 @@ bool LoginPanel::showBanner(const QString &path) {
     Image1->setPixmap(picture);
     Image1->resize(picture.size());
     return true;
+}
+
+login::Credentials LoginPanel::credentials() const {
+    return {Edit18->text(), Edit9->text(), Edit20->text()};
+}
+
+bool LoginPanel::rememberChecked() const {
+    return CheckBox1->isChecked();
+}
+
+void LoginPanel::showRemembered(const login::Credentials &credentials) {
+    Edit18->setText(credentials.merchant);
+    Edit9->setText(credentials.account);
+    Edit20->setText(credentials.password);
+    CheckBox1->setChecked(true);
+}
+
+void LoginPanel::showLocalModeFields() {
+    Edit18->setText(QStringLiteral("0"));
+    Edit9->setText(QStringLiteral("0"));
+}
+
+void LoginPanel::setWorkAccount(const QString &account) {
+    Edit9->setText(account);
+}
+
+void LoginPanel::showStatus(const QString &text, bool red) {
+    Label36->setText(text);
+    if (red) {
+        QPalette pal = Label36->palette();
+        pal.setColor(QPalette::WindowText, Qt::red);
+        Label36->setPalette(pal);
+    }
+}
+
+void LoginPanel::setLoginEnabled(bool enabled) {
+    Button13->setEnabled(enabled);
+}
+
+void LoginPanel::showConfigProgress(const TaskProgress &progress) {
+    Shape6->resize(progress.share(kConfigTrackWidth), Shape6->height());
+}
+
+// Local mode needs no account: the fields are emptied and locked, and nothing is remembered.
+void LoginPanel::CheckBox2Click() {
+    const bool local = CheckBox2->isChecked();
+    for (QLineEdit *e : {Edit18, Edit9, Edit20}) {
+        e->clear();
+        e->setReadOnly(local);
+    }
+    if (local)
+        CheckBox1->setChecked(false);
+    CheckBox1->setEnabled(!local);
+    emit localModeToggled(local);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The login view: the panel that fills the window until a login succeeds or local mode is entered.
-// Its controls are public so the login code of the main window can read and fill them.
+
+#include "shell/login.h"
+#include "shop/taskprogress.h"
 
 #include <QFrame>
 
@@ -22,6 +24,32 @@ public:
 
     // Draws the banner picture sized to the picture; false when the file is not an image.
     bool showBanner(const QString &path);
+
+    // What the three fields hold, and "记住资料".
+    login::Credentials credentials() const;
+    bool rememberChecked() const;
+    // Remembered credentials, with "记住资料" ticked.
+    void showRemembered(const login::Credentials &credentials);
+    // Local mode logs in as merchant "0", work account "0".
+    void showLocalModeFields();
+    void setWorkAccount(const QString &account);
+    // The status and notice line; a red notice stays red.
+    void showStatus(const QString &text, bool red = false);
+    void setLoginEnabled(bool enabled);
+    // The configuration download's bar over its track.
+    void showConfigProgress(const TaskProgress &progress);
+
+signals:
+    void loginClicked();
+    // "本地模式" ticked or cleared; the fields have been cleared and locked or unlocked already.
+    void localModeToggled(bool local);
+    void bannerClicked();
+    void registerClicked();
+    void passwordClicked();
+    void statusClicked();
+
+private:
+    void CheckBox2Click();
 
     ClickLabel *Image1;     // banner
     QLineEdit *Edit18;      // merchant number

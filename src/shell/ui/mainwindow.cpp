@@ -9,12 +9,17 @@
 #include "shared/ui/stringgrid.h"
 #include "shell/channel.h"
 #include "shell/hotkeysettings.h"
+#include "shell/httpclient.h"
 #include "shell/logincontroller.h"
 #include "shell/startup.h"
+#include "shell/synccontroller.h"
 #include "shell/ui/hotkeybinder.h"
 #include "shell/ui/loginpanel.h"
+#include "shell/ui/loginviewbinder.h"
 #include "shell/ui/publishpanel.h"
+#include "shell/ui/sellercirclebinder.h"
 #include "shell/ui/sellercirclepanel.h"
+#include "shell/ui/syncrowbinder.h"
 #include "shop/history.h"
 #include "shop/producttablemodel.h"
 #include "shop/reservedchars.h"
@@ -33,9 +38,9 @@
 #include "shop/ui/tidypanel.h"
 #include "storage/codecs.h"
 #include "storage/diskspace.h"
-#include "storage/settings.h"
 #include "storage/stamps.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 #include "templates/ui/editmanager.h"
 
 #include <QCheckBox>
@@ -46,15 +51,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
 
 namespace {
 
-// Where the working view was left, for the next start.
-constexpr char kPlacementFile[] = "window.ini";
+// Where the working view was left (window.ini), for the next start.
 const QString kPlacementKey = QStringLiteral("main/geometry");
 
 } // namespace
@@ -72,9 +75,9 @@ static const Qt::WindowFlags kWorkingViewFlags = Qt::Window | Qt::CustomizeWindo
                                                  Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                                                  Qt::WindowCloseButtonHint;
 
-TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent, StartMode mode)
-    : QWidget(parent), m_platform(bundle.withDefaults()), m_folder(folder),
-      m_shop(new ShopModel(folder, this)), m_context(std::make_unique<ShopContext>()) {
+TForm1::TForm1(platform::Platform bundle, ShopModel *shop, QWidget *parent, StartMode mode)
+    : QWidget(parent), m_platform(bundle.withDefaults()), m_folder(shop->programFolder()), m_shop(shop),
+      m_context(std::make_unique<ShopContext>()) {
     m_context->platform = m_platform;
     m_context->model = m_shop;
     m_context->reservedCheck = [this] { return reservedHit(); };
@@ -86,8 +89,6 @@ TForm1::TForm1(platform::Platform bundle, const QString &folder, QWidget *parent
     // The design-time size (1165×592); FormResize moves what depends on the client size.
     resize(1165, 592);
     Panel3 = new LoginPanel(this);
-    connect(Panel3->Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
-    connect(Panel3->CheckBox2, &QAbstractButton::clicked, this, &TForm1::CheckBox2Click);
     // The sync controller is made on first use: the login's refresh or the working view's sync row.
     const bool created = FormCreate();
     if (mode == StartMode::Whole) {
@@ -113,6 +114,7 @@ void TForm1::ensureWorkingParts() {
     if (m_workingBuilt || m_closed)
         return;
     m_workingBuilt = true;
+    loadDocumentHistory();
     m_workingView = new QWidget(this);
     m_workingView->setObjectName(QStringLiteral("WorkingView"));
     m_workingView->setGeometry(rect());
@@ -152,7 +154,7 @@ void TForm1::connectPanels() {
     new PackCommands(Panel2, context, [this] { return m_grid->markedItems(); });
     Panel5->attach(context);
     new ExportCommands(Panel2, Panel9, context, [this] { return m_grid->markedItems(); });
-    connect(Panel2->Button19, &QPushButton::clicked, Panel5, &TidyPanel::organise);
+    connect(Panel2, &OrderPanel::organiseClicked, Panel5, &TidyPanel::organise);
     Panel11->setDocumentSource([this] { return Panel6->printable(); });
     connect(Panel6, &DocumentPanel::printSettingsRequested, Panel11, &PrintSettingsPanel::open);
     fitGridColumns();
@@ -195,7 +197,7 @@ void TForm1::connectPanels() {
     });
     connect(Panel2, &OrderPanel::saleDocumentRequested, Panel6, &DocumentPanel::convertOrder);
     new AppKeyFilter(
-        Panel2, m_platform, [this] { return Form4 && Form4->isVisible(); }, this);
+        Panel2, [this] { return Form4 && Form4->isVisible(); }, this);
     if (Form2)
         m_grid->setPageEditorOpen(Form2->isVisible());
 }
@@ -279,7 +281,7 @@ void TForm1::buildWorkingControls() {
         Panel6->show();
         Panel6->reopened();
     });
-    connect(Panel6->Button38, &QPushButton::clicked, this, [this] {
+    connect(Panel6, &DocumentPanel::closeClicked, this, [this] {
         Panel6->hide();
         Panel10->show();
     });
@@ -296,106 +298,68 @@ void TForm1::buildWorkingControls() {
 }
 
 bool TForm1::FormCreate() {
-    // Everything below lives in the program folder; the shop model holds the block database.
-    const QString &programFolder = m_folder;
-
-    // The key that protects remembered credentials, and this run's transfer token.
-    m_start.credentialsKey = MD5Hex(QByteArray(settings::kCredentialsKeyConstant));
-    m_start.transferToken =
-        startup::transferToken(QRandomGenerator::global()->bounded(100000000u), shortStamp());
-
-    // Not certified until the service says so; hot keys are taken now, before the login view fills
-    // the window.
-    m_start.certified = QStringLiteral("0");
+    // Hot keys are taken first, before the login view fills the window.
     registerHotKeys();
     Panel3->setGeometry(rect());
+    if (!startup::prepareWorkspace(m_folder, *m_shop, &m_start, &m_startupError))
+        return false;
+    // Credentials the user asked to be remembered.
+    loginFlow();
+    m_loginView->restoreCredentials();
+    return true;
+}
 
-    // House ads start off; the version comes from the updater's record.
-    m_start.houseAds = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-    const startup::VersionInfo version =
-        startup::readVersion(programFolder + QStringLiteral("update/vs.ini"));
-    m_start.programVersion = version.number;
-    m_start.versionValid = version.valid;
-    m_start.updateStamp = version.updateStamp;
-
+// A shop's history (the index of its posted documents) can take far longer to read than the login
+// view takes to appear, and nothing on that view shows it.
+void TForm1::loadDocumentHistory() {
+    if (m_historyLoaded)
+        return;
+    m_historyLoaded = true;
     // The document index feeds the history list.
     m_shop->loadDocumentIndex();
     m_historyItems = history::items(m_shop->documentIndex());
-
-    // Old backups go, and the workspace files and folders are made where missing: without them
-    // nothing can be saved, so a failure stops the start.
-    startup::pruneBackups(programFolder + QStringLiteral("bf/"));
-    QString error;
-    if (!startup::createWorkspace(programFolder, &error)) {
-        m_startupError = error;
-        return false;
-    }
-    m_start.imageSettings = startup::loadImageSettings(programFolder, &error);
-    if (!error.isEmpty() || !startup::createPageFolders(programFolder, &error)) {
-        m_startupError = error;
-        return false;
-    }
-
-    // The shop's lists and the ad settings.
-    m_shop->loadLists();
-    m_start.adSettings = readTextLines(programFolder + QStringLiteral("ads.txt"));
-
-    // Credentials the user asked to be remembered.
-    restoreCredentials();
-    return true;
 }
 
 // What start-up read, shown in the working view's controls once that view exists.
 void TForm1::fillWorkingControls() {
     if (m_hotKeysMissing)
-        Panel2->Label11->setText(QStringLiteral("提示：当前桌面会话不支持全局热键（需要X11），热键未启用"));
+        Panel2->showStatus(QStringLiteral("提示：当前桌面会话不支持全局热键（需要X11），热键未启用"));
     else if (m_hotKeyBinder)
-        Panel2->Label11->setText(m_hotKeyBinder->statusText());
+        Panel2->showStatus(m_hotKeyBinder->statusText());
     if (m_hotKeyBinder)
-        connect(m_hotKeyBinder, &HotKeyBinder::statusChanged, Panel2->Label11, &QLabel::setText);
+        connect(m_hotKeyBinder, &HotKeyBinder::statusChanged, Panel2, &OrderPanel::showStatus);
     Panel6->setHistory(m_historyItems);
     m_historyItems.clear();
 
     loadChoices();
     const QString uncategorised = QStringLiteral("0|未分类商品");
     ListBox1->insertItem(0, uncategorised);
-    Panel1->ComboBox3->insertItem(0, uncategorised);
+    Panel1->addCategory(uncategorised, true);
     // The shop's categories arrive with the login, before or after this view is made.
     auto addCategory = [this](const QString &entry) {
         ListBox1->addItem(entry);
-        Panel1->ComboBox3->addItem(entry);
+        Panel1->addCategory(entry);
     };
     for (const QString &entry : m_shop->categories())
         addCategory(entry);
     connect(m_shop, &ShopModel::categoryAdded, this, addCategory);
     const int category = startup::followedCategory(m_start.adSettings);
-    Panel10->ComboBox10->setCurrentIndex(category);
-    Panel10->setHeader(category);
+    Panel10->followCategory(category);
     Panel12->fillFrom(m_start.adSettings);
-    setSyncBar();
+    Panel2->resetProgress(static_cast<int>(m_shop->pending().size()));
 }
 
 void TForm1::loadChoices() {
-    const QString folder = m_folder + QStringLiteral("default/");
-    auto fill = [&](QComboBox *box, const QString &file, bool cut) {
-        if (!QFileInfo::exists(folder + file))
-            return;
-        const QStringList lines = readTextLines(folder + file);
-        box->addItems(cut ? startup::remarkChoices(lines) : lines);
-        if (box->count() > 0)
-            box->setCurrentIndex(0);
+    const Workspace workspace(m_folder);
+    auto choices = [&](int preset, bool cut) {
+        const QString path = workspace.presetFile(preset);
+        if (!QFileInfo::exists(path))
+            return QStringList();
+        const QStringList lines = readTextLines(path);
+        return cut ? startup::remarkChoices(lines) : lines;
     };
-    fill(Panel1->ComboBox4, QStringLiteral("f_1.txt"), true);
-    fill(Panel2->ComboBox2, QStringLiteral("f_2.txt"), false);
-    fill(Panel2->ComboBox1, QStringLiteral("f_3.txt"), false);
-    fill(Panel2->ComboBox8, QStringLiteral("f_4.txt"), false);
-}
-
-void TForm1::setSyncBar() {
-    ui::setTag(Panel2->Shape1, static_cast<int>(m_shop->pending().size()));
-    ui::setTag(Panel2->Shape2, 0);
-    Panel2->Shape2->setBrushColor(QColor(255, 255, 0));
-    Panel2->Shape2->resize(0, Panel2->Shape2->height());
+    Panel1->setRemarkChoices(choices(0, true));
+    Panel2->fillChoices(choices(1, false), choices(2, false), choices(3, false));
 }
 
 void TForm1::registerHotKeys() {
@@ -469,7 +433,7 @@ void TForm1::FormShow() {
     // native window in the middle of showing it.
 
     // The banner, as cached; the service is asked for a newer one below.
-    const QString banner = m_folder + QStringLiteral("default/ad.png");
+    const QString banner = Workspace(m_folder).bannerFile();
     if (QFileInfo::exists(banner)) {
         m_start.bannerCrc = CrcFile(banner);
         Panel3->showBanner(banner);
@@ -477,19 +441,25 @@ void TForm1::FormShow() {
         m_start.bannerCrc = QStringLiteral("00000000");
     }
 
-    // The channel to the service opens before anything asks it.
-    openChannel();
+    // The channel to the service opens before anything asks it. A busy port is shown on the status
+    // line, so that a login that never gets an answer is not a mystery.
+    QString error;
+    loginFlow();
+    if (!m_channel->open(&error))
+        Panel3->showStatus(
+            QStringLiteral("状态：网络端口 %1 无法打开（%2）").arg(m_hosts.clientPort).arg(error));
 
     // Blank pages in the two browsers (with the working view when that comes later).
     if (m_workingBuilt)
         createBlankBrowsers();
 
-    // Ask for a newer banner and for the update notice.
-    requestBanner(m_start.bannerCrc);
+    // Ask for a newer banner (the controller reads the CRC of the file just drawn) and for the update
+    // notice.
+    loginFlow()->requestBanner();
 
     // The login view, centred.
     setFixedSize(LoginPanel::kWidth, LoginPanel::kHeight);
-    Panel3->Shape6->resize(0, Panel3->Shape6->height());
+    Panel3->showConfigProgress(TaskProgress::none());
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - QPoint(LoginPanel::kWidth / 2, LoginPanel::kHeight / 2));
 
@@ -509,10 +479,10 @@ void TForm1::createBlankBrowsers() {
             quickBrowser->navigate(QStringLiteral("about:blank"));
     }
     if (!sellerBrowser) {
-        sellerBrowser = m_platform.browsers->create(Panel10->Panel13);
+        sellerBrowser = m_platform.browsers->create(Panel10->browserHost());
         if (!sellerBrowser)
             return;
-        sellerBrowser->setGeometry(Panel10->Panel13->rect());
+        sellerBrowser->setGeometry(Panel10->browserHost()->rect());
         // Panel13 may be showing already: a new child would stay hidden.
         sellerBrowser->show();
         sellerBrowser->navigate(QStringLiteral("about:blank"));
@@ -531,9 +501,8 @@ void TForm1::enterWorkingView() {
     setWindowFlags(kWorkingViewFlags);
     // Later starts come back as the seller left the window; the first fills the screen, so that
     // leaving the maximised state does not squeeze the grid into 900x600.
-    const QByteArray placement = QSettings(m_folder + QLatin1String(kPlacementFile), QSettings::IniFormat)
-                                     .value(kPlacementKey)
-                                     .toByteArray();
+    const QByteArray placement =
+        QSettings(Workspace(m_folder).windowFile(), QSettings::IniFormat).value(kPlacementKey).toByteArray();
     if (!placement.isEmpty() && restoreGeometry(placement)) {
         show();
         return;
@@ -546,7 +515,7 @@ void TForm1::enterWorkingView() {
 void TForm1::savePlacement() {
     if (loginViewShowing() || !m_workingBuilt)
         return;
-    QSettings settings(m_folder + QLatin1String(kPlacementFile), QSettings::IniFormat);
+    QSettings settings(Workspace(m_folder).windowFile(), QSettings::IniFormat);
     settings.setValue(kPlacementKey, saveGeometry());
 }
 
@@ -613,11 +582,10 @@ void TForm1::HotKey(int id) {
         return;
     }
     if (key == Qt::Key_A && editorVisible) {
-        Form2->Button3->click();
+        Form2->captureScreen();
     } else if (key == Qt::Key_S && editorVisible) {
         const QString item = Form2->itemNumber();
-        m_platform.clipboard->setText(m_folder + QStringLiteral("data/") + item + QLatin1Char('/') + item +
-                                      shortStamp());
+        m_platform.clipboard->setText(Workspace(m_folder).productFolder(item) + item + shortStamp());
         // Release the keys the user holds, then select all and paste over a focused file-name box.
         m_platform.hotKeys->synthesize(m_hotKeyBinder->releaseSteps(Qt::Key_S) +
                                        QList<platform::HotKeys::KeyStep>{{Qt::Key_Control, true},
@@ -628,8 +596,12 @@ void TForm1::HotKey(int id) {
                                                                          {Qt::Key_V, false}});
     } else if (m_workingBuilt && Panel1->isVisible() && (key == Qt::Key_Z || key == Qt::Key_X)) {
         const QString text = m_platform.clipboard->text();
-        if (!text.isEmpty())
-            (key == Qt::Key_Z ? Panel1->Edit3 : Panel1->Edit5)->setText(text);
+        if (text.isEmpty())
+            return;
+        if (key == Qt::Key_Z)
+            Panel1->pasteName(text);
+        else
+            Panel1->pasteAddress(text);
     }
 }
 
@@ -665,5 +637,79 @@ void TForm1::FormClose() {
             w->close();
 }
 
-// The login and channel seams (openChannel, requestBanner, restoreCredentials, Button13Click,
-// CheckBox2Click) live in loginflow.cpp.
+LoginController *TForm1::loginFlow() {
+    if (m_login)
+        return m_login;
+    m_hosts = platform::HostSettings::load(m_folder);
+    m_channel = new ServiceChannel(this);
+    m_channel->setPorts({m_hosts.clientPort, m_hosts.servicePort, m_hosts.uploadPort, m_hosts.adPort});
+    m_channel->setProgramVersion(m_start.programVersion);
+
+    auto *flow = new LoginController(m_folder, m_channel, &m_shop->session(), m_platform, this);
+    m_login = flow;
+    flow->setServiceHost(m_hosts.serviceHost);
+    flow->setUpdateHost(m_hosts.updateHost);
+    flow->setVendorPages([this](const QString &page) { return m_hosts.vendorPage(page); });
+    flow->setUpdateStamp(m_start.updateStamp);
+    flow->setDialogParent(this);
+    flow->installHandlers();
+    m_loginView = new LoginViewBinder(Panel3, flow, this);
+    // A login works on the shop's documents too: they are read before it starts.
+    connect(m_loginView, &LoginViewBinder::aboutToLogIn, this, [this] { loadDocumentHistory(); });
+
+    connect(flow, &LoginController::categoryAdded, m_shop, &ShopModel::addCategory);
+    connect(flow, &LoginController::captionChanged, this, &QWidget::setWindowTitle);
+    connect(flow, &LoginController::firstImageSettingCleared, this,
+            [this] { m_start.imageSettings[0] = QStringLiteral("0"); });
+    // "刷 新 信 息" rebuilds the lists from the snapshots; the order grid follows the order list.
+    connect(flow, &LoginController::refreshRequested, this, [this] { syncFlow()->Button16Click(); });
+    connect(flow, &LoginController::syncButtonsEnabled, m_shop, &ShopModel::setSyncAvailable);
+    connect(flow, &LoginController::workingViewRequested, this, [this] {
+        const Session &session = m_shop->session();
+        m_start.certified = session.certified;
+        m_start.houseAds = QStringList(session.houseAds.begin(), session.houseAds.end());
+        enterWorkingView();
+    });
+    connect(flow, &LoginController::closeRequested, this, &QWidget::close, Qt::QueuedConnection);
+    connect(flow, &LoginController::sellerCircleStarted, this, [this] { sellerCircle()->start(); });
+    return flow;
+}
+
+SyncController *TForm1::syncFlow() {
+    if (m_sync)
+        return m_sync;
+    loginFlow(); // makes the channel
+    // The sync changes the shop only through the model, which tells everyone who shows its lists.
+    m_sync = new SyncController(m_shop, this);
+    // Lines that were sent but not confirmed go again under their token, so none is applied twice.
+    const QString kept = SyncUpload::savedToken(m_folder);
+    m_sync->upload()->setTransferToken(kept.isEmpty() ? m_start.transferToken : kept);
+    m_sync->attach(m_channel, new HttpClient(this));
+    m_shop->setUploadProbe([sync = m_sync] { return sync->upload()->running(); });
+    m_syncRow = new SyncRowBinder(m_sync, m_shop, m_platform, this, this);
+    return m_sync;
+}
+
+SellerCircleBinder *TForm1::sellerCircle() {
+    if (m_circle)
+        return m_circle;
+    ensureWorkingParts();
+    SellerCircleBinder::Parts parts{Panel10, Panel12, this,
+                                    [this] {
+                                        createBlankBrowsers();
+                                        return sellerBrowser;
+                                    },
+                                    [this](const QString &page) { return m_hosts.vendorPage(page); }};
+    m_circle = new SellerCircleBinder(parts, m_folder, &m_shop->session(), m_channel, m_platform, this);
+    m_circle->setObjectName(QStringLiteral("SellerCircle"));
+    return m_circle;
+}
+
+// The sync row of the working view and the two commands next to it.
+void TForm1::bindSyncRow() {
+    SyncController *sync = syncFlow();
+    m_syncRow->bindRow(Panel2);
+    connect(Button16, &QPushButton::clicked, sync, &SyncController::Button16Click);
+    // The supplier panel's cancel refills its list box from the rebuilt supplier list and hides it.
+    connect(sync, &SyncController::rebuilt, Panel4, &SupplierPanel::Button22Click);
+}

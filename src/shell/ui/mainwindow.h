@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/workspace.h"
+#include "shell/startup.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -37,6 +38,8 @@ class ServiceChannel;
 class LoginController;
 class SyncController;
 class SellerCircleBinder;
+class LoginViewBinder;
+class SyncRowBinder;
 namespace platform {
 class BrowserView;
 }
@@ -51,8 +54,9 @@ public:
     // (or on first use), so the login view appears sooner.
     enum class StartMode { Whole, LoginViewFirst };
 
-    // Runs the create phase on programFolder (ending in "/"). Check startupError() afterwards.
-    TForm1(platform::Platform platform, const QString &programFolder, QWidget *parent = nullptr,
+    // Runs the create phase on the shop model's program folder. The model is made by the program entry
+    // and outlives every window. Check startupError() afterwards.
+    TForm1(platform::Platform platform, ShopModel *shop, QWidget *parent = nullptr,
            StartMode mode = StartMode::Whole);
     ~TForm1() override;
 
@@ -83,22 +87,11 @@ public:
     bool FormCloseQuery();
     void FormClose();
 
-    // ---- Seams filled by the login and channel code. ----
-    // Show phase: open the datagram channel (service and upload sockets).
-    void openChannel();
-    // Show phase: resolve the update host and send the banner request "AD" + bannerCrc.
-    void requestBanner(const QString &bannerCrc);
-    // Create phase: restore remembered credentials from login.keys into the login fields.
-    void restoreCredentials();
-    // The login button.
-    void Button13Click();
-    // The local-mode box.
-    void CheckBox2Click();
-    // The login flow bound to the login panel (loginflow.cpp); made on first use.
+    // The login controller bound to the login panel, with the datagram channel; made on first use.
     LoginController *loginFlow();
-    // Cloud sync bound to the sync row of the order panel (syncflow.cpp); made by the constructor.
+    // Cloud sync, bound to the order panel's sync row once the working view exists; made on first use.
     SyncController *syncFlow();
-    // The seller circle bound to Panel10 and its publish form (loginflow.cpp); made on first use.
+    // The seller circle bound to Panel10 and its publish form; made on first use.
     SellerCircleBinder *sellerCircle();
 
     // ---- What the window works on. ----
@@ -106,19 +99,7 @@ public:
     ShopModel *shopModel() const { return m_shop; }
     const platform::Platform &platformServices() const { return m_platform; }
     QString programFolder() const { return m_folder; }
-    // Values of the create phase that are not shop data.
-    struct StartValues {
-        int programVersion = 0;
-        bool versionValid = false;
-        QString updateStamp;
-        QString credentialsKey;
-        QString transferToken;
-        QString certified = QStringLiteral("0");
-        QStringList houseAds{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-        QStringList imageSettings{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-        QStringList adSettings;
-        QString bannerCrc = QStringLiteral("00000000");
-    };
+    using StartValues = startup::StartValues;
     const StartValues &startValues() const { return m_start; }
     ServiceChannel *serviceChannel() const { return m_channel; }
     // The product grid's behaviour (search, listing, clicks); null until the working view is built.
@@ -173,10 +154,11 @@ private:
     void fillWorkingControls();
     void createBlankBrowsers();
     bool FormCreate();
+    // The document index and the history list: read once the login view is on screen.
+    void loadDocumentHistory();
     void FormShow();
     void registerHotKeys();
     void loadChoices();
-    void setSyncBar();
     void connectPanels();
     void bindSyncRow();
     void fitGridColumns();
@@ -205,10 +187,13 @@ private:
     bool m_hotKeysMissing = false;
     HotKeyBinder *m_hotKeyBinder = nullptr;
     bool m_workingBuilt = false;
+    bool m_historyLoaded = false;
     int m_hotKeyIds[5] = {0, 0, 0, 0, 0};
     bool m_shown = false;
     bool m_closed = false;
     LoginController *m_login = nullptr;
     SyncController *m_sync = nullptr;
     SellerCircleBinder *m_circle = nullptr;
+    LoginViewBinder *m_loginView = nullptr;
+    SyncRowBinder *m_syncRow = nullptr;
 };

@@ -35,6 +35,11 @@ SellerCirclePanel::SellerCirclePanel(QWidget *parent) : QFrame(parent) {
     arrange();
 }
 
+void SellerCirclePanel::followCategory(int category) {
+    ComboBox10->setCurrentIndex(category);
+    setHeader(category);
+}
+
 void SellerCirclePanel::setHeader(int category, bool focused) {
     const QStringList names = circle::categoryNames();
     const QString name = category >= 0 && category < names.size() ? names[category] : names[0];

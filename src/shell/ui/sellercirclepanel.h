@@ -17,6 +17,10 @@ public:
 
     // Row 0 of the ad grid for the followed category; focused grids show the other key hint.
     void setHeader(int category, bool focused = false);
+    // The category followed at start: chosen in the box and named in the header.
+    void followCategory(int category);
+    // Where the picture browser goes.
+    QWidget *browserHost() const { return Panel13; }
     // Places the inner controls for the panel's current width.
     void arrange();
 

@@ -5,15 +5,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
-#include <QPushButton>
 
-AppKeyFilter::AppKeyFilter(OrderPanel *orders, platform::Platform platform,
-                           std::function<bool()> editManagerShown, QObject *parent)
-    : QObject(parent), m_orders(orders), m_platform(platform.withDefaults()),
-      m_editManagerShown(std::move(editManagerShown)) {
+AppKeyFilter::AppKeyFilter(OrderPanel *orders, std::function<bool()> editManagerShown, QObject *parent)
+    : QObject(parent), m_orders(orders), m_editManagerShown(std::move(editManagerShown)) {
     qApp->installEventFilter(this);
 }
 
@@ -51,46 +46,28 @@ bool AppKeyFilter::handleKey(const QKeyEvent *event) {
     const int key = event->key();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (key == Qt::Key_F1 && editManagerHidden()) {
-        orders->Edit8->clear();
-        orders->Edit8->setFocus();
+        orders->focusItemField();
         return true;
     }
     if (key == Qt::Key_F2 && editManagerHidden()) {
-        orders->Button28->click();
-        orders->Button11->click();
+        orders->printAndSubmit();
         return true;
     }
     if (key == Qt::Key_F3) {
-        orders->Button11->click();
+        orders->submitByKey();
         return true;
     }
     if (ctrl && key == Qt::Key_Backspace && editManagerHidden()) {
-        orders->quantityBuffer.clear();
-        orders->Edit13->setText(orders->quantityBuffer);
+        orders->clearQuantity();
         return true;
     }
     if (ctrl && key >= Qt::Key_0 && key <= Qt::Key_9 && editManagerHidden()) {
-        orders->quantityBuffer += QChar(u'0' + (key - Qt::Key_0));
-        orders->Edit13->setText(orders->quantityBuffer);
+        orders->typeQuantityDigit(key - Qt::Key_0);
         return true;
     }
     if (key == Qt::Key_Escape) {
-        escape();
+        orders->dropOrSubmitOpenOrder();
         return true;
     }
     return false;
-}
-
-void AppKeyFilter::escape() {
-    OrderPanel *orders = m_orders;
-    const auto &dialogs = m_platform.dialogs;
-    if (!orders->Button15->isEnabled() && orders->ListBox2->count() > 0 && dialogs &&
-        dialogs->confirm(orders->window(),
-                         QStringLiteral("当前有未提交的订单，复位前是否先提交当前订单？"))) {
-        orders->Button11->click();
-        orders->Button2->click();
-        return;
-    }
-    orders->Button14Click(false);
-    orders->Button2->click();
 }

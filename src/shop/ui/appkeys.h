@@ -3,8 +3,6 @@
 // Ctrl+digits and Ctrl+Backspace for the quantity, Esc to drop or submit the open order. One filter on
 // the application sees every key before the focused control does, in whichever window it is.
 
-#include "platform/platform.h"
-
 #include <QObject>
 #include <functional>
 
@@ -15,8 +13,7 @@ class AppKeyFilter : public QObject {
     Q_OBJECT
 public:
     // Installs itself on the application; it goes with its parent (the main window).
-    AppKeyFilter(OrderPanel *orders, platform::Platform platform, std::function<bool()> editManagerShown,
-                 QObject *parent);
+    AppKeyFilter(OrderPanel *orders, std::function<bool()> editManagerShown, QObject *parent);
 
     // Acts on one key press; true when the key was taken.
     bool handleKey(const QKeyEvent *event);
@@ -26,9 +23,7 @@ protected:
 
 private:
     bool editManagerHidden() const;
-    void escape();
 
     OrderPanel *m_orders;
-    platform::Platform m_platform;
     std::function<bool()> m_editManagerShown;
 };

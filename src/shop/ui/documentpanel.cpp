@@ -65,6 +65,7 @@ DocumentPanel::DocumentPanel(QWidget *parent) : QFrame(parent) {
     Button37 =
         ui::button(Panel7, QStringLiteral("Button37"), QStringLiteral("打印设置"), QRect(404, 5, 58, 26));
     Button38 = ui::button(Panel7, QStringLiteral("Button38"), QStringLiteral("关 闭"), QRect(469, 5, 58, 26));
+    connect(Button38, &QPushButton::clicked, this, &DocumentPanel::closeClicked);
     hide();
 }
 

@@ -86,6 +86,8 @@ signals:
     void editingChanged(bool editing);
     // "打印设置".
     void printSettingsRequested();
+    // "关 闭": the area goes back to the seller circle.
+    void closeClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

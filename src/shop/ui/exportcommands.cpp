@@ -2,25 +2,18 @@
 
 #include "shared/ui/controls.h"
 #include "shop/listingfiles.h"
-#include "shop/packing.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/imageexportpanel.h"
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/shopcontext.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-
 ExportCommands::ExportCommands(OrderPanel *orders, ImageExportPanel *images, const ShopContext *context,
                                std::function<QStringList()> markedItems)
     : QObject(orders), m_orders(orders), m_images(images), m_context(context),
       m_marked(std::move(markedItems)) {
-    connect(orders->Button30, &QPushButton::clicked, this, &ExportCommands::Button30Click);
-    connect(orders->Button29, &QPushButton::clicked, this, &ExportCommands::Button29Click);
-    connect(images->Button42, &QPushButton::clicked, this, &ExportCommands::Button42Click);
-    connect(images->Button43, &QPushButton::clicked, images, &QWidget::hide);
+    connect(orders, &OrderPanel::csvExportClicked, this, &ExportCommands::Button30Click);
+    connect(orders, &OrderPanel::imageExportClicked, this, &ExportCommands::Button29Click);
+    connect(images, &ImageExportPanel::exportClicked, this, &ExportCommands::Button42Click);
 }
 
 QStringList ExportCommands::selection() {
@@ -32,15 +25,18 @@ QStringList ExportCommands::selection() {
 
 void ExportCommands::run(const QString &target,
                          const std::function<exports::Report(const exports::Progress &)> &work) {
-    ShapeWidget *bar = m_orders->Shape2;
-    bar->setBrushColor(QColor(255, 255, 0));
-    bar->resize(0, bar->height());
-    const exports::Report report = work([bar](int done, int count) {
-        bar->resize(int(qint64(done) * packing::kTrackWidth / count), bar->height());
-        bar->repaint();
+    OrderPanel *orders = m_orders;
+    orders->showProgress(TaskProgress::none());
+    TaskProgress last = TaskProgress::none();
+    const exports::Report report = work([orders, &last](int done, int count) {
+        last = TaskProgress::of(done, count);
+        orders->showProgress(last);
     });
-    if (report.error.isEmpty())
-        bar->setBrushColor(QColor(0, 255, 0));
+    // A clean run turns the bar green where it stands.
+    if (report.error.isEmpty()) {
+        last.finished = true;
+        orders->showProgress(last);
+    }
     m_context->message(m_orders, exports::reportText(target, report));
 }
 
@@ -75,40 +71,19 @@ void ExportCommands::Button30Click() {
 }
 
 void ExportCommands::Button29Click() {
-    if (QWidget *window = m_images->parentWidget())
-        m_images->move((window->width() - m_images->width()) / 2,
-                       (window->height() - m_images->height()) / 2 - 100);
-    m_images->raise();
-    m_images->show();
+    m_images->open();
 }
 
 void ExportCommands::Button42Click() {
     const QStringList items = selection();
     if (items.isEmpty())
         return;
-    const ImageExportPanel &p = *m_images;
-    const auto mode = exports::Mode(std::clamp(p.ComboBox9->currentIndex(), 0, 2));
-    exports::Rules rules;
-    rules.sizeRule = p.CheckBox3->isChecked();
-    rules.pictureRule = p.CheckBox4->isChecked();
-    if (mode != exports::Mode::All) {
-        // Nothing happens without a ticked rule, or with a ticked rule missing a bound.
-        const bool sizeIncomplete =
-            rules.sizeRule && (p.Edit35->text().isEmpty() || p.Edit36->text().isEmpty());
-        const bool pictureIncomplete =
-            rules.pictureRule && (p.Edit37->text().isEmpty() || p.Edit38->text().isEmpty() ||
-                                  p.Edit39->text().isEmpty() || p.Edit40->text().isEmpty());
-        if ((!rules.sizeRule && !rules.pictureRule) || sizeIncomplete || pictureIncomplete)
-            return;
-        rules.fromKb = p.Edit35->text().toLongLong();
-        rules.toKb = p.Edit36->text().toLongLong();
-        rules.minWidth = p.Edit37->text().toInt();
-        rules.maxWidth = p.Edit38->text().toInt();
-        rules.minHeight = p.Edit39->text().toInt();
-        rules.maxHeight = p.Edit40->text().toInt();
-    }
+    // Nothing happens while the form is incomplete.
+    const std::optional<ImageExportPanel::Request> request = m_images->request();
+    if (!request)
+        return;
     const QString folder = m_context->model->programFolder();
     run(exports::imageTarget(folder), [&](const exports::Progress &progress) {
-        return exports::exportImages(folder, items, mode, rules, progress);
+        return exports::exportImages(folder, items, request->mode, request->rules, progress);
     });
 }

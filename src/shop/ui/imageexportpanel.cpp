@@ -7,6 +7,7 @@
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 ImageExportPanel::ImageExportPanel(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel9"));
@@ -46,5 +47,36 @@ ImageExportPanel::ImageExportPanel(QWidget *parent) : QFrame(parent) {
     Button42 =
         ui::button(this, QStringLiteral("Button42"), QStringLiteral("执行导出"), QRect(110, 124, 90, 28));
     Button43 = ui::button(this, QStringLiteral("Button43"), QStringLiteral("关 闭"), QRect(220, 124, 90, 28));
+    connect(Button42, &QPushButton::clicked, this, &ImageExportPanel::exportClicked);
+    connect(Button43, &QPushButton::clicked, this, &QWidget::hide);
     hide();
+}
+
+std::optional<ImageExportPanel::Request> ImageExportPanel::request() const {
+    Request r;
+    r.mode = exports::Mode(std::clamp(ComboBox9->currentIndex(), 0, 2));
+    r.rules.sizeRule = CheckBox3->isChecked();
+    r.rules.pictureRule = CheckBox4->isChecked();
+    if (r.mode == exports::Mode::All)
+        return r;
+    const bool sizeIncomplete = r.rules.sizeRule && (Edit35->text().isEmpty() || Edit36->text().isEmpty());
+    const bool pictureIncomplete =
+        r.rules.pictureRule && (Edit37->text().isEmpty() || Edit38->text().isEmpty() ||
+                                Edit39->text().isEmpty() || Edit40->text().isEmpty());
+    if ((!r.rules.sizeRule && !r.rules.pictureRule) || sizeIncomplete || pictureIncomplete)
+        return std::nullopt;
+    r.rules.fromKb = Edit35->text().toLongLong();
+    r.rules.toKb = Edit36->text().toLongLong();
+    r.rules.minWidth = Edit37->text().toInt();
+    r.rules.maxWidth = Edit38->text().toInt();
+    r.rules.minHeight = Edit39->text().toInt();
+    r.rules.maxHeight = Edit40->text().toInt();
+    return r;
+}
+
+void ImageExportPanel::open() {
+    if (QWidget *window = parentWidget())
+        move((window->width() - width()) / 2, (window->height() - height()) / 2 - 100);
+    raise();
+    show();
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The image-export panel: copies the exportable images of the marked products into temp/.
+// The image-export panel: which of the marked products' images go into temp/, by file and picture size.
+
+#include "shop/exports.h"
 
 #include <QFrame>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -13,6 +16,20 @@ class ImageExportPanel : public QFrame {
 public:
     explicit ImageExportPanel(QWidget *parent);
 
+    struct Request {
+        exports::Mode mode = exports::Mode::All;
+        exports::Rules rules;
+    };
+    // What the form asks for; nothing when a filtering mode has no ticked rule, or a ticked rule
+    // misses a bound.
+    std::optional<Request> request() const;
+    // Centred over its window, on top.
+    void open();
+
+signals:
+    void exportClicked(); // "执行导出"
+
+private:
     QComboBox *ComboBox9;
     QCheckBox *CheckBox3; // file-size rule
     QLineEdit *Edit35, *Edit36;

@@ -9,6 +9,7 @@
 #include "shop/reservedchars.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/shopcontext.h"
+#include "storage/workspacefiles.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -19,6 +20,15 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRandomGenerator>
+
+namespace {
+
+// The red track under the status line; the bar over it is yellow while a task runs, lime once done.
+constexpr int kTrackWidth = 262;
+const QColor kWorking(255, 255, 0);
+const QColor kFinished(0, 255, 0);
+
+} // namespace
 
 OrderPanel::OrderPanel(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Panel2"));
@@ -36,7 +46,7 @@ OrderPanel::OrderPanel(QWidget *parent) : QFrame(parent) {
     const QRect track(148, 7, kTrackWidth, 20);
     Shape1 = new ShapeWidget(this, QStringLiteral("Shape1"), track, QColor(255, 0, 0));
     Shape2 = new ShapeWidget(this, QStringLiteral("Shape2"), QRect(track.topLeft(), QSize(0, track.height())),
-                             QColor(255, 255, 0));
+                             kWorking);
     Label11 = new QLabel(QStringLiteral("同步状态：等待同步..."), this);
     Label11->setObjectName(QStringLiteral("Label11"));
     Label11->setGeometry(track);
@@ -103,7 +113,23 @@ OrderPanel::OrderPanel(QWidget *parent) : QFrame(parent) {
         ui::button(this, QStringLiteral("Button30"), QStringLiteral("导出CSV"), QRect(326, 343, 58, 26));
     Button29 =
         ui::button(this, QStringLiteral("Button29"), QStringLiteral("导出图"), QRect(386, 343, 54, 26));
+    packCancelButton = ui::button(this, QStringLiteral("packCancelButton"), QStringLiteral("取消操作"),
+                                  ComboBox7->geometry());
+    packCancelButton->hide();
     m_orderRows = new TextTableModel(3, 0, this);
+
+    // The commands that work beyond the order itself belong to whoever binds them.
+    const std::pair<QPushButton *, void (OrderPanel::*)()> announced[] = {
+        {Button9, &OrderPanel::updateClicked},
+        {Button8, &OrderPanel::uploadClicked},
+        {Button17, &OrderPanel::packClicked},
+        {Button18, &OrderPanel::unpackClicked},
+        {packCancelButton, &OrderPanel::packCancelClicked},
+        {Button19, &OrderPanel::organiseClicked},
+        {Button30, &OrderPanel::csvExportClicked},
+        {Button29, &OrderPanel::imageExportClicked}};
+    for (const auto &[button, signal] : announced)
+        connect(button, &QPushButton::clicked, this, signal);
 }
 
 namespace {
@@ -354,7 +380,7 @@ void OrderPanel::Button10Click() {
         Edit30->setText(product->salePrice);
     ListBox2->addItem(
         formatOrderLine({product->itemNo, Edit30->text(), Edit13->text(), product->name, Edit14->text()}));
-    quantityBuffer.clear();
+    m_quantityBuffer.clear();
     setComputedTotal();
     Edit8->clear();
     Edit8->setFocus();
@@ -380,9 +406,7 @@ void OrderPanel::Button11Click() {
 }
 
 void OrderPanel::Button14Click(bool byUser) {
-    if (byUser && !Button15->isEnabled() && ListBox2->count() > 0 &&
-        context().platform.dialogs->confirm(
-            this, QStringLiteral("当前有未提交的订单，复位前是否先提交当前订单？"))) {
+    if (byUser && askSubmitFirst()) {
         Button11Click();
         return;
     }
@@ -400,7 +424,7 @@ void OrderPanel::Button14Click(bool byUser) {
     selectFirst(ComboBox8);
     Edit27->setText(QStringLiteral("-"));
     setComputedTotal();
-    quantityBuffer.clear();
+    m_quantityBuffer.clear();
 }
 
 void OrderPanel::Button15Click() {
@@ -431,9 +455,7 @@ void OrderPanel::StringGrid2Click(int row) {
     const QString number = m_orderRows->text(row - StringGrid::kFixedRows, 0);
     if (row < 1 || number.isEmpty())
         return;
-    if (!Button15->isEnabled() && ListBox2->count() > 0 &&
-        context().platform.dialogs->confirm(
-            this, QStringLiteral("当前有未提交的订单，复位前是否先提交当前订单？"))) {
+    if (askSubmitFirst()) {
         Button11Click();
         if (m_submitCode != 0)
             return; // refused: keep the unsubmitted order rather than overwrite its number
@@ -473,11 +495,108 @@ void OrderPanel::Button28Click() {
     input.vendorSite = platform::HostSettings::load(folder).vendorPage();
     const printjobs::JobOutcome outcome = printjobs::writeReceiptJob(folder, input);
     if (outcome != printjobs::JobOutcome::Written) {
-        context().message(this,
-                          printjobs::jobMessage(outcome, folder + QLatin1String(printjobs::kReceiptJob)));
+        context().message(this, printjobs::jobMessage(outcome, Workspace(folder).receiptJobFile()));
         return;
     }
     // The print program runs on its own; nothing is read back from it.
     if (!context().platform.shell->startProgram(folder, QStringLiteral("prt.exe")))
         context().message(this, QStringLiteral("无法启动打印程序：") + folder + QStringLiteral("prt"));
+}
+
+bool OrderPanel::hasUnsubmittedLines() const {
+    return !Button15->isEnabled() && ListBox2->count() > 0;
+}
+
+bool OrderPanel::askSubmitFirst() {
+    return hasUnsubmittedLines() &&
+           context().platform.dialogs->confirm(
+               this, QStringLiteral("当前有未提交的订单，复位前是否先提交当前订单？"));
+}
+
+void OrderPanel::fillChoices(const QStringList &couriers, const QStringList &remarks,
+                             const QStringList &handlers) {
+    const std::pair<QComboBox *, const QStringList *> boxes[] = {
+        {ComboBox2, &couriers}, {ComboBox1, &remarks}, {ComboBox8, &handlers}};
+    for (const auto &[box, choices] : boxes) {
+        box->addItems(*choices);
+        selectFirst(box);
+    }
+}
+
+void OrderPanel::focusItemField() {
+    Edit8->clear();
+    Edit8->setFocus();
+}
+
+void OrderPanel::printAndSubmit() {
+    Button28->click();
+    Button11->click();
+}
+
+void OrderPanel::submitByKey() {
+    Button11->click();
+}
+
+void OrderPanel::typeQuantityDigit(int digit) {
+    m_quantityBuffer += QChar(u'0' + digit);
+    Edit13->setText(m_quantityBuffer);
+}
+
+void OrderPanel::clearQuantity() {
+    m_quantityBuffer.clear();
+    Edit13->setText(m_quantityBuffer);
+}
+
+void OrderPanel::dropOrSubmitOpenOrder() {
+    if (askSubmitFirst())
+        Button11->click();
+    else
+        Button14Click(false);
+    Button2->click();
+}
+
+void OrderPanel::showStatus(const QString &text) {
+    Label11->setText(text);
+}
+
+void OrderPanel::showProgress(const TaskProgress &progress) {
+    Shape2->setBrushColor(progress.finished ? kFinished : kWorking);
+    Shape2->resize(progress.share(kTrackWidth), Shape2->height());
+    // Exports run on this thread: draw now, not when they are over.
+    Shape2->repaint();
+}
+
+void OrderPanel::resetProgress(int pendingLines) {
+    ui::setTag(Shape1, pendingLines);
+    ui::setTag(Shape2, 0);
+    showProgress(TaskProgress::none());
+}
+
+void OrderPanel::setSyncEnabled(bool enabled) {
+    setUploadEnabled(enabled);
+    setUpdateEnabled(enabled);
+}
+
+void OrderPanel::setUploadEnabled(bool enabled) {
+    Button8->setEnabled(enabled);
+}
+
+void OrderPanel::setUpdateEnabled(bool enabled) {
+    Button9->setEnabled(enabled);
+}
+
+void OrderPanel::setPackChoices(const QStringList &choices) {
+    ComboBox7->addItems(choices);
+    ComboBox7->setCurrentIndex(0);
+}
+
+int OrderPanel::packChoice() const {
+    return ComboBox7->currentIndex();
+}
+
+void OrderPanel::setPackRunning(bool running) {
+    Button17->setEnabled(!running);
+    Button18->setEnabled(!running);
+    ComboBox7->setVisible(!running);
+    packCancelButton->setVisible(running);
 }

@@ -9,7 +9,6 @@
 
 class OrderPanel;
 class PackTask;
-class QPushButton;
 struct ShopContext;
 
 class PackCommands : public QObject {
@@ -21,7 +20,6 @@ public:
     void Button17Click(); // pack
     void Button18Click(); // unpack
     PackTask *task() const { return m_task; }
-    QPushButton *cancelButton() const { return m_cancel; }
 
 private:
     void begin();
@@ -31,5 +29,4 @@ private:
     const ShopContext *m_context;
     std::function<QStringList()> m_marked;
     PackTask *m_task;
-    QPushButton *m_cancel;
 };

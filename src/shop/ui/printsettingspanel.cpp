@@ -4,6 +4,7 @@
 #include "shop/catalogue.h"
 #include "shop/shopmodel.h"
 #include "shop/ui/shopcontext.h"
+#include "storage/workspacefiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -182,7 +183,7 @@ void PrintSettingsPanel::Button49Click() {
             pdf += QStringLiteral(".pdf");
         arguments = {QStringLiteral("--pdf"), pdf};
     }
-    const QString path = folder + QLatin1String(printjobs::kSheetJob);
+    const QString path = Workspace(folder).sheetJobFile();
     if (!printjobs::writeJob(path, lines)) {
         m_context->message(this, printjobs::jobMessage(printjobs::JobOutcome::WriteFailed, path));
         return;

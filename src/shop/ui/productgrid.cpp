@@ -84,8 +84,7 @@ ProductGrid::ProductGrid(StringGrid *grid, QLineEdit *search, QPushButton *fullS
 ProductGrid::~ProductGrid() = default;
 
 void ProductGrid::reloadRemarkColours() {
-    m_model->setRemarkColours(
-        RemarkColours(readTextLines(m_shop->programFolder() + QStringLiteral("default/f_1.txt"))));
+    m_model->setRemarkColours(RemarkColours(readTextLines(m_shop->workspace().presetFile(0))));
 }
 
 bool ProductGrid::listView() const {
@@ -106,7 +105,7 @@ QColor ProductGrid::cellColour(int column, int row) const {
 }
 
 bool ProductGrid::hasDataFolder(const QString &itemNo) const {
-    return QFileInfo(m_shop->programFolder() + QStringLiteral("data/") + itemNo).isDir();
+    return QFileInfo(m_shop->workspace().productFolder(itemNo)).isDir();
 }
 
 QString ProductGrid::renderDescription(const QString &itemNo) const {
@@ -149,7 +148,7 @@ void ProductGrid::ListBox1DblClick(bool ctrl) {
     const int category = selectedCategory();
     if (ctrl && category == 0) {
         // The packed product list, row r showing line r - 1 of the file.
-        const QStringList lines = readTextLines(m_shop->programFolder() + QStringLiteral("data/list.txt"));
+        const QStringList lines = readTextLines(m_shop->workspace().productListFile());
         if (lines.isEmpty())
             return;
         m_grid->clearSelection();

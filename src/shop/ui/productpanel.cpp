@@ -346,7 +346,7 @@ void ProductPanel::exportClick() {
         return;
     ShopModel *model = m_context->model;
     const QString path = m_context->platform.dialogs->saveFile(
-        this, QStringLiteral("导出商品"), model->programFolder() + QStringLiteral("temp/商品.csv"),
+        this, QStringLiteral("导出商品"), model->workspace().tempFile(QStringLiteral("商品.csv")),
         QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
@@ -360,4 +360,25 @@ void ProductPanel::exportClick() {
     m_context->message(this, QStringLiteral("已导出 %1 个商品到 %2。")
                                  .arg(model->products().size())
                                  .arg(QDir::toNativeSeparators(path)));
+}
+
+void ProductPanel::addCategory(const QString &entry, bool first) {
+    if (first)
+        ComboBox3->insertItem(0, entry);
+    else
+        ComboBox3->addItem(entry);
+}
+
+void ProductPanel::setRemarkChoices(const QStringList &choices) {
+    ComboBox4->addItems(choices);
+    if (ComboBox4->count() > 0)
+        ComboBox4->setCurrentIndex(0);
+}
+
+void ProductPanel::pasteName(const QString &text) {
+    Edit3->setText(text);
+}
+
+void ProductPanel::pasteAddress(const QString &text) {
+    Edit5->setText(text);
 }

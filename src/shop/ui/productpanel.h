@@ -39,6 +39,14 @@ public:
     // "导出商品": the whole catalogue with its stock as a CSV file.
     void exportClick();
 
+    // A category entry for the category box; the first goes before all others.
+    void addCategory(const QString &entry, bool first = false);
+    // The remark choices, the first selected.
+    void setRemarkChoices(const QStringList &choices);
+    // Clipboard text from the hot keys, into the name or the web address field.
+    void pasteName(const QString &text);
+    void pasteAddress(const QString &text);
+
     // The panel's right edge stays left of this (the order form), as far as the window allows.
     void setRightLimit(int x) { m_rightLimit = x; }
 

@@ -5,6 +5,7 @@
 #include "shop/stockfile.h"
 #include "shop/tidy.h"
 #include "shop/ui/shopcontext.h"
+#include "storage/workspacefiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -43,8 +44,7 @@ void TidyPanel::compactStore() {
     if (!c.due)
         return;
     if (!c.backup.isEmpty())
-        m_context->message(this, QStringLiteral("本次操作将进行数据库整理，当前数据库已备份至：") +
-                                     shop.programFolder() + c.backup);
+        m_context->message(this, QStringLiteral("本次操作将进行数据库整理，当前数据库已备份至：") + c.backup);
     if (!c.error.isEmpty())
         m_context->message(this, c.error);
     if (c.compacted)
@@ -58,13 +58,13 @@ void TidyPanel::organise() {
     const QString folder = shop.programFolder();
     compactStore();
     if (!tidy::writeBackups(folder, shop.products(), shop.orders(), shop.suppliers()))
-        m_context->message(this, QStringLiteral("列表备份失败：") + folder + QStringLiteral("bf/"));
+        m_context->message(this, QStringLiteral("列表备份失败：") + Workspace(folder).backupFolder());
     if (shop.products().isEmpty())
         return;
     if (QWidget *window = parentWidget())
         move((window->width() - width()) / 2, (window->height() - height()) / 2 - 100);
     ListBox4->clear();
-    const QStringList names = QDir(folder + QStringLiteral("data"))
+    const QStringList names = QDir(Workspace(folder).dataFolder())
                                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     ListBox4->addItems(tidy::orphans(names, shop.products(), shop.stock()));
     raise();
@@ -73,8 +73,7 @@ void TidyPanel::organise() {
 
 void TidyPanel::openEntry(const QString &entry) {
     if (entry.contains(QStringLiteral("文件夹")))
-        m_context->platform.shell->openFolder(m_context->model->programFolder() + QStringLiteral("data/") +
-                                              entry.left(8));
+        m_context->platform.shell->openFolder(m_context->model->workspace().dataFolder() + entry.left(8));
 }
 
 void TidyPanel::Button24Click() {
@@ -87,7 +86,7 @@ void TidyPanel::Button24Click() {
     if (entry.contains(QStringLiteral("文件夹"))) {
         if (!m_context->confirm(this, QStringLiteral("确定要删除商品目录 ") + name + QStringLiteral(" 吗？")))
             return;
-        const QString path = shop.programFolder() + QStringLiteral("data/") + name;
+        const QString path = shop.workspace().dataFolder() + name;
         if (QFileInfo::exists(path) && !QDir(path).removeRecursively()) {
             m_context->message(this, QStringLiteral("删除失败：") + path);
             return;
@@ -100,8 +99,8 @@ void TidyPanel::Button24Click() {
         const StockFile::Position at = stock.find(name);
         if (at.found)
             lines.removeAt(at.index);
-        if (!stock.save(shop.stockPath())) {
-            m_context->message(this, QStringLiteral("库存文件写入失败：") + shop.stockPath());
+        if (!stock.save(shop.workspace().stockFile())) {
+            m_context->message(this, QStringLiteral("库存文件写入失败：") + shop.workspace().stockFile());
             return;
         }
         shop.setStock(lines);

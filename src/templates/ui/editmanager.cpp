@@ -13,6 +13,7 @@
 #include "templates/ui/editmanagerpanels.h"
 #include "templates/ui/imagemappanel.h"
 #include "templates/ui/settingspanels.h"
+#include "templates/ui/templateeditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,12 +70,9 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Memo2 = new QPlainTextEdit(Panel2);
     Memo2->setObjectName(QStringLiteral("Memo2"));
-    Memo2->setContextMenuPolicy(Qt::CustomContextMenu);
-    Memo2->installEventFilter(this);
     Memo3 = new QPlainTextEdit(Panel2);
     Memo3->setObjectName(QStringLiteral("Memo3"));
     Memo3->setReadOnly(true);
-    Memo3->installEventFilter(this);
     Memo3->hide();
     StringGrid1 = new StringGrid(Panel2, QStringLiteral("StringGrid1"), QRect(0, 0, 100, 100), 1, 2);
     StringGrid1->hide();
@@ -109,9 +107,14 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
     connect(Panel3, &BatchPanel::listingsRebuilt, this, &TForm4::templateListsChanged);
     connect(batchButton, &QPushButton::clicked, Panel3, &BatchPanel::open);
     buildDialogs();
-    modulesMenu = new QMenu(this);
-    modulesMenu->setObjectName(QStringLiteral("modulesMenu"));
-    buildInsertMenu();
+    m_editor = new TemplateEditor(
+        Memo2, Memo3, Panel9, m_folder, m_platform, [this] { return openItem(); }, this);
+    connect(m_editor, &TemplateEditor::saveRequested, this, [this] { saveClick(true); });
+    connect(m_editor, &TemplateEditor::previewRequested, this, &TForm4::showBrowser);
+    connect(m_editor, &TemplateEditor::pageImagesRequested, this, [this] {
+        if (!pageImages().isEmpty())
+            showThumbnails(8, 0);
+    });
 
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
@@ -126,28 +129,18 @@ TForm4::TForm4(platform::Platform platform, ShopModel *shop, const QString &prog
         Panel10->show();
         Panel10->raise();
     });
-    connect(Memo2, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { PopupMenu1->popup(Memo2->mapToGlobal(at)); });
 
-    connect(Panel4->Button10, &QPushButton::clicked, this, [this] {
+    connect(Panel4, &NamePanel::browseClicked, this, [this] {
         const QString file =
             m_platform.dialogs->openFile(this, QString(), m_folder, QStringLiteral("CSV文件(*.csv)"));
         if (!file.isEmpty()) {
             m_csvFile = file;
-            Panel4->CheckBox4->setChecked(true);
+            Panel4->setLoaded();
         }
         activateWindow();
     });
-    connect(Panel4->Button15, &QPushButton::clicked, this, &TForm4::Button15Click);
-    connect(Panel4->Edit7, &QLineEdit::returnPressed, this, &TForm4::Button15Click);
-    connect(Panel4->Button16, &QPushButton::clicked, Panel4, &QWidget::hide);
-    connect(Panel6->Button20, &QPushButton::clicked, this, &TForm4::Button20Click);
-    connect(Panel6->Edit9, &QLineEdit::returnPressed, this, &TForm4::Button20Click);
-    connect(Panel6->Button21, &QPushButton::clicked, Panel6, &QWidget::hide);
-    connect(Panel9->Button28, &QPushButton::clicked, this, &TForm4::findClick);
-    connect(Panel9->Button30, &QPushButton::clicked, this, &TForm4::replaceClick);
-    connect(Panel9->Button27, &QPushButton::clicked, this, &TForm4::replaceAllClick);
-    connect(Panel9->Button29, &QPushButton::clicked, Panel9, &QWidget::hide);
+    connect(Panel4, &NamePanel::accepted, this, &TForm4::Button15Click);
+    connect(Panel6, &ImageAddressPanel::accepted, this, &TForm4::Button20Click);
     arrange();
 }
 
@@ -220,6 +213,8 @@ void TForm4::ensureBrowser() {
     connect(WebBrowser1, &platform::BrowserView::navigationRequested, this, &TForm4::onNavigation);
     // Links with target="_blank" (image-map areas) open in the desktop's browser.
     WebBrowser1->openNewWindowsWith(m_platform.shell.get());
+    // A preview: the engine's memory goes back while the window is closed.
+    WebBrowser1->releaseEngineWhenHidden(true);
 }
 
 void TForm4::showBrowser(const QStringList &lines) {
@@ -246,19 +241,6 @@ void TForm4::hideDialogs() {
     Panel6->hide();
     Panel8->hide();
     Panel9->hide();
-}
-
-QStringList TForm4::editorLines() const {
-    const QString text = Memo2->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(u'\n');
-}
-
-void TForm4::setEditorLines(const QStringList &lines) {
-    Memo2->setPlainText(lines.join(u'\n'));
-}
-
-QString TForm4::textBeforeCaret() const {
-    return Memo2->toPlainText().left(m_caret);
 }
 
 void TForm4::fileError(const QString &path) {
@@ -334,7 +316,7 @@ void TForm4::openText(int kind, const QString &name) {
     QStringList lines;
     if (QFileInfo::exists(path) && !loadTextFile(path, lines))
         fileError(path);
-    setEditorLines(lines);
+    m_editor->setLines(lines);
     Memo2->show();
     Panel0->hide();
     Memo3->hide();
@@ -360,16 +342,12 @@ void TForm4::ListBox1DblClick() {
         openText(kind, name);
         break;
     case 3:
-        Panel4->Edit7->setText(name);
-        Panel4->CheckBox4->setChecked(true);
+        Panel4->setLoaded(name);
         openCsvGroup(name, TemplateStore(m_folder).itemPath(ItemKind::CsvGroups, name));
         break;
     case 5:
     case 8:
-        Panel6->Edit10->setText(name);
-        Panel6->Edit9->setText(editcmd::imageAddress(editorLines(), name));
-        Panel6->show();
-        placeDialog(Panel6);
+        Panel6->open(name, editcmd::imageAddress(m_editor->lines(), name));
         break;
     default:
         break;
@@ -411,24 +389,14 @@ void TForm4::newClick() {
     const int kind = chosenKind();
     if (kind < 2)
         return;
-    Panel4->CheckBox4->setChecked(false);
-    Panel4->Button10->setEnabled(false);
+    Panel4->clear();
     m_newKind = kind;
-    Panel4->Edit7->clear();
-    auto namePanel = [this](const QString &label) {
-        Panel4->Label8->setText(label);
-        Panel4->Label8->adjustSize();
-        Panel4->show();
-        placeDialog(Panel4);
-        Panel4->Edit7->setFocus();
-    };
     switch (kind) {
     case 2:
-        namePanel(QStringLiteral("模版名："));
+        Panel4->ask(QStringLiteral("模版名："));
         break;
     case 3:
-        Panel4->Button10->setEnabled(true);
-        namePanel(QStringLiteral("名  称："));
+        Panel4->ask(QStringLiteral("名  称："), true);
         break;
     case 4:
         m_platform.dialogs->information(this, QStringLiteral("请将准备好的图片文件保存至修饰图目录 ") +
@@ -441,15 +409,13 @@ void TForm4::newClick() {
                                   QStringLiteral("image\\ 可自动载入")
                             : QStringLiteral("请将准备好的图片文件保存至图片目录 ") + m_folder +
                                   QStringLiteral("images\\ 或其子目录下，可自动载入"));
-        Panel8->Memo5->clear();
-        Panel8->show();
-        placeDialog(Panel8);
+        Panel8->open();
         break;
     case 6:
-        namePanel(QStringLiteral("模块名："));
+        Panel4->ask(QStringLiteral("模块名："));
         break;
     case 7:
-        namePanel(QStringLiteral("页面名："));
+        Panel4->ask(QStringLiteral("页面名："));
         break;
     default:
         break;
@@ -457,7 +423,7 @@ void TForm4::newClick() {
 }
 
 void TForm4::Button15Click() {
-    const QString name = Panel4->Edit7->text();
+    const QString name = Panel4->name();
     // Refused names and a CSV group without its file keep the panel open; the seller is told why.
     if (!TemplateStore::isValidName(name)) {
         m_platform.dialogs->information(
@@ -465,7 +431,7 @@ void TForm4::Button15Click() {
         return;
     }
     if (m_newKind == 3) {
-        if (!Panel4->CheckBox4->isChecked()) {
+        if (!Panel4->loaded()) {
             m_platform.dialogs->information(this, QStringLiteral("请先点“浏 览”选择要载入的CSV文件！"));
             return;
         }
@@ -509,9 +475,9 @@ void TForm4::deleteClick() {
     }
     delete ListBox1->takeItem(ListBox1->row(item));
     if (isAddressList(kind) && m_openKind == kind) {
-        QStringList lines = editorLines();
+        QStringList lines = m_editor->lines();
         if (TemplateStore::removeAddressLine(ItemKind(kind), name, lines))
-            setEditorLines(lines);
+            m_editor->setLines(lines);
     }
     if (m_openKind == kind && m_openName == name && !isAddressList(kind)) {
         // The deleted item stays in the editor; saving it again would bring it back unasked.
@@ -538,9 +504,9 @@ void TForm4::saveClick(bool quiet) {
         const ItemKind kind = m_openKind == 5   ? ItemKind::CommonImages
                               : m_openKind == 8 ? ItemKind::PageImages
                                                 : ItemKind(m_openKind);
-        QStringList lines = editorLines();
-        if (offerKeepAsTyped(lines))
-            setEditorLines(lines);
+        QStringList lines = m_editor->lines();
+        if (m_editor->offerKeepAsTyped(lines))
+            m_editor->setLines(lines);
         if (!store.save(kind, m_openName, lines)) {
             fileError(store.itemPath(kind, m_openName));
             return;
@@ -582,7 +548,7 @@ void TForm4::previewClick() {
         showThumbnails(kind, 0);
         return;
     }
-    const QStringList lines = editorLines();
+    const QStringList lines = m_editor->lines();
     const bool parameterModule = m_openKind == 6 && !lines.isEmpty() && lines.first().startsWith(u'[');
     if ((m_openKind == 2 || m_openKind == 6 || m_openKind == 7) && !lines.isEmpty() && !parameterModule)
         showBrowser(m_engine->RenderTemplatePreview(lines, sourceKindOf(m_openKind, m_openName),
@@ -590,7 +556,7 @@ void TForm4::previewClick() {
 }
 
 void TForm4::sourceClick() {
-    const QStringList lines = editorLines();
+    const QStringList lines = m_editor->lines();
     if (lines.isEmpty() || (m_openKind == 6 && lines.first().startsWith(u'[')))
         return;
     if (m_openKind != 2 && m_openKind != 6 && m_openKind != 7)
@@ -630,7 +596,7 @@ void TForm4::showThumbnails(int kind, int page) {
         source.folder = QStringLiteral("images/");
         source.linkScheme = QStringLiteral("image:");
     }
-    source.marking = editorLines();
+    source.marking = m_editor->lines();
     // A file that does not decode as a picture shows as 0*0 rather than breaking the page.
     source.size = [this](const QString &path) {
         const QSize size = QImageReader(m_folder + path).size();
@@ -651,16 +617,13 @@ void TForm4::onNavigation(const QUrl &url, bool &cancel) {
         address.chop(1);
     const auto openAddress = [this](const QString &name) {
         QString address;
-        for (const QString &line : editorLines())
+        for (const QString &line : m_editor->lines())
             if (line.contains(name)) {
                 const qsizetype at = line.indexOf(u'@');
                 address = at < 0 ? QString() : line.mid(at + 1);
                 break;
             }
-        Panel6->Edit10->setText(name);
-        Panel6->Edit9->setText(address);
-        Panel6->show();
-        placeDialog(Panel6);
+        Panel6->open(name, address);
     };
     if (address.contains(QStringLiteral("img:"))) {
         openAddress(gallery::name(address.mid(4)));
@@ -671,17 +634,16 @@ void TForm4::onNavigation(const QUrl &url, bool &cancel) {
         if (chosenKind() == 8) {
             openAddress(name);
         } else {
-            insertAtCaret(editcmd::imageInsertion(name, textBeforeCaret()));
+            m_editor->insertAtCaret(editcmd::imageInsertion(name, m_editor->textBeforeCaret()));
             Panel0->hide();
         }
     }
 }
 
 void TForm4::Button20Click() {
-    const QString name = Panel6->Edit10->text();
-    QStringList lines = editorLines();
-    if (!editcmd::setImageAddress(lines, name, Panel6->Edit9->text()))
+    QStringList lines = m_editor->lines();
+    if (!editcmd::setImageAddress(lines, Panel6->name(), Panel6->address()))
         return;
-    setEditorLines(lines);
+    m_editor->setLines(lines);
     Panel6->hide();
 }

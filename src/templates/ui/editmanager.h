@@ -2,7 +2,7 @@
 // The editing-management window: the description library (templates, CSV groups, images, modules,
 // pages) with its text editor, previews and thumbnail pages, the default settings, the batch
 // operations over product pages and the image-map maker. The storage rules are TemplateStore's, the
-// text commands editcmd's; this window binds them to its controls.
+// text commands editcmd's, the text editor TemplateEditor's; this window binds them to its controls.
 
 #include "platform/platform.h"
 #include "templates/csvgroup.h"
@@ -21,6 +21,7 @@ class QPushButton;
 class ShopModel;
 class StringGrid;
 class TemplateEngine;
+class TemplateEditor;
 class FindPanel;
 class CsvCellPanel;
 class BatchAddressPanel;
@@ -53,23 +54,19 @@ public:
     void newClick();    // "新 建"
     void deleteClick(); // "删 除"
     void saveClick(bool quiet = false);
-    bool offerKeepAsTyped(QStringList &lines);
     void previewClick();
     void sourceClick();
     void editClick();
     void Button15Click(); // name panel "确 定"
     void Button20Click(); // image address panel "确 定"
     void StringGrid1DblClick(int gridRow, int column);
-    void Button18Click();    // CSV cell panel "确 定"
-    void Button22Click();    // batch addresses: choose the folder
-    void Button23Click();    // batch addresses: append the lines
-    void idCommand(int key); // Ctrl+0..3
-    void F1Press();
-    void F2Press();
-    void insertModule(const QString &name);
-    void insertAtCaret(const QString &text);
+    void Button18Click(); // CSV cell panel "确 定"
+    void Button22Click(); // batch addresses: choose the folder
+    void Button23Click(); // batch addresses: append the lines
     void onNavigation(const QUrl &url, bool &cancel);
     void showThumbnails(int kind, int page);
+    // The text editor over Memo2: its keys, menus, inserts and find/replace.
+    TemplateEditor *editor() const { return m_editor; }
 
     QComboBox *ComboBox1;
     QPushButton *newButton, *deleteButton, *batchButton;
@@ -81,8 +78,6 @@ public:
     StringGrid *StringGrid1;
     QLineEdit *Edit3;
     QPushButton *saveButton, *sourceButton, *previewButton, *editButton, *mapButton;
-    QMenu *PopupMenu1;
-    QMenu *modulesMenu;
     NamePanel *Panel4;
     ImageAddressPanel *Panel6;
     FindPanel *Panel9;
@@ -101,12 +96,10 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void arrange();
     void buildDialogs();
-    void buildInsertMenu();
     void ensureBrowser();
     void showBrowser(const QStringList &lines);
     void hideDialogs();
@@ -114,14 +107,6 @@ private:
     void openSetting(int row);
     void openCsvGroup(const QString &name, const QString &file);
     void showCsvGrid();
-    QStringList editorLines() const;
-    void setEditorLines(const QStringList &lines);
-    QString textBeforeCaret() const;
-    void menuInsert(editcmd::InsertEntry entry, const QString &text);
-    void codeLibraryMenu(bool styles);
-    void findClick();
-    void replaceClick();
-    void replaceAllClick();
     QStringList productItemNumbers() const;
     QStringList pageImages() const;
     void fileError(const QString &path);
@@ -130,12 +115,12 @@ private:
     ShopModel *m_shop;
     QString m_folder;
     std::unique_ptr<TemplateEngine> m_engine;
+    TemplateEditor *m_editor = nullptr;
     int m_openKind = 0;
     QString m_openName;
     int m_newKind = 0;
     QString m_csvFile;
     CsvGroupTable m_csv;
-    int m_caret = 0;
     int m_thumbPage = 0;
     QString m_parameterModules;
     bool m_shownOnce = false;

@@ -4,6 +4,7 @@
 #include "templates/ui/editmanager.h"
 #include "templates/ui/editmanagerpanels.h"
 #include "templates/ui/settingspanels.h"
+#include "templates/ui/templateeditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,11 +17,9 @@ namespace {}
 void TForm4::buildDialogs() {
     Panel5 = new CsvCellPanel(this);
     Panel8 = new BatchAddressPanel(this);
-    connect(Panel5->Button18, &QPushButton::clicked, this, &TForm4::Button18Click);
-    connect(Panel5->Button19, &QPushButton::clicked, Panel5, &QWidget::hide);
-    connect(Panel8->Button22, &QPushButton::clicked, this, &TForm4::Button22Click);
-    connect(Panel8->Button23, &QPushButton::clicked, this, &TForm4::Button23Click);
-    connect(Panel8->Button26, &QPushButton::clicked, Panel8, &QWidget::hide);
+    connect(Panel5, &CsvCellPanel::accepted, this, &TForm4::Button18Click);
+    connect(Panel8, &BatchAddressPanel::folderClicked, this, &TForm4::Button22Click);
+    connect(Panel8, &BatchAddressPanel::generateClicked, this, &TForm4::Button23Click);
     connect(StringGrid1, &StringGrid::cellDoubleClicked, this, &TForm4::StringGrid1DblClick);
 }
 
@@ -29,13 +28,7 @@ void TForm4::StringGrid1DblClick(int gridRow, int column) {
     const qsizetype row = gridRow - 1;
     if (m_openKind != 3 || row < 0 || row >= m_csv.rows().size() || column >= m_csv.rows().at(row).size())
         return;
-    Panel5->row = int(row);
-    Panel5->column = column;
-    Panel5->Label9->setText(QStringLiteral("项目[%1-%2]：").arg(row + 1).arg(column + 1));
-    Panel5->Label9->adjustSize();
-    Panel5->ComboBox8->setEditText(m_csv.rows().at(row).at(column));
-    Panel5->show();
-    placeDialog(Panel5);
+    Panel5->open(int(row), column, m_csv.rows().at(row).at(column));
 }
 
 void TForm4::Button18Click() {
@@ -52,17 +45,13 @@ void TForm4::Button22Click() {
 }
 
 void TForm4::Button23Click() {
-    const QString text = Panel8->Memo5->toPlainText();
-    QStringList addresses = text.isEmpty() ? QStringList() : text.split(u'\n');
-    if (!addresses.isEmpty() && addresses.last().isEmpty())
-        addresses.removeLast();
-    const auto lines = editcmd::batchAddressLines(Panel8->folder, Panel8->files(), addresses);
+    const auto lines = editcmd::batchAddressLines(Panel8->folder, Panel8->files(), Panel8->addresses());
     if (!lines) {
         m_platform.dialogs->information(this, QStringLiteral("映射地址数量与图片数量不一致！"));
         return;
     }
     Panel8->hide();
-    setEditorLines(editorLines() + *lines);
+    m_editor->setLines(m_editor->lines() + *lines);
 }
 
 void TForm4::openSetting(int row) {

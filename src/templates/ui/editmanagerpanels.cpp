@@ -39,6 +39,40 @@ NamePanel::NamePanel(QWidget *parent) : QFrame(parent) {
     CheckBox4->setEnabled(false);
     Button15 = ui::button(this, QStringLiteral("Button15"), QStringLiteral("确 定"), QRect(230, 64, 80, 26));
     Button16 = ui::button(this, QStringLiteral("Button16"), QStringLiteral("取 消"), QRect(320, 64, 80, 26));
+    connect(Button10, &QPushButton::clicked, this, &NamePanel::browseClicked);
+    connect(Button15, &QPushButton::clicked, this, &NamePanel::accepted);
+    connect(Edit7, &QLineEdit::returnPressed, this, &NamePanel::accepted);
+    connect(Button16, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void NamePanel::clear() {
+    CheckBox4->setChecked(false);
+    Button10->setEnabled(false);
+    Edit7->clear();
+}
+
+void NamePanel::ask(const QString &caption, bool withFile) {
+    if (withFile)
+        Button10->setEnabled(true);
+    Label8->setText(caption);
+    Label8->adjustSize();
+    show();
+    placeDialog(this);
+    Edit7->setFocus();
+}
+
+void NamePanel::setLoaded(const QString &name) {
+    if (!name.isEmpty())
+        Edit7->setText(name);
+    CheckBox4->setChecked(true);
+}
+
+QString NamePanel::name() const {
+    return Edit7->text();
+}
+
+bool NamePanel::loaded() const {
+    return CheckBox4->isChecked();
 }
 
 ImageAddressPanel::ImageAddressPanel(QWidget *parent) : QFrame(parent) {
@@ -51,6 +85,24 @@ ImageAddressPanel::ImageAddressPanel(QWidget *parent) : QFrame(parent) {
     Button20 = ui::button(this, QStringLiteral("Button20"), QStringLiteral("确 定"), QRect(330, 82, 80, 26));
     Button21 = ui::button(this, QStringLiteral("Button21"), QStringLiteral("取 消"), QRect(420, 82, 80, 26));
     Edit9->installEventFilter(this);
+    connect(Button20, &QPushButton::clicked, this, &ImageAddressPanel::accepted);
+    connect(Edit9, &QLineEdit::returnPressed, this, &ImageAddressPanel::accepted);
+    connect(Button21, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void ImageAddressPanel::open(const QString &name, const QString &address) {
+    Edit10->setText(name);
+    Edit9->setText(address);
+    show();
+    placeDialog(this);
+}
+
+QString ImageAddressPanel::name() const {
+    return Edit10->text();
+}
+
+QString ImageAddressPanel::address() const {
+    return Edit9->text();
 }
 
 bool ImageAddressPanel::eventFilter(QObject *watched, QEvent *event) {
@@ -74,6 +126,24 @@ FindPanel::FindPanel(QWidget *parent) : QFrame(parent) {
     Button29 = ui::button(this, QStringLiteral("Button29"), QStringLiteral("关 闭"), QRect(290, 82, 80, 26));
     for (QLabel *l : findChildren<QLabel *>())
         l->installEventFilter(this);
+    connect(Button28, &QPushButton::clicked, this, &FindPanel::findClicked);
+    connect(Button30, &QPushButton::clicked, this, &FindPanel::replaceClicked);
+    connect(Button27, &QPushButton::clicked, this, &FindPanel::replaceAllClicked);
+    connect(Button29, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void FindPanel::open() {
+    show();
+    placeDialog(this);
+    Edit11->setFocus();
+}
+
+QString FindPanel::needle() const {
+    return Edit11->text();
+}
+
+QString FindPanel::replacement() const {
+    return Edit12->text();
 }
 
 void FindPanel::mousePressEvent(QMouseEvent *event) {
@@ -109,6 +179,18 @@ CsvCellPanel::CsvCellPanel(QWidget *parent) : QFrame(parent) {
     CheckBox5->setChecked(true);
     Button18 = ui::button(this, QStringLiteral("Button18"), QStringLiteral("确 定"), QRect(190, 64, 80, 26));
     Button19 = ui::button(this, QStringLiteral("Button19"), QStringLiteral("取 消"), QRect(280, 64, 80, 26));
+    connect(Button18, &QPushButton::clicked, this, &CsvCellPanel::accepted);
+    connect(Button19, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void CsvCellPanel::open(int cellRow, int cellColumn, const QString &text) {
+    row = cellRow;
+    column = cellColumn;
+    Label9->setText(QStringLiteral("项目[%1-%2]：").arg(row + 1).arg(column + 1));
+    Label9->adjustSize();
+    ComboBox8->setEditText(text);
+    show();
+    placeDialog(this);
 }
 
 QString CsvCellPanel::cellText() const {
@@ -131,6 +213,23 @@ BatchAddressPanel::BatchAddressPanel(QWidget *parent) : QFrame(parent) {
     Button23 = ui::button(this, QStringLiteral("Button23"), QStringLiteral("批量生成图片映射"),
                           QRect(380, 316, 130, 28));
     Button26 = ui::button(this, QStringLiteral("Button26"), QStringLiteral("关 闭"), QRect(518, 316, 90, 28));
+    connect(Button22, &QPushButton::clicked, this, &BatchAddressPanel::folderClicked);
+    connect(Button23, &QPushButton::clicked, this, &BatchAddressPanel::generateClicked);
+    connect(Button26, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void BatchAddressPanel::open() {
+    Memo5->clear();
+    show();
+    placeDialog(this);
+}
+
+QStringList BatchAddressPanel::addresses() const {
+    const QString text = Memo5->toPlainText();
+    QStringList lines = text.isEmpty() ? QStringList() : text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 void BatchAddressPanel::showFolder(const QString &path) {

@@ -4,6 +4,7 @@
 #include "shop/pricing.h"
 #include "shop/shopmodel.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 #include "templates/defaultsettings.h"
 #include "templates/editcommands.h"
 #include "templates/ui/editmanagerpanels.h"
@@ -108,7 +109,7 @@ void SettingsPanel::open(Item item) {
             w->show();
         Edit1->setText(QStringLiteral("在此键入打印标题，如“**店购物小票”"));
         Memo1->setPlainText(QStringLiteral("尾部广告行1：\n尾部广告行2：\n尾部广告行3："));
-        const QString file = defaults::path(m_workspace, QStringLiteral("prt.txt"));
+        const QString file = Workspace(m_workspace).receiptSettingsFile();
         if (QFileInfo::exists(file)) {
             if (const auto s = ReceiptSettings::fromLines(readTextLines(file))) {
                 const int at = ComboBox3->findText(s->printer);
@@ -143,7 +144,7 @@ void SettingsPanel::open(Item item) {
         Edit1->setText(names[index]);
         Label2->setText(QStringLiteral("提 示：设置完成后重启软件生效！"));
         Label3->setText(QStringLiteral("在上框中键入选项（每行一个），首行将置为默认。"));
-        const QString file = defaults::path(m_workspace, defaults::presetFile(index));
+        const QString file = Workspace(m_workspace).presetFile(index);
         if (QFileInfo::exists(file))
             Memo1->setPlainText(readTextLines(file).join(u'\n'));
         break;
@@ -200,8 +201,7 @@ bool SettingsPanel::eventFilter(QObject *watched, QEvent *event) {
     return QFrame::eventFilter(watched, event);
 }
 
-void SettingsPanel::save(const QString &file, const QStringList &lines) {
-    const QString path = defaults::path(m_workspace, file);
+void SettingsPanel::save(const QString &path, const QStringList &lines) {
     if (!saveTextFile(path, lines)) {
         m_platform.dialogs->error(this, QStringLiteral("文件写入失败：") + path);
         return;
@@ -222,20 +222,21 @@ void SettingsPanel::Button3Click() {
         s.wrap = RadioButton2->isChecked();
         s.title = Edit1->text();
         s.footerLines = lines;
-        save(QStringLiteral("prt.txt"), s.toLines());
+        save(Workspace(m_workspace).receiptSettingsFile(), s.toLines());
         break;
     }
     case PriceRule:
         if (lines.isEmpty())
             return;
-        save(QStringLiteral("calc.txt"), lines);
+        save(Workspace(m_workspace).priceRulesFile(), lines);
         if (m_shop)
-            m_shop->setCalc(readTextLines(defaults::path(m_workspace, QStringLiteral("calc.txt"))));
+            m_shop->setCalc(readTextLines(Workspace(m_workspace).priceRulesFile()));
         break;
     default:
         if (lines.isEmpty())
             return;
-        save(defaults::presetFile(int(m_item) - int(ProductRemarks)), defaults::presetLines(lines));
+        save(Workspace(m_workspace).presetFile(int(m_item) - int(ProductRemarks)),
+             defaults::presetLines(lines));
         break;
     }
 }
@@ -264,8 +265,8 @@ CodeLibraryPanel::CodeLibraryPanel(QWidget *parent, platform::Platform platform,
 }
 
 QString CodeLibraryPanel::file() const {
-    return defaults::path(m_workspace, ComboBox6->currentIndex() == 1 ? QStringLiteral("html.txt")
-                                                                      : QStringLiteral("css.txt"));
+    const Workspace workspace(m_workspace);
+    return ComboBox6->currentIndex() == 1 ? workspace.htmlLibraryFile() : workspace.styleLibraryFile();
 }
 
 void CodeLibraryPanel::open() {
@@ -350,7 +351,7 @@ ImageSettingsPanel::ImageSettingsPanel(QWidget *parent, platform::Platform platf
 }
 
 void ImageSettingsPanel::open() {
-    const QStringList lines = readTextLines(defaults::path(m_workspace, QStringLiteral("img.txt")));
+    const QStringList lines = readTextLines(Workspace(m_workspace).imageAddressFile());
     Edit15->setText(lines.value(0));
     Edit16->setText(lines.value(1));
     Edit17->setText(lines.value(2));
@@ -366,7 +367,7 @@ void ImageSettingsPanel::Button36Click() {
     // The engines read img.txt at each render, so the file is the setting.
     if (!defaults::saveImageSettings(m_workspace, s)) {
         m_platform.dialogs->error(this, QStringLiteral("文件写入失败：") +
-                                            defaults::path(m_workspace, QStringLiteral("img.txt")));
+                                            Workspace(m_workspace).imageAddressFile());
         return;
     }
     hide();

@@ -50,7 +50,7 @@ protected:
 
 private:
     QStringList memoLines() const;
-    void save(const QString &file, const QStringList &lines);
+    void save(const QString &path, const QStringList &lines);
 
     platform::Platform m_platform;
     ShopModel *m_shop;

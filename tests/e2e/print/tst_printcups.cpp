@@ -17,6 +17,7 @@
 #include "shop/ui/printsettingspanel.h"
 #include "support/cupsserver.h"
 #include "support/fakeplatform.h"
+#include "support/ordercontrols.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
 #include "templates/ui/editmanager.h"
@@ -115,7 +116,7 @@ void TestPrintCups::receiptAndSaleFromMainWindow() {
     run.form1->Panel3->hide();
     run.form1->show();
 
-    OrderPanel &p = *run.form1->Panel2;
+    OrderControls p(run.form1->Panel2);
     p.Edit12->setText("202405061230451");
     p.Label30->setText("20240506");
     p.ListBox2->addItem("AAAAAAAA 12.5*2 钢笔~红色");
@@ -133,7 +134,7 @@ void TestPrintCups::receiptAndSaleFromMainWindow() {
 
     DocumentPanel &d = *run.form1->Panel6;
     d.newDocument(2);
-    d.convertOrder(p.fields());
+    d.convertOrder(p.panel->fields());
     d.Button37->click();
     PrintSettingsPanel &s = *run.form1->Panel11;
     s.ComboBox12->setCurrentIndex(1);

@@ -12,6 +12,7 @@
 #include "shell/ui/mainwindow.h"
 #include "shop/shopmodel.h"
 #include "storage/ansi.h"
+#include "support/namedchild.h"
 #include "support/programrun.h"
 #include "templates/engine.h"
 
@@ -76,9 +77,9 @@ void chooseTemplate(TForm2 &e, const QString &name) {
 }
 
 void commit(TForm2 &e, const QString &text, bool keepBreaks) {
-    e.textEditorPanel->keepBreaksBox->setChecked(keepBreaks);
-    e.textEditorPanel->Memo1->setPlainText(text);
-    e.textEditorPanel->Button10->click();
+    namedChild<QCheckBox>(e.textEditorPanel, "keepBreaksBox")->setChecked(keepBreaks);
+    namedChild<QPlainTextEdit>(e.textEditorPanel, "Memo1")->setPlainText(text);
+    namedChild<QPushButton>(e.textEditorPanel, "Button10")->click();
 }
 
 } // namespace
@@ -155,13 +156,14 @@ void TestPageEditor::csvGroupAndDelete() {
 
     e.Button21->click();
     QVERIFY(!e.csvPanel->isHidden());
-    e.csvPanel->ComboBox8->setCurrentIndex(e.csvPanel->ComboBox8->findText("服装"));
-    StringGrid *grid = e.csvPanel->StringGrid2;
+    namedChild<QComboBox>(e.csvPanel, "ComboBox8")
+        ->setCurrentIndex(namedChild<QComboBox>(e.csvPanel, "ComboBox8")->findText("服装"));
+    auto *grid = namedChild<StringGrid>(e.csvPanel, "StringGrid2");
     QCOMPARE(grid->colCount(), 3);
     QCOMPARE(grid->cell(0, 0), QString("1"));
     QCOMPARE(grid->cell(0, 4), QString("yz")); // lines after the fourth join it
     QCOMPARE(grid->rowCount(), 6);
-    e.csvPanel->Button17->click();
+    namedChild<QPushButton>(e.csvPanel, "Button17")->click();
     QVERIFY(e.csvPanel->isHidden());
     QCOMPARE(ws.read("data/AAAA0001/0.txt").left(6), ansi::fromUnicode(QStringLiteral("服装\r\n")));
 
@@ -346,10 +348,10 @@ void TestPageEditor::imageListAndAddresses() {
     e.ListBox1->setCurrentRow(0);
     e.ListBox1DblClick();
     QVERIFY(!e.Panel4->isHidden());
-    QCOMPARE(e.Panel4->Edit5->text(), QString("a.jpg"));
-    QVERIFY(!e.Panel4->CheckBox3->isChecked());
-    QTest::keyClicks(e.Panel4->Edit4, "http://img.example/a.jpg");
-    e.Panel4->Button14->click();
+    QCOMPARE(namedChild<QLineEdit>(e.Panel4, "Edit5")->text(), QString("a.jpg"));
+    QVERIFY(!namedChild<QCheckBox>(e.Panel4, "CheckBox3")->isChecked());
+    QTest::keyClicks(namedChild<QLineEdit>(e.Panel4, "Edit4"), "http://img.example/a.jpg");
+    namedChild<QPushButton>(e.Panel4, "Button14")->click();
     QVERIFY(e.Panel4->isHidden());
     QCOMPARE(ws.read("data/AAAA0001/img.txt"), gbk({"a.jpg@http://img.example/a.jpg"}));
     // Ctrl+click on the list while the image item is open assigns the image.
@@ -397,23 +399,29 @@ void TestPageEditor::layoutFollowsTheWindow() {
     QCOMPARE(e.browserPanel->geometry(), right);
     QCOMPARE(e.textEditorPanel->geometry(), right);
     TextEditorPanel &t = *e.textEditorPanel;
-    QCOMPARE(t.Memo1->geometry(), QRect(0, 0, right.width(), right.height() - 50));
-    QCOMPARE(t.keepBreaksBox->pos(), QPoint(10, right.height() - 30));
-    QCOMPARE(t.Button10->pos(), QPoint(right.width() - 270, right.height() - 34));
-    QCOMPARE(t.Button11->pos(), QPoint(right.width() - 180, right.height() - 34));
-    QCOMPARE(t.Button12->pos(), QPoint(right.width() - 90, right.height() - 34));
+    QCOMPARE(namedChild<QPlainTextEdit>(&t, "Memo1")->geometry(),
+             QRect(0, 0, right.width(), right.height() - 50));
+    QCOMPARE(namedChild<QCheckBox>(&t, "keepBreaksBox")->pos(), QPoint(10, right.height() - 30));
+    QCOMPARE(namedChild<QPushButton>(&t, "Button10")->pos(),
+             QPoint(right.width() - 270, right.height() - 34));
+    QCOMPARE(namedChild<QPushButton>(&t, "Button11")->pos(),
+             QPoint(right.width() - 180, right.height() - 34));
+    QCOMPARE(namedChild<QPushButton>(&t, "Button12")->pos(), QPoint(right.width() - 90, right.height() - 34));
     QCOMPARE(e.StringGrid1->height(), ch - 426);
     QCOMPARE(e.ListBox2->height(), ch - 397);
     CsvGroupPanel &csv = *e.csvPanel;
     QCOMPARE(csv.geometry(), e.StringGrid1->geometry());
-    QCOMPARE(csv.StringGrid2->height(), csv.height() - 60);
-    QCOMPARE(csv.Button17->y(), csv.height() - 30);
-    QCOMPARE(csv.Button18->y(), csv.height() - 30);
+    QCOMPARE(namedChild<StringGrid>(&csv, "StringGrid2")->height(), csv.height() - 60);
+    QCOMPARE(namedChild<QPushButton>(&csv, "Button17")->y(), csv.height() - 30);
+    QCOMPARE(namedChild<QPushButton>(&csv, "Button18")->y(), csv.height() - 30);
     // Nothing of the CSV panel overlaps: the group box, the grid, the buttons.
-    QVERIFY(csv.ComboBox8->geometry().bottom() < csv.StringGrid2->y());
-    QVERIFY(csv.StringGrid2->geometry().bottom() < csv.Button17->y());
+    QVERIFY(namedChild<QComboBox>(&csv, "ComboBox8")->geometry().bottom() <
+            namedChild<StringGrid>(&csv, "StringGrid2")->y());
+    QVERIFY(namedChild<StringGrid>(&csv, "StringGrid2")->geometry().bottom() <
+            namedChild<QPushButton>(&csv, "Button17")->y());
     // The address dialog's captions are whole, left of their fields.
-    for (QLineEdit *field : {e.Panel4->Edit4, e.Panel4->Edit5}) {
+    for (QLineEdit *field :
+         {namedChild<QLineEdit>(e.Panel4, "Edit4"), namedChild<QLineEdit>(e.Panel4, "Edit5")}) {
         const auto *caption = e.Panel4->findChild<QLabel *>(field->objectName() + "Caption");
         QVERIFY(caption);
         QVERIFY(caption->x() >= 0);

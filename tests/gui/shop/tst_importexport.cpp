@@ -136,7 +136,7 @@ void TestImportExport::exportedCatalogueReadsBackAsUpdates() {
     const QString tricky = QStringLiteral("\"特价\" 钢笔, $5");
     QCOMPARE(shop->addProduct(product(tricky, QStringLiteral("5"))), ProductOutcome::Done);
     QCOMPARE(shop->addProduct(product(QStringLiteral("墨水"), QStringLiteral("8"))), ProductOutcome::Done);
-    QVERIFY(saveTextFile(shop->pendingPath(), {}));
+    QVERIFY(saveTextFile(shop->workspace().pendingFile(), {}));
     shop->setPending({});
 
     run.fake.dialogs->paths.enqueue(ws.file("temp/out.csv"));

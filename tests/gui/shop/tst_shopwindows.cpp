@@ -20,6 +20,7 @@
 #include "storage/codecs.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
+#include "support/ordercontrols.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
 #include "templates/ui/editmanager.h"
@@ -567,8 +568,8 @@ void TestShopWindows::gridKeysAndClicks() {
     QCOMPARE(run.form2->windowTitle(), QString("AAAA0002|3|乙"));
     QVERIFY(!run.form2->isHidden());
     dblClickCell(g, 1, 2, Qt::ControlModifier);
-    QCOMPARE(run.w().Panel2->Edit8->text(), QString("AAAA0001"));
-    QCOMPARE(run.w().Panel2->Edit30->text(), QString("2"));
+    QCOMPARE(OrderControls(run.w().Panel2).Edit8->text(), QString("AAAA0001"));
+    QCOMPARE(OrderControls(run.w().Panel2).Edit30->text(), QString("2"));
     QVERIFY(run.p1().isHidden());
 }
 

@@ -6,6 +6,7 @@
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/productpanel.h"
 #include "storage/ansi.h"
+#include "support/ordercontrols.h"
 #include "support/programrun.h"
 #include "templates/engine.h"
 #include "templates/ui/settingspanels.h"
@@ -215,7 +216,7 @@ private slots:
                 out << box->itemText(i);
             return out;
         };
-        OrderPanel &order = *again.form1->Panel2;
+        OrderControls order(again.form1->Panel2);
         QCOMPARE(items(order.ComboBox2), (QStringList{"项1", "", "末"}));
         QCOMPARE(items(order.ComboBox1), (QStringList{"项2", "", "末"}));
         QCOMPARE(items(order.ComboBox8), (QStringList{"项3", "", "末"}));

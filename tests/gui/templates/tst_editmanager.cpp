@@ -9,12 +9,14 @@
 #include "storage/ansi.h"
 #include "storage/codecs.h"
 #include "support/fakeplatform.h"
+#include "support/namedchild.h"
 #include "support/workspace.h"
 #include "templates/editcommands.h"
 #include "templates/ui/batchpanel.h"
 #include "templates/ui/editmanager.h"
 #include "templates/ui/editmanagerpanels.h"
 #include "templates/ui/imagemappanel.h"
+#include "templates/ui/templateeditor.h"
 
 #include "platform/ui/browserview.h"
 #include "templates/engine.h"
@@ -61,11 +63,11 @@ struct Window {
     void create(int kind, const QString &name) {
         choose(kind);
         form->newButton->click();
-        form->Panel4->Edit7->setText(name);
-        form->Panel4->Button15->click();
+        namedChild<QLineEdit>(form->Panel4, "Edit7")->setText(name);
+        namedChild<QPushButton>(form->Panel4, "Button15")->click();
     }
     QAction *menuEntry(const QString &text) {
-        for (QAction *a : form->PopupMenu1->actions())
+        for (QAction *a : form->findChild<QMenu *>("PopupMenu1")->actions())
             if (a->text() == text)
                 return a;
         return nullptr;
@@ -105,19 +107,19 @@ private slots:
         QCOMPARE(w.form->ListBox1->count(), 2); // head and foot
         w.form->newButton->click();
         QVERIFY(w.form->Panel4->isVisibleTo(w.form.get()));
-        QCOMPARE(w.form->Panel4->Label8->text(), QStringLiteral("模版名："));
+        QCOMPARE(namedChild<QLabel>(w.form->Panel4, "Label8")->text(), QStringLiteral("模版名："));
         // A refused name leaves the panel open and nothing opened, and says why.
         for (const QString &bad : {QString(), QStringLiteral("a.b"), QStringLiteral("x{y")}) {
             w.fake.dialogs->clear();
-            w.form->Panel4->Edit7->setText(bad);
-            w.form->Panel4->Button15->click();
+            namedChild<QLineEdit>(w.form->Panel4, "Edit7")->setText(bad);
+            namedChild<QPushButton>(w.form->Panel4, "Button15")->click();
             QVERIFY(w.form->Panel4->isVisibleTo(w.form.get()));
             QCOMPARE(w.form->openItem().kind, 0);
             QVERIFY(w.fake.dialogs->lastText().startsWith(QStringLiteral("名称不能为空")));
         }
         w.fake.dialogs->clear();
-        w.form->Panel4->Edit7->setText(QStringLiteral("促销"));
-        w.form->Panel4->Button15->click();
+        namedChild<QLineEdit>(w.form->Panel4, "Edit7")->setText(QStringLiteral("促销"));
+        namedChild<QPushButton>(w.form->Panel4, "Button15")->click();
         QVERIFY(!w.form->Panel4->isVisibleTo(w.form.get()));
         QCOMPARE(w.form->Edit3->text(), QStringLiteral("促销"));
         QVERIFY(!ws.exists(QStringLiteral("mb/促销.ini"))); // exists once saved
@@ -247,9 +249,9 @@ private slots:
         w.form->Memo2->setPlainText(QStringLiteral("x<#--"));
         w.form->Memo2->moveCursor(QTextCursor::End);
         QTest::keyClick(w.form->Memo2, Qt::Key_F2);
-        QCOMPARE(w.form->modulesMenu->actions().size(), 1);
-        w.form->modulesMenu->actions().first()->trigger();
-        w.form->modulesMenu->hide();
+        QCOMPARE(w.form->findChild<QMenu *>("modulesMenu")->actions().size(), 1);
+        w.form->findChild<QMenu *>("modulesMenu")->actions().first()->trigger();
+        w.form->findChild<QMenu *>("modulesMenu")->hide();
         QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("x<#--m"));
 
         // The code library entry is read from its file when chosen.
@@ -271,7 +273,7 @@ private slots:
         QTextCursor c = w.form->Memo2->textCursor();
         c.setPosition(1);
         w.form->Memo2->setTextCursor(c);
-        w.form->F1Press(); // no page images: nothing shown
+        w.form->editor()->F1Press(); // no page images: nothing shown
         QVERIFY(!w.form->Panel0->isVisibleTo(w.form.get()));
         bool cancel = false;
         w.form->onNavigation(QUrl(QStringLiteral("image:") + gallery::code(QStringLiteral("top/b.jpg"))),
@@ -314,18 +316,18 @@ private slots:
         w.form->Memo2->moveCursor(QTextCursor::Start);
         QTest::keyClick(w.form->Memo2, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(w.form->Panel9->isVisibleTo(w.form.get()));
-        w.form->Panel9->Edit11->setText(QStringLiteral("红"));
-        w.form->Panel9->Edit12->setText(QStringLiteral("绿"));
-        w.form->Panel9->Button28->click();
+        namedChild<QLineEdit>(w.form->Panel9, "Edit11")->setText(QStringLiteral("红"));
+        namedChild<QLineEdit>(w.form->Panel9, "Edit12")->setText(QStringLiteral("绿"));
+        namedChild<QPushButton>(w.form->Panel9, "Button28")->click();
         QCOMPARE(w.form->Memo2->textCursor().selectionStart(), 0);
-        w.form->Panel9->Button28->click();
+        namedChild<QPushButton>(w.form->Panel9, "Button28")->click();
         QCOMPARE(w.form->Memo2->textCursor().selectionStart(), 4);
-        w.form->Panel9->Button30->click(); // replaces the selected occurrence
+        namedChild<QPushButton>(w.form->Panel9, "Button30")->click(); // replaces the selected occurrence
         QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("红 蓝\n绿"));
-        w.form->Panel9->Button28->click();
+        namedChild<QPushButton>(w.form->Panel9, "Button28")->click();
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("无匹配项"));
         w.form->Memo2->setPlainText(QStringLiteral("红红\n红"));
-        w.form->Panel9->Button27->click();
+        namedChild<QPushButton>(w.form->Panel9, "Button27")->click();
         QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("绿绿\n绿"));
         QVERIFY(!w.form->Panel9->isVisibleTo(w.form.get()));
     }
@@ -340,12 +342,12 @@ private slots:
         QCOMPARE(w.form->openItem().kind, 8);
         QCOMPARE(w.form->ListBox1->item(0)->text(), QStringLiteral("top/b.jpg"));
         w.open(QStringLiteral("a.jpg"));
-        QCOMPARE(w.form->Panel6->Edit9->text(), QStringLiteral("http://old"));
-        w.form->Panel6->Edit9->setText(QStringLiteral("http://new"));
-        w.form->Panel6->Button20->click();
+        QCOMPARE(namedChild<QLineEdit>(w.form->Panel6, "Edit9")->text(), QStringLiteral("http://old"));
+        namedChild<QLineEdit>(w.form->Panel6, "Edit9")->setText(QStringLiteral("http://new"));
+        namedChild<QPushButton>(w.form->Panel6, "Button20")->click();
         w.open(QStringLiteral("top/b.jpg"));
-        w.form->Panel6->Edit9->setText(QStringLiteral("http://b"));
-        w.form->Panel6->Button20->click();
+        namedChild<QLineEdit>(w.form->Panel6, "Edit9")->setText(QStringLiteral("http://b"));
+        namedChild<QPushButton>(w.form->Panel6, "Button20")->click();
         // The insert menu refuses code in an address list.
         w.menuEntry(QStringLiteral("F1 图片地址引入<@--图片名-->"))->trigger();
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("该文件不可插入代码！"));
@@ -497,14 +499,14 @@ private slots:
             w.fake.dialogs->lastText().contains(QStringLiteral("或其子目录下")));
         QVERIFY(w.form->Panel8->isVisibleTo(w.form.get()));
         w.fake.dialogs->paths.enqueue(ws.file(QStringLiteral("images/new")));
-        w.form->Panel8->Button22->click();
+        namedChild<QPushButton>(w.form->Panel8, "Button22")->click();
         QCOMPARE(w.form->Panel8->files(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.png")}));
-        w.form->Panel8->Memo5->setPlainText(QStringLiteral("u1"));
-        w.form->Panel8->Button23->click();
+        namedChild<QPlainTextEdit>(w.form->Panel8, "Memo5")->setPlainText(QStringLiteral("u1"));
+        namedChild<QPushButton>(w.form->Panel8, "Button23")->click();
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("映射地址数量与图片数量不一致！"));
         QVERIFY(w.form->Memo2->toPlainText().isEmpty());
-        w.form->Panel8->Memo5->setPlainText(QStringLiteral("u1\nu2\n"));
-        w.form->Panel8->Button23->click();
+        namedChild<QPlainTextEdit>(w.form->Panel8, "Memo5")->setPlainText(QStringLiteral("u1\nu2\n"));
+        namedChild<QPushButton>(w.form->Panel8, "Button23")->click();
         QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("new/a.jpg@u1\nnew/b.png@u2"));
         QVERIFY(!w.form->Panel8->isVisibleTo(w.form.get()));
 
@@ -516,22 +518,22 @@ private slots:
         w.choose(3);
         // A new group needs its CSV file first: without one the panel stays and says so.
         w.form->newButton->click();
-        w.form->Panel4->Edit7->setText(QStringLiteral("新组"));
-        w.form->Panel4->Button15->click();
+        namedChild<QLineEdit>(w.form->Panel4, "Edit7")->setText(QStringLiteral("新组"));
+        namedChild<QPushButton>(w.form->Panel4, "Button15")->click();
         QVERIFY(w.form->Panel4->isVisibleTo(w.form.get()));
         QVERIFY(w.fake.dialogs->lastText().contains(QStringLiteral("CSV文件")));
-        w.form->Panel4->Button16->click();
+        namedChild<QPushButton>(w.form->Panel4, "Button16")->click();
         w.open(QStringLiteral("g"));
         QVERIFY(w.form->StringGrid1->isVisibleTo(w.form.get()));
         QCOMPARE(w.form->StringGrid1->cell(1, 2), QStringLiteral("y"));
         w.form->StringGrid1DblClick(2, 1);
-        QCOMPARE(w.form->Panel5->Label9->text(), QStringLiteral("项目[2-2]："));
-        QCOMPARE(w.form->Panel5->ComboBox8->currentText(), QStringLiteral("y"));
-        w.form->Panel5->ComboBox8->setCurrentIndex(2); // <!> 名称, quoted
-        w.form->Panel5->Button18->click();
+        QCOMPARE(namedChild<QLabel>(w.form->Panel5, "Label9")->text(), QStringLiteral("项目[2-2]："));
+        QCOMPARE(namedChild<QComboBox>(w.form->Panel5, "ComboBox8")->currentText(), QStringLiteral("y"));
+        namedChild<QComboBox>(w.form->Panel5, "ComboBox8")->setCurrentIndex(2); // <!> 名称, quoted
+        namedChild<QPushButton>(w.form->Panel5, "Button18")->click();
         w.form->StringGrid1DblClick(2, 0);
-        w.form->Panel5->ComboBox8->setCurrentIndex(1); // the price is never quoted
-        w.form->Panel5->Button18->click();
+        namedChild<QComboBox>(w.form->Panel5, "ComboBox8")->setCurrentIndex(1); // the price is never quoted
+        namedChild<QPushButton>(w.form->Panel5, "Button18")->click();
         QCOMPARE(w.form->StringGrid1->cell(1, 2), QStringLiteral("\"<!>\""));
         w.form->saveButton->click();
         QByteArray expected("\xFF\xFE", 2);

@@ -13,6 +13,8 @@ private slots:
     void navigationsAreOfferedAndCanBeRefused();
     void allowedNavigationLoadsPage();
     void newWindowReportsItsAddress();
+    void hiddenPreviewHandsEngineBack_data();
+    void hiddenPreviewHandsEngineBack();
 };
 
 void TestBrowserView::engineStartsOnlyWhenWritten() {
@@ -98,6 +100,61 @@ void TestBrowserView::newWindowReportsItsAddress() {
     // The page itself stays where it was.
     QVERIFY(offered.isEmpty());
     QCOMPARE(view.evaluate("document.getElementById('w').textContent").toString(), QString("w"));
+}
+
+void TestBrowserView::hiddenPreviewHandsEngineBack_data() {
+    QTest::addColumn<bool>("release");
+    QTest::addColumn<bool>("followLink");
+    QTest::addColumn<bool>("blankOnShow");   // the window writes a page of its own when shown
+    QTest::addColumn<QString>("titleAfter"); // empty: no engine after showing again
+    QTest::newRow("written page comes back") << true << false << false << "one";
+    QTest::newRow("followed link comes back") << true << true << false << "two";
+    QTest::newRow("window's own page wins") << true << false << true << "";
+    QTest::newRow("kept when not asked") << false << false << false << "one";
+}
+
+void TestBrowserView::hiddenPreviewHandsEngineBack() {
+    QFETCH(bool, release);
+    QFETCH(bool, followLink);
+    QFETCH(bool, blankOnShow);
+    QFETCH(QString, titleAfter);
+    QTemporaryDir dir;
+    QFile page(dir.filePath("two.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>two</title></head><body></body></html>");
+    page.close();
+
+    QWidget window;
+    window.resize(300, 200);
+    auto *view = new platform::BrowserView(&window);
+    view->resize(300, 200);
+    view->releaseEngineWhenHidden(release);
+    window.show();
+    view->setHtml("<html><head><title>one</title></head><body><a id=n href='two.html'>n</a></body></html>",
+                  dir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 15000);
+    if (followLink) {
+        view->runJavaScript("document.getElementById('n').click()");
+        QTRY_COMPARE(view->evaluate("document.title").toString(), QString("two"));
+    }
+
+    window.hide();
+    QTest::qWait(50);
+    QCOMPARE(view->hasEngine(), !release);
+
+    window.show();
+    if (blankOnShow)
+        view->navigate("about:blank");
+    if (titleAfter.isEmpty()) {
+        QTest::qWait(50);
+        QVERIFY(!view->hasEngine());
+        return;
+    }
+    QTRY_VERIFY(view->hasEngine());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 15000);
+    QTRY_COMPARE(view->evaluate("document.title").toString(), titleAfter);
+    // A page written again is still our own write, not a navigation of the page's.
+    QCOMPARE(view->evaluate("document.getElementById('n') !== null").toBool(), titleAfter == "one");
 }
 
 int main(int argc, char **argv) {

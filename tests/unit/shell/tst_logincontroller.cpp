@@ -224,7 +224,7 @@ void TestLoginController::successWithNewConfig() {
     QTRY_COMPARE(working.size(), 1);
     QVERIFY(m_dialogs->shown.isEmpty());
     QCOMPARE(button.first().first().toBool(), false); // disabled while cfg.cfg downloads
-    QCOMPARE(bar.last().first().toInt(), LoginController::kConfigBarWidth);
+    QCOMPARE(bar.last().first().value<TaskProgress>(), TaskProgress::complete());
 
     const QStringList cfg = readTextLines(file("cfg.cfg"));
     QCOMPARE(cfg.value(0), QStringLiteral("0123456789"));

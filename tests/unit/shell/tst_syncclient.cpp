@@ -403,7 +403,7 @@ void TestSyncClient::unansweredRequestFails() {
     m_shop->setPending({"5K1111111"});
     m_sync->setReplyTimeout(50);
     m_sync->Button16Click();
-    QSignalSpy bar(m_sync.get(), &SyncController::barChanged);
+    QSignalSpy bar(m_sync.get(), &SyncController::progressChanged);
     QSignalSpy uploadButton(m_sync.get(), &SyncController::uploadButtonEnabled);
     QSignalSpy updateButton(m_sync.get(), &SyncController::updateButtonEnabled);
     if (upload)
@@ -414,8 +414,7 @@ void TestSyncClient::unansweredRequestFails() {
     QTRY_COMPARE(m_statuses.value(m_statuses.size() - 1),
                  QStringLiteral("同步状态：请求失败，请检查网络连接！"));
     QCOMPARE(bar.size(), 1);
-    QCOMPARE(bar[0][0].toInt(), 0);
-    QCOMPARE(bar[0][1].value<QColor>(), QColor(255, 255, 0));
+    QCOMPARE(bar[0][0].value<TaskProgress>(), TaskProgress::none());
     QCOMPARE(uploadButton.size(), 1);
     QVERIFY(uploadButton[0][0].toBool());
     QCOMPARE(updateButton.size(), 1);

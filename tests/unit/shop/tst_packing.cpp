@@ -224,7 +224,7 @@ void TestPacking::workerProgressAndCancel() {
     QVERIFY2(done.ok, qPrintable(done.text));
     QVERIFY(!progress.isEmpty());
     for (const QList<QVariant> &p : progress)
-        QVERIFY(p.first().toInt() >= 0 && p.first().toInt() <= kTrackWidth);
+        QVERIFY(p.first().toInt() >= 0 && p.first().toInt() <= 100);
     QVERIFY(!task.running());
 
     // Cancelled: the task still ends, and no archive is left behind.

@@ -216,27 +216,28 @@ void TestProductImport::writesProductsLinesAndStockTogether() {
     QCOMPARE(shop.products().size(), 2);
     QVERIFY(shop.productIndex(ruler) >= 0);
     QCOMPARE(shop.stockOf(ruler), QStringLiteral("4"));
-    const QStringList pending = readTextLines(shop.pendingPath());
+    const QStringList pending = readTextLines(shop.workspace().pendingFile());
     QCOMPARE(pending.size(), 3); // two adds and the stock line
     QVERIFY(pending.contains(u'0' + ruler + u'1' + u'&' + shop.products().at(shop.productIndex(ruler))));
     QCOMPARE(pending.last(), QStringLiteral("9"));
-    QVERIFY(readTextLines(shop.stockPath()).contains(ruler + u'4'));
+    QVERIFY(readTextLines(shop.workspace().stockFile()).contains(ruler + u'4'));
 }
 
 void TestProductImport::failedStockWriteLeavesShopAsItWas() {
     QTemporaryDir dir;
     ShopModel shop(dir.path() + u'/');
     shop.session().rights = {3, 3, 3, 1};
-    QVERIFY(saveTextFile(shop.pendingPath(), {QStringLiteral("old")}));
+    QVERIFY(saveTextFile(shop.workspace().pendingFile(), {QStringLiteral("old")}));
     shop.setPending({QStringLiteral("old")});
-    QVERIFY(QDir().mkpath(shop.stockPath())); // a folder where the file should be: the write fails
+    QVERIFY(
+        QDir().mkpath(shop.workspace().stockFile())); // a folder where the file should be: the write fails
     const ImportTable table = importTable(QStringLiteral("名称,售价,库存\n尺子,3,4\n").toUtf8());
     const ImportPlan plan = planImport(table, options(table), shop.importContext());
     QCOMPARE(plan.products.size(), 1);
     QCOMPARE(shop.importProducts(plan), ImportOutcome::SaveFailed);
     QVERIFY(shop.products().isEmpty());
     QCOMPARE(shop.pending(), QStringList{"old"});
-    QCOMPARE(readTextLines(shop.pendingPath()), QStringList{"old"});
+    QCOMPARE(readTextLines(shop.workspace().pendingFile()), QStringList{"old"});
 }
 
 void TestProductImport::updatesExistingProductsByItemNumber() {

@@ -87,7 +87,7 @@ void TestShopModel::editsSignalRows() {
     QCOMPARE(inserted.last().at(0).value<qsizetype>(),
              m_shop->productIndex(ItemNumber(QStringLiteral("铅笔"), kEntry)));
     QCOMPARE(pending.last().at(0).value<qsizetype>(), 3);
-    QCOMPARE(readTextLines(m_shop->pendingPath()).size(), 3);
+    QCOMPARE(readTextLines(m_shop->workspace().pendingFile()).size(), 3);
 
     ProductInput changedPen = input(QStringLiteral("钢笔"), QStringLiteral("9"));
     QCOMPARE(m_shop->modifyProduct(changedPen), ProductOutcome::Done);
@@ -100,7 +100,7 @@ void TestShopModel::editsSignalRows() {
     QCOMPARE(removed.last().at(0).value<qsizetype>(), before);
     QCOMPARE(m_shop->productIndex(pen), -1);
     // The pen was never uploaded: its add, changed in place, goes with the delete.
-    QCOMPARE(readTextLines(m_shop->pendingPath()).size(), 2);
+    QCOMPARE(readTextLines(m_shop->workspace().pendingFile()).size(), 2);
 }
 
 // A listed row keeps showing its product whatever is added, changed or deleted around it.
@@ -192,7 +192,7 @@ void TestShopModel::refusedEditChangesNothing() {
     QCOMPARE(m_shop->addProduct(input(QStringLiteral("钢笔"))), ProductOutcome::NoRight);
     QVERIFY(inserted.isEmpty());
     QVERIFY(m_shop->products().isEmpty());
-    QVERIFY(!QFileInfo::exists(m_shop->pendingPath()));
+    QVERIFY(!QFileInfo::exists(m_shop->workspace().pendingFile()));
 }
 
 // The search index is built after a load and told of each edit: searches find what the list holds.

@@ -72,8 +72,8 @@ void TestTidy::compaction() {
         QCOMPARE(index.size(), dead + 3);
         return;
     }
-    QCOMPARE(c.backup, QString("bf/stock_20250201090807.db"));
-    QCOMPARE(bytesOf(folder + c.backup), marked);
+    QCOMPARE(c.backup, folder + "bf/stock_20250201090807.db");
+    QCOMPARE(bytesOf(c.backup), marked);
     QVERIFY(bytesOf(folder + "stock.db").size() < original.size());
     QCOMPARE(index.size(), 3);
     // Every live document reads back, in this run and after a restart.

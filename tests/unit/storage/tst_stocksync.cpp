@@ -18,6 +18,7 @@ private slots:
     void mergeMoves();
     void baseLine();
     void batchWritesAllOrNone();
+    void batchTakesPathsInsideItsFolder();
     void batchLeftByAStopIsFinished();
     void appendWritesWhatARewriteWould_data();
     void appendWritesWhatARewriteWould();
@@ -85,6 +86,23 @@ void TestStockSync::batchWritesAllOrNone() {
     refused.add("one.txt", {"never"});
     QVERIFY(!refused.commit());
     QCOMPARE(readTextLines(folder + "one.txt"), QStringList({"new", "两行"}));
+}
+
+void TestStockSync::batchTakesPathsInsideItsFolder() {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    QDir(folder).mkdir("blocked");
+    FileBatch batch(folder);
+    batch.add(folder + "one.txt", {"a"});
+    batch.add(folder + "blocked", {"b"});
+    QVERIFY(!batch.commit());
+    QCOMPARE(readTextLines(folder + "one.txt"), QStringList({"a"}));
+    // The journal names them relative to the folder, so its recovery writes them there.
+    QCOMPARE(readTextLines(FileBatch::journalPath(folder)),
+             QStringList({"1 one.txt", "a", "1 blocked", "b", "END"}));
+    QVERIFY(QDir(folder).rmdir("blocked"));
+    QVERIFY(FileBatch::recover(folder));
+    QCOMPARE(readTextLines(folder + "blocked"), QStringList({"b"}));
 }
 
 void TestStockSync::batchLeftByAStopIsFinished() {

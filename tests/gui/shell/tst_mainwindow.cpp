@@ -18,6 +18,8 @@
 #include "storage/blockdb.h"
 #include "storage/stamps.h"
 #include "support/fakeplatform.h"
+#include "support/logincontrols.h"
+#include "support/ordercontrols.h"
 #include "support/ports.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
@@ -200,10 +202,12 @@ void TestMainWindow::startupValuesFromWorkspace() {
     QCOMPARE(items(w.Panel1->ComboBox4),
              (QStringList{QStringLiteral("包邮"), QStringLiteral("红"), QStringLiteral("A-B")}));
     QCOMPARE(w.Panel1->ComboBox4->currentIndex(), 0);
-    QCOMPARE(items(w.Panel2->ComboBox2), (QStringList{QStringLiteral("EMS"), QStringLiteral("SF")}));
-    QCOMPARE(items(w.Panel2->ComboBox1), QStringList{QStringLiteral("r1")});
-    QCOMPARE(items(w.Panel2->ComboBox8), (QStringList{QStringLiteral("h1"), QStringLiteral("h2")}));
-    QCOMPARE(w.Panel2->ComboBox8->currentIndex(), 0);
+    QCOMPARE(items(OrderControls(w.Panel2).ComboBox2),
+             (QStringList{QStringLiteral("EMS"), QStringLiteral("SF")}));
+    QCOMPARE(items(OrderControls(w.Panel2).ComboBox1), QStringList{QStringLiteral("r1")});
+    QCOMPARE(items(OrderControls(w.Panel2).ComboBox8),
+             (QStringList{QStringLiteral("h1"), QStringLiteral("h2")}));
+    QCOMPARE(OrderControls(w.Panel2).ComboBox8->currentIndex(), 0);
 
     QCOMPARE(w.Panel10->ComboBox10->currentIndex(), 3);
     QCOMPARE(w.Panel10->StringGrid4->cell(0, 0), QStringLiteral("当前关注：美容护理（按空格键修改）"));
@@ -213,10 +217,10 @@ void TestMainWindow::startupValuesFromWorkspace() {
     QCOMPARE(w.Panel12->priceEdit->text(), QStringLiteral("9"));
 
     QCOMPARE(w.shopModel()->pending().size(), 2);
-    QCOMPARE(ui::tag(w.Panel2->Shape1), 2);
-    QCOMPARE(w.Panel2->Shape2->width(), 0);
+    QCOMPARE(ui::tag(OrderControls(w.Panel2).Shape1), 2);
+    QCOMPARE(OrderControls(w.Panel2).Shape2->width(), 0);
     // Until the first sync the status line tells which hot keys are in force.
-    QCOMPARE(w.Panel2->Label11->text(), QStringLiteral("提示：热键 Ctrl+Alt+A/S/Z/X/C 已启用"));
+    QCOMPARE(OrderControls(w.Panel2).Label11->text(), QStringLiteral("提示：热键 Ctrl+Alt+A/S/Z/X/C 已启用"));
 
     QCOMPARE(w.shopModel()->documentIndex().size(), 2);
     QVERIFY(!w.shopModel()->localDbDamaged());
@@ -271,14 +275,14 @@ void TestMainWindow::loginView() {
     QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(w.Panel3->geometry(), QRect(0, 0, 400, 300));
     QCOMPARE(w.Panel3->palette().color(QPalette::Window), QColor(0xE0, 0xEB, 0xF4));
-    QCOMPARE(w.Panel3->Button13->text(), QStringLiteral("登 录"));
-    QCOMPARE(w.Panel3->Edit20->echoMode(), QLineEdit::Password);
-    QCOMPARE(w.Panel3->Shape6->width(), 0);
-    QCOMPARE(w.Panel3->Shape5->width(), 138);
+    QCOMPARE(LoginControls(w.Panel3).Button13->text(), QStringLiteral("登 录"));
+    QCOMPARE(LoginControls(w.Panel3).Edit20->echoMode(), QLineEdit::Password);
+    QCOMPARE(LoginControls(w.Panel3).Shape6->width(), 0);
+    QCOMPARE(LoginControls(w.Panel3).Shape5->width(), 138);
 
     // Enter in a login field presses the login button.
-    QSignalSpy pressed(w.Panel3->Button13, &QPushButton::clicked);
-    QTest::keyClick(w.Panel3->Edit9, Qt::Key_Return);
+    QSignalSpy pressed(LoginControls(w.Panel3).Button13, &QPushButton::clicked);
+    QTest::keyClick(LoginControls(w.Panel3).Edit9, Qt::Key_Return);
     QCOMPARE(pressed.count(), 1);
 
     // Grids, lists and the hot keys are ready behind the login panel.
@@ -459,7 +463,7 @@ void TestMainWindow::withoutX11() {
     Run run(ws, fake);
     QCOMPARE(run.form1->startupError(), QString());
     QVERIFY(run.fake.hotKeys->registered.isEmpty());
-    QVERIFY(run.form1->Panel2->Label11->text().contains(QStringLiteral("热键")));
+    QVERIFY(OrderControls(run.form1->Panel2).Label11->text().contains(QStringLiteral("热键")));
 }
 
 // The program builds the working view only after the login view's first paint; the window it ends up
@@ -486,11 +490,12 @@ void TestMainWindow::loginViewFirstEndsAsTheWholeWindow() {
     Run first(firstWs, makeFakePlatform(), TForm1::StartMode::LoginViewFirst);
     TForm1 &w = *first.form1;
     QCOMPARE(w.startupError(), QString());
-    // The create phase has run: files, lists and hot keys; only the working view's controls wait.
+    // The create phase has run: files, lists and hot keys; the working view's controls and the document
+    // history wait for the login view to be painted.
     QVERIFY(!w.workingPartsBuilt());
     QVERIFY(!w.ListBox1 && !w.Panel1 && !w.Panel2 && !w.StringGrid1);
     QCOMPARE(w.startValues().programVersion, 105);
-    QCOMPARE(w.shopModel()->documentIndex().size(), 2);
+    QCOMPARE(w.shopModel()->documentIndex().size(), 0);
     QCOMPARE(firstWs.read(QStringLiteral("default/img.txt")), QByteArray("http://img/\r\n0\r\n0\r\n"));
     QCOMPARE(first.fake.hotKeys->keys(), QSet<int>{Qt::Key_C});
     QCOMPARE(first.fake.browsers->created.size(), 0);
@@ -498,6 +503,7 @@ void TestMainWindow::loginViewFirstEndsAsTheWholeWindow() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_VERIFY(w.workingPartsBuilt());
+    QCOMPARE(w.shopModel()->documentIndex().size(), 2);
     QCOMPARE(first.fake.browsers->created.size(), 2);
     QCOMPARE(describe(&w), wholeLogin);
     // The login panel still lies over everything.
@@ -520,10 +526,10 @@ void TestMainWindow::loginViewFirstAnswersAnEarlyClick() {
     TForm1 &w = *run.form1;
     w.show();
     QVERIFY(!w.workingPartsBuilt());
-    w.Panel3->CheckBox2->click();
+    LoginControls(w.Panel3).CheckBox2->click();
     QVERIFY(!w.workingPartsBuilt());
     w.shopModel()->addCategory(QStringLiteral("3|文具"));
-    w.Panel3->Button13->click(); // local mode goes straight to the working view
+    LoginControls(w.Panel3).Button13->click(); // local mode goes straight to the working view
     QVERIFY(w.workingPartsBuilt());
     QCOMPARE(w.ListBox1->count(), 2);
     QCOMPARE(w.Panel1->ComboBox3->itemText(1), QStringLiteral("3|文具"));

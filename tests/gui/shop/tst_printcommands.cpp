@@ -13,6 +13,7 @@
 #include "shop/ui/printsettingspanel.h"
 #include "storage/ansi.h"
 #include "support/fakeplatform.h"
+#include "support/ordercontrols.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
 #include "templates/ui/editmanager.h"
@@ -38,7 +39,7 @@ struct Run : ProgramRun {
         form1->Panel3->hide();
         form1->show();
     }
-    OrderPanel &p2() { return *form1->Panel2; }
+    OrderControls p2() { return OrderControls(form1->Panel2); }
     PrintSettingsPanel &p11() { return *form1->Panel11; }
 };
 
@@ -46,7 +47,7 @@ QStringList fileLines(const TestWorkspace &ws, const QString &name) {
     return ansi::toUnicode(ws.read(name)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
-void fillOrder(OrderPanel &p) {
+void fillOrder(const OrderControls &p) {
     p.Edit12->setText("202405061230451");
     p.Label30->setText("20240506");
     p.ListBox2->addItem("AAAAAAAA 12.5*2 钢笔~红色");
@@ -125,7 +126,7 @@ void TestPrintCommands::receiptOfTypedOrder() {
     ws.write("default/prt.txt", ansi::fromUnicode("PDF|000\r\n小票\r\n"));
     ws.write("prt", "#!/bin/sh\n");
     Run run(ws);
-    OrderPanel &p = run.p2();
+    OrderControls p = run.p2();
     p.Button2->click();
     p.Edit13->setText("2");
     p.Edit8->setText("AAAAAAAA");

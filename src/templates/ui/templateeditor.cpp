@@ -1,9 +1,9 @@
-// The editing-management window's editor: keys, the insert menu, the choosers and find/replace.
+#include "templates/ui/templateeditor.h"
 
 #include "shared/ui/controls.h"
 #include "storage/textfile.h"
+#include "storage/workspacefiles.h"
 #include "templates/templatestore.h"
-#include "templates/ui/editmanager.h"
 #include "templates/ui/editmanagerpanels.h"
 
 #include <QCursor>
@@ -11,13 +11,43 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextCursor>
 
-namespace {}
+TemplateEditor::TemplateEditor(QPlainTextEdit *memo, QPlainTextEdit *source, FindPanel *find,
+                               const QString &programFolder, const platform::Platform &platform,
+                               std::function<editcmd::OpenItem()> openItem, QWidget *window)
+    : QObject(window), Memo2(memo), Memo3(source), Panel9(find), m_folder(programFolder),
+      m_platform(platform.withDefaults()), m_openItem(std::move(openItem)), m_window(window) {
+    Memo2->installEventFilter(this);
+    Memo3->installEventFilter(this);
+    modulesMenu = new QMenu(window);
+    modulesMenu->setObjectName(QStringLiteral("modulesMenu"));
+    buildInsertMenu();
+    Memo2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu1->popup(Memo2->mapToGlobal(at)); });
+    connect(Panel9, &FindPanel::findClicked, this, &TemplateEditor::findClick);
+    connect(Panel9, &FindPanel::replaceClicked, this, &TemplateEditor::replaceClick);
+    connect(Panel9, &FindPanel::replaceAllClicked, this, &TemplateEditor::replaceAllClick);
+}
 
-void TForm4::buildInsertMenu() {
+QStringList TemplateEditor::lines() const {
+    const QString text = Memo2->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+void TemplateEditor::setLines(const QStringList &lines) {
+    Memo2->setPlainText(lines.join(u'\n'));
+}
+
+QString TemplateEditor::textBeforeCaret() const {
+    return Memo2->toPlainText().left(m_caret);
+}
+
+void TemplateEditor::buildInsertMenu() {
     using editcmd::InsertEntry;
-    PopupMenu1 = new QMenu(this);
+    PopupMenu1 = new QMenu(m_window);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addAction(QStringLiteral("F1 图片地址引入<@--图片名-->"), this,
                           [this] { menuInsert(InsertEntry::PageImage, QStringLiteral("<@--图片名-->")); });
@@ -38,22 +68,22 @@ void TForm4::buildInsertMenu() {
                           [this] { codeLibraryMenu(true); });
 }
 
-void TForm4::menuInsert(editcmd::InsertEntry entry, const QString &text) {
-    if (const auto refusal = editcmd::insertRefusal(entry, openItem())) {
-        m_platform.dialogs->information(this, *refusal);
+void TemplateEditor::menuInsert(editcmd::InsertEntry entry, const QString &text) {
+    if (const auto refusal = editcmd::insertRefusal(entry, m_openItem())) {
+        m_platform.dialogs->information(m_window, *refusal);
         return;
     }
     Memo2->insertPlainText(text);
 }
 
-void TForm4::codeLibraryMenu(bool styles) {
-    if (const auto refusal = editcmd::insertRefusal(editcmd::InsertEntry::CodeLibrary, openItem())) {
-        m_platform.dialogs->information(this, *refusal);
+void TemplateEditor::codeLibraryMenu(bool styles) {
+    if (const auto refusal = editcmd::insertRefusal(editcmd::InsertEntry::CodeLibrary, m_openItem())) {
+        m_platform.dialogs->information(m_window, *refusal);
         return;
     }
     const QString file =
-        m_folder + (styles ? QStringLiteral("default/css.txt") : QStringLiteral("default/html.txt"));
-    auto *menu = new QMenu(this);
+        styles ? Workspace(m_folder).styleLibraryFile() : Workspace(m_folder).htmlLibraryFile();
+    auto *menu = new QMenu(m_window);
     menu->setObjectName(QStringLiteral("codeLibraryMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const QString &mark : editcmd::libraryMarks(readTextLines(file))) {
@@ -70,14 +100,14 @@ void TForm4::codeLibraryMenu(bool styles) {
     menu->popup(PopupMenu1->pos());
 }
 
-bool TForm4::eventFilter(QObject *watched, QEvent *event) {
+bool TemplateEditor::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
+        return false;
     auto *key = static_cast<QKeyEvent *>(event);
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
     if (watched == Memo3) {
         if (key->key() == Qt::Key_Space) {
-            showBrowser(Memo3->toPlainText().split(u'\n'));
+            emit previewRequested(Memo3->toPlainText().split(u'\n'));
             return true;
         }
         if (ctrl && key->key() == Qt::Key_A) {
@@ -87,16 +117,14 @@ bool TForm4::eventFilter(QObject *watched, QEvent *event) {
         return false;
     }
     if (watched != Memo2)
-        return QWidget::eventFilter(watched, event);
+        return false;
     if (ctrl) {
         switch (key->key()) {
         case Qt::Key_S:
-            saveClick(true);
+            emit saveRequested();
             return true;
         case Qt::Key_F:
-            Panel9->show();
-            placeDialog(Panel9);
-            Panel9->Edit11->setFocus();
+            Panel9->open();
             return true;
         case Qt::Key_0:
         case Qt::Key_1:
@@ -119,38 +147,40 @@ bool TForm4::eventFilter(QObject *watched, QEvent *event) {
     return false;
 }
 
-void TForm4::idCommand(int number) {
+void TemplateEditor::idCommand(int number) {
     static const QString questions[] = {QStringLiteral("确定要取消所有标注ID吗？"),
                                         QStringLiteral("确定要为所有 DIV 标签标注ID吗？"),
                                         QStringLiteral("确定要为所有 TABLE 标签标注ID吗？"),
                                         QStringLiteral("确定要为所有 IMG 标签标注ID吗？")};
-    const QStringList lines = editorLines();
-    if (number < 0 || number > 3 || lines.isEmpty() || m_openKind == 0)
+    const QStringList lines = this->lines();
+    const editcmd::OpenItem open = m_openItem();
+    if (number < 0 || number > 3 || lines.isEmpty() || open.kind == 0)
         return;
-    if (!m_platform.dialogs->confirm(this, questions[number]))
+    if (!m_platform.dialogs->confirm(m_window, questions[number]))
         return;
     if (number == 0) {
-        setEditorLines(editcmd::removeIds(lines));
+        setLines(editcmd::removeIds(lines));
         return;
     }
     const editcmd::TagKind kind = number == 1   ? editcmd::TagKind::Div
                                   : number == 2 ? editcmd::TagKind::Table
                                                 : editcmd::TagKind::Img;
-    setEditorLines(editcmd::tagIds(lines, kind, editcmd::idKey(m_openName, m_openKind)));
+    setLines(editcmd::tagIds(lines, kind, editcmd::idKey(open.name, open.kind)));
 }
 
-void TForm4::F1Press() {
-    if (m_openKind == 5 || m_openKind == 8)
+void TemplateEditor::F1Press() {
+    const int kind = m_openItem().kind;
+    if (kind == 5 || kind == 8)
         return;
     m_caret = Memo2->textCursor().position();
-    if (!pageImages().isEmpty())
-        showThumbnails(8, 0);
+    emit pageImagesRequested();
 }
 
-void TForm4::F2Press() {
-    const bool headOrFoot = m_openKind == 2 && (m_openName == TemplateStore::headName() ||
-                                                m_openName == TemplateStore::footName());
-    if (m_openKind == 5 || m_openKind == 8 || m_openKind == 6 || headOrFoot)
+void TemplateEditor::F2Press() {
+    const editcmd::OpenItem open = m_openItem();
+    const bool headOrFoot =
+        open.kind == 2 && (open.name == TemplateStore::headName() || open.name == TemplateStore::footName());
+    if (open.kind == 5 || open.kind == 8 || open.kind == 6 || headOrFoot)
         return;
     m_caret = Memo2->textCursor().position();
     modulesMenu->clear();
@@ -159,12 +189,12 @@ void TForm4::F2Press() {
     modulesMenu->popup(QCursor::pos());
 }
 
-void TForm4::insertModule(const QString &name) {
+void TemplateEditor::insertModule(const QString &name) {
     const QStringList module = readTextLines(TemplateStore(m_folder).itemPath(ItemKind::Modules, name));
     insertAtCaret(editcmd::moduleInsertion(name, module, textBeforeCaret()));
 }
 
-void TForm4::insertAtCaret(const QString &text) {
+void TemplateEditor::insertAtCaret(const QString &text) {
     QTextCursor cursor = Memo2->textCursor();
     cursor.setPosition(qMin<int>(m_caret, Memo2->document()->characterCount() - 1));
     cursor.insertText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -175,8 +205,8 @@ void TForm4::insertAtCaret(const QString &text) {
 
 // ---- Find panel ----
 
-void TForm4::findClick() {
-    const QString needle = Panel9->Edit11->text();
+void TemplateEditor::findClick() {
+    const QString needle = Panel9->needle();
     const QString text = Memo2->toPlainText();
     if (text.isEmpty() || needle.isEmpty())
         return;
@@ -184,7 +214,7 @@ void TForm4::findClick() {
     const qsizetype at =
         editcmd::findNext(text, needle, cursor.position(), cursor.selectionStart(), cursor.selectionEnd());
     if (at < 0) {
-        m_platform.dialogs->information(this, QStringLiteral("无匹配项"));
+        m_platform.dialogs->information(m_window, QStringLiteral("无匹配项"));
         return;
     }
     QTextCursor found(Memo2->document());
@@ -194,34 +224,33 @@ void TForm4::findClick() {
     Memo2->setFocus();
 }
 
-void TForm4::replaceClick() {
+void TemplateEditor::replaceClick() {
     QTextCursor cursor = Memo2->textCursor();
-    if (cursor.hasSelection() && cursor.selectedText() == Panel9->Edit11->text())
-        cursor.insertText(Panel9->Edit12->text());
+    if (cursor.hasSelection() && cursor.selectedText() == Panel9->needle())
+        cursor.insertText(Panel9->replacement());
 }
 
-void TForm4::replaceAllClick() {
-    const QString needle = Panel9->Edit11->text();
+void TemplateEditor::replaceAllClick() {
+    const QString needle = Panel9->needle();
     if (!needle.isEmpty()) {
-        QStringList lines = editorLines();
+        QStringList lines = this->lines();
         for (QString &line : lines)
-            line.replace(needle, Panel9->Edit12->text());
-        setEditorLines(lines);
+            line.replace(needle, Panel9->replacement());
+        setLines(lines);
     }
     Panel9->hide();
 }
 
-// "$5" in module text vanishes from the page; on OK it is stored so that it shows as typed.
-bool TForm4::offerKeepAsTyped(QStringList &lines) {
-    const bool headOrFoot =
-        m_openName == TemplateStore::headName() || m_openName == TemplateStore::footName();
-    if (!(m_openKind == 6 || m_openKind == 7 || (m_openKind == 2 && !headOrFoot)))
+bool TemplateEditor::offerKeepAsTyped(QStringList &lines) {
+    const editcmd::OpenItem open = m_openItem();
+    const bool headOrFoot = open.name == TemplateStore::headName() || open.name == TemplateStore::footName();
+    if (!(open.kind == 6 || open.kind == 7 || (open.kind == 2 && !headOrFoot)))
         return false;
-    const QStringList lost = editcmd::lostInInsertedText(lines, m_openKind == 6);
+    const QStringList lost = editcmd::lostInInsertedText(lines, open.kind == 6);
     if (lost.isEmpty() ||
-        !m_platform.dialogs->confirm(this, QStringLiteral("模块中的 ") + lost.join(QStringLiteral("、")) +
-                                               QStringLiteral(" 在页面中不会显示，要按原样显示吗？")))
+        !m_platform.dialogs->confirm(m_window, QStringLiteral("模块中的 ") + lost.join(QStringLiteral("、")) +
+                                                   QStringLiteral(" 在页面中不会显示，要按原样显示吗？")))
         return false;
-    lines = editcmd::keepInsertedTextAsTyped(lines, m_openKind == 6);
+    lines = editcmd::keepInsertedTextAsTyped(lines, open.kind == 6);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "shell/ui/mainwindow.h"
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/productpanel.h"
+#include "support/ordercontrols.h"
 #include "support/programrun.h"
 
 #include <QApplication>
@@ -60,7 +61,7 @@ void TestHotKeyPolicy::keysFollowTheirWindows() {
     TForm1 &w = *run.form1;
     FakeHotKeys &keys = *run.fake.hotKeys;
     w.show();
-    QCOMPARE(w.Panel2->Label11->text(), status);
+    QCOMPARE(OrderControls(w.Panel2).Label11->text(), status);
     QCOMPARE(keys.keys(), kReference);
     for (const auto &k : std::as_const(keys.registered))
         QCOMPARE(int(k.modifiers), modifiers);
@@ -152,7 +153,7 @@ void TestHotKeyPolicy::keysHeldElsewhereAreSaid() {
     Run run(ws, fake);
     TForm1 &w = *run.form1;
     w.show();
-    QCOMPARE(w.Panel2->Label11->text(),
+    QCOMPARE(OrderControls(w.Panel2).Label11->text(),
              QStringLiteral("提示：热键 Ctrl+Alt+A/Z/X 已启用，Ctrl+Alt+S/C 被其他程序占用"));
     QVERIFY(run.fake.hotKeys->registered.isEmpty());
 
@@ -160,7 +161,7 @@ void TestHotKeyPolicy::keysHeldElsewhereAreSaid() {
     run.fake.hotKeys->refusedKeys = {Qt::Key_C};
     run.form2->show();
     QCOMPARE(run.fake.hotKeys->keys(), (QSet<int>{Qt::Key_A, Qt::Key_S}));
-    QCOMPARE(w.Panel2->Label11->text(),
+    QCOMPARE(OrderControls(w.Panel2).Label11->text(),
              QStringLiteral("提示：热键 Ctrl+Alt+A/S/Z/X 已启用，Ctrl+Alt+C 被其他程序占用"));
 
     // Nothing free at all.
@@ -168,7 +169,7 @@ void TestHotKeyPolicy::keysHeldElsewhereAreSaid() {
     FakePlatform none = makeFakePlatform();
     none.hotKeys->registerSucceeds = false;
     Run second(other, none);
-    QCOMPARE(second.form1->Panel2->Label11->text(),
+    QCOMPARE(OrderControls(second.form1->Panel2).Label11->text(),
              QStringLiteral("提示：热键 Ctrl+Alt+A/S/Z/X/C 被其他程序占用，热键未启用"));
 }
 

@@ -596,7 +596,7 @@ void TestSyncService::stockOfEveryStationIsMerged() {
     // a's upload is applied but its last acknowledgement never comes: it keeps its lines, its token and
     // its base, posts once more and sends everything again after b moved the item too. Only a's new
     // posting and b's are added.
-    const QString baseFile = a->folder() + QLatin1String(stockbase::kFile);
+    const QString baseFile = Workspace(a->folder()).stockBaseFile();
     const QStringList base = readTextLines(baseFile);
     post(a.get(), m1, 4);
     const QStringList pendingBefore = a->shop->pending();

@@ -18,6 +18,7 @@
 #include "storage/codecs.h"
 #include "storage/stamps.h"
 #include "support/fakeplatform.h"
+#include "support/ordercontrols.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
 #include "templates/ui/editmanager.h"
@@ -55,7 +56,7 @@ struct Run : ProgramRun {
         form1->Panel3->hide();
         form1->show();
     }
-    OrderPanel &p2() { return *form1->Panel2; }
+    OrderControls p2() { return OrderControls(form1->Panel2); }
     DocumentPanel &p6() { return *form1->Panel6; }
     FakeDialogs &dialogs() { return *fake.dialogs; }
 };
@@ -75,7 +76,7 @@ bool isRed(const QWidget *w) {
     return w->palette().color(QPalette::Text) == QColor(Qt::red);
 }
 
-void typeItem(OrderPanel &p, const QString &text) {
+void typeItem(const OrderControls &p, const QString &text) {
     QTest::keyClicks(p.Edit8, text);
     QTest::keyClick(p.Edit8, Qt::Key_Return);
 }
@@ -108,6 +109,8 @@ private slots:
     void refusals();
     void totalFollowsLinesAndFreight();
     void resetQuestionAndProgramKeys();
+    void progressBarOverTheTrack_data();
+    void progressBarOverTheTrack();
     void purchaseSaleReversal();
     void saleBelowZeroAsksFirst();
     void reversalOffersTheCounterDocument();
@@ -121,7 +124,7 @@ void TestOrderWindows::createLookUpChangeDelete() {
     ws.write("default/f_2.txt", ansi::fromUnicode("顺丰\r\n圆通\r\n"));
     ws.write("default/f_4.txt", ansi::fromUnicode("张三\r\n"));
     Run run(ws);
-    OrderPanel &p = run.p2();
+    OrderControls p = run.p2();
     QVERIFY(p.Button2->isEnabled() && !p.Button10->isEnabled() && !p.Button11->isEnabled());
 
     // New order with a fresh number.
@@ -207,15 +210,15 @@ void TestOrderWindows::createLookUpChangeDelete() {
 void TestOrderWindows::fieldsAndKeyFilters() {
     TestWorkspace ws;
     Run run(ws);
-    OrderPanel &p = run.p2();
+    OrderControls p = run.p2();
     const QList<QPair<QString, QString>> captions{{"Edit12", "订单编号："}, {"Edit8", "商品货号："},
                                                   {"Edit13", "购买数量："}, {"Edit31", "总价："},
                                                   {"Edit27", "买家昵称："}, {"Edit26", "运费："}};
     QStringList labels;
-    for (const QLabel *l : p.findChildren<QLabel *>())
+    for (const QLabel *l : p.panel->findChildren<QLabel *>())
         labels << l->text();
     for (const auto &c : captions) {
-        QVERIFY2(p.findChild<QLineEdit *>(c.first), qPrintable(c.first));
+        QVERIFY2(p.panel->findChild<QLineEdit *>(c.first), qPrintable(c.first));
         QVERIFY2(labels.contains(c.second), qPrintable(c.second));
     }
 
@@ -253,7 +256,7 @@ void TestOrderWindows::fieldsAndKeyFilters() {
     p.Edit8->clear();
     typeItem(p, pen());
     p.Edit26->clear();
-    QCOMPARE(p.computedTotal(), QString("0"));
+    QCOMPARE(p.panel->computedTotal(), QString("0"));
     QCOMPARE(p.Edit31->text(), QString("0"));
 
     // A plain double-click on a line searches the product grid for its item.
@@ -267,7 +270,7 @@ void TestOrderWindows::fieldsAndKeyFilters() {
 void TestOrderWindows::totalFollowsLinesAndFreight() {
     TestWorkspace ws;
     Run run(ws);
-    OrderPanel &p = run.p2();
+    OrderControls p = run.p2();
     p.Button2->click();
     p.Edit13->setText("2");
     typeItem(p, pen());
@@ -297,7 +300,7 @@ void TestOrderWindows::totalFollowsLinesAndFreight() {
 void TestOrderWindows::refusals() {
     TestWorkspace ws;
     Run run(ws);
-    OrderPanel &p = run.p2();
+    OrderControls p = run.p2();
     QStringList orders;
     for (int i = 0; i < 1000; ++i)
         orders << QString("K%1}x").arg(i, 7, 10, QChar('0'));
@@ -338,7 +341,7 @@ void TestOrderWindows::refusals() {
 void TestOrderWindows::resetQuestionAndProgramKeys() {
     TestWorkspace ws;
     Run run(ws);
-    OrderPanel &p = run.p2();
+    OrderControls p = run.p2();
     QWidget *anywhere = run.w().StringGrid1;
 
     // Ctrl+digits collect a quantity anywhere; adding a line empties the collection.
@@ -364,7 +367,7 @@ void TestOrderWindows::resetQuestionAndProgramKeys() {
 
     // Esc without an order: reset and a new order at once.
     QTest::keyClick(anywhere, Qt::Key_Escape);
-    QCOMPARE(p.submitCode(), 3);
+    QCOMPARE(p.panel->submitCode(), 3);
     QCOMPARE(p.Edit12->text().size(), 15);
 
     // F1 empties the item field; F3 submits.
@@ -383,13 +386,13 @@ void TestOrderWindows::resetQuestionAndProgramKeys() {
     run.dialogs().answers.enqueue(true);
     QTest::keyClick(anywhere, Qt::Key_Escape);
     QCOMPARE(run.w().shopModel()->orders().size(), 2);
-    QVERIFY(p.submitCode() != 0);
+    QVERIFY(p.panel->submitCode() != 0);
     QCOMPARE(p.Edit12->text().size(), 15);
 
     // F2 presses the receipt and the submit buttons.
     int receipts = 0;
     connect(p.Button28, &QPushButton::clicked, this, [&] { ++receipts; });
-    p.Button14Click(false);
+    p.panel->Button14Click(false);
     p.Edit12->setText("20240101000003");
     p.Button2->click();
     typeItem(p, book());
@@ -590,12 +593,12 @@ void TestOrderWindows::ordersIntoSaleDocument() {
     ws.write("stock.data", ("000000000000000000\r\n" + pen() + "10\r\n").toLatin1());
     Run run(ws);
     run.w().shopModel()->setStock(fileLines(ws, "stock.data"));
-    OrderPanel &p = run.p2();
+    OrderControls p = run.p2();
     DocumentPanel &d = run.p6();
     run.w().Button31->click();
 
     auto openOrder = [&](const QString &freight, int quantity) {
-        p.Button14Click(false);
+        p.panel->Button14Click(false);
         p.Button2->click();
         p.Edit13->setText(QString::number(quantity));
         typeItem(p, pen());
@@ -703,6 +706,35 @@ void TestOrderWindows::oldDocumentsLeaveTheHistory() {
     d.ComboBox6->setCurrentIndex(0);
     d.ComboBox6Change(0);
     QCOMPARE(d.StringGrid3->rowCount(), 2);
+}
+
+void TestOrderWindows::progressBarOverTheTrack_data() {
+    QTest::addColumn<TaskProgress>("progress");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QColor>("colour");
+    const QColor yellow(255, 255, 0), lime(0, 255, 0);
+    QTest::newRow("none") << TaskProgress::none() << 0 << yellow;
+    QTest::newRow("half") << TaskProgress::of(1, 2) << 131 << yellow;
+    QTest::newRow("a third, rounded down") << TaskProgress::of(1, 3) << 87 << yellow;
+    QTest::newRow("large counts") << TaskProgress::of(3'000'000'000, 4'000'000'000) << 196 << yellow;
+    QTest::newRow("unknown total") << TaskProgress::of(5, 0) << 0 << yellow;
+    QTest::newRow("past the end") << TaskProgress::of(7, 5) << 262 << yellow;
+    QTest::newRow("complete") << TaskProgress::complete() << 262 << lime;
+}
+
+void TestOrderWindows::progressBarOverTheTrack() {
+    QFETCH(TaskProgress, progress);
+    QFETCH(int, width);
+    QFETCH(QColor, colour);
+    QWidget window;
+    const OrderControls p(new OrderPanel(&window));
+    p.panel->showProgress(TaskProgress::of(1, 2));
+    p.panel->showProgress(progress);
+    QCOMPARE(p.Shape2->width(), width);
+    QCOMPARE(p.Shape2->brushColor(), colour);
+    // The bar never leaves its track.
+    QCOMPARE(p.Shape2->x(), p.Shape1->x());
+    QCOMPARE(p.Shape1->width(), 262);
 }
 
 QTEST_MAIN(TestOrderWindows)

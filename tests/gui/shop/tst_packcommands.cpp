@@ -17,6 +17,7 @@
 #include "shop/ui/shopcontext.h"
 #include "shop/ui/tidypanel.h"
 #include "support/fakeplatform.h"
+#include "support/ordercontrols.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
 #include "templates/ui/editmanager.h"
@@ -40,7 +41,7 @@ struct Run : ProgramRun {
         form1->Panel3->hide();
         form1->show();
     }
-    OrderPanel &p2() { return *form1->Panel2; }
+    OrderControls p2() { return OrderControls(form1->Panel2); }
     PackCommands &pack() { return *form1->Panel2->findChild<PackCommands *>(); }
 };
 } // namespace
@@ -59,7 +60,7 @@ void TestPackCommands::packWorkspaceFolders() {
     TestWorkspace ws;
     ws.write("mb/t.ini", "template");
     Run run(ws);
-    OrderPanel &p = run.p2();
+    OrderControls p = run.p2();
     QCOMPARE(p.ComboBox7->count(), 11);
     // No choice: nothing happens.
     p.Button17->click();
@@ -69,11 +70,11 @@ void TestPackCommands::packWorkspaceFolders() {
     p.ComboBox7->setCurrentIndex(1);
     p.Button17->click();
     QVERIFY(!p.Button17->isEnabled() && !p.Button18->isEnabled());
-    QVERIFY(run.pack().cancelButton()->isVisible());
+    QVERIFY(p.packCancelButton->isVisible());
     QCOMPARE(p.Label11->text(), QString("正在执行操作..."));
     QTRY_VERIFY_WITH_TIMEOUT(p.Button17->isEnabled(), 30000);
     QVERIFY(p.Button18->isEnabled());
-    QVERIFY(!run.pack().cancelButton()->isVisible());
+    QVERIFY(!p.packCancelButton->isVisible());
     QCOMPARE(p.Label11->text(), QString("操作完成！"));
     QCOMPARE(p.Shape2->width(), 262);
     const QString text = run.fake.dialogs->lastText();
@@ -161,18 +162,18 @@ void TestPackCommands::exportsOfMarkedProducts() {
     context.model = &model;
     QWidget window;
     window.resize(1200, 800);
-    auto *orders = new OrderPanel(&window);
+    const OrderControls orders(new OrderPanel(&window));
     auto *images = new ImageExportPanel(&window);
     QStringList marked;
-    new ExportCommands(orders, images, &context, [&marked] { return marked; });
+    new ExportCommands(orders.panel, images, &context, [&marked] { return marked; });
     window.show();
 
-    orders->Button30->click();
+    orders.Button30->click();
     QCOMPARE(fake.dialogs->lastText(), QString("请选选择需要执行导出的商品！"));
     QVERIFY(ws.exists("temp/old.txt"));
 
     marked = {"AAAAAAAA"};
-    orders->Button30->click();
+    orders.Button30->click();
     QVERIFY(
         fake.dialogs->lastText().startsWith("导出完成！所有文件已经存放至目录 " + ws.path() + "temp/csv/ "));
     QVERIFY(ws.exists("temp/csv/AAAAAAAA.csv") && ws.exists("temp/old.txt"));
@@ -180,32 +181,32 @@ void TestPackCommands::exportsOfMarkedProducts() {
     // A listing that still points at this computer's pictures: asked first, Cancel stops.
     ws.write("data/AAAAAAAA/AAAAAAAA.csv", ("<img src=" + ws.path() + "images/banner.jpg>").toUtf8());
     fake.dialogs->answers.enqueue(false);
-    orders->Button30->click();
+    orders.Button30->click();
     QVERIFY2(fake.dialogs->lastText().contains("有 1 张图片没有网络地址") &&
                  fake.dialogs->lastText().contains("AAAAAAAA"),
              qPrintable(fake.dialogs->lastText()));
     QCOMPARE(ws.read("temp/csv/AAAAAAAA.csv"), QByteArray("csv"));
     fake.dialogs->answers.enqueue(true);
-    orders->Button30->click();
+    orders.Button30->click();
     QVERIFY(fake.dialogs->lastText().startsWith("导出完成！"));
     QVERIFY(ws.read("temp/csv/AAAAAAAA.csv").contains("banner"));
-    QCOMPARE(orders->Shape2->width(), 262);
+    QCOMPARE(orders.Shape2->width(), 262);
 
-    orders->Button29->click();
+    orders.Button29->click();
     QVERIFY(images->isVisible());
     // A filtering mode without a complete rule does nothing.
-    images->ComboBox9->setCurrentIndex(1);
-    images->CheckBox4->setChecked(true);
+    namedChild<QComboBox>(images, "ComboBox9")->setCurrentIndex(1);
+    namedChild<QCheckBox>(images, "CheckBox4")->setChecked(true);
     fake.dialogs->clear();
-    images->Button42->click();
+    namedChild<QPushButton>(images, "Button42")->click();
     QVERIFY(fake.dialogs->shown.isEmpty());
     QVERIFY(ws.exists("temp/csv/AAAAAAAA.csv"));
-    for (QLineEdit *e : {images->Edit37, images->Edit38, images->Edit39, images->Edit40})
-        e->setText("10");
-    images->Edit37->setText("1");
-    images->Edit38->setText("20");
-    images->Edit39->setText("1");
-    images->Button42->click();
+    for (const char *bound : {"Edit37", "Edit38", "Edit39", "Edit40"})
+        namedChild<QLineEdit>(images, bound)->setText("10");
+    namedChild<QLineEdit>(images, "Edit37")->setText("1");
+    namedChild<QLineEdit>(images, "Edit38")->setText("20");
+    namedChild<QLineEdit>(images, "Edit39")->setText("1");
+    namedChild<QPushButton>(images, "Button42")->click();
     QVERIFY(ws.exists("temp/images/AAAAAAAA_1.png") && ws.exists("temp/csv/AAAAAAAA.csv"));
     QVERIFY2(fake.dialogs->lastText().contains("无法读取") &&
                  fake.dialogs->lastText().contains("AAAAAAAA_2.jpg"),

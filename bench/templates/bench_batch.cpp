@@ -1,7 +1,10 @@
-// Batch operations over the page files of a 10,000-product shop, each against reading and writing the
-// same files unchanged (the floor any batch pays), and "CSV 更新" against reading the pages and writing
-// listing files of the same size. Peak RSS is reported as a counter of the last benchmark.
+// Batch operations over the page files of a shop of 10,000 and 100,000 products (1,000,000 with
+// QM_BENCH_LARGE=1), each against reading and writing the same files unchanged (the floor any batch
+// pays), and "CSV 更新" against reading the pages and writing listing files of the same bytes; the
+// ratio of CPU times is x_floor_cpu. Every listing gets a changed price in each "CSV 更新" run but the
+// last, which changes nothing. Peak RSS is reported as a counter.
 
+#include "benchscale.h"
 #include "storage/textfile.h"
 #include "templates/batchops.h"
 #include "templates/engine.h"
@@ -9,15 +12,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
-
-const int kProducts = qEnvironmentVariableIntValue("QM_BENCH_PRODUCTS") > 0
-                          ? qEnvironmentVariableIntValue("QM_BENCH_PRODUCTS")
-                          : 10000;
 
 QString itemNumber(int i) {
     return QStringLiteral("%1").arg(uint(i) * 2654435761u, 8, 16, QLatin1Char('0')).toUpper();
@@ -48,7 +49,7 @@ struct Shop {
     QTemporaryDir dir;
     QString root;
     QList<batch::Product> products;
-    Shop() {
+    explicit Shop(int count) {
         root = dir.path() + u'/';
         for (const char *f : {"mb", "html", "images", "default", "data"})
             QDir(root).mkpath(QString::fromLatin1(f));
@@ -63,7 +64,7 @@ struct Shop {
             "version 1.00\ntitle\tprice\tdesc\tid\n标题\t价格\t描述\t编码\n<!>\t<$>\t<.>\t<#>\r\n");
         csv.append(reinterpret_cast<const char *>(group.utf16()), group.size() * 2);
         writePlain(root + QStringLiteral("mb/g.csv"), csv);
-        for (int i = 0; i < kProducts; ++i) {
+        for (int i = 0; i < count; ++i) {
             const QString item = itemNumber(i);
             QDir(root).mkpath(QStringLiteral("data/") + item);
             writePlain(root + QStringLiteral("data/") + item + QStringLiteral("/0.txt"),
@@ -77,9 +78,14 @@ struct Shop {
     }
 };
 
-Shop &shop() {
-    static Shop s;
-    return s;
+// One shop at a time: the next size replaces it, so the disk holds one.
+Shop &shop(int count) {
+    static std::unique_ptr<Shop> s;
+    if (!s || s->products.size() != count) {
+        s.reset();
+        s = std::make_unique<Shop>(count);
+    }
+    return *s;
 }
 
 void peak(benchmark::State &state) {
@@ -88,11 +94,16 @@ void peak(benchmark::State &state) {
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
 }
 
-// The floor: every page read and written back unchanged, plainly and through the atomic save the batch
-// uses.
+QString listingOf(const Shop &s, const batch::Product &p) {
+    return s.root + QStringLiteral("data/") + p.itemNo + u'/' + p.itemNo + QStringLiteral(".csv");
+}
+
+benchscale::Floor pageFloor, csvFloor;
+
+// The floor: every page read and written back unchanged, plainly.
 void BM_ReadWritePlain(benchmark::State &state) {
-    Shop &s = shop();
-    for (auto _ : state)
+    Shop &s = shop(int(state.range(0)));
+    benchscale::measure(state, int(state.range(0)), &pageFloor, nullptr, [&] {
         for (const batch::Product &p : s.products) {
             QFile f(s.page(p));
             if (!f.open(QIODevice::ReadOnly))
@@ -101,24 +112,26 @@ void BM_ReadWritePlain(benchmark::State &state) {
             f.close();
             writePlain(s.page(p), bytes);
         }
+    });
     peak(state);
 }
-BENCHMARK(BM_ReadWritePlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-void BM_ReadWriteAtomic(benchmark::State &state) {
-    Shop &s = shop();
-    for (auto _ : state)
+// The same through the replacement the batch uses (written beside, renamed over, one sync at the end).
+void BM_ReadWriteReplace(benchmark::State &state) {
+    Shop &s = shop(int(state.range(0)));
+    benchscale::measure(state, int(state.range(0)), nullptr, &pageFloor, [&] {
         for (const batch::Product &p : s.products) {
             QStringList lines;
             loadTextFile(s.page(p), lines);
-            saveTextFile(s.page(p), lines);
+            replaceFileUnsynced(s.page(p), encodeLines(lines));
         }
+        syncFileSystem(s.root + QStringLiteral("data"));
+    });
     peak(state);
 }
-BENCHMARK(BM_ReadWriteAtomic)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void BM_Operation(benchmark::State &state) {
-    Shop &s = shop();
+    Shop &s = shop(int(state.range(0)));
     static const batch::Params params[] = {
         {},
         {batch::RenameTemplate, QStringLiteral("促销"), {}, QStringLiteral("促销")},
@@ -131,48 +144,115 @@ void BM_Operation(benchmark::State &state) {
         {batch::AddItem, QStringLiteral("参数"), {}, QStringLiteral("材质")},
         {batch::RemoveItem, QStringLiteral("参数"), {}, QStringLiteral("材质")},
     };
-    const batch::Params &p = params[state.range(0)];
-    for (auto _ : state) {
+    const batch::Params &p = params[state.range(1)];
+    benchscale::measure(state, int(state.range(0)), nullptr, &pageFloor, [&] {
         batch::Runner runner(s.root);
         runner.start(p, s.products, nullptr);
         runner.runAll();
-    }
+    });
     peak(state);
 }
-BENCHMARK(BM_Operation)->DenseRange(1, 8)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-// "CSV 更新" renders each description; its floor reads the page and writes a listing file of the size
-// the update writes.
+// "CSV 更新" renders each description; its floor reads the page and address list and writes the
+// listing's bytes plainly.
 void BM_CsvReadWriteFloor(benchmark::State &state) {
-    Shop &s = shop();
-    const QByteArray listing(2400, 'x');
-    for (auto _ : state)
+    Shop &s = shop(int(state.range(0)));
+    if (!QFileInfo::exists(listingOf(s, s.products.first()))) {
+        const TemplateEngine engine(s.root);
+        batch::Runner runner(s.root);
+        runner.start({batch::CsvUpdate, QStringLiteral("g"), {}, {}}, s.products.mid(0, 1), &engine);
+        runner.runAll();
+    }
+    QFile sample(listingOf(s, s.products.first()));
+    sample.open(QIODevice::ReadOnly);
+    const QByteArray listing = sample.readAll();
+    benchscale::measure(state, int(state.range(0)), &csvFloor, nullptr, [&] {
         for (const batch::Product &p : s.products) {
             QStringList lines;
             loadTextFile(s.page(p), lines);
-            writePlain(s.root + QStringLiteral("data/") + p.itemNo + u'/' + p.itemNo + QStringLiteral(".csv"),
-                       listing);
+            benchmark::DoNotOptimize(
+                readTextLines(s.root + QStringLiteral("data/") + p.itemNo + QStringLiteral("/img.txt")));
+            writePlain(listingOf(s, p), listing);
         }
+    });
+    state.counters["listing_bytes"] = double(listing.size());
     peak(state);
 }
-BENCHMARK(BM_CsvReadWriteFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// The products with a price other than their listings hold (changed), or with the last one used.
+QList<batch::Product> priced(const Shop &s, bool changed) {
+    static int run = 0;
+    if (changed)
+        ++run;
+    QList<batch::Product> out = s.products;
+    for (batch::Product &p : out)
+        p.price += QString::number(run % 2);
+    return out;
+}
 
 void BM_CsvUpdate(benchmark::State &state) {
-    Shop &s = shop();
+    Shop &s = shop(int(state.range(0)));
     const TemplateEngine engine(s.root);
-    for (auto _ : state) {
+    benchscale::measure(state, int(state.range(0)), nullptr, &csvFloor, [&] {
         batch::Runner runner(s.root);
-        runner.start({batch::CsvUpdate, QStringLiteral("g"), {}, {}}, s.products, &engine);
+        runner.start({batch::CsvUpdate, QStringLiteral("g"), {}, {}}, priced(s, true), &engine);
         runner.runAll();
-    }
+    });
     peak(state);
 }
-BENCHMARK(BM_CsvUpdate)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// Run again with nothing changed: every listing already holds what would be written.
+void BM_CsvUpdateUnchanged(benchmark::State &state) {
+    Shop &s = shop(int(state.range(0)));
+    const TemplateEngine engine(s.root);
+    benchscale::measure(state, int(state.range(0)), nullptr, &csvFloor, [&] {
+        batch::Runner runner(s.root);
+        runner.start({batch::CsvUpdate, QStringLiteral("g"), {}, {}}, priced(s, false), &engine);
+        runner.runAll();
+    });
+    peak(state);
+}
+
+// As the batch panel runs it: slices on the event loop, progress reported after each.
+void BM_CsvUpdateEventLoop(benchmark::State &state) {
+    Shop &s = shop(int(state.range(0)));
+    const TemplateEngine engine(s.root);
+    benchscale::measure(state, int(state.range(0)), nullptr, &csvFloor, [&] {
+        batch::Runner runner(s.root);
+        QObject::connect(&runner, &batch::Runner::finished, qApp, &QCoreApplication::quit);
+        runner.start({batch::CsvUpdate, QStringLiteral("g"), {}, {}}, priced(s, true), &engine);
+        QCoreApplication::exec();
+    });
+    peak(state);
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // Grouped by size, so each shop is built once and its floors run just before the rest.
+    for (const int n : benchscale::sizes()) {
+        const int reps = n >= 100000 ? 1 : 3;
+        const auto add = [&](const char *name, void (*fn)(benchmark::State &)) {
+            return benchmark::RegisterBenchmark(name, fn)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->Repetitions(reps);
+        };
+        add("BM_ReadWritePlain", BM_ReadWritePlain);
+        add("BM_ReadWriteReplace", BM_ReadWriteReplace);
+        for (int op = batch::RenameTemplate; op <= batch::RemoveItem; ++op)
+            benchmark::RegisterBenchmark("BM_Operation", BM_Operation)
+                ->Args({n, op})
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->Repetitions(reps);
+        add("BM_CsvReadWriteFloor", BM_CsvReadWriteFloor);
+        add("BM_CsvUpdate", BM_CsvUpdate);
+        add("BM_CsvUpdateEventLoop", BM_CsvUpdateEventLoop);
+        add("BM_CsvUpdateUnchanged", BM_CsvUpdateUnchanged);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

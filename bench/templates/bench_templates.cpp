@@ -1,22 +1,25 @@
-// Rendering every product of a 10,000-product shop: descriptions and listing files, with a template
-// library of the usual size (templates with modules, blocks, item and image markers, item links).
+// Rendering every product of a shop of 10,000 and 100,000 products (1,000,000 with QM_BENCH_LARGE=1):
+// descriptions and listing files, with a template library of the usual size (templates with modules,
+// blocks, item and image markers, item links). Each is shown beside its floor from the same run:
+// reading the product's page and address list (descriptions), and that plus writing the listing's
+// bytes (listing files); x_floor_cpu is the ratio of CPU times. Listings are rewritten with a changed
+// price each run, except in the run that changes nothing.
 
+#include "benchscale.h"
 #include "storage/textfile.h"
 #include "templates/engine.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
-// QM_BENCH_PRODUCTS makes a smaller shop for profiling.
-const int kProducts = qEnvironmentVariableIntValue("QM_BENCH_PRODUCTS") > 0
-                          ? qEnvironmentVariableIntValue("QM_BENCH_PRODUCTS")
-                          : 10000;
 constexpr int kTemplates = 6;
 constexpr int kModules = 8;
 
@@ -78,7 +81,7 @@ struct Shop {
     Catalogue catalogue;
     QStringList items;
 
-    Shop() {
+    explicit Shop(int products) {
         ws = dir.path() + u'/';
         QDir root(dir.path());
         for (const char *f : {"mb", "html", "image", "images", "default", "data"})
@@ -113,7 +116,7 @@ struct Shop {
             bytes += QByteArray(reinterpret_cast<const char *>(&ch), 2);
         saveBytesFile(ws + "mb/shop.csv", bytes);
 
-        for (int i = 0; i < kProducts; ++i) {
+        for (int i = 0; i < products; ++i) {
             const QString item = itemNumber(i);
             items << item;
             catalogue.products.insert(item,
@@ -142,37 +145,146 @@ struct Shop {
     }
 };
 
-Shop &shop() {
-    static Shop s;
-    return s;
-}
-
-void BM_RenderDescriptionAll(benchmark::State &state) {
-    Shop &s = shop();
-    const TemplateEngine engine(s.ws, ImageAddressSettings::load(s.ws), &s.catalogue);
-    qsizetype bytes = 0;
-    for (auto _ : state) {
-        for (const QString &item : s.items)
-            bytes += engine.RenderDescription(item, false).size();
+// One shop at a time: the next size replaces it, so the disk holds one.
+Shop &shop(int products) {
+    static std::unique_ptr<Shop> s;
+    if (!s || s->items.size() != products) {
+        s.reset();
+        s = std::make_unique<Shop>(products);
     }
-    state.counters["chars/product"] = double(bytes) / double(state.iterations() * kProducts);
+    return *s;
 }
-BENCHMARK(BM_RenderDescriptionAll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-void BM_WriteListingFileAll(benchmark::State &state) {
-    Shop &s = shop();
-    const TemplateEngine engine(s.ws, ImageAddressSettings::load(s.ws), &s.catalogue);
-    for (auto _ : state) {
+QString folderOf(const Shop &s, const QString &item) {
+    return s.ws + QStringLiteral("data/") + item + u'/';
+}
+
+benchscale::Floor readFloor, writeFloor;
+
+// What a render reads of its own: the product's page file and image address list.
+void BM_ReadPagesFloor(benchmark::State &state) {
+    Shop &s = shop(int(state.range(0)));
+    qsizetype lines = 0;
+    benchscale::measure(state, int(state.range(0)), &readFloor, nullptr, [&] {
         for (const QString &item : s.items) {
-            const QString folder = s.ws + "data/" + item + u'/';
-            const ProductFacts &p = s.catalogue.products[item];
-            engine.WriteListingFile(item, QStringLiteral("shop"), p.name, p.salePrice,
-                                    readTextLines(folder + "0.txt"), readTextLines(folder + "img.txt"));
+            const QString folder = folderOf(s, item);
+            lines += readTextLines(folder + QStringLiteral("0.txt")).size();
+            lines += readTextLines(folder + QStringLiteral("img.txt")).size();
         }
+    });
+    benchmark::DoNotOptimize(lines);
+}
+
+// Each render checks the files it uses against the disk (a single render, as the copy bar does).
+void BM_RenderDescription(benchmark::State &state) {
+    Shop &s = shop(int(state.range(0)));
+    const TemplateEngine engine(s.ws, ImageAddressSettings::load(s.ws), &s.catalogue);
+    qsizetype chars = 0;
+    benchscale::measure(state, int(state.range(0)), nullptr, &readFloor, [&] {
+        for (const QString &item : s.items)
+            chars += engine.RenderDescription(item, false).size();
+    });
+    state.counters["chars/product"] = double(chars) / double(state.iterations() * s.items.size());
+}
+
+// The same renders in one batch, which checks each file once.
+void BM_RenderDescriptionBatch(benchmark::State &state) {
+    Shop &s = shop(int(state.range(0)));
+    const TemplateEngine engine(s.ws, ImageAddressSettings::load(s.ws), &s.catalogue);
+    qsizetype chars = 0;
+    benchscale::measure(state, int(state.range(0)), nullptr, &readFloor, [&] {
+        const RenderBatch batch(engine);
+        for (const QString &item : s.items)
+            chars += engine.RenderDescription(item, false).size();
+    });
+    state.counters["chars/product"] = double(chars) / double(state.iterations() * s.items.size());
+}
+
+// changed: every listing gets a price other than the one it holds, so every file is rewritten.
+void writeListings(const Shop &s, const TemplateEngine &engine, bool changed = true) {
+    static int run = 0;
+    if (changed)
+        ++run;
+    const QString suffix = QString::number(run % 2);
+    for (const QString &item : s.items) {
+        const QString folder = folderOf(s, item);
+        const ProductFacts &p = s.catalogue.products[item];
+        engine.WriteListingFile(item, QStringLiteral("shop"), p.name, p.salePrice + suffix,
+                                readTextLines(folder + QStringLiteral("0.txt")),
+                                readTextLines(folder + QStringLiteral("img.txt")));
     }
 }
-BENCHMARK(BM_WriteListingFileAll)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// Reading the page and address list and replacing the listing file with bytes of its size.
+void BM_ListingFloor(benchmark::State &state) {
+    Shop &s = shop(int(state.range(0)));
+    const QString first = folderOf(s, s.items.first()) + s.items.first() + QStringLiteral(".csv");
+    if (!QFileInfo::exists(first))
+        writeListings(s, TemplateEngine(s.ws, ImageAddressSettings::load(s.ws), &s.catalogue));
+    QFile sample(first);
+    sample.open(QIODevice::ReadOnly);
+    const QByteArray bytes = sample.readAll();
+    benchscale::measure(state, int(state.range(0)), &writeFloor, nullptr, [&] {
+        for (const QString &item : s.items) {
+            const QString folder = folderOf(s, item);
+            benchmark::DoNotOptimize(readTextLines(folder + QStringLiteral("0.txt")));
+            benchmark::DoNotOptimize(readTextLines(folder + QStringLiteral("img.txt")));
+            replaceFileUnsynced(folder + item + QStringLiteral(".csv"), bytes);
+        }
+    });
+}
+
+void BM_WriteListingFile(benchmark::State &state) {
+    Shop &s = shop(int(state.range(0)));
+    const TemplateEngine engine(s.ws, ImageAddressSettings::load(s.ws), &s.catalogue);
+    benchscale::measure(state, int(state.range(0)), nullptr, &writeFloor, [&] { writeListings(s, engine); });
+}
+
+// Run again with nothing changed: the listings already hold what would be written.
+void BM_WriteListingFileUnchanged(benchmark::State &state) {
+    Shop &s = shop(int(state.range(0)));
+    const TemplateEngine engine(s.ws, ImageAddressSettings::load(s.ws), &s.catalogue);
+    writeListings(s, engine, false);
+    benchscale::measure(state, int(state.range(0)), nullptr, &writeFloor, [&] {
+        const RenderBatch batch(engine);
+        writeListings(s, engine, false);
+    });
+}
+
+void BM_WriteListingFileBatch(benchmark::State &state) {
+    Shop &s = shop(int(state.range(0)));
+    const TemplateEngine engine(s.ws, ImageAddressSettings::load(s.ws), &s.catalogue);
+    benchscale::measure(state, int(state.range(0)), nullptr, &writeFloor, [&] {
+        const RenderBatch batch(engine);
+        writeListings(s, engine);
+    });
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    // Grouped by size, so each shop is built once and its floors run just before the rest.
+    for (const int n : benchscale::sizes()) {
+        const int reps = n >= 100000 ? 1 : 3;
+        using Bench = void (*)(benchmark::State &);
+        const std::pair<const char *, Bench> benches[] = {
+            {"BM_ReadPagesFloor", BM_ReadPagesFloor},
+            {"BM_RenderDescription", BM_RenderDescription},
+            {"BM_RenderDescriptionBatch", BM_RenderDescriptionBatch},
+            {"BM_ListingFloor", BM_ListingFloor},
+            {"BM_WriteListingFile", BM_WriteListingFile},
+            {"BM_WriteListingFileBatch", BM_WriteListingFileBatch},
+            {"BM_WriteListingFileUnchanged", BM_WriteListingFileUnchanged},
+        };
+        for (const auto &[name, fn] : benches)
+            benchmark::RegisterBenchmark(name, fn)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->Repetitions(reps);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

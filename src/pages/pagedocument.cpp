@@ -102,10 +102,9 @@ int PageDocument::addSection(const QString &templateName, const QStringList *tem
         // Every marker of every template line, in order; a marker never spans lines.
         static const Regex marker("<!--.*?-->", "<!--");
         for (const QString &line : *templateLines) {
-            const QByteArray bytes = line.toUtf8();
             qsizetype offset = 0;
-            while (const auto m = marker.match(bytes, offset, offset > 0)) {
-                lines << u'[' + QString::fromUtf8(bytes.mid(m->start + 4, m->end - m->start - 7)) + u']';
+            while (const auto m = marker.match(line, offset, offset > 0)) {
+                lines << u'[' + line.mid(m->start + 4, m->end - m->start - 7) + u']';
                 offset = m->end > m->start ? m->end : m->end + 1;
             }
         }

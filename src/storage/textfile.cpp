@@ -8,7 +8,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -94,13 +96,36 @@ QByteArray encodeLines(const QStringList &lines, TextEncoding encoding) {
     return bomOf(encoding) + QByteArray(encoder.encode(text));
 }
 
+// The whole file by plain system calls: batches read two small files a product, and a QFile costs
+// several calls more. A folder is not a file.
+static bool readWholeFile(const QString &path, QByteArray &bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    bytes.resize(ok && S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : 4096);
+    qsizetype used = 0;
+    while (ok) {
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n >= 0;
+        if (n <= 0)
+            break;
+        used += n;
+    }
+    ::close(fd);
+    bytes.truncate(used);
+    return ok;
+}
+
 bool loadTextFile(const QString &path, QStringList &lines, TextEncoding *encoding) {
     lines.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!readWholeFile(path, bytes))
         return false;
     lines = splitLines(decodeText(bytes, encoding));
     return true;

@@ -165,6 +165,8 @@ bool Runner::start(const Params &params, const QList<Product> &products, const T
     m_counted = 0;
     m_failed.clear();
     m_running = true;
+    if (engine)
+        m_batch = std::make_unique<RenderBatch>(*engine);
     m_groupExists =
         params.operation == CsvUpdate && QFileInfo(Workspace(m_workspace).csvGroupFile(params.name)).isFile();
     QTimer::singleShot(0, this, &Runner::step);
@@ -199,6 +201,7 @@ void Runner::step() {
 void Runner::finish() {
     // Pages were replaced unsynced: one sync of the file system costs less than one per page.
     syncFileSystem(Workspace(m_workspace).dataFolder());
+    m_batch.reset();
     m_running = false;
     emit finished(m_counted, m_failed);
 }
@@ -208,12 +211,12 @@ bool Runner::processOne(const Product &product) {
     if (!isItemNumber(product.itemNo))
         return false;
     const QString pageFile = Workspace(m_workspace).pageFile(product.itemNo);
-    if (!QFileInfo(pageFile).isFile())
-        return false;
     QStringList page;
     TextEncoding encoding = TextEncoding::Ansi;
+    // Read first, asked about after: most pages exist, and a missing one is no failure.
     if (!loadTextFile(pageFile, page, &encoding)) {
-        m_failed.append(pageFile);
+        if (QFileInfo(pageFile).isFile())
+            m_failed.append(pageFile);
         return false;
     }
     if (m_params.operation == CsvUpdate) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class RenderBatch;
 class TemplateEngine;
 
 namespace batch {
@@ -82,6 +83,8 @@ private:
     Params m_params;
     QList<Product> m_products;
     const TemplateEngine *m_engine = nullptr;
+    // Template files are checked once for the whole run rather than once per product.
+    std::unique_ptr<RenderBatch> m_batch;
     qsizetype m_next = 0;
     qsizetype m_counted = 0;
     QStringList m_failed;

@@ -3,13 +3,13 @@
 #include "storage/textfile.h"
 #include "storage/workspacefiles.h"
 #include "templates/filereads.h"
+#include "templates/itemmarkers.h"
 #include "templates/listingrow.h"
 #include "templates/pcre.h"
 #include "templates/replacement.h"
 #include "templates/textlimit.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 
 namespace {
@@ -56,9 +56,17 @@ QString markerName(const QString &marker) {
 
 QByteArray utf16LE(const QString &text) {
     QByteArray bytes(text.size() * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        qToLittleEndian<quint16>(text.at(i).unicode(), bytes.data() + 2 * i);
+    qToLittleEndian<quint16>(text.utf16(), text.size(), bytes.data());
     return bytes;
+}
+
+// Whether the file already holds exactly these bytes; the size is asked first, so a changed file of
+// another size costs no read.
+bool holdsBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+        return false;
+    return file.readAll() == bytes;
 }
 
 } // namespace
@@ -79,6 +87,34 @@ TemplateEngine::TemplateEngine(const QString &workspace, ImageAddressSettings se
                                const ProductLookup *products)
     : m_files(workspace), m_settings(std::move(settings)), m_products(products),
       m_fileCache(std::make_shared<FileCache>()) {}
+
+RenderBatch::RenderBatch(const TemplateEngine &engine) : m_cache(engine.m_fileCache) {
+    m_cache->beginBatch();
+}
+
+RenderBatch::~RenderBatch() {
+    m_cache->endBatch();
+}
+
+QStringList TemplateEngine::expandedTemplate(const QString &file, const QStringList &lines, RenderMode part,
+                                             FileReads &reads) const {
+    // The expansion depends on the template and the modules it names, never on the product: it is
+    // made once and kept while none of those files changes.
+    const QString key = (part == RenderMode::Export ? u'E' : u'P') + file;
+    if (const QStringList *kept = reads.cache().derived(key))
+        return *kept;
+    QStringList sources{file};
+    reads.record(&sources);
+    QStringList expanded = expandTemplate(lines, part, reads);
+    reads.record(nullptr);
+    sources.removeDuplicates();
+    FileCache::Derived derived;
+    for (const QString &source : sources)
+        derived.sources.append({source, reads.cache().version(source)});
+    derived.lines = expanded;
+    reads.cache().storeDerived(key, std::move(derived));
+    return expanded;
+}
 
 bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &page,
                                     const QStringList &imageLines, RenderMode mode, QStringList &output,
@@ -114,33 +150,26 @@ bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &pa
         }
         const qsizetype dash = line.indexOf(u'-');
         const QString name = dash < 0 ? QString() : line.mid(1, dash - 1);
-        const QStringList tmpl = reads.lines(m_files.templateFile(name));
+        const QString tmplPath = m_files.templateFile(name);
+        const QStringList tmpl = reads.lines(tmplPath);
         if (tmpl.isEmpty())
             return false;
-        current = expandTemplate(tmpl, mode, reads);
-        qsizetype total = totalLength(current);
-        // Every key's marker begins "<!--"; lines without one are skipped until a value brings one in.
-        const QString opening = QStringLiteral("<!--");
-        QList<bool> hasMarker(current.size());
-        for (qsizetype l = 0; l < current.size(); ++l)
-            hasMarker[l] = current.at(l).contains(opening);
+        current = expandedTemplate(tmplPath, tmpl, mode, reads);
+        QList<ItemValue> items;
         for (qsizetype j = i + 1; j < end; ++j) {
             const QString &itemLine = page.at(j);
             const qsizetype close = itemLine.indexOf(u']');
             if (close < 0)
                 continue;
-            const QString key = close == 0 ? QString() : itemLine.mid(1, close - 1);
-            QString value = itemLine.mid(close + 1);
-            if (value.startsWith(QStringLiteral("i=")))
-                value = resolveImageReference(itemNo, value.mid(2), mode, imageLines, reads);
+            ItemValue item{close == 0 ? QString() : itemLine.mid(1, close - 1), itemLine.mid(close + 1)};
+            if (item.value.startsWith(QStringLiteral("i=")))
+                item.value = resolveImageReference(itemNo, item.value.mid(2), mode, imageLines, reads);
             else // a value kept with its line breaks holds backslash-n for each
-                value.replace(QStringLiteral("\\n"), QStringLiteral("<br>"));
-            const QString marker = QStringLiteral("<!--") + key + QStringLiteral("-->");
-            for (qsizetype l = 0; l < current.size(); ++l) {
-                if (hasMarker.at(l) && replaceAllBounded(current[l], marker, value, total))
-                    hasMarker[l] = current.at(l).contains(opening);
-            }
+                item.value.replace(QStringLiteral("\\n"), QStringLiteral("<br>"));
+            items.append(std::move(item));
         }
+        qsizetype total = totalLength(current);
+        SubstituteItems(current, items, total);
         i = end;
     }
     return true;
@@ -173,15 +202,14 @@ QString TemplateEngine::RenderDescription(const QString &itemNo, const QStringLi
                                           const QStringList &imageLines, bool doubleQuotes) const {
     if (pageLines.isEmpty())
         return {};
-    FileReads reads(m_fileCache.get());
+    FileReads reads(*m_fileCache);
     QStringList output;
     if (!renderSections(itemNo, pageLines, imageLines, RenderMode::Export, output, reads))
         return {};
     QString text = pageImagePass(output.join(kCrLf), RenderMode::Export, reads);
     text = RewriteItemLinks(text);
     text = imageReferencePass(text, itemNo, RenderMode::Export, imageLines, reads);
-    text.remove(u'\r');
-    text.remove(u'\n');
+    text.removeIf([](QChar c) { return c == u'\r' || c == u'\n'; });
     if (doubleQuotes)
         text.replace(u'"', QStringLiteral("\"\""));
     return text;
@@ -193,7 +221,7 @@ std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &item
                                                              RenderMode mode) const {
     if (pageLines.size() < 2)
         return std::nullopt;
-    FileReads reads(m_fileCache.get());
+    FileReads reads(*m_fileCache);
     QStringList output;
     if (mode == RenderMode::Preview)
         output = reads.lines(m_files.pageHeadFile());
@@ -216,7 +244,7 @@ std::optional<QStringList> TemplateEngine::RenderPagePreview(const QString &item
 
 QStringList TemplateEngine::RenderTemplatePreview(const QStringList &editorLines, SourceKind kind,
                                                   RenderMode view) const {
-    FileReads reads(m_fileCache.get());
+    FileReads reads(*m_fileCache);
     QStringList lines = editorLines;
     if (kind == SourceKind::Template || kind == SourceKind::Page)
         lines = expandTemplate(lines, view, reads);
@@ -233,7 +261,7 @@ QStringList TemplateEngine::RenderTemplatePreview(const QStringList &editorLines
 }
 
 QString TemplateEngine::ResolvePageImage(const QString &name, RenderMode mode) const {
-    FileReads reads(m_fileCache.get());
+    FileReads reads(*m_fileCache);
     return resolvePageImage(name, mode, reads);
 }
 
@@ -243,58 +271,56 @@ QString TemplateEngine::resolvePageImage(const QString &name, RenderMode mode, F
     QString address =
         forwardSlashes(ImageAddressSettings::isSet(m_settings.pageFolder) ? m_settings.pageFolder + name
                                                                           : m_files.pageImage(name));
-    const QStringList lines = reads.lines(m_files.pageImageSettings());
-    if (!lines.isEmpty()) {
-        for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-            if (lines.at(i).startsWith(name)) {
-                address = lines.at(i);
-                break;
-            }
-        }
-        address = addressOf(address);
-    }
+    const QString list = m_files.pageImageSettings();
+    if (!reads.lines(list).isEmpty())
+        address = addressOf(reads.lineStartingWith(list, name, true).value_or(address));
     return address;
 }
 
 QString TemplateEngine::ResolveImageReference(const QString &itemNo, const QString &reference,
                                               RenderMode mode, const QStringList &imageLines) const {
-    FileReads reads(m_fileCache.get());
+    FileReads reads(*m_fileCache);
     return resolveImageReference(itemNo, reference, mode, imageLines, reads);
 }
 
 QString TemplateEngine::resolveImageReference(const QString &itemNo, const QString &reference,
                                               RenderMode mode, const QStringList &imageLines,
                                               FileReads &reads) const {
-    const QString productFolder = m_files.productFolder(itemNo);
+    const auto productFolder = [&] { return m_files.productFolder(itemNo); };
     if (reference.startsWith(QStringLiteral("p:"))) {
         const QString rest = reference.mid(2);
-        const QString file = rest.startsWith(u'@') ? m_files.commonImage(rest.mid(1)) : productFolder + rest;
+        const QString file =
+            rest.startsWith(u'@') ? m_files.commonImage(rest.mid(1)) : productFolder() + rest;
         return reads.exists(file) ? reads.sizeStyle(file) : file;
     }
     const bool common = reference.startsWith(u'@');
     const QString file = common ? reference.mid(1) : reference;
     if (mode == RenderMode::Preview)
-        return common ? m_files.commonImage(file) : forwardSlashes(productFolder + file);
+        return common ? m_files.commonImage(file) : forwardSlashes(productFolder() + file);
 
-    QString address;
-    QStringList lines;
     if (common) {
-        address = ImageAddressSettings::isSet(m_settings.commonFolder) ? m_settings.commonFolder + file
-                                                                       : m_files.commonImage(file);
-        address = forwardSlashes(address);
-        lines = reads.lines(m_files.commonImageSettings());
-    } else if (ImageAddressSettings::isSet(m_settings.productPattern)) {
+        const std::optional<QString> line =
+            reads.lineStartingWith(m_files.commonImageSettings(), file, false);
+        if (line)
+            return addressOf(*line);
+        return forwardSlashes(ImageAddressSettings::isSet(m_settings.commonFolder)
+                                  ? m_settings.commonFolder + file
+                                  : m_files.commonImage(file));
+    }
+    // An address line of the product wins over the pattern, which then need not be filled.
+    for (const QString &line : imageLines) {
+        if (line.startsWith(file))
+            return addressOf(line);
+    }
+    QString address;
+    if (ImageAddressSettings::isSet(m_settings.productPattern)) {
         // The pattern keeps its case (paths on a web server are case-sensitive); the item number and
         // file name go in lower case, as they always have, so published addresses stay as they were.
         address = QString(m_settings.productPattern)
                       .replace(QStringLiteral("[#]"), itemNo.toLower())
                       .replace(QStringLiteral("[*]"), file.toLower());
     } else {
-        address = forwardSlashes(productFolder + file);
-    }
-    for (const QString &line : common ? lines : imageLines) {
-        if (line.startsWith(file))
-            return addressOf(line);
+        address = forwardSlashes(productFolder() + file);
     }
     return address;
 }
@@ -318,9 +344,13 @@ bool TemplateEngine::WriteListingFile(const QString &itemNo, const QString &grou
                                       const QString &price, const QStringList &pageLines,
                                       const QStringList &imageLines) const {
     const QString groupFile = m_files.csvGroupFile(group);
-    if (!QFileInfo(groupFile).isFile())
-        return true;
-    QStringList lines = readTextLines(groupFile);
+    QStringList lines;
+    {
+        FileReads reads(*m_fileCache);
+        if (!reads.exists(groupFile))
+            return true;
+        lines = reads.lines(groupFile);
+    }
     std::optional<QString> description;
     for (QString &line : lines) {
         line = FillListingRow(line, [&](QChar placeholder) -> QString {
@@ -342,6 +372,7 @@ bool TemplateEngine::WriteListingFile(const QString &itemNo, const QString &grou
     QByteArray bytes("\xFF\xFE", 2);
     bytes += utf16LE(lines.join(u'\n') + kCrLf);
     // Rebuilt at every save and by batch updates over the whole catalogue: replaced in one step, not
-    // forced to disk each.
-    return replaceFileUnsynced(m_files.listingFile(itemNo), bytes);
+    // forced to disk each, and left alone when it already holds these bytes (a batch run again).
+    const QString target = m_files.listingFile(itemNo);
+    return holdsBytes(target, bytes) || replaceFileUnsynced(target, bytes);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The description renderer: expands templates, modules, item values and image references of a
-// product page into HTML. It holds only where the workspace is, the image address settings and the
-// catalogue lookup; every file is read again at each call, so an edit takes effect at the next render.
+// product page into HTML. Workspace files are kept decoded between calls but checked against the disk
+// at each render (once per batch inside a RenderBatch), so an edit takes effect at the next render.
 
 #include "storage/workspacefiles.h"
 #include "templates/productlookup.h"
@@ -35,6 +35,8 @@ struct ImageAddressSettings {
 QStringList ApplyModuleParameters(const QStringList &lines, RenderMode part);
 
 class TemplateEngine {
+    friend class RenderBatch;
+
 public:
     // workspace: the program folder; a trailing "/" is added when missing.
     explicit TemplateEngine(const QString &workspace, ImageAddressSettings settings = {},
@@ -75,6 +77,8 @@ public:
 private:
     // The public operations below each read a file once per call through a FileReads.
     QStringList expandTemplate(const QStringList &lines, RenderMode part, FileReads &reads) const;
+    QStringList expandedTemplate(const QString &file, const QStringList &lines, RenderMode part,
+                                 FileReads &reads) const;
     bool renderSections(const QString &itemNo, const QStringList &pageLines, const QStringList &imageLines,
                         RenderMode mode, QStringList &output, FileReads &reads) const;
     QString pageImagePass(const QString &text, RenderMode mode, FileReads &reads) const;
@@ -91,4 +95,18 @@ private:
     const ProductLookup *m_products;
     // Decoded workspace files kept between renders while unchanged on disk.
     std::shared_ptr<FileCache> m_fileCache;
+};
+
+// Rendering many products at once (a batch update, an export): while a RenderBatch of the engine
+// lives, each workspace file is checked once, at its first use, instead of at every render. An edit
+// made during the batch takes effect at the first render after it.
+class RenderBatch {
+public:
+    explicit RenderBatch(const TemplateEngine &engine);
+    ~RenderBatch();
+    RenderBatch(const RenderBatch &) = delete;
+    RenderBatch &operator=(const RenderBatch &) = delete;
+
+private:
+    std::shared_ptr<FileCache> m_cache;
 };

@@ -94,7 +94,7 @@ QString TemplateEngine::moduleBlockText(const QString &name, const QStringList &
 }
 
 QStringList TemplateEngine::ExpandTemplate(const QStringList &lines, RenderMode part) const {
-    FileReads reads(m_fileCache.get());
+    FileReads reads(*m_fileCache);
     return expandTemplate(lines, part, reads);
 }
 

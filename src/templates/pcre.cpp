@@ -1,6 +1,6 @@
 #include "templates/pcre.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
+#define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
 namespace {
@@ -16,8 +16,9 @@ Regex::Regex(const char *pattern, const char *literal) : m_literal(QString::from
     if (!compile)
         return;
     pcre2_set_newline(compile, PCRE2_NEWLINE_ANYCRLF);
-    m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &error,
-                           &errorOffset, compile);
+    const QString text = QString::fromUtf8(pattern);
+    m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.utf16()), PCRE2_SIZE(text.size()),
+                           PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &error, &errorOffset, compile);
     pcre2_compile_context_free(compile);
     if (!m_code)
         return;
@@ -45,11 +46,10 @@ Regex::~Regex() {
     pcre2_code_free(m_code);
 }
 
-std::optional<Regex::Match> Regex::match(const QByteArray &subject, qsizetype offset,
-                                         bool checkedSubject) const {
+std::optional<Regex::Match> Regex::match(QStringView subject, qsizetype offset, bool checkedSubject) const {
     if (!m_code || offset < 0 || offset > subject.size())
         return std::nullopt;
-    const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(subject.constData()),
+    const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(subject.utf16()),
                                static_cast<PCRE2_SIZE>(subject.size()), static_cast<PCRE2_SIZE>(offset),
                                checkedSubject ? PCRE2_NO_UTF_CHECK : 0, m_data, m_context);
     if (rc < 0)

@@ -75,6 +75,12 @@ qsizetype angledName(const QString &t, qsizetype i) {
 } // namespace
 
 std::optional<QString> expandReplacement(const QString &t, const MatchContext &context, qsizetype maxLength) {
+    // Most inserted texts (addresses, sizes) hold no sequence at all.
+    if (!t.contains(u'$') && !t.contains(u'\\')) {
+        if (t.size() > maxLength)
+            return std::nullopt;
+        return t;
+    }
     QString out;
     const qsizetype n = t.size();
     qsizetype i = 0;
@@ -146,36 +152,47 @@ QString replaceMatches(const QString &text, const Regex &regex,
                        qsizetype maxLength) {
     if (!text.contains(regex.literal()))
         return text;
-    const QByteArray subject = text.toUtf8();
-    QByteArray done; // the text in front of the search position, replacements included
+    const QStringView subject(text);
+    QString done; // the text in front of the search position, replacements included
     qsizetype pos = 0;
+    std::optional<Regex::Match> m;
+    QStringView marker;
+    // One context for the pass; its parts read the current match.
+    MatchContext context;
+    context.before = [&] { return done; };
+    context.after = [&] { return subject.mid(m->end).toString(); };
+    context.whole = [&] {
+        QString whole = done;
+        whole += marker;
+        whole += subject.mid(m->end);
+        return whole;
+    };
     while (pos <= subject.size()) {
-        const std::optional<Regex::Match> m = regex.match(subject, pos, pos > 0);
+        m = regex.match(subject, pos, pos > 0);
         if (!m)
             break;
+        if (done.isEmpty())
+            done.reserve(text.size() + text.size() / 2);
         done += subject.mid(pos, m->start - pos);
-        const QByteArray markerBytes = subject.mid(m->start, m->end - m->start);
-        MatchContext context;
-        context.marker = QString::fromUtf8(markerBytes);
-        context.before = [&] { return QString::fromUtf8(done); };
-        context.after = [&] { return QString::fromUtf8(subject.mid(m->end)); };
-        context.whole = [&] { return QString::fromUtf8(done + markerBytes + subject.mid(m->end)); };
+        marker = subject.mid(m->start, m->end - m->start);
+        context.marker = marker.toString();
         // The rest of the text stays, so the room left is what the finished text may still grow by.
         const qsizetype room = maxLength - (done.size() + (subject.size() - m->start));
         std::optional<QString> inserted;
         if (room > 0) {
             if (const std::optional<QString> tmpl = compute(context.marker))
-                inserted = expandReplacement(*tmpl, context, room + markerBytes.size());
+                inserted = expandReplacement(*tmpl, context, room + marker.size());
         }
         if (inserted)
-            done += inserted->toUtf8();
+            done += *inserted;
         else
-            done += markerBytes;
+            done += marker;
         if (m->end == m->start) { // never loop on an empty match
             if (m->end >= subject.size())
                 break;
             qsizetype next = m->end + 1;
-            while (next < subject.size() && (uchar(subject.at(next)) & 0xC0) == 0x80)
+            if (subject.at(m->end).isHighSurrogate() && next < subject.size() &&
+                subject.at(next).isLowSurrogate())
                 ++next;
             done += subject.mid(m->end, next - m->end);
             pos = next;
@@ -183,9 +200,11 @@ QString replaceMatches(const QString &text, const Regex &regex,
             pos = m->end;
         }
     }
+    if (pos == 0 && done.isEmpty())
+        return text;
     if (pos < subject.size())
         done += subject.mid(pos);
-    return QString::fromUtf8(done);
+    return done;
 }
 
 namespace {

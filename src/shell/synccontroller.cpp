@@ -204,11 +204,12 @@ bool SyncController::stageSet(const QString &name, const QString &stamp, const Q
     }
     // Every snapshot starts with its stamp line: a body without one is not a snapshot.
     // The name becomes part of a file name: letters, digits and "_" only, so no path, control character
-    // or NUL can reach the file system (a set that cannot be written would leave the download's journal
-    // behind for good).
-    const bool plainName = !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), [](QChar c) {
-        return c.isLetterOrNumber() || c == u'_';
-    });
+    // or NUL can reach the file system, and short enough for a file name in UTF-8 (a set that cannot be
+    // written would leave the download's journal behind for good).
+    constexpr qsizetype kMaxSetName = 64;
+    const bool plainName =
+        !name.isEmpty() && name.size() <= kMaxSetName &&
+        std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetterOrNumber() || c == u'_'; });
     if (lines.isEmpty() || !plainName)
         return false;
     m_staged.append(

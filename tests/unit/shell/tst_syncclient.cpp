@@ -257,6 +257,8 @@ void TestSyncClient::failedDownloadOverwritesNothing_data() {
     QTest::newRow("snapshot, control character in its name")
         << QStringLiteral("d\u0001") << true << QByteArray("0000000000\r\n");
     QTest::newRow("snapshot, space in its name") << "d e" << true << QByteArray("0000000000\r\n");
+    QTest::newRow("snapshot, name longer than a file name")
+        << QString(300, u'd') << true << QByteArray("0000000000\r\n");
 }
 
 void TestSyncClient::failedDownloadOverwritesNothing() {

@@ -12,6 +12,7 @@
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
 #include "support/logincontrols.h"
+#include "support/namedchild.h"
 #include "support/ordercontrols.h"
 #include "support/ports.h"
 #include "support/programrun.h"
@@ -138,7 +139,7 @@ void TestImportEndToEnd::importedSheetIsUploaded() {
     a.form->ListBox1->setCurrentRow(0);
     QTest::mouseClick(a.form->Button3, Qt::LeftButton);
     a.fake.dialogs->paths.enqueue(a.ws.file(QStringLiteral("sheet.csv")));
-    QTest::mouseClick(a.form->Panel1->importButton, Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(a.form->Panel1, "importButton"), Qt::LeftButton);
     auto *dialog = a.form->findChild<ImportDialog *>();
     QVERIFY(dialog);
     QCOMPARE(dialog->columnOf(ImportField::Stock), 3);

@@ -14,6 +14,7 @@
 #include "support/programrun.h"
 #include "support/workspace.h"
 
+#include "support/namedchild.h"
 #include "support/pgcluster.h"
 #include "support/ports.h"
 #include "support/serviceadmin.h"
@@ -219,7 +220,8 @@ void TestLoginEndToEnd::successThenCurrentConfig() {
     QTRY_VERIFY(!f->loginViewShowing());
     QCOMPARE(f->windowTitle(), QStringLiteral("Quillmart 演示小店[未认证] - demo"));
     QCOMPARE(items(f->ListBox1), QStringList({"0|未分类商品", "1|服装", "2|鞋帽"}));
-    QCOMPARE(items(f->Panel1->ComboBox3), QStringList({"0|未分类商品", "1|服装", "2|鞋帽"}));
+    QCOMPARE(items(namedChild<QComboBox>(f->Panel1, "ComboBox3")),
+             QStringList({"0|未分类商品", "1|服装", "2|鞋帽"}));
     QVERIFY(OrderControls(f->Panel2).Button8->isEnabled() && OrderControls(f->Panel2).Button9->isEnabled());
     QVERIFY(c->fake.dialogs->shown.isEmpty());
     QStringList cfg = readTextLines(c->ws.file(QStringLiteral("cfg.cfg")));

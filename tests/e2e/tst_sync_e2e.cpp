@@ -25,6 +25,7 @@
 #include "support/programrun.h"
 #include "support/workspace.h"
 
+#include "support/namedchild.h"
 #include "support/pgcluster.h"
 #include "support/ports.h"
 #include "support/serviceadmin.h"
@@ -328,17 +329,17 @@ void TestSyncEndToEnd::textBeyondCodePageSurvives() {
     const QString entry = QStringLiteral("1|服装");
     a.form->ListBox1->addItem(entry);
     ProductPanel *p = a.form->Panel1;
-    p->ComboBox3->addItem(entry);
+    namedChild<QComboBox>(p, "ComboBox3")->addItem(entry);
     a.form->ListBox1->setCurrentRow(a.form->ListBox1->count() - 1);
     a.form->Button3->click();
-    p->Edit3->insert(name);
-    QCOMPARE(p->nameCaption->text(), QStringLiteral("名称(22)："));
-    QTest::keyClicks(p->Edit4, "100");
-    QTest::keyClicks(p->Edit6, "299");
-    QTest::keyClicks(p->Edit5, "http://shop.example/nike");
-    p->ComboBox5->setCurrentText(QStringLiteral("老王"));
-    p->ComboBox4->setCurrentText(remark);
-    p->Button5->click();
+    namedChild<QLineEdit>(p, "Edit3")->insert(name);
+    QCOMPARE(namedChild<QLabel>(p, "Label5")->text(), QStringLiteral("名称(22)："));
+    QTest::keyClicks(namedChild<QLineEdit>(p, "Edit4"), "100");
+    QTest::keyClicks(namedChild<QLineEdit>(p, "Edit6"), "299");
+    QTest::keyClicks(namedChild<QLineEdit>(p, "Edit5"), "http://shop.example/nike");
+    namedChild<QComboBox>(p, "ComboBox5")->setCurrentText(QStringLiteral("老王"));
+    namedChild<QComboBox>(p, "ComboBox4")->setCurrentText(remark);
+    namedChild<QPushButton>(p, "Button5")->click();
     QCOMPARE(a.form->shopModel()->products().size(), 1);
     const QString record = a.form->shopModel()->products().first();
     QVERIFY(record.contains(name) && record.contains(remark));

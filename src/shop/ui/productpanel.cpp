@@ -29,7 +29,7 @@ ProductPanel::ProductPanel(QWidget *parent) : QFrame(parent) {
 
     const int x = 110, w = 330, h = 24;
     Edit3 = ui::edit(this, QStringLiteral("Edit3"), QRect(x, 12, w, h));
-    nameCaption = ui::label(this, QStringLiteral("Label5"), QStringLiteral("名称(00)："), QPoint(14, 15));
+    Label5 = ui::label(this, QStringLiteral("Label5"), QStringLiteral("名称(00)："), QPoint(14, 15));
     Edit4 =
         ui::captionedEdit(this, QStringLiteral("Edit4"), QStringLiteral("单件进价："), QRect(x, 42, 100, h));
     Edit6 = ui::captionedEdit(this, QStringLiteral("Edit6"), QStringLiteral("售价："),
@@ -116,8 +116,8 @@ void ProductPanel::centre() {
 // Name caption and, while adding a new product, the item number it will get.
 void ProductPanel::Edit3Change() {
     const qsizetype bytes = ansi::byteLength(Edit3->text());
-    nameCaption->setText(QStringLiteral("名称(%1)：").arg(bytes, 2, 10, QLatin1Char('0')));
-    nameCaption->adjustSize();
+    Label5->setText(QStringLiteral("名称(%1)：").arg(bytes, 2, 10, QLatin1Char('0')));
+    Label5->adjustSize();
     if (m_mode == Mode::Adding && !m_listImport)
         Label7->setText(ItemNumber(Edit3->text(), ComboBox3->currentText()));
 }

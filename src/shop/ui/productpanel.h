@@ -53,7 +53,24 @@ public:
     Mode mode() const { return m_mode; }
     bool listImport() const { return m_listImport; }
 
-    QLabel *nameCaption;  // "名称(00)："
+signals:
+    void closed();
+    // An import wrote products.
+    void imported(int count);
+
+private:
+    void Edit3Change();
+    void Edit4Change();
+    void ComboBox3Change();
+    void Edit45Enter();
+    void enterInField();
+    void fillSupplierChoices();
+    void centre();
+    void clearEntry();
+    ProductInput input() const;
+    bool ready() const;
+
+    QLabel *Label5;       // "名称(00)："
     QLineEdit *Edit3;     // name
     QLineEdit *Edit4;     // purchase price
     QLineEdit *Edit6;     // sale price
@@ -71,23 +88,6 @@ public:
     QPushButton *Button6; // close
     QPushButton *importButton;
     QPushButton *exportButton;
-
-signals:
-    void closed();
-    // An import wrote products.
-    void imported(int count);
-
-private:
-    void Edit3Change();
-    void Edit4Change();
-    void ComboBox3Change();
-    void Edit45Enter();
-    void enterInField();
-    void fillSupplierChoices();
-    void centre();
-    void clearEntry();
-    ProductInput input() const;
-    bool ready() const;
 
     const ShopContext *m_context = nullptr;
     Mode m_mode = Mode::Closed;

@@ -6,6 +6,7 @@
 #include "shell/ui/mainwindow.h"
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/productpanel.h"
+#include "support/namedchild.h"
 #include "support/ordercontrols.h"
 #include "support/programrun.h"
 
@@ -121,7 +122,7 @@ void TestHotKeyPolicy::typingInOurFieldsComesFirst() {
     w.Panel1->show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QLineEdit *edit = field == QLatin1String("Edit1") ? w.Edit1 : w.Panel1->Edit5;
+    QLineEdit *edit = field == QLatin1String("Edit1") ? w.Edit1 : namedChild<QLineEdit>(w.Panel1, "Edit5");
     edit->setText(QStringLiteral("4"));
     edit->setFocus();
     QCOMPARE(QApplication::focusWidget(), edit);
@@ -132,18 +133,18 @@ void TestHotKeyPolicy::typingInOurFieldsComesFirst() {
     if (key == Qt::Key_C)
         QCOMPARE(run.form6->isVisible(), acted);
     else
-        QCOMPARE(w.Panel1->Edit3->text() == QStringLiteral("剪贴板"), acted);
+        QCOMPARE(namedChild<QLineEdit>(w.Panel1, "Edit3")->text() == QStringLiteral("剪贴板"), acted);
 
     // Away from text fields the key acts, Shift or not.
     w.Button1->setFocus();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.Button1));
     run.form6->hide();
-    w.Panel1->Edit3->clear();
+    namedChild<QLineEdit>(w.Panel1, "Edit3")->clear();
     QVERIFY(run.fake.hotKeys->fireKey(key));
     if (key == Qt::Key_C)
         QVERIFY(run.form6->isVisible());
     else
-        QCOMPARE(w.Panel1->Edit3->text(), QStringLiteral("剪贴板"));
+        QCOMPARE(namedChild<QLineEdit>(w.Panel1, "Edit3")->text(), QStringLiteral("剪贴板"));
 }
 
 void TestHotKeyPolicy::keysHeldElsewhereAreSaid() {

@@ -6,6 +6,7 @@
 #include "platform/ui/x11hotkeys.h"
 #include "shell/ui/mainwindow.h"
 #include "shop/ui/productpanel.h"
+#include "support/namedchild.h"
 #include "support/programrun.h"
 #include "support/xgrab.h"
 #include "support/xvfb.h"
@@ -70,16 +71,16 @@ void TestHotKeysX11::capitalsTypeByDefault() {
     w.Panel1->show();
     x.run.form2->show();
     x.run.fake.clipboard->textValue = kClipboard;
-    QVERIFY(x.focus(w.Panel1->Edit5));
+    QVERIFY(x.focus(namedChild<QLineEdit>(w.Panel1, "Edit5")));
 
     xdotoolKey({"4", "shift+c", "1", "shift+e", "shift+f", "shift+c", "1", "0", "shift+a", "shift+s",
                 "shift+z", "shift+x"});
-    QTRY_COMPARE(w.Panel1->Edit5->text(), QStringLiteral("4C1EFC10ASZX"));
+    QTRY_COMPARE(namedChild<QLineEdit>(w.Panel1, "Edit5")->text(), QStringLiteral("4C1EFC10ASZX"));
     QVERIFY(!x.run.form6->isVisible());
 
     xdotoolKey({"ctrl+alt+z"});
-    QTRY_COMPARE(w.Panel1->Edit3->text(), kClipboard);
-    QCOMPARE(w.Panel1->Edit5->text(), QStringLiteral("4C1EFC10ASZX"));
+    QTRY_COMPARE(namedChild<QLineEdit>(w.Panel1, "Edit3")->text(), kClipboard);
+    QCOMPARE(namedChild<QLineEdit>(w.Panel1, "Edit5")->text(), QStringLiteral("4C1EFC10ASZX"));
 }
 
 // With Shift set, a key is held only while its window is shown; the floating reference's key always,
@@ -106,7 +107,7 @@ void TestHotKeysX11::shiftKeysFollowTheirWindows() {
     QVERIFY(!freeForOthers(XK_z, kShift) && !freeForOthers(XK_x, kShift));
     QVERIFY(x.focus(w.Button1));
     xdotoolKey({"shift+z"});
-    QTRY_COMPARE(w.Panel1->Edit3->text(), kClipboard);
+    QTRY_COMPARE(namedChild<QLineEdit>(w.Panel1, "Edit3")->text(), kClipboard);
     w.Panel1->hide();
     QVERIFY(freeForOthers(XK_z, kShift) && freeForOthers(XK_x, kShift));
 

@@ -19,6 +19,7 @@
 #include "storage/stamps.h"
 #include "support/fakeplatform.h"
 #include "support/logincontrols.h"
+#include "support/namedchild.h"
 #include "support/ordercontrols.h"
 #include "support/ports.h"
 #include "support/programrun.h"
@@ -199,9 +200,9 @@ void TestMainWindow::startupValuesFromWorkspace() {
              (QStringList{QStringLiteral("http://img/"), QStringLiteral("0"), QStringLiteral("0")}));
     QCOMPARE(ws.read(QStringLiteral("default/img.txt")), QByteArray("http://img/\r\n0\r\n0\r\n"));
     QCOMPARE(w.shopModel()->calc(), QStringList{QStringLiteral("*1.5")});
-    QCOMPARE(items(w.Panel1->ComboBox4),
+    QCOMPARE(items(namedChild<QComboBox>(w.Panel1, "ComboBox4")),
              (QStringList{QStringLiteral("包邮"), QStringLiteral("红"), QStringLiteral("A-B")}));
-    QCOMPARE(w.Panel1->ComboBox4->currentIndex(), 0);
+    QCOMPARE(namedChild<QComboBox>(w.Panel1, "ComboBox4")->currentIndex(), 0);
     QCOMPARE(items(OrderControls(w.Panel2).ComboBox2),
              (QStringList{QStringLiteral("EMS"), QStringLiteral("SF")}));
     QCOMPARE(items(OrderControls(w.Panel2).ComboBox1), QStringList{QStringLiteral("r1")});
@@ -298,7 +299,8 @@ void TestMainWindow::loginView() {
     QCOMPARE(captions(w.Panel10->StringGrid4),
              (QStringList{QStringLiteral("当前关注：所有类目（按空格键修改）"), QStringLiteral("价格")}));
     QCOMPARE(w.ListBox1->item(0)->text(), QStringLiteral("0|未分类商品"));
-    QCOMPARE(items(w.Panel1->ComboBox3), QStringList{QStringLiteral("0|未分类商品")});
+    QCOMPARE(items(namedChild<QComboBox>(w.Panel1, "ComboBox3")),
+             QStringList{QStringLiteral("0|未分类商品")});
     // Only the floating reference's key: the page editor and the product panel are hidden.
     QCOMPARE(run.fake.hotKeys->keys(), QSet<int>{Qt::Key_C});
 
@@ -384,14 +386,14 @@ void TestMainWindow::nameAndAddressHotKeys() {
     TForm1 &w = *run.form1;
     w.show();
     w.enterWorkingView();
-    w.Panel1->Edit3->setText(QStringLiteral("old"));
-    w.Panel1->Edit5->setText(QStringLiteral("old"));
+    namedChild<QLineEdit>(w.Panel1, "Edit3")->setText(QStringLiteral("old"));
+    namedChild<QLineEdit>(w.Panel1, "Edit5")->setText(QStringLiteral("old"));
     w.Panel1->setVisible(panelShown);
     run.fake.clipboard->textValue = clipboard;
     // A hidden panel's keys are not held at all.
     QCOMPARE(run.fake.hotKeys->fireKey(key), panelShown);
-    QCOMPARE(w.Panel1->Edit3->text(), name);
-    QCOMPARE(w.Panel1->Edit5->text(), address);
+    QCOMPARE(namedChild<QLineEdit>(w.Panel1, "Edit3")->text(), name);
+    QCOMPARE(namedChild<QLineEdit>(w.Panel1, "Edit5")->text(), address);
 }
 
 void TestMainWindow::editorHotKeys_data() {
@@ -532,7 +534,7 @@ void TestMainWindow::loginViewFirstAnswersAnEarlyClick() {
     LoginControls(w.Panel3).Button13->click(); // local mode goes straight to the working view
     QVERIFY(w.workingPartsBuilt());
     QCOMPARE(w.ListBox1->count(), 2);
-    QCOMPARE(w.Panel1->ComboBox3->itemText(1), QStringLiteral("3|文具"));
+    QCOMPARE(namedChild<QComboBox>(w.Panel1, "ComboBox3")->itemText(1), QStringLiteral("3|文具"));
     QVERIFY(!w.loginViewShowing());
     QCOMPARE(w.ListBox1->item(0)->text(), QStringLiteral("0|未分类商品"));
     QVERIFY(w.StringGrid1->isVisibleTo(&w));

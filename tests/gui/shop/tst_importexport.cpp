@@ -10,6 +10,7 @@
 #include "shop/ui/productpanel.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
+#include "support/namedchild.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
 
@@ -35,7 +36,7 @@ struct Run : ProgramRun {
     // Opens the import dialog on a file of the workspace.
     ImportDialog *openImport(const QString &file) {
         fake.dialogs->paths.enqueue(file);
-        QTest::mouseClick(form1->Panel1->importButton, Qt::LeftButton);
+        QTest::mouseClick(namedChild<QPushButton>(form1->Panel1, "importButton"), Qt::LeftButton);
         return form1->findChild<ImportDialog *>();
     }
 };
@@ -140,7 +141,7 @@ void TestImportExport::exportedCatalogueReadsBackAsUpdates() {
     shop->setPending({});
 
     run.fake.dialogs->paths.enqueue(ws.file("temp/out.csv"));
-    QTest::mouseClick(run.w().Panel1->exportButton, Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(run.w().Panel1, "exportButton"), Qt::LeftButton);
     const QByteArray bytes = ws.read("temp/out.csv");
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QString text = QString::fromUtf8(bytes.mid(3));

@@ -20,6 +20,7 @@
 #include "storage/codecs.h"
 #include "storage/textfile.h"
 #include "support/fakeplatform.h"
+#include "support/namedchild.h"
 #include "support/ordercontrols.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
@@ -44,7 +45,7 @@ struct Run : ProgramRun {
         enterLocalSession();
         for (const QString &entry : {QStringLiteral("3|文具"), QStringLiteral("12|数码")}) {
             form1->ListBox1->addItem(entry);
-            form1->Panel1->ComboBox3->addItem(entry);
+            namedChild<QComboBox>(form1->Panel1, "ComboBox3")->addItem(entry);
         }
         form1->resize(1280, 800);
         form1->Panel3->hide();
@@ -91,13 +92,14 @@ void dblClickCategory(QListWidget *list, int row, Qt::KeyboardModifiers mods = {
 
 // Fills the product panel the way a user types.
 void typeProduct(ProductPanel &p, const QString &name, const QString &purchase, const QString &sale) {
-    p.Edit3->clear();
-    p.Edit3->insert(name);
-    QTest::keyClicks(p.Edit4, purchase);
-    p.Edit6->clear();
-    QTest::keyClicks(p.Edit6, sale);
-    QTest::keyClicks(p.Edit5, QStringLiteral("http://shop.example/") + QString::number(name.size()));
-    p.ComboBox5->setCurrentText(QStringLiteral("老王"));
+    namedChild<QLineEdit>(&p, "Edit3")->clear();
+    namedChild<QLineEdit>(&p, "Edit3")->insert(name);
+    QTest::keyClicks(namedChild<QLineEdit>(&p, "Edit4"), purchase);
+    namedChild<QLineEdit>(&p, "Edit6")->clear();
+    QTest::keyClicks(namedChild<QLineEdit>(&p, "Edit6"), sale);
+    QTest::keyClicks(namedChild<QLineEdit>(&p, "Edit5"),
+                     QStringLiteral("http://shop.example/") + QString::number(name.size()));
+    namedChild<QComboBox>(&p, "ComboBox5")->setCurrentText(QStringLiteral("老王"));
 }
 
 } // namespace
@@ -131,23 +133,24 @@ void TestShopWindows::addFindModifyDeleteProduct() {
     run.w().ListBox1->setCurrentRow(1); // 3|文具
     run.w().Button3->click();
     QVERIFY(!p.isHidden());
-    QCOMPARE(p.ComboBox3->currentText(), QString("3|文具"));
+    QCOMPARE(namedChild<QComboBox>(&p, "ComboBox3")->currentText(), QString("3|文具"));
     typeProduct(p, QStringLiteral("笔记本"), "12", "18.5");
     const QString item = ItemNumber(QStringLiteral("笔记本"), QStringLiteral("3|文具"));
-    QCOMPARE(p.Label7->text(), item);
-    p.Button5->click();
+    QCOMPARE(namedChild<QLabel>(&p, "Label7")->text(), item);
+    namedChild<QPushButton>(&p, "Button5")->click();
     const QString record = "3|" + item + "}笔记本}12/18.5}http://shop.example/3}0/老王}正常";
     QCOMPARE(upd(ws), QStringList{"0" + item + "0&" + record});
     QCOMPARE(run.w().shopModel()->products(), QStringList{record});
     // The panel stays open for the next product, with the entry cleared.
     QVERIFY(!p.isHidden());
-    QVERIFY(p.Edit3->text().isEmpty() && p.Edit6->text().isEmpty());
-    QCOMPARE(p.ComboBox4->currentText(), QString("正常"));
+    QVERIFY(namedChild<QLineEdit>(&p, "Edit3")->text().isEmpty() &&
+            namedChild<QLineEdit>(&p, "Edit6")->text().isEmpty());
+    QCOMPARE(namedChild<QComboBox>(&p, "ComboBox4")->currentText(), QString("正常"));
     // The same name again is refused.
     typeProduct(p, QStringLiteral("笔记本"), "1", "2");
-    p.Button5->click();
+    namedChild<QPushButton>(&p, "Button5")->click();
     QCOMPARE(run.fake.dialogs->lastText(), QString("同名商品已存在！"));
-    p.Button6->click();
+    namedChild<QPushButton>(&p, "Button6")->click();
     QVERIFY(p.isHidden());
 
     // Found by pinyin initials, by item number and by text.
@@ -163,12 +166,13 @@ void TestShopWindows::addFindModifyDeleteProduct() {
     // Modify through the grid: a pending add stays an add, the row follows.
     dblClickCell(run.grid(), 0, 1);
     QVERIFY(!p.isHidden());
-    QVERIFY(!p.Button5->isEnabled());
-    QCOMPARE(p.Edit4->text(), QString("12"));
-    QCOMPARE(p.Edit25->text(), QString("0"));
-    QCOMPARE(p.ComboBox5->currentText(), QString("老王"));
-    p.Edit6->setText("20");
-    QTest::keyClick(p.Edit6, Qt::Key_Return); // Enter modifies while the add button is disabled
+    QVERIFY(!namedChild<QPushButton>(&p, "Button5")->isEnabled());
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit4")->text(), QString("12"));
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit25")->text(), QString("0"));
+    QCOMPARE(namedChild<QComboBox>(&p, "ComboBox5")->currentText(), QString("老王"));
+    namedChild<QLineEdit>(&p, "Edit6")->setText("20");
+    QTest::keyClick(namedChild<QLineEdit>(&p, "Edit6"),
+                    Qt::Key_Return); // Enter modifies while the add button is disabled
     QVERIFY(p.isHidden());
     const QString changed = "3|" + item + "}笔记本}12/20}http://shop.example/3}0/老王}正常";
     QCOMPARE(upd(ws), QStringList{"0" + item + "0&" + changed});
@@ -177,10 +181,10 @@ void TestShopWindows::addFindModifyDeleteProduct() {
     // Delete asks first; a pending add then leaves nothing to upload.
     dblClickCell(run.grid(), 0, 1);
     run.fake.dialogs->answers.enqueue(false);
-    p.Button7->click();
+    namedChild<QPushButton>(&p, "Button7")->click();
     QCOMPARE(run.w().shopModel()->products().size(), 1);
     run.fake.dialogs->answers.enqueue(true);
-    p.Button7->click();
+    namedChild<QPushButton>(&p, "Button7")->click();
     QCOMPARE(run.fake.dialogs->lastText(), QString("确定要删除商品 笔记本 吗？"));
     QVERIFY(run.w().shopModel()->products().isEmpty());
     QVERIFY(upd(ws).isEmpty());
@@ -199,45 +203,47 @@ void TestShopWindows::productPanelFields() {
     run.w().resize(1280, 800);
     ProductPanel &p = run.p1();
     run.w().Button3->click();
-    p.Edit3->insert(QStringLiteral("ab"));
-    QCOMPARE(p.nameCaption->text(), QString("名称(02)："));
-    p.Edit3->insert(QStringLiteral("中文字"));
-    QCOMPARE(p.nameCaption->text(), QString("名称(08)："));
+    namedChild<QLineEdit>(&p, "Edit3")->insert(QStringLiteral("ab"));
+    QCOMPARE(namedChild<QLabel>(&p, "Label5")->text(), QString("名称(02)："));
+    namedChild<QLineEdit>(&p, "Edit3")->insert(QStringLiteral("中文字"));
+    QCOMPARE(namedChild<QLabel>(&p, "Label5")->text(), QString("名称(08)："));
     // A letter is kept and shown up on the field, not dropped unseen.
-    QTest::keyClicks(p.Edit4, QStringLiteral("1x0"));
-    QCOMPARE(p.Edit4->text(), QString("1x0"));
-    QVERIFY(ui::numberFieldFlagged(p.Edit4));
-    QVERIFY(p.Edit4->toolTip().contains(QStringLiteral("单件进价")));
-    p.Edit4->clear();
-    QVERIFY(!ui::numberFieldFlagged(p.Edit4));
-    QTest::keyClicks(p.Edit4, QStringLiteral("10"));
-    QVERIFY(!ui::numberFieldFlagged(p.Edit4) && p.Edit4->toolTip().isEmpty());
-    QCOMPARE(p.Edit6->text(), QString("15"));
-    QTest::keyClicks(p.Edit4, QStringLiteral(".5"));
-    QCOMPARE(p.Edit6->text(), QString("15")); // a decimal purchase price is not priced
+    QTest::keyClicks(namedChild<QLineEdit>(&p, "Edit4"), QStringLiteral("1x0"));
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit4")->text(), QString("1x0"));
+    QVERIFY(ui::numberFieldFlagged(namedChild<QLineEdit>(&p, "Edit4")));
+    QVERIFY(namedChild<QLineEdit>(&p, "Edit4")->toolTip().contains(QStringLiteral("单件进价")));
+    namedChild<QLineEdit>(&p, "Edit4")->clear();
+    QVERIFY(!ui::numberFieldFlagged(namedChild<QLineEdit>(&p, "Edit4")));
+    QTest::keyClicks(namedChild<QLineEdit>(&p, "Edit4"), QStringLiteral("10"));
+    QVERIFY(!ui::numberFieldFlagged(namedChild<QLineEdit>(&p, "Edit4")) &&
+            namedChild<QLineEdit>(&p, "Edit4")->toolTip().isEmpty());
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit6")->text(), QString("15"));
+    QTest::keyClicks(namedChild<QLineEdit>(&p, "Edit4"), QStringLiteral(".5"));
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit6")->text(),
+             QString("15")); // a decimal purchase price is not priced
     // Changing only the category does not renumber.
-    const QString number = p.Label7->text();
-    p.ComboBox3->setCurrentIndex(1);
-    QCOMPARE(p.Label7->text(), number);
+    const QString number = namedChild<QLabel>(&p, "Label7")->text();
+    namedChild<QComboBox>(&p, "ComboBox3")->setCurrentIndex(1);
+    QCOMPARE(namedChild<QLabel>(&p, "Label7")->text(), number);
     // Scan code: Enter turns a typed barcode into its CRC text; an upper-case code stays.
-    QTest::keyClicks(p.Edit45, QStringLiteral("690123abc"));
-    QTest::keyClick(p.Edit45, Qt::Key_Return);
-    QCOMPARE(p.Edit45->text(), CrcText("690123abc"));
-    p.Edit45->setText("1234ABCD");
-    QTest::keyClick(p.Edit45, Qt::Key_Return);
-    QCOMPARE(p.Edit45->text(), QString("1234ABCD"));
+    QTest::keyClicks(namedChild<QLineEdit>(&p, "Edit45"), QStringLiteral("690123abc"));
+    QTest::keyClick(namedChild<QLineEdit>(&p, "Edit45"), Qt::Key_Return);
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit45")->text(), CrcText("690123abc"));
+    namedChild<QLineEdit>(&p, "Edit45")->setText("1234ABCD");
+    QTest::keyClick(namedChild<QLineEdit>(&p, "Edit45"), Qt::Key_Return);
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit45")->text(), QString("1234ABCD"));
     QVERIFY(upd(ws).isEmpty()); // Enter while adding does not modify
     // 100 pixels above the middle, centred as far as the order form beside it allows.
     QCOMPARE(p.y(), (run.w().height() - p.height()) / 2 - 100);
     QVERIFY(p.geometry().right() < run.w().Panel2->x());
     QVERIFY(p.x() <= (run.w().width() - p.width()) / 2);
     run.w().resize(1920, 1000);
-    p.Button6->click();
+    namedChild<QPushButton>(&p, "Button6")->click();
     run.w().Button3->click();
     QCOMPARE(p.pos(), QPoint((run.w().width() - p.width()) / 2, (run.w().height() - p.height()) / 2 - 100));
 
     // A category entry with "+" takes no new products.
-    p.Button6->click();
+    namedChild<QPushButton>(&p, "Button6")->click();
     run.w().ListBox1->addItem(QStringLiteral("5+|组合"));
     run.w().ListBox1->setCurrentRow(run.w().ListBox1->count() - 1);
     run.w().Button3->click();
@@ -250,16 +256,16 @@ void TestShopWindows::pastedLineBreaksBecomeSpaces() {
     ProductPanel &p = run.p1();
     run.w().Button3->click();
     typeProduct(p, QStringLiteral("围巾"), "8", "20");
-    QLineEdit *remark = p.ComboBox4->lineEdit();
+    QLineEdit *remark = namedChild<QComboBox>(&p, "ComboBox4")->lineEdit();
     remark->clear();
     QGuiApplication::clipboard()->setText(QStringLiteral("第一行\r\n第二行\n第三行"));
     QTest::keySequence(remark, QKeySequence::Paste);
     QCOMPARE(remark->text(), QStringLiteral("第一行 第二行 第三行"));
     QCOMPARE(remark->cursorPosition(), remark->text().size());
     // Text set another way is flattened too.
-    p.Edit3->setText(QStringLiteral("围\r巾"));
-    QCOMPARE(p.Edit3->text(), QStringLiteral("围 巾"));
-    p.Button5->click();
+    namedChild<QLineEdit>(&p, "Edit3")->setText(QStringLiteral("围\r巾"));
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit3")->text(), QStringLiteral("围 巾"));
+    namedChild<QPushButton>(&p, "Button5")->click();
     const QStringList lines = upd(ws);
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().endsWith(QStringLiteral("}第一行 第二行 第三行")));
@@ -270,9 +276,9 @@ void TestShopWindows::badPriceNamedOnAdd() {
     Run run(ws);
     run.w().Button3->click();
     typeProduct(run.p1(), QStringLiteral("围巾"), "8", "20");
-    run.p1().Edit6->setText(QStringLiteral("1.2.3"));
-    QVERIFY(ui::numberFieldFlagged(run.p1().Edit6));
-    run.p1().Button5->click();
+    namedChild<QLineEdit>(&run.p1(), "Edit6")->setText(QStringLiteral("1.2.3"));
+    QVERIFY(ui::numberFieldFlagged(namedChild<QLineEdit>(&run.p1(), "Edit6")));
+    namedChild<QPushButton>(&run.p1(), "Button5")->click();
     QCOMPARE(run.fake.dialogs->lastText(),
              QStringLiteral("“售价”只能填写数字，最多两位小数，不超过 9999999.99！"));
     QVERIFY(run.w().shopModel()->products().isEmpty());
@@ -286,28 +292,28 @@ void TestShopWindows::overlongTextNamedOnAdd() {
     run.w().Button3->click();
     ProductPanel &p = run.p1();
     typeProduct(p, QStringLiteral("围巾"), "8", "20");
-    const QString address = p.Edit5->text();
-    p.Edit5->setText("http://shop.example/" + QString(2997, u'a'));
-    QVERIFY(ui::numberFieldFlagged(p.Edit5));
-    p.Button5->click();
+    const QString address = namedChild<QLineEdit>(&p, "Edit5")->text();
+    namedChild<QLineEdit>(&p, "Edit5")->setText("http://shop.example/" + QString(2997, u'a'));
+    QVERIFY(ui::numberFieldFlagged(namedChild<QLineEdit>(&p, "Edit5")));
+    namedChild<QPushButton>(&p, "Button5")->click();
     const QString addressMessage =
         QStringLiteral("“网页地址”过长：最多 2048 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！");
     QCOMPARE(run.fake.dialogs->lastText(), addressMessage);
-    QCOMPARE(p.Edit5->toolTip(), addressMessage);
-    p.Edit5->setText(address);
-    QVERIFY(!ui::numberFieldFlagged(p.Edit5));
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit5")->toolTip(), addressMessage);
+    namedChild<QLineEdit>(&p, "Edit5")->setText(address);
+    QVERIFY(!ui::numberFieldFlagged(namedChild<QLineEdit>(&p, "Edit5")));
 
-    p.ComboBox4->lineEdit()->setText(QStringLiteral("🔥").repeated(1000));
-    QVERIFY(ui::numberFieldFlagged(p.ComboBox4->lineEdit()));
-    p.Button5->click();
+    namedChild<QComboBox>(&p, "ComboBox4")->lineEdit()->setText(QStringLiteral("🔥").repeated(1000));
+    QVERIFY(ui::numberFieldFlagged(namedChild<QComboBox>(&p, "ComboBox4")->lineEdit()));
+    namedChild<QPushButton>(&p, "Button5")->click();
     QCOMPARE(run.fake.dialogs->lastText(),
              QStringLiteral("“备注”过长：最多 1000 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！"));
     QVERIFY(run.w().shopModel()->products().isEmpty());
     QVERIFY(upd(ws).isEmpty());
 
-    p.ComboBox4->lineEdit()->setText(QStringLiteral("🔥").repeated(250));
+    namedChild<QComboBox>(&p, "ComboBox4")->lineEdit()->setText(QStringLiteral("🔥").repeated(250));
     run.fake.dialogs->clear();
-    p.Button5->click();
+    namedChild<QPushButton>(&p, "Button5")->click();
     QCOMPARE(run.w().shopModel()->products().size(), 1);
     QCOMPARE(upd(ws).size(), 1);
 }
@@ -321,9 +327,9 @@ void TestShopWindows::missingProductRightNamed() {
         QStringLiteral("无权限！当前帐号没有商品权限，不能添加或修改商品、订单和供货商，请与店主联系。");
     run.w().Button3->click();
     typeProduct(run.p1(), QStringLiteral("围巾"), "8", "20");
-    run.p1().Button5->click();
+    namedChild<QPushButton>(&run.p1(), "Button5")->click();
     QCOMPARE(run.fake.dialogs->lastText(), noRight);
-    run.p1().Button6->click();
+    namedChild<QPushButton>(&run.p1(), "Button6")->click();
     run.w().Button20->click();
     run.p4().Edit7->insert(QStringLiteral("甲商行"));
     run.p4().Edit22->insert(QStringLiteral("王"));
@@ -340,15 +346,17 @@ void TestShopWindows::freshPanelChoosesFirstSupplier() {
     Run run(ws);
     ProductPanel &p = run.p1();
     run.w().Button3->click();
-    QVERIFY(p.ComboBox5->count() > 0);
-    QCOMPARE(p.ComboBox5->currentText(), p.ComboBox5->itemText(0));
-    p.Edit3->insert(QStringLiteral("围巾"));
-    QTest::keyClicks(p.Edit4, "8");
-    QTest::keyClicks(p.Edit6, "20");
-    QTest::keyClicks(p.Edit5, "http://shop.example/1");
-    p.Button5->click();
+    QVERIFY(namedChild<QComboBox>(&p, "ComboBox5")->count() > 0);
+    QCOMPARE(namedChild<QComboBox>(&p, "ComboBox5")->currentText(),
+             namedChild<QComboBox>(&p, "ComboBox5")->itemText(0));
+    namedChild<QLineEdit>(&p, "Edit3")->insert(QStringLiteral("围巾"));
+    QTest::keyClicks(namedChild<QLineEdit>(&p, "Edit4"), "8");
+    QTest::keyClicks(namedChild<QLineEdit>(&p, "Edit6"), "20");
+    QTest::keyClicks(namedChild<QLineEdit>(&p, "Edit5"), "http://shop.example/1");
+    namedChild<QPushButton>(&p, "Button5")->click();
     QCOMPARE(run.w().shopModel()->products().size(), 1);
-    QCOMPARE(parseProduct(run.w().shopModel()->products().first()).supplier, p.ComboBox5->itemText(0));
+    QCOMPARE(parseProduct(run.w().shopModel()->products().first()).supplier,
+             namedChild<QComboBox>(&p, "ComboBox5")->itemText(0));
 }
 
 // A cell too narrow for its text shows where it was shortened instead of losing both ends.
@@ -404,7 +412,7 @@ void TestShopWindows::refusalsAndReservedCharacters() {
     typeProduct(run.p1(), name, "1", "2");
     if (!control.isEmpty())
         run.w().findChild<QLineEdit *>(control)->setText(text);
-    run.p1().Button5->click();
+    namedChild<QPushButton>(&run.p1(), "Button5")->click();
     QCOMPARE(run.fake.dialogs->lastText(), message);
     QVERIFY(run.w().shopModel()->products().isEmpty());
     QVERIFY(upd(ws).isEmpty());
@@ -450,12 +458,12 @@ void TestShopWindows::supplierDirectory() {
     run.w().ListBox1->setCurrentRow(1);
     run.w().Button3->click();
     QStringList choices;
-    for (int i = 0; i < run.p1().ComboBox5->count(); ++i)
-        choices << run.p1().ComboBox5->itemText(i);
+    for (int i = 0; i < namedChild<QComboBox>(&run.p1(), "ComboBox5")->count(); ++i)
+        choices << namedChild<QComboBox>(&run.p1(), "ComboBox5")->itemText(i);
     QCOMPARE(choices, (QStringList{"供货商", "甲商行"}));
-    run.p1().ComboBox3->setCurrentIndex(0);
-    QCOMPARE(run.p1().ComboBox5->count(), 1);
-    run.p1().Button6->click();
+    namedChild<QComboBox>(&run.p1(), "ComboBox3")->setCurrentIndex(0);
+    QCOMPARE(namedChild<QComboBox>(&run.p1(), "ComboBox5")->count(), 1);
+    namedChild<QPushButton>(&run.p1(), "Button6")->click();
 
     // Modify: the entry loads, the caption changes, the pending add stays an add.
     run.w().Button20->click();
@@ -597,12 +605,12 @@ void TestShopWindows::packedListTakeOver() {
     ProductPanel &p = run.p1();
     QVERIFY(!p.isHidden());
     QVERIFY(p.listImport());
-    QCOMPARE(p.Label7->text(), QString("BBBB0002"));
-    QCOMPARE(p.Edit3->text(), QString("新品"));
-    QCOMPARE(p.ComboBox5->currentText(), QString("张"));
-    QVERIFY(p.Edit45->text().isEmpty());
-    QCOMPARE(p.Edit25->text(), QString("0"));
-    p.Button5->click();
+    QCOMPARE(namedChild<QLabel>(&p, "Label7")->text(), QString("BBBB0002"));
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit3")->text(), QString("新品"));
+    QCOMPARE(namedChild<QComboBox>(&p, "ComboBox5")->currentText(), QString("张"));
+    QVERIFY(namedChild<QLineEdit>(&p, "Edit45")->text().isEmpty());
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit25")->text(), QString("0"));
+    namedChild<QPushButton>(&p, "Button5")->click();
     QVERIFY(p.isHidden()); // closes after the add
     QCOMPARE(run.w().shopModel()->products().at(1), QString("0|BBBB0002}新品}5/9}http://b}0/张}缺货"));
 
@@ -626,9 +634,9 @@ void TestShopWindows::rowOpensItsOwnProduct() {
     QCOMPARE(g.text(1, 0), QString("DDDD0004"));
     dblClickCell(g, 1, 1);
     ProductPanel &p = run.p1();
-    QCOMPARE(p.Label7->text(), QString("DDDD0004"));
-    QCOMPARE(p.Edit3->text(), QString("丁"));
-    QCOMPARE(p.Edit6->text(), QString("5"));
+    QCOMPARE(namedChild<QLabel>(&p, "Label7")->text(), QString("DDDD0004"));
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit3")->text(), QString("丁"));
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit6")->text(), QString("5"));
 }
 
 // The captions are a real header: scrolled to the end of a long listing, they are still on top.

@@ -6,6 +6,7 @@
 #include "shop/ui/orderpanel.h"
 #include "shop/ui/productpanel.h"
 #include "storage/ansi.h"
+#include "support/namedchild.h"
 #include "support/ordercontrols.h"
 #include "support/programrun.h"
 #include "templates/engine.h"
@@ -135,8 +136,8 @@ private slots:
         QCOMPARE(ws.read(QStringLiteral("default/calc.txt")), QByteArray("+10\r\n*1.5\r\n/4\r\n"));
 
         ProductPanel &product = *run.form1->Panel1;
-        QTest::keyClicks(product.Edit4, QStringLiteral("100"));
-        QCOMPARE(product.Edit6->text(), QStringLiteral("41"));
+        QTest::keyClicks(namedChild<QLineEdit>(&product, "Edit4"), QStringLiteral("100"));
+        QCOMPARE(namedChild<QLineEdit>(&product, "Edit6")->text(), QStringLiteral("41"));
 
         // A number ending in "." gets a 0; double-click asks before clearing.
         run.openSetting(1);
@@ -191,9 +192,9 @@ private slots:
         p.Button3->click();
         QCOMPARE(ws.read(QStringLiteral("default/calc.txt")), QByteArray("/0\r\n"));
         ProductPanel &product = *run.form1->Panel1;
-        product.Edit6->setText(QStringLiteral("9"));
-        QTest::keyClicks(product.Edit4, QStringLiteral("100"));
-        QVERIFY(product.Edit6->text().isEmpty()); // no stale figure
+        namedChild<QLineEdit>(&product, "Edit6")->setText(QStringLiteral("9"));
+        QTest::keyClicks(namedChild<QLineEdit>(&product, "Edit4"), QStringLiteral("100"));
+        QVERIFY(namedChild<QLineEdit>(&product, "Edit6")->text().isEmpty()); // no stale figure
     }
 
     void presetListsReachTheFormsAfterARestart() {
@@ -220,7 +221,8 @@ private slots:
         QCOMPARE(items(order.ComboBox2), (QStringList{"项1", "", "末"}));
         QCOMPARE(items(order.ComboBox1), (QStringList{"项2", "", "末"}));
         QCOMPARE(items(order.ComboBox8), (QStringList{"项3", "", "末"}));
-        QVERIFY(items(again.form1->Panel1->ComboBox4).contains(QStringLiteral("项0")));
+        QVERIFY(
+            items(namedChild<QComboBox>(again.form1->Panel1, "ComboBox4")).contains(QStringLiteral("项0")));
         // Reopening shows the stored list.
         again.openSetting(3);
         QCOMPARE(again.p().Memo1->toPlainText(), QStringLiteral("项1\n\n末"));

@@ -23,6 +23,11 @@ public:
     void rebuildSelection();
     bool adding() const { return m_adding; }
 
+private:
+    void ListBox3Click();
+    void setAdding(bool adding);
+    void clearFields();
+
     QListWidget *ListBox3;
     QLineEdit *Edit24; // supplier id, hidden
     QLineEdit *Edit28; // creator account, hidden
@@ -30,11 +35,6 @@ public:
     QPushButton *Button21; // save ("增 加" / "修 改")
     QPushButton *Button23; // delete
     QPushButton *Button22; // cancel
-
-private:
-    void ListBox3Click();
-    void setAdding(bool adding);
-    void clearFields();
 
     const ShopContext *m_context = nullptr;
     bool m_adding = true;

@@ -331,10 +331,10 @@ void TestShopWindows::missingProductRightNamed() {
     QCOMPARE(run.fake.dialogs->lastText(), noRight);
     namedChild<QPushButton>(&run.p1(), "Button6")->click();
     run.w().Button20->click();
-    run.p4().Edit7->insert(QStringLiteral("甲商行"));
-    run.p4().Edit22->insert(QStringLiteral("王"));
+    namedChild<QLineEdit>(&run.p4(), "Edit7")->insert(QStringLiteral("甲商行"));
+    namedChild<QLineEdit>(&run.p4(), "Edit22")->insert(QStringLiteral("王"));
     run.fake.dialogs->clear();
-    run.p4().Button21->click();
+    namedChild<QPushButton>(&run.p4(), "Button21")->click();
     QCOMPARE(run.fake.dialogs->lastText(), noRight);
     QVERIFY(run.w().shopModel()->products().isEmpty() && run.w().shopModel()->suppliers().isEmpty());
     QVERIFY(upd(ws).isEmpty());
@@ -424,30 +424,32 @@ void TestShopWindows::supplierDirectory() {
     SupplierPanel &p = run.p4();
     run.w().Button20->click();
     QVERIFY(!p.isHidden());
-    QCOMPARE(p.Button21->text(), QString("增 加"));
-    p.Edit7->insert(QStringLiteral("甲商行"));
-    QTest::keyClicks(p.Edit10, QStringLiteral("0a7"));
-    QTest::keyClicks(p.Edit11, QStringLiteral("3 x12"));
-    p.Edit22->insert(QStringLiteral("王"));
+    QCOMPARE(namedChild<QPushButton>(&p, "Button21")->text(), QString("增 加"));
+    namedChild<QLineEdit>(&p, "Edit7")->insert(QStringLiteral("甲商行"));
+    QTest::keyClicks(namedChild<QLineEdit>(&p, "Edit10"), QStringLiteral("0a7"));
+    QTest::keyClicks(namedChild<QLineEdit>(&p, "Edit11"), QStringLiteral("3 x12"));
+    namedChild<QLineEdit>(&p, "Edit22")->insert(QStringLiteral("王"));
     // Letters stay visible and are named on the field and at save, never dropped unseen.
-    QCOMPARE(p.Edit10->text(), QString("0a7"));
-    QVERIFY(ui::numberFieldFlagged(p.Edit10) && ui::numberFieldFlagged(p.Edit11));
-    QCOMPARE(p.Edit10->toolTip(), QStringLiteral("“编号”只能填写数字！"));
-    p.Button21->click();
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit10")->text(), QString("0a7"));
+    QVERIFY(ui::numberFieldFlagged(namedChild<QLineEdit>(&p, "Edit10")) &&
+            ui::numberFieldFlagged(namedChild<QLineEdit>(&p, "Edit11")));
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit10")->toolTip(), QStringLiteral("“编号”只能填写数字！"));
+    namedChild<QPushButton>(&p, "Button21")->click();
     QCOMPARE(run.fake.dialogs->lastText(), QStringLiteral("“编号”只能填写数字！"));
     QVERIFY(!p.isHidden() && run.w().shopModel()->suppliers().isEmpty());
-    p.Edit10->setText("07");
-    p.Button21->click();
-    QVERIFY(p.Edit11->toolTip().startsWith(QStringLiteral("“类号”只能填写")));
-    QCOMPARE(run.fake.dialogs->lastText(), p.Edit11->toolTip());
-    p.Edit11->setText("3 12");
-    QVERIFY(!ui::numberFieldFlagged(p.Edit10) && !ui::numberFieldFlagged(p.Edit11));
-    p.Edit23->setText(QStringLiteral("🔥").repeated(251));
-    p.Button21->click();
+    namedChild<QLineEdit>(&p, "Edit10")->setText("07");
+    namedChild<QPushButton>(&p, "Button21")->click();
+    QVERIFY(namedChild<QLineEdit>(&p, "Edit11")->toolTip().startsWith(QStringLiteral("“类号”只能填写")));
+    QCOMPARE(run.fake.dialogs->lastText(), namedChild<QLineEdit>(&p, "Edit11")->toolTip());
+    namedChild<QLineEdit>(&p, "Edit11")->setText("3 12");
+    QVERIFY(!ui::numberFieldFlagged(namedChild<QLineEdit>(&p, "Edit10")) &&
+            !ui::numberFieldFlagged(namedChild<QLineEdit>(&p, "Edit11")));
+    namedChild<QLineEdit>(&p, "Edit23")->setText(QStringLiteral("🔥").repeated(251));
+    namedChild<QPushButton>(&p, "Button21")->click();
     QCOMPARE(run.fake.dialogs->lastText(),
              QStringLiteral("“备注”过长：最多 1000 字节（汉字占 2 字节，表情等特殊字符占 4 字节）！"));
-    p.Edit23->clear();
-    p.Button21->click();
+    namedChild<QLineEdit>(&p, "Edit23")->clear();
+    namedChild<QPushButton>(&p, "Button21")->click();
     QVERIFY(p.isHidden());
     const QString id = CrcText(ansi::fromUnicode(QStringLiteral("甲商行")));
     const QString record = id + "}0}甲商行}07}3 12}}王}";
@@ -467,22 +469,22 @@ void TestShopWindows::supplierDirectory() {
 
     // Modify: the entry loads, the caption changes, the pending add stays an add.
     run.w().Button20->click();
-    p.ListBox3->setCurrentRow(1);
-    QCOMPARE(p.Button21->text(), QString("修 改"));
-    QCOMPARE(p.Edit7->text(), QString("甲商行"));
-    p.Edit23->setText("备注");
-    p.Button21->click();
+    namedChild<QListWidget>(&p, "ListBox3")->setCurrentRow(1);
+    QCOMPARE(namedChild<QPushButton>(&p, "Button21")->text(), QString("修 改"));
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit7")->text(), QString("甲商行"));
+    namedChild<QLineEdit>(&p, "Edit23")->setText("备注");
+    namedChild<QPushButton>(&p, "Button21")->click();
     QCOMPARE(upd(ws), QStringList{"6" + id + id + "}0}甲商行}07}3 12}}王}备注"});
 
     // Delete asks, then the pending add goes and nothing is left to send.
     run.w().Button20->click();
-    p.ListBox3->setCurrentRow(1);
+    namedChild<QListWidget>(&p, "ListBox3")->setCurrentRow(1);
     run.fake.dialogs->answers.enqueue(true);
-    p.Button23->click();
+    namedChild<QPushButton>(&p, "Button23")->click();
     QCOMPARE(run.fake.dialogs->lastText(), QString("确定要删除商户 甲商行 吗？"));
     QVERIFY(run.w().shopModel()->suppliers().isEmpty());
     QVERIFY(upd(ws).isEmpty());
-    QCOMPARE(p.ListBox3->count(), 1);
+    QCOMPARE(namedChild<QListWidget>(&p, "ListBox3")->count(), 1);
 }
 
 void TestShopWindows::gridListingsAndMarks() {

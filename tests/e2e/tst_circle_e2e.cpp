@@ -14,6 +14,7 @@
 #include "shop/shopmodel.h"
 #include "support/fakeplatform.h"
 #include "support/logincontrols.h"
+#include "support/namedchild.h"
 #include "support/ports.h"
 #include "support/programrun.h"
 #include "support/serviceadmin.h"
@@ -122,12 +123,12 @@ void TestCircleEndToEnd::publishSeeClickCount() {
     // B publishes its ad from the form.
     PublishPanel *form = b->form->Panel12;
     bc->Button46Click();
-    form->titleEdit->setText(QStringLiteral("乙店新品茶具"));
-    form->pictureEdit->setText(QStringLiteral("http://127.0.0.1/tea.png"));
-    form->linkEdit->setText(QStringLiteral("http://127.0.0.1/b-shop"));
-    form->priceEdit->setText(QStringLiteral("88"));
-    form->categoryBox->setCurrentIndex(5);
-    QTest::mouseClick(form->Button47, Qt::LeftButton);
+    namedChild<QLineEdit>(form, "titleEdit")->setText(QStringLiteral("乙店新品茶具"));
+    namedChild<QLineEdit>(form, "pictureEdit")->setText(QStringLiteral("http://127.0.0.1/tea.png"));
+    namedChild<QLineEdit>(form, "linkEdit")->setText(QStringLiteral("http://127.0.0.1/b-shop"));
+    namedChild<QLineEdit>(form, "priceEdit")->setText(QStringLiteral("88"));
+    namedChild<QComboBox>(form, "categoryBox")->setCurrentIndex(5);
+    QTest::mouseClick(namedChild<QPushButton>(form, "Button47"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(bc->circle()->published(), 10000);
     QVERIFY(form->isHidden());
 
@@ -136,12 +137,12 @@ void TestCircleEndToEnd::publishSeeClickCount() {
     QVERIFY(a);
     SellerCircleBinder *ac = a->form->sellerCircle();
     QTRY_VERIFY_WITH_TIMEOUT(!ac->circle()->loading(), 15000);
-    StringGrid *grid = a->form->Panel10->StringGrid4;
+    StringGrid *grid = namedChild<StringGrid>(a->form->Panel10, "StringGrid4");
     QCOMPARE(grid->text(0, 0), QStringLiteral("本站推荐"));
     QCOMPARE(grid->text(1, 0), QStringLiteral("乙店新品茶具"));
     QCOMPARE(grid->text(1, 1), QStringLiteral("88"));
     // The picture of the selected ad is in view, loaded from the service.
-    auto *picture = a->form->Panel10->Panel13->findChild<platform::BrowserView *>();
+    auto *picture = namedChild<QFrame>(a->form->Panel10, "Panel13")->findChild<platform::BrowserView *>();
     QVERIFY(picture && picture->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(
         picture->evaluate(QStringLiteral("document.images.length ? document.images[0].naturalWidth : -1"))
@@ -158,7 +159,9 @@ void TestCircleEndToEnd::publishSeeClickCount() {
         circle->Timer2Timer();
     for (int minute = 0; minute < 6; ++minute)
         circle->Timer2Timer();
-    QTRY_VERIFY_WITH_TIMEOUT(b->form->Panel10->Label48->text().endsWith(QStringLiteral("点击 1 次")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        namedChild<ClickLabel>(b->form->Panel10, "Label48")->text().endsWith(QStringLiteral("点击 1 次")),
+        10000);
     QString listing;
     QCOMPARE(admin({"list-ads"}, &listing), 0);
     QVERIFY2(listing.contains(QStringLiteral("\t1\t0\t乙店新品茶具")), qPrintable(listing));

@@ -12,12 +12,20 @@ class QPushButton;
 
 class PublishPanel : public QFrame {
     Q_OBJECT
+    // The binder wires the form to the seller circle and reads it back.
+    friend class SellerCircleBinder;
+
 public:
     explicit PublishPanel(QWidget *parent);
 
     // Fills the form from lines 2 to 7 of ads.txt (a file of exactly seven lines).
     void fillFrom(const QStringList &adsLines);
 
+protected:
+    // Escape closes the form as its close button does (fields let the key pass up to here).
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
     QLineEdit *titleEdit;
     QLineEdit *pictureEdit;
     QLineEdit *linkEdit;
@@ -26,8 +34,4 @@ public:
     QCheckBox *autoPublishBox;
     QPushButton *Button47; // "确认发布"
     QPushButton *Button48; // "关 闭"
-
-protected:
-    // Escape closes the form as its close button does (fields let the key pass up to here).
-    void keyPressEvent(QKeyEvent *event) override;
 };

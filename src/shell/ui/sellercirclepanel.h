@@ -12,6 +12,9 @@ class StringGrid;
 
 class SellerCirclePanel : public QFrame {
     Q_OBJECT
+    // The binder wires the ad grid, the category box and the buttons to the seller circle.
+    friend class SellerCircleBinder;
+
 public:
     explicit SellerCirclePanel(QWidget *parent);
 
@@ -24,6 +27,7 @@ public:
     // Places the inner controls for the panel's current width.
     void arrange();
 
+private:
     StringGrid *StringGrid4;
     QFrame *Panel13; // holds the picture browser
     QComboBox *ComboBox10;

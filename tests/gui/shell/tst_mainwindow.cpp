@@ -210,12 +210,13 @@ void TestMainWindow::startupValuesFromWorkspace() {
              (QStringList{QStringLiteral("h1"), QStringLiteral("h2")}));
     QCOMPARE(OrderControls(w.Panel2).ComboBox8->currentIndex(), 0);
 
-    QCOMPARE(w.Panel10->ComboBox10->currentIndex(), 3);
-    QCOMPARE(w.Panel10->StringGrid4->caption(0), QStringLiteral("当前关注：美容护理（按空格键修改）"));
-    QCOMPARE(w.Panel12->titleEdit->text(), QStringLiteral("T"));
-    QCOMPARE(w.Panel12->categoryBox->currentIndex(), 5);
-    QVERIFY(w.Panel12->autoPublishBox->isChecked());
-    QCOMPARE(w.Panel12->priceEdit->text(), QStringLiteral("9"));
+    QCOMPARE(namedChild<QComboBox>(w.Panel10, "ComboBox10")->currentIndex(), 3);
+    QCOMPARE(namedChild<StringGrid>(w.Panel10, "StringGrid4")->caption(0),
+             QStringLiteral("当前关注：美容护理（按空格键修改）"));
+    QCOMPARE(namedChild<QLineEdit>(w.Panel12, "titleEdit")->text(), QStringLiteral("T"));
+    QCOMPARE(namedChild<QComboBox>(w.Panel12, "categoryBox")->currentIndex(), 5);
+    QVERIFY(namedChild<QCheckBox>(w.Panel12, "autoPublishBox")->isChecked());
+    QCOMPARE(namedChild<QLineEdit>(w.Panel12, "priceEdit")->text(), QStringLiteral("9"));
 
     QCOMPARE(w.shopModel()->pending().size(), 2);
     QCOMPARE(ui::tag(OrderControls(w.Panel2).Shape1), 2);
@@ -296,7 +297,7 @@ void TestMainWindow::loginView() {
     QCOMPARE(captions(w.Panel6->StringGrid3),
              (QStringList{QStringLiteral("货号"), QStringLiteral("商品名称"), QStringLiteral("价格"),
                           QStringLiteral("前库存"), QStringLiteral("操作数量"), QStringLiteral("现库存")}));
-    QCOMPARE(captions(w.Panel10->StringGrid4),
+    QCOMPARE(captions(namedChild<StringGrid>(w.Panel10, "StringGrid4")),
              (QStringList{QStringLiteral("当前关注：所有类目（按空格键修改）"), QStringLiteral("价格")}));
     QCOMPARE(w.ListBox1->item(0)->text(), QStringLiteral("0|未分类商品"));
     QCOMPARE(items(namedChild<QComboBox>(w.Panel1, "ComboBox3")),
@@ -642,10 +643,12 @@ void TestMainWindow::layout() {
     const QRect doc(w.StringGrid1->x(), ch - 331, gridW - 1, 325);
     QCOMPARE(w.Panel6->geometry(), doc);
     QCOMPARE(w.Panel10->geometry(), doc);
-    QCOMPARE(w.Panel10->StringGrid4->width(), doc.width() - 313);
-    QCOMPARE(w.Panel10->StringGrid4->colWidth(0), doc.width() - 313 - 49);
-    QCOMPARE(w.Panel10->Button46->x(), doc.width() - w.Panel10->Button46->width() - 2);
-    QCOMPARE(w.Panel10->Button45->x(), doc.width() - 2 * w.Panel10->Button46->width() - 5);
+    QCOMPARE(namedChild<StringGrid>(w.Panel10, "StringGrid4")->width(), doc.width() - 313);
+    QCOMPARE(namedChild<StringGrid>(w.Panel10, "StringGrid4")->colWidth(0), doc.width() - 313 - 49);
+    QCOMPARE(namedChild<QPushButton>(w.Panel10, "Button46")->x(),
+             doc.width() - namedChild<QPushButton>(w.Panel10, "Button46")->width() - 2);
+    QCOMPARE(namedChild<QPushButton>(w.Panel10, "Button45")->x(),
+             doc.width() - 2 * namedChild<QPushButton>(w.Panel10, "Button46")->width() - 5);
 
     const DocumentPanel &p = *w.Panel6;
     QCOMPARE(p.Panel7->y(), 325 - 35);

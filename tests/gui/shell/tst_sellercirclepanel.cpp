@@ -3,6 +3,7 @@
 // service's answer.
 
 #include "support/fakeplatform.h"
+#include "support/namedchild.h"
 
 #include "shared/ui/stringgrid.h"
 #include "shell/sellercircle.h"
@@ -90,7 +91,7 @@ void TestSellerCirclePanel::loadTen() {
 
 void TestSellerCirclePanel::gridShowsRowsAndTheTimerTurns() {
     loadTen();
-    StringGrid *grid = m_panel->StringGrid4;
+    StringGrid *grid = namedChild<StringGrid>(m_panel, "StringGrid4");
     QCOMPARE(grid->text(3, 0), QStringLiteral("广告3"));
     QCOMPARE(grid->text(3, 1), QStringLiteral("3元"));
     const QModelIndex title = grid->model()->index(3, 0);
@@ -118,8 +119,8 @@ void TestSellerCirclePanel::enterReportsOnlyWhenConfirmed() {
     QFETCH(bool, confirm);
     loadTen();
     m_fake.dialogs->answers.enqueue(confirm);
-    m_panel->StringGrid4->setFocus();
-    QTest::keyClick(m_panel->StringGrid4, Qt::Key_Return);
+    namedChild<StringGrid>(m_panel, "StringGrid4")->setFocus();
+    QTest::keyClick(namedChild<StringGrid>(m_panel, "StringGrid4"), Qt::Key_Return);
     QCOMPARE(m_fake.dialogs->texts(FakeDialogs::Confirm),
              QStringList{QStringLiteral("确定要举报 广告0 吗？")});
     QVERIFY(m_fake.dialogs->shown.first().cancelIsDefault);
@@ -129,7 +130,7 @@ void TestSellerCirclePanel::enterReportsOnlyWhenConfirmed() {
 
 void TestSellerCirclePanel::doubleClickOpensAndCounts() {
     loadTen();
-    StringGrid *grid = m_panel->StringGrid4;
+    StringGrid *grid = namedChild<StringGrid>(m_panel, "StringGrid4");
     const QRect cell = grid->cellArea(2, 0);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -140,23 +141,23 @@ void TestSellerCirclePanel::doubleClickOpensAndCounts() {
 void TestSellerCirclePanel::publishFormClosesOnAcceptance() {
     m_session.certified = QStringLiteral("1");
     m_session.sessionSecret = QStringLiteral("ABCD1234");
-    m_panel->Button46->click();
+    namedChild<QPushButton>(m_panel, "Button46")->click();
     QVERIFY(m_form->isVisible());
-    m_form->titleEdit->setText(QStringLiteral("我的好货"));
-    m_form->categoryBox->setCurrentIndex(4);
-    m_form->Button47->click();
+    namedChild<QLineEdit>(m_form, "titleEdit")->setText(QStringLiteral("我的好货"));
+    namedChild<QComboBox>(m_form, "categoryBox")->setCurrentIndex(4);
+    namedChild<QPushButton>(m_form, "Button47")->click();
     QCOMPARE(sent(8), QStringList{QStringLiteral("10001}http://}http://}我的好货}☆}{ABCD1234-04")});
-    QCOMPARE(m_form->priceEdit->text(), QStringLiteral("☆"));
+    QCOMPARE(namedChild<QLineEdit>(m_form, "priceEdit")->text(), QStringLiteral("☆"));
     m_binder->circle()->handlePublishReply("7");
     QVERIFY(m_form->isHidden());
     const QStringList ads = readTextLines(m_dir.filePath(QStringLiteral("ads.txt")));
     QCOMPARE(ads, (QStringList{"0", "0", "我的好货", "http://", "http://", "4", "☆"}));
 
     // Escape in a field closes the form as its close button does, keeping what was typed.
-    m_panel->Button46->click();
+    namedChild<QPushButton>(m_panel, "Button46")->click();
     QVERIFY(m_form->isVisible());
-    m_form->titleEdit->setText(QStringLiteral("新标题"));
-    QTest::keyClick(m_form->titleEdit, Qt::Key_Escape);
+    namedChild<QLineEdit>(m_form, "titleEdit")->setText(QStringLiteral("新标题"));
+    QTest::keyClick(namedChild<QLineEdit>(m_form, "titleEdit"), Qt::Key_Escape);
     QVERIFY(m_form->isHidden());
     QCOMPARE(readTextLines(m_dir.filePath(QStringLiteral("ads.txt"))).value(2), QStringLiteral("新标题"));
 }

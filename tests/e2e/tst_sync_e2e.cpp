@@ -207,13 +207,13 @@ void TestSyncEndToEnd::post(Station *s, bool sale, const QString &item, char qua
     // One posting a second per workstation.
     QTest::qWait(1100);
     s->form->Button31->click();
-    (sale ? d->Button34 : d->Button33)->click();
-    d->Edit32->setText(item);
-    d->Button35->click();
-    d->StringGrid3->setCurrent(0, 4);
-    QTest::keyClick(d->StringGrid3, quantity);
+    (sale ? namedChild<QPushButton>(d, "Button34") : namedChild<QPushButton>(d, "Button33"))->click();
+    namedChild<QLineEdit>(d, "Edit32")->setText(item);
+    namedChild<QPushButton>(d, "Button35")->click();
+    namedChild<StringGrid>(d, "StringGrid3")->setCurrent(0, 4);
+    QTest::keyClick(namedChild<StringGrid>(d, "StringGrid3"), quantity);
     s->fake.dialogs->answers.enqueue(true);
-    d->Button36->click();
+    namedChild<QPushButton>(d, "Button36")->click();
     QCOMPARE(s->fake.dialogs->lastText(), QStringLiteral("过账完成！"));
 }
 
@@ -444,19 +444,19 @@ void TestSyncEndToEnd::postedStockReachesOtherStation() {
     // A purchase of 7 scarves and 3 hats, posted through the document area.
     DocumentPanel *d = a.form->Panel6;
     a.form->Button31->click();
-    d->Button33->click();
+    namedChild<QPushButton>(d, "Button33")->click();
     for (const QString &item : {scarf, hat}) {
-        d->Edit32->setText(item);
-        d->Button35->click();
+        namedChild<QLineEdit>(d, "Edit32")->setText(item);
+        namedChild<QPushButton>(d, "Button35")->click();
     }
     const QList<QPair<int, char>> quantities{{0, '7'}, {1, '3'}};
     for (const auto &[row, key] : quantities) {
-        d->StringGrid3->setCurrent(row, 4);
-        QTest::keyClick(d->StringGrid3, key);
+        namedChild<StringGrid>(d, "StringGrid3")->setCurrent(row, 4);
+        QTest::keyClick(namedChild<StringGrid>(d, "StringGrid3"), key);
     }
-    QCOMPARE(d->Edit33->text(), QStringLiteral("71"));
+    QCOMPARE(namedChild<QLineEdit>(d, "Edit33")->text(), QStringLiteral("71"));
     a.fake.dialogs->answers.enqueue(true);
-    d->Button36->click();
+    namedChild<QPushButton>(d, "Button36")->click();
     QCOMPARE(a.fake.dialogs->lastText(), QStringLiteral("过账完成！"));
     // The stock change is queued on disk, so it would survive a restart before the upload too.
     QVERIFY(readTextLines(a.ws.file("up.upd")).contains(QStringLiteral("9")));

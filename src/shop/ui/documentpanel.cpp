@@ -44,12 +44,11 @@ DocumentPanel::DocumentPanel(QWidget *parent) : QFrame(parent) {
         StringGrid3->setColWidth(c, widths[c]);
 
     Panel8 = ui::panel(this, QStringLiteral("Panel8"), QRect(0, 255, 529, 35));
-    amountCaption = ui::label(Panel8, QStringLiteral("Label33"), QStringLiteral("实收实付："), QPoint(4, 10));
+    Label33 = ui::label(Panel8, QStringLiteral("Label33"), QStringLiteral("实收实付："), QPoint(4, 10));
     Edit33 = ui::edit(Panel8, QStringLiteral("Edit33"), QRect(70, 6, 90, 24));
     ui::markNumberField(Edit33, numberfields::mayBecomePrice,
                         numberfields::priceMessage(QStringLiteral("实收实付")));
-    remarkCaption =
-        ui::label(Panel8, QStringLiteral("Label34"), QStringLiteral("单据备注："), QPoint(166, 10));
+    Label34 = ui::label(Panel8, QStringLiteral("Label34"), QStringLiteral("单据备注："), QPoint(166, 10));
     Edit34 = ui::edit(Panel8, QStringLiteral("Edit34"), QRect(230, 6, 297, 24));
 
     Panel7 = ui::panel(this, QStringLiteral("Panel7"), QRect(0, 290, 529, 35));
@@ -200,8 +199,8 @@ printjobs::PrintableDocument DocumentPanel::printable() const {
 
 void DocumentPanel::showHeaders(int kind) {
     StringGrid3->setHeaders(stockdocs::gridHeaders(kind));
-    amountCaption->setText(stockdocs::amountCaption(kind));
-    amountCaption->adjustSize();
+    Label33->setText(stockdocs::amountCaption(kind));
+    Label33->adjustSize();
 }
 
 void DocumentPanel::setRed(bool red) {

@@ -60,27 +60,6 @@ public:
     void convertOrder(const OrderFields &order);
     void recompute();
 
-    QComboBox *ComboBox6;  // history list
-    QPushButton *Button33; // new purchase
-    QPushButton *Button34; // new sale
-    StringGrid *StringGrid3;
-
-    QFrame *Panel8; // total row
-    QLabel *amountCaption;
-    QLineEdit *Edit33; // amount
-    QLabel *remarkCaption;
-    QLineEdit *Edit34; // remark
-
-    QFrame *Panel7;        // command row
-    QLineEdit *Edit32;     // item number
-    QPushButton *Button35; // add line
-    QPushButton *Button36; // post
-    QPushButton *Button39; // export
-    QPushButton *Button40; // import
-    QPushButton *Button41; // reversal
-    QPushButton *Button37; // print settings
-    QPushButton *Button38; // close
-
 signals:
     // Whether a purchase or sale is being edited (lines may be added from the product grid).
     void editingChanged(bool editing);
@@ -93,6 +72,27 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QComboBox *ComboBox6;  // history list
+    QPushButton *Button33; // new purchase
+    QPushButton *Button34; // new sale
+    StringGrid *StringGrid3;
+
+    QFrame *Panel8;    // total row
+    QLabel *Label33;   // amount caption
+    QLineEdit *Edit33; // amount
+    QLabel *Label34;   // remark caption
+    QLineEdit *Edit34; // remark
+
+    QFrame *Panel7;        // command row
+    QLineEdit *Edit32;     // item number
+    QPushButton *Button35; // add line
+    QPushButton *Button36; // post
+    QPushButton *Button39; // export
+    QPushButton *Button40; // import
+    QPushButton *Button41; // reversal
+    QPushButton *Button37; // print settings
+    QPushButton *Button38; // close
+
     void setRows(const QList<stockdocs::Row> &rows);
     void showHeaders(int kind);
     void setRed(bool red);

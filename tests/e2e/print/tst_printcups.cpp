@@ -17,6 +17,7 @@
 #include "shop/ui/printsettingspanel.h"
 #include "support/cupsserver.h"
 #include "support/fakeplatform.h"
+#include "support/namedchild.h"
 #include "support/ordercontrols.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
@@ -135,7 +136,7 @@ void TestPrintCups::receiptAndSaleFromMainWindow() {
     DocumentPanel &d = *run.form1->Panel6;
     d.newDocument(2);
     d.convertOrder(p.panel->fields());
-    d.Button37->click();
+    namedChild<QPushButton>(&d, "Button37")->click();
     PrintSettingsPanel &s = *run.form1->Panel11;
     s.ComboBox12->setCurrentIndex(1);
     s.Button49->click();

@@ -226,7 +226,7 @@ void TestMainWindow::startupValuesFromWorkspace() {
 
     QCOMPARE(w.shopModel()->documentIndex().size(), 2);
     QVERIFY(!w.shopModel()->localDbDamaged());
-    const QStringList history = items(w.Panel6->ComboBox6);
+    const QStringList history = items(namedChild<QComboBox>(w.Panel6, "ComboBox6"));
     QCOMPARE(history.size(), 3);
     QCOMPARE(history[0], QStringLiteral("历史单据"));
     QVERIFY2(history[1].contains(QStringLiteral("销售单 总价：20 newer...")), qPrintable(history[1]));
@@ -294,7 +294,7 @@ void TestMainWindow::loginView() {
                           QStringLiteral("序号")}));
     QCOMPARE(captions(w.StringGrid2), (QStringList{QStringLiteral("订单编号"), QStringLiteral("买    家"),
                                                    QStringLiteral("日期备注")}));
-    QCOMPARE(captions(w.Panel6->StringGrid3),
+    QCOMPARE(captions(namedChild<StringGrid>(w.Panel6, "StringGrid3")),
              (QStringList{QStringLiteral("货号"), QStringLiteral("商品名称"), QStringLiteral("价格"),
                           QStringLiteral("前库存"), QStringLiteral("操作数量"), QStringLiteral("现库存")}));
     QCOMPARE(captions(namedChild<StringGrid>(w.Panel10, "StringGrid4")),
@@ -327,7 +327,7 @@ void TestMainWindow::workingView() {
     // "库 存 管 理" and the document area's "关 闭" swap the two areas.
     w.Button31->click();
     QVERIFY(w.Panel6->isVisibleTo(&w) && !w.Panel10->isVisibleTo(&w));
-    w.Panel6->Button38->click();
+    namedChild<QPushButton>(w.Panel6, "Button38")->click();
     QVERIFY(!w.Panel6->isVisibleTo(&w) && w.Panel10->isVisibleTo(&w));
 }
 
@@ -651,19 +651,19 @@ void TestMainWindow::layout() {
              doc.width() - 2 * namedChild<QPushButton>(w.Panel10, "Button46")->width() - 5);
 
     const DocumentPanel &p = *w.Panel6;
-    QCOMPARE(p.Panel7->y(), 325 - 35);
-    QCOMPARE(p.Panel7->width(), doc.width());
-    QCOMPARE(p.StringGrid3->width(), gridW);
-    QCOMPARE(p.StringGrid3->height(), 325 - 100);
-    QCOMPARE(p.StringGrid3->colWidth(1), cw - 1005);
-    QCOMPARE(p.Button33->x(), doc.width() - 125);
-    QCOMPARE(p.Button34->x(), doc.width() - 60);
-    QCOMPARE(p.Button37->x(), p.Button33->x());
-    QCOMPARE(p.Button38->x(), p.Button34->x());
-    QCOMPARE(p.ComboBox6->width(), doc.width() - 130);
-    QCOMPARE(p.Panel8->width(), p.Panel7->width());
-    QCOMPARE(p.Panel8->y(), 325 - 70);
-    QCOMPARE(p.Edit34->width(), p.Panel8->width() - 232);
+    QCOMPARE(namedChild<QFrame>(&p, "Panel7")->y(), 325 - 35);
+    QCOMPARE(namedChild<QFrame>(&p, "Panel7")->width(), doc.width());
+    QCOMPARE(namedChild<StringGrid>(&p, "StringGrid3")->width(), gridW);
+    QCOMPARE(namedChild<StringGrid>(&p, "StringGrid3")->height(), 325 - 100);
+    QCOMPARE(namedChild<StringGrid>(&p, "StringGrid3")->colWidth(1), cw - 1005);
+    QCOMPARE(namedChild<QPushButton>(&p, "Button33")->x(), doc.width() - 125);
+    QCOMPARE(namedChild<QPushButton>(&p, "Button34")->x(), doc.width() - 60);
+    QCOMPARE(namedChild<QPushButton>(&p, "Button37")->x(), namedChild<QPushButton>(&p, "Button33")->x());
+    QCOMPARE(namedChild<QPushButton>(&p, "Button38")->x(), namedChild<QPushButton>(&p, "Button34")->x());
+    QCOMPARE(namedChild<QComboBox>(&p, "ComboBox6")->width(), doc.width() - 130);
+    QCOMPARE(namedChild<QFrame>(&p, "Panel8")->width(), namedChild<QFrame>(&p, "Panel7")->width());
+    QCOMPARE(namedChild<QFrame>(&p, "Panel8")->y(), 325 - 70);
+    QCOMPARE(namedChild<QLineEdit>(&p, "Edit34")->width(), namedChild<QFrame>(&p, "Panel8")->width() - 232);
 }
 
 void TestMainWindow::narrowScreenRefused() {

@@ -18,6 +18,7 @@
 #include "storage/codecs.h"
 #include "storage/stamps.h"
 #include "support/fakeplatform.h"
+#include "support/namedchild.h"
 #include "support/ordercontrols.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
@@ -101,9 +102,9 @@ void doubleClick(QWidget *viewport, Qt::KeyboardModifiers mods, const QPoint &at
 }
 
 void typeIntoCell(DocumentPanel &p, int row, int column, const QString &keys) {
-    p.StringGrid3->setCurrent(row, column);
+    namedChild<StringGrid>(&p, "StringGrid3")->setCurrent(row, column);
     for (QChar c : keys)
-        QTest::keyClick(p.StringGrid3, c.toLatin1());
+        QTest::keyClick(namedChild<StringGrid>(&p, "StringGrid3"), c.toLatin1());
 }
 
 } // namespace
@@ -422,29 +423,29 @@ void TestOrderWindows::saleBelowZeroAsksFirst() {
     Run run(ws);
     DocumentPanel &d = run.p6();
     run.w().Button31->click();
-    d.Button34->click();
-    QTest::keyClicks(d.Edit32, pen());
-    QTest::keyClick(d.Edit32, Qt::Key_Return);
+    namedChild<QPushButton>(&d, "Button34")->click();
+    QTest::keyClicks(namedChild<QLineEdit>(&d, "Edit32"), pen());
+    QTest::keyClick(namedChild<QLineEdit>(&d, "Edit32"), Qt::Key_Return);
     // The number field is ready for the next item.
-    QVERIFY(d.Edit32->text().isEmpty());
+    QVERIFY(namedChild<QLineEdit>(&d, "Edit32")->text().isEmpty());
     typeIntoCell(d, 0, 4, "1");
-    QCOMPARE(d.StringGrid3->text(0, 5), QString("-1"));
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->text(0, 5), QString("-1"));
     // A remark longer than the store keeps is named before posting, not left to fail.
-    d.Edit34->setText(QString(126, QChar(0x4E2D)));
-    d.Button36->click();
+    namedChild<QLineEdit>(&d, "Edit34")->setText(QString(126, QChar(0x4E2D)));
+    namedChild<QPushButton>(&d, "Button36")->click();
     QCOMPARE(run.dialogs().lastText(),
              QStringLiteral("单据备注最多 250 字节，现在是 252 字节，请缩短后再过账！"));
-    d.Edit34->setText(QString(125, QChar(0x4E2D)));
+    namedChild<QLineEdit>(&d, "Edit34")->setText(QString(125, QChar(0x4E2D)));
     const QString question = QStringLiteral("以下商品库存不足：钢笔（库存 0，销售 1），仍要过账吗？");
     run.dialogs().answers.enqueue(true);
     run.dialogs().answers.enqueue(false);
-    d.Button36->click();
+    namedChild<QPushButton>(&d, "Button36")->click();
     QCOMPARE(run.dialogs().lastText(), question);
     QVERIFY(!d.posted());
     QVERIFY(!ws.exists("stock.data") || !fileLines(ws, "stock.data").contains(pen() + "-1"));
     run.dialogs().answers.enqueue(true);
     run.dialogs().answers.enqueue(true);
-    d.Button36->click();
+    namedChild<QPushButton>(&d, "Button36")->click();
     QVERIFY(d.posted());
     QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "-1");
 }
@@ -457,40 +458,49 @@ void TestOrderWindows::purchaseSaleReversal() {
     QVERIFY(d.isVisible());
 
     // Purchase: 5 pens.
-    d.Button33->click();
-    QCOMPARE(captions(*d.StringGrid3),
+    namedChild<QPushButton>(&d, "Button33")->click();
+    QCOMPARE(captions(*namedChild<StringGrid>(&d, "StringGrid3")),
              (QStringList{"货号", "商品名称（进货单）", "进货单价", "前库存", "进货数量", "现库存"}));
-    QCOMPARE(d.amountCaption->text(), QString("实付总价："));
-    QTest::keyClicks(d.Edit32, pen().toLower());
-    QTest::keyClick(d.Edit32, Qt::Key_Return);
-    QCOMPARE(rowCells(*d.StringGrid3, 0), (QStringList{pen(), "钢笔", "5", "0", "", ""}));
-    QCOMPARE(d.StringGrid3->rows(), 2);
+    QCOMPARE(namedChild<QLabel>(&d, "Label33")->text(), QString("实付总价："));
+    QTest::keyClicks(namedChild<QLineEdit>(&d, "Edit32"), pen().toLower());
+    QTest::keyClick(namedChild<QLineEdit>(&d, "Edit32"), Qt::Key_Return);
+    QCOMPARE(rowCells(*namedChild<StringGrid>(&d, "StringGrid3"), 0),
+             (QStringList{pen(), "钢笔", "5", "0", "", ""}));
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->rows(), 2);
     typeIntoCell(d, 0, 4, "5");
-    QCOMPARE(d.StringGrid3->text(0, 5), QString("5"));
-    QCOMPARE(d.Edit33->text(), QString("25"));
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->text(0, 5), QString("5"));
+    QCOMPARE(namedChild<QLineEdit>(&d, "Edit33")->text(), QString("25"));
     // A quantity that is not whole stays as typed, red, and posting names its row instead of
     // storing something else.
     typeIntoCell(d, 0, 4, ".5");
-    QCOMPARE(d.StringGrid3->text(0, 4), QString("5.5"));
-    QCOMPARE(d.StringGrid3->textModel()->index(0, 4).data(Qt::ForegroundRole).value<QColor>(),
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->text(0, 4), QString("5.5"));
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")
+                 ->textModel()
+                 ->index(0, 4)
+                 .data(Qt::ForegroundRole)
+                 .value<QColor>(),
              QColor(Qt::red));
-    d.Button36->click();
+    namedChild<QPushButton>(&d, "Button36")->click();
     QCOMPARE(run.dialogs().lastText(), QString("第1行的数量或库存不是整数，请改正后再过账！"));
     QCOMPARE(ws.read("stock.db").size(), 0);
     typeIntoCell(d, 0, 4, "\b5");
-    QCOMPARE(d.StringGrid3->text(0, 4), QString("5"));
-    QVERIFY(!d.StringGrid3->textModel()->index(0, 4).data(Qt::ForegroundRole).isValid());
-    QCOMPARE(d.Edit33->text(), QString("25"));
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->text(0, 4), QString("5"));
+    QVERIFY(!namedChild<StringGrid>(&d, "StringGrid3")
+                 ->textModel()
+                 ->index(0, 4)
+                 .data(Qt::ForegroundRole)
+                 .isValid());
+    QCOMPARE(namedChild<QLineEdit>(&d, "Edit33")->text(), QString("25"));
 
     run.dialogs().answers.enqueue(true);
-    d.Button36->click();
+    namedChild<QPushButton>(&d, "Button36")->click();
     QCOMPARE(run.dialogs().texts(FakeDialogs::Confirm).last(),
              QString("这是一张 进货单 ,确定要进行过帐吗？"));
     QCOMPARE(run.dialogs().lastText(), QString("过账完成！"));
     QCOMPARE(fileLines(ws, "stock.data"), (QStringList{"000000000000000000", pen() + "5"}));
-    QVERIFY(d.Edit33->isReadOnly() && d.posted());
-    QCOMPARE(d.ComboBox6->currentIndex(), 1);
-    QVERIFY(d.ComboBox6->currentText().contains(" guest 进货单 总价：25 "));
+    QVERIFY(namedChild<QLineEdit>(&d, "Edit33")->isReadOnly() && d.posted());
+    QCOMPARE(namedChild<QComboBox>(&d, "ComboBox6")->currentIndex(), 1);
+    QVERIFY(namedChild<QComboBox>(&d, "ComboBox6")->currentText().contains(" guest 进货单 总价：25 "));
 
     // The product grid shows the new stock at its next search.
     run.w().Edit1->setText(pen());
@@ -499,58 +509,60 @@ void TestOrderWindows::purchaseSaleReversal() {
 
     // Sale: the new stock 3 gives the quantity 2.
     nextSecond();
-    d.Button34->click();
-    QCOMPARE(d.ComboBox6->currentIndex(), 0);
-    QCOMPARE(d.StringGrid3->caption(4), QString("销售数量"));
-    d.Edit32->setText(pen());
-    d.Button35->click();
-    QCOMPARE(d.StringGrid3->text(0, 2), QString("12.5"));
+    namedChild<QPushButton>(&d, "Button34")->click();
+    QCOMPARE(namedChild<QComboBox>(&d, "ComboBox6")->currentIndex(), 0);
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->caption(4), QString("销售数量"));
+    namedChild<QLineEdit>(&d, "Edit32")->setText(pen());
+    namedChild<QPushButton>(&d, "Button35")->click();
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->text(0, 2), QString("12.5"));
     typeIntoCell(d, 0, 5, "3");
-    QCOMPARE(d.StringGrid3->text(0, 4), QString("2"));
-    QCOMPARE(d.Edit33->text(), QString("25"));
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->text(0, 4), QString("2"));
+    QCOMPARE(namedChild<QLineEdit>(&d, "Edit33")->text(), QString("25"));
     // An amount that is no number is named, nothing posted.
-    d.Edit33->setText("2.0.0");
-    QVERIFY(ui::numberFieldFlagged(d.Edit33));
-    d.Button36->click();
+    namedChild<QLineEdit>(&d, "Edit33")->setText("2.0.0");
+    QVERIFY(ui::numberFieldFlagged(namedChild<QLineEdit>(&d, "Edit33")));
+    namedChild<QPushButton>(&d, "Button36")->click();
     QCOMPARE(run.dialogs().lastText(),
              QStringLiteral("“实收实付”只能填写数字，最多两位小数，不超过 9999999.99！"));
     QVERIFY(!d.posted());
-    d.Edit33->setText("20"); // a discount: drawn red
-    QVERIFY(isRed(d.Edit33));
+    namedChild<QLineEdit>(&d, "Edit33")->setText("20"); // a discount: drawn red
+    QVERIFY(isRed(namedChild<QLineEdit>(&d, "Edit33")));
     run.dialogs().answers.enqueue(true);
-    d.Button36->click();
+    namedChild<QPushButton>(&d, "Button36")->click();
     QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "3");
-    QCOMPARE(d.ComboBox6->count(), 3);
+    QCOMPARE(namedChild<QComboBox>(&d, "ComboBox6")->count(), 3);
 
     // Double-clicking a posted row shows the cell.
-    doubleClick(d.StringGrid3->viewport(), {}, d.StringGrid3->cellArea(0, 2).center());
+    doubleClick(namedChild<StringGrid>(&d, "StringGrid3")->viewport(), {},
+                namedChild<StringGrid>(&d, "StringGrid3")->cellArea(0, 2).center());
     QCOMPARE(run.dialogs().lastText(), QString("12.5"));
 
     // Show the purchase again, then reverse the sale: only its kind changes.
-    d.ComboBox6->setCurrentIndex(2);
+    namedChild<QComboBox>(&d, "ComboBox6")->setCurrentIndex(2);
     d.ComboBox6Change(2);
-    QCOMPARE(d.StringGrid3->caption(1), QString("商品名称（进货单）"));
-    QCOMPARE(d.Edit33->text(), QString("25"));
-    QCOMPARE(d.StringGrid3->text(0, 5), QString("5"));
-    d.ComboBox6->setCurrentIndex(1);
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->caption(1), QString("商品名称（进货单）"));
+    QCOMPARE(namedChild<QLineEdit>(&d, "Edit33")->text(), QString("25"));
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->text(0, 5), QString("5"));
+    namedChild<QComboBox>(&d, "ComboBox6")->setCurrentIndex(1);
     d.ComboBox6Change(1);
-    QCOMPARE(d.Edit33->text(), QString("20"));
-    QVERIFY(isRed(d.Edit33) && !d.reversed());
+    QCOMPARE(namedChild<QLineEdit>(&d, "Edit33")->text(), QString("20"));
+    QVERIFY(isRed(namedChild<QLineEdit>(&d, "Edit33")) && !d.reversed());
     const QByteArray stockBefore = ws.read("stock.data");
     run.dialogs().answers.enqueue(true);
     run.dialogs().answers.enqueue(false);
-    d.Button41->click();
+    namedChild<QPushButton>(&d, "Button41")->click();
     QCOMPARE(run.dialogs().texts(FakeDialogs::Confirm).last(),
              QString("这是一张 销售单 ,确定要进行红字反冲吗？"));
     // The reversal says that the stock stayed, and offers the purchase that would take the goods back.
     QVERIFY(run.dialogs().lastText().startsWith("反冲完成。\n红字反冲只标记这张单据，库存没有改变。"));
     QVERIFY(run.dialogs().lastText().contains("新建一张进货单"));
-    QVERIFY(d.ComboBox6->itemText(1).contains("销售单[红字反冲] 总价：20"));
-    QVERIFY(d.reversed() && isRed(d.StringGrid3) && isRed(d.Edit34));
+    QVERIFY(namedChild<QComboBox>(&d, "ComboBox6")->itemText(1).contains("销售单[红字反冲] 总价：20"));
+    QVERIFY(d.reversed() && isRed(namedChild<StringGrid>(&d, "StringGrid3")) &&
+            isRed(namedChild<QLineEdit>(&d, "Edit34")));
     QCOMPARE(ws.read("stock.data"), stockBefore);
     // Once reversed, the button does nothing more.
     const int boxes = run.dialogs().shown.size();
-    d.Button41->click();
+    namedChild<QPushButton>(&d, "Button41")->click();
     QCOMPARE(run.dialogs().shown.size(), boxes);
     QStringList listed;
     run.w().shopModel()->db().SetStartBlock(0);
@@ -558,7 +570,7 @@ void TestOrderWindows::purchaseSaleReversal() {
     QCOMPARE(listed.at(1).section('|', 4, 4), QString("4"));
 
     // Closing the area ends editing; the product grid then feeds the order panel instead.
-    d.Button38->click();
+    namedChild<QPushButton>(&d, "Button38")->click();
     QCOMPARE(d.kindEditing(), 0);
 }
 
@@ -569,28 +581,29 @@ void TestOrderWindows::reversalOffersTheCounterDocument() {
     Run run(ws);
     DocumentPanel &d = run.p6();
     run.w().Button31->click();
-    d.Button33->click();
-    QTest::keyClicks(d.Edit32, pen());
-    QTest::keyClick(d.Edit32, Qt::Key_Return);
+    namedChild<QPushButton>(&d, "Button33")->click();
+    QTest::keyClicks(namedChild<QLineEdit>(&d, "Edit32"), pen());
+    QTest::keyClick(namedChild<QLineEdit>(&d, "Edit32"), Qt::Key_Return);
     typeIntoCell(d, 0, 4, "5");
     run.dialogs().answers.enqueue(true);
-    d.Button36->click();
+    namedChild<QPushButton>(&d, "Button36")->click();
     QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "5");
-    d.ComboBox6->setCurrentIndex(1);
+    namedChild<QComboBox>(&d, "ComboBox6")->setCurrentIndex(1);
     d.ComboBox6Change(1);
     run.dialogs().answers.enqueue(true);
     run.dialogs().answers.enqueue(true);
-    d.Button41->click();
+    namedChild<QPushButton>(&d, "Button41")->click();
     QVERIFY(run.dialogs().lastText().contains("新建一张销售单"));
     QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "5");
     QCOMPARE(d.kindEditing(), int(stockdocs::Sale));
-    QCOMPARE(d.StringGrid3->caption(4), QString("销售数量"));
-    QCOMPARE(rowCells(*d.StringGrid3, 0), (QStringList{pen(), "钢笔", "5", "5", "5", "0"}));
-    QCOMPARE(d.Edit33->text(), QString("25"));
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->caption(4), QString("销售数量"));
+    QCOMPARE(rowCells(*namedChild<StringGrid>(&d, "StringGrid3"), 0),
+             (QStringList{pen(), "钢笔", "5", "5", "5", "0"}));
+    QCOMPARE(namedChild<QLineEdit>(&d, "Edit33")->text(), QString("25"));
     QVERIFY(!d.reversed());
     nextSecond();
     run.dialogs().answers.enqueue(true);
-    d.Button36->click();
+    namedChild<QPushButton>(&d, "Button36")->click();
     QCOMPARE(run.dialogs().lastText(), QString("过账完成！"));
     QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "0");
 }
@@ -613,27 +626,29 @@ void TestOrderWindows::ordersIntoSaleDocument() {
     };
     openOrder("8", 2);
     p.Button32->click(); // no sale being edited: nothing
-    QCOMPARE(d.StringGrid3->rows(), 1);
-    d.Button34->click();
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->rows(), 1);
+    namedChild<QPushButton>(&d, "Button34")->click();
     p.Button32->click();
     openOrder("5", 1);
     p.Button32->click();
-    QCOMPARE(d.StringGrid3->rows(), 5);
-    QCOMPARE(d.StringGrid3->text(0, 0), QString("导入:"));
-    QCOMPARE(d.StringGrid3->text(0, 2), QString("运费:8"));
-    QCOMPARE(rowCells(*d.StringGrid3, 1), (QStringList{pen(), "钢笔", "12.5", "10", "2", "8"}));
-    QCOMPARE(d.StringGrid3->text(2, 0), QString("导入:"));
-    QCOMPARE(rowCells(*d.StringGrid3, 3), (QStringList{pen(), "钢笔", "12.5", "8", "1", "7"}));
-    QCOMPARE(d.Edit33->text(), QString("50.5"));
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->rows(), 5);
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->text(0, 0), QString("导入:"));
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->text(0, 2), QString("运费:8"));
+    QCOMPARE(rowCells(*namedChild<StringGrid>(&d, "StringGrid3"), 1),
+             (QStringList{pen(), "钢笔", "12.5", "10", "2", "8"}));
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->text(2, 0), QString("导入:"));
+    QCOMPARE(rowCells(*namedChild<StringGrid>(&d, "StringGrid3"), 3),
+             (QStringList{pen(), "钢笔", "12.5", "8", "1", "7"}));
+    QCOMPARE(namedChild<QLineEdit>(&d, "Edit33")->text(), QString("50.5"));
     // Made from orders: no product lines and no typing.
-    d.Edit32->setText(book());
-    d.Button35->click();
-    QCOMPARE(d.StringGrid3->rows(), 5);
+    namedChild<QLineEdit>(&d, "Edit32")->setText(book());
+    namedChild<QPushButton>(&d, "Button35")->click();
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->rows(), 5);
     typeIntoCell(d, 1, 4, "9");
-    QCOMPARE(d.StringGrid3->text(1, 4), QString("2"));
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->text(1, 4), QString("2"));
 
     run.dialogs().answers.enqueue(true);
-    d.Button36->click();
+    namedChild<QPushButton>(&d, "Button36")->click();
     QCOMPARE(run.dialogs().lastText(), QString("过账完成！"));
     QCOMPARE(fileLines(ws, "stock.data").last(), pen() + "7");
 }
@@ -643,50 +658,52 @@ void TestOrderWindows::exportImportAndDamage() {
     Run run(ws);
     DocumentPanel &d = run.p6();
     run.w().Button31->click();
-    d.Button33->click();
+    namedChild<QPushButton>(&d, "Button33")->click();
     for (const QString &item : {pen(), book(), pen()}) {
-        d.Edit32->setText(item);
-        d.Button35->click();
+        namedChild<QLineEdit>(&d, "Edit32")->setText(item);
+        namedChild<QPushButton>(&d, "Button35")->click();
     }
-    QCOMPARE(d.StringGrid3->rows(), 3); // an item already listed is refused
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->rows(), 3); // an item already listed is refused
     typeIntoCell(d, 0, 4, "3");
     typeIntoCell(d, 1, 5, "4");
-    QCOMPARE(d.StringGrid3->text(1, 4), QString("4"));
-    d.Edit34->setText("月初");
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->text(1, 4), QString("4"));
+    namedChild<QLineEdit>(&d, "Edit34")->setText("月初");
     // Double-click removes a row of an editable document after asking.
     run.dialogs().answers.enqueue(true);
-    doubleClick(d.StringGrid3->viewport(), {}, d.StringGrid3->cellArea(1, 1).center());
+    doubleClick(namedChild<StringGrid>(&d, "StringGrid3")->viewport(), {},
+                namedChild<StringGrid>(&d, "StringGrid3")->cellArea(1, 1).center());
     QCOMPARE(run.dialogs().lastText(), QString("确定要删除记录 本子 吗？"));
-    QCOMPARE(d.StringGrid3->rows(), 2);
-    QCOMPARE(d.Edit33->text(), QString("15"));
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->rows(), 2);
+    QCOMPARE(namedChild<QLineEdit>(&d, "Edit33")->text(), QString("15"));
 
     run.dialogs().paths.enqueue(ws.file("doc.odr.odr"));
-    d.Button39->click();
+    namedChild<QPushButton>(&d, "Button39")->click();
     QCOMPARE(fileLines(ws, "doc.odr"), (QStringList{"0}15}月初", pen() + "}钢笔}5}*}3}*"}));
 
     // Stock moved since: the import recomputes previous and new stock.
     run.w().shopModel()->setStock(QStringList{"000000000000000000", pen() + "20"});
-    d.Button34->click();
+    namedChild<QPushButton>(&d, "Button34")->click();
     run.dialogs().paths.enqueue(ws.file("doc.odr"));
-    d.Button40->click();
+    namedChild<QPushButton>(&d, "Button40")->click();
     QCOMPARE(run.dialogs().shown.last().kind, FakeDialogs::OpenFile);
     QCOMPARE(d.kindEditing(), 1);
-    QCOMPARE(rowCells(*d.StringGrid3, 0), (QStringList{pen(), "钢笔", "5", "20", "3", "23"}));
-    QCOMPARE(d.Edit33->text(), QString("15"));
-    QCOMPARE(d.Edit34->text(), QString("月初"));
+    QCOMPARE(rowCells(*namedChild<StringGrid>(&d, "StringGrid3"), 0),
+             (QStringList{pen(), "钢笔", "5", "20", "3", "23"}));
+    QCOMPARE(namedChild<QLineEdit>(&d, "Edit33")->text(), QString("15"));
+    QCOMPARE(namedChild<QLineEdit>(&d, "Edit34")->text(), QString("月初"));
 
     // A damaged store refuses posting and reversal; no stock right refuses too.
     run.w().shopModel()->setLocalDbDamaged(true);
-    d.Button36->click();
+    namedChild<QPushButton>(&d, "Button36")->click();
     QCOMPARE(run.dialogs().lastText(), QString("本地数据库错误，不能进行过帐！"));
-    d.Button41->click();
+    namedChild<QPushButton>(&d, "Button41")->click();
     QCOMPARE(run.dialogs().lastText(), QString("本地数据库错误，不能进行过帐！"));
     run.w().shopModel()->setLocalDbDamaged(false);
     run.w().shopModel()->session().rights[3] = 0;
-    d.Button36->click();
+    namedChild<QPushButton>(&d, "Button36")->click();
     QCOMPARE(run.dialogs().lastText(), QString("无权限！当前帐号没有库存权限，不能过账或红字反冲。"));
     QCOMPARE(ws.read("stock.db").size(), 0);
-    QCOMPARE(d.ComboBox6->count(), 1);
+    QCOMPARE(namedChild<QComboBox>(&d, "ComboBox6")->count(), 1);
 }
 
 void TestOrderWindows::oldDocumentsLeaveTheHistory() {
@@ -702,17 +719,18 @@ void TestOrderWindows::oldDocumentsLeaveTheHistory() {
                             key(today.addDays(-1))) > 0);
     Run run(ws);
     DocumentPanel &d = run.p6();
-    QCOMPARE(d.ComboBox6->count(), 2);
-    QCOMPARE(d.ComboBox6->itemText(0), QString("历史单据"));
-    QVERIFY(d.ComboBox6->itemText(1).contains("销售单 总价：25 新单"));
-    d.ComboBox6->setCurrentIndex(1);
+    QCOMPARE(namedChild<QComboBox>(&d, "ComboBox6")->count(), 2);
+    QCOMPARE(namedChild<QComboBox>(&d, "ComboBox6")->itemText(0), QString("历史单据"));
+    QVERIFY(namedChild<QComboBox>(&d, "ComboBox6")->itemText(1).contains("销售单 总价：25 新单"));
+    namedChild<QComboBox>(&d, "ComboBox6")->setCurrentIndex(1);
     d.ComboBox6Change(1);
-    QCOMPARE(rowCells(*d.StringGrid3, 0), (QStringList{pen(), "钢笔", "12.5", "2", "2", "0"}));
-    QCOMPARE(d.StringGrid3->caption(1), QString("商品名称（销售单）"));
-    QVERIFY(!isRed(d.Edit33));
-    d.ComboBox6->setCurrentIndex(0);
+    QCOMPARE(rowCells(*namedChild<StringGrid>(&d, "StringGrid3"), 0),
+             (QStringList{pen(), "钢笔", "12.5", "2", "2", "0"}));
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->caption(1), QString("商品名称（销售单）"));
+    QVERIFY(!isRed(namedChild<QLineEdit>(&d, "Edit33")));
+    namedChild<QComboBox>(&d, "ComboBox6")->setCurrentIndex(0);
     d.ComboBox6Change(0);
-    QCOMPARE(d.StringGrid3->rows(), 1);
+    QCOMPARE(namedChild<StringGrid>(&d, "StringGrid3")->rows(), 1);
 }
 
 void TestOrderWindows::progressBarOverTheTrack_data() {

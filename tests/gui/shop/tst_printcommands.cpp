@@ -13,6 +13,7 @@
 #include "shop/ui/printsettingspanel.h"
 #include "storage/ansi.h"
 #include "support/fakeplatform.h"
+#include "support/namedchild.h"
 #include "support/ordercontrols.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
@@ -144,13 +145,13 @@ void TestPrintCommands::receiptOfTypedOrder() {
 void TestPrintCommands::settingsPairsAreExclusive() {
     TestWorkspace ws;
     Run run(ws);
-    run.form1->Panel6->Button37->click();
+    namedChild<QPushButton>(run.form1->Panel6, "Button37")->click();
     PrintSettingsPanel &p = run.p11();
     QVERIFY(p.isVisible());
     QCOMPARE(p.ComboBox12->count(), 3);
     QCOMPARE(p.ComboBox13->count(), 3);
     // Opening again adds nothing.
-    run.form1->Panel6->Button37->click();
+    namedChild<QPushButton>(run.form1->Panel6, "Button37")->click();
     QCOMPARE(p.ComboBox12->count(), 3);
     const std::pair<QCheckBox *, QCheckBox *> pairs[] = {
         {p.CheckBox6, p.CheckBox7}, {p.CheckBox8, p.CheckBox9}, {p.CheckBox10, p.CheckBox11}};
@@ -167,7 +168,7 @@ void TestPrintCommands::stockListJob() {
     TestWorkspace ws;
     ws.write("print", "#!/bin/sh\n");
     Run run(ws);
-    run.form1->Panel6->Button37->click();
+    namedChild<QPushButton>(run.form1->Panel6, "Button37")->click();
     PrintSettingsPanel &p = run.p11();
     p.ComboBox12->setCurrentIndex(2);
     p.CheckBox7->click();
@@ -186,7 +187,7 @@ void TestPrintCommands::stockListJob() {
     QVERIFY(p.isHidden());
     QCOMPARE(run.fake.shell->startedNames(), QStringList{"print.exe"});
     // A shop category prints that category's products.
-    run.form1->Panel6->Button37->click();
+    namedChild<QPushButton>(run.form1->Panel6, "Button37")->click();
     p.ComboBox13->setCurrentIndex(2);
     p.Button49->click();
     lines = fileLines(ws, "print.txt");
@@ -199,7 +200,7 @@ void TestPrintCommands::noPrinterPrintsToPdf() {
     ws.write("print", "#!/bin/sh\n");
     Run run(ws);
     run.fake.printers->printerNames.clear();
-    run.form1->Panel6->Button37->click();
+    namedChild<QPushButton>(run.form1->Panel6, "Button37")->click();
     PrintSettingsPanel &p = run.p11();
     QVERIFY(p.ComboBox12->itemText(0).startsWith("未安装打印机"));
     QCOMPARE(p.ComboBox12->count(), 2);
@@ -239,7 +240,7 @@ void TestPrintCommands::sheetRefusals() {
     if (program)
         ws.write("print", "#!/bin/sh\n");
     Run run(ws);
-    run.form1->Panel6->Button37->click();
+    namedChild<QPushButton>(run.form1->Panel6, "Button37")->click();
     PrintSettingsPanel &p = run.p11();
     p.ComboBox12->setCurrentIndex(printer);
     if (stock) {

@@ -107,10 +107,10 @@ TestCircleEndToEnd::loggedIn(const QString &merchant, const QString &account, co
     startMainWindow(c->shop, c->form, c->fake.bundle, c->ws.path());
     c->form->show();
     TForm1 *f = c->form.get();
-    LoginControls(f->Panel3).Edit18->setText(merchant);
-    LoginControls(f->Panel3).Edit9->setText(account);
-    LoginControls(f->Panel3).Edit20->setText(password);
-    QTest::mouseClick(LoginControls(f->Panel3).Button13, Qt::LeftButton);
+    LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).Edit18->setText(merchant);
+    LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).Edit9->setText(account);
+    LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).Edit20->setText(password);
+    QTest::mouseClick(LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).Button13, Qt::LeftButton);
     if (!QTest::qWaitFor([f] { return !f->loginViewShowing(); }, 10000))
         return nullptr;
     return c;
@@ -121,7 +121,7 @@ void TestCircleEndToEnd::publishSeeClickCount() {
     QVERIFY(b);
     SellerCircleBinder *bc = b->form->sellerCircle();
     // B publishes its ad from the form.
-    PublishPanel *form = b->form->Panel12;
+    PublishPanel *form = uniqueChild<PublishPanel>(b->form, "Panel12");
     bc->Button46Click();
     namedChild<QLineEdit>(form, "titleEdit")->setText(QStringLiteral("乙店新品茶具"));
     namedChild<QLineEdit>(form, "pictureEdit")->setText(QStringLiteral("http://127.0.0.1/tea.png"));
@@ -137,12 +137,14 @@ void TestCircleEndToEnd::publishSeeClickCount() {
     QVERIFY(a);
     SellerCircleBinder *ac = a->form->sellerCircle();
     QTRY_VERIFY_WITH_TIMEOUT(!ac->circle()->loading(), 15000);
-    StringGrid *grid = namedChild<StringGrid>(a->form->Panel10, "StringGrid4");
+    StringGrid *grid =
+        namedChild<StringGrid>(uniqueChild<SellerCirclePanel>(a->form, "Panel10"), "StringGrid4");
     QCOMPARE(grid->text(0, 0), QStringLiteral("本站推荐"));
     QCOMPARE(grid->text(1, 0), QStringLiteral("乙店新品茶具"));
     QCOMPARE(grid->text(1, 1), QStringLiteral("88"));
     // The picture of the selected ad is in view, loaded from the service.
-    auto *picture = namedChild<QFrame>(a->form->Panel10, "Panel13")->findChild<platform::BrowserView *>();
+    auto *picture = namedChild<QFrame>(uniqueChild<SellerCirclePanel>(a->form, "Panel10"), "Panel13")
+                        ->findChild<platform::BrowserView *>();
     QVERIFY(picture && picture->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(
         picture->evaluate(QStringLiteral("document.images.length ? document.images[0].naturalWidth : -1"))
@@ -160,7 +162,9 @@ void TestCircleEndToEnd::publishSeeClickCount() {
     for (int minute = 0; minute < 6; ++minute)
         circle->Timer2Timer();
     QTRY_VERIFY_WITH_TIMEOUT(
-        namedChild<ClickLabel>(b->form->Panel10, "Label48")->text().endsWith(QStringLiteral("点击 1 次")),
+        namedChild<ClickLabel>(uniqueChild<SellerCirclePanel>(b->form, "Panel10"), "Label48")
+            ->text()
+            .endsWith(QStringLiteral("点击 1 次")),
         10000);
     QString listing;
     QCOMPARE(admin({"list-ads"}, &listing), 0);

@@ -109,10 +109,10 @@ bool TestImportEndToEnd::start(Station *s, const QString &account, const QString
                     "\r\nads=" + QByteArray::number(freePort(QAbstractSocket::UdpSocket)) + "\r\n");
     startMainWindow(s->shop, s->form, s->fake.bundle, s->ws.path());
     s->form->show();
-    LoginControls(s->form->Panel3).Edit18->setText(m_merchant);
-    LoginControls(s->form->Panel3).Edit9->setText(account);
-    LoginControls(s->form->Panel3).Edit20->setText(password);
-    QTest::mouseClick(LoginControls(s->form->Panel3).Button13, Qt::LeftButton);
+    LoginControls(uniqueChild<LoginPanel>(s->form, "Panel3")).Edit18->setText(m_merchant);
+    LoginControls(uniqueChild<LoginPanel>(s->form, "Panel3")).Edit9->setText(account);
+    LoginControls(uniqueChild<LoginPanel>(s->form, "Panel3")).Edit20->setText(password);
+    QTest::mouseClick(LoginControls(uniqueChild<LoginPanel>(s->form, "Panel3")).Button13, Qt::LeftButton);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 10000 && s->form->loginViewShowing())
@@ -121,7 +121,7 @@ bool TestImportEndToEnd::start(Station *s, const QString &account, const QString
 }
 
 bool TestImportEndToEnd::waitStatus(Station *s, QPushButton *button, const QString &done) {
-    QLabel *status = OrderControls(s->form->Panel2).Label11;
+    QLabel *status = OrderControls(uniqueChild<OrderPanel>(s->form, "Panel2")).Label11;
     status->clear();
     QTest::mouseClick(button, Qt::LeftButton);
     QElapsedTimer t;
@@ -136,10 +136,11 @@ void TestImportEndToEnd::importedSheetIsUploaded() {
     QVERIFY(a.ws.write(QStringLiteral("sheet.csv"), sheet()));
     QVERIFY(start(&a, "alice", "pw"));
 
-    a.form->ListBox1->setCurrentRow(0);
-    QTest::mouseClick(a.form->Button3, Qt::LeftButton);
+    uniqueChild<QListWidget>(a.form, "ListBox1")->setCurrentRow(0);
+    QTest::mouseClick(uniqueChild<QPushButton>(a.form, "Button3"), Qt::LeftButton);
     a.fake.dialogs->paths.enqueue(a.ws.file(QStringLiteral("sheet.csv")));
-    QTest::mouseClick(namedChild<QPushButton>(a.form->Panel1, "importButton"), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(uniqueChild<ProductPanel>(a.form, "Panel1"), "importButton"),
+                      Qt::LeftButton);
     auto *dialog = a.form->findChild<ImportDialog *>();
     QVERIFY(dialog);
     QCOMPARE(dialog->columnOf(ImportField::Stock), 3);
@@ -161,14 +162,15 @@ void TestImportEndToEnd::importedSheetIsUploaded() {
     QCOMPARE(pending.size(), accepted);
     QVERIFY(std::all_of(pending.begin(), pending.end(), [](const QString &l) { return l.startsWith(u'0'); }));
     // The grid lists the imported products under their category.
-    QListWidget *categories = a.form->ListBox1;
+    QListWidget *categories = uniqueChild<QListWidget>(a.form, "ListBox1");
     categories->setCurrentRow(0);
     QTest::mouseDClick(categories->viewport(), Qt::LeftButton, {},
                        categories->visualItemRect(categories->item(0)).center());
-    QCOMPARE(a.form->StringGrid1->rows(), accepted + 1);
-    QCOMPARE(a.form->StringGrid1->text(accepted, 1), QString::number(accepted));
+    QCOMPARE(uniqueChild<StringGrid>(a.form, "StringGrid1")->rows(), accepted + 1);
+    QCOMPARE(uniqueChild<StringGrid>(a.form, "StringGrid1")->text(accepted, 1), QString::number(accepted));
 
-    QVERIFY(waitStatus(&a, OrderControls(a.form->Panel2).Button8, QStringLiteral("同步状态：上传完成！")));
+    QVERIFY(waitStatus(&a, OrderControls(uniqueChild<OrderPanel>(a.form, "Panel2")).Button8,
+                       QStringLiteral("同步状态：上传完成！")));
     QCOMPARE(readTextLines(a.ws.file(QStringLiteral("up.upd"))), QStringList());
     QVERIFY(readTextLines(a.ws.file(QStringLiteral("update.upd"))).size() >= accepted);
     const QStringList products = a.form->shopModel()->products(), stock = a.form->shopModel()->stock();
@@ -179,7 +181,7 @@ void TestImportEndToEnd::importedSheetIsUploaded() {
 
     Station b;
     QVERIFY(start(&b, "bob", "pw"));
-    QVERIFY(waitStatus(&b, OrderControls(b.form->Panel2).Button9,
+    QVERIFY(waitStatus(&b, OrderControls(uniqueChild<OrderPanel>(b.form, "Panel2")).Button9,
                        QStringLiteral("同步状态：下载完成，信息已更新！")));
     QCOMPARE(b.form->shopModel()->products(), products);
     if (sendsStock)

@@ -162,10 +162,10 @@ std::unique_ptr<TestLoginEndToEnd::Client> TestLoginEndToEnd::open(const QString
 
 void TestLoginEndToEnd::login(TForm1 *form, const QString &merchant, const QString &account,
                               const QString &password) {
-    LoginControls(form->Panel3).Edit18->setText(merchant);
-    LoginControls(form->Panel3).Edit9->setText(account);
-    LoginControls(form->Panel3).Edit20->setText(password);
-    QTest::mouseClick(LoginControls(form->Panel3).Button13, Qt::LeftButton);
+    LoginControls(uniqueChild<LoginPanel>(form, "Panel3")).Edit18->setText(merchant);
+    LoginControls(uniqueChild<LoginPanel>(form, "Panel3")).Edit9->setText(account);
+    LoginControls(uniqueChild<LoginPanel>(form, "Panel3")).Edit20->setText(password);
+    QTest::mouseClick(LoginControls(uniqueChild<LoginPanel>(form, "Panel3")).Button13, Qt::LeftButton);
 }
 
 // Nothing listens on the service port: the login says so after a few seconds and may be tried again.
@@ -175,11 +175,11 @@ void TestLoginEndToEnd::serviceSilent() {
     auto c = open();
     m_udp = live;
     login(c->form.get(), m_merchant, QStringLiteral("demo"), QStringLiteral("demo123"));
-    QVERIFY(!LoginControls(c->form->Panel3).Button13->isEnabled());
+    QVERIFY(!LoginControls(uniqueChild<LoginPanel>(c->form, "Panel3")).Button13->isEnabled());
     const QString text = QStringLiteral("登录失败：服务器没有回应，请检查网络连接或使用本地模式！");
     QTRY_COMPARE_WITH_TIMEOUT(c->fake.dialogs->texts(FakeDialogs::Information), QStringList{text}, 15000);
     QVERIFY(c->form->loginViewShowing());
-    QVERIFY(LoginControls(c->form->Panel3).Button13->isEnabled());
+    QVERIFY(LoginControls(uniqueChild<LoginPanel>(c->form, "Panel3")).Button13->isEnabled());
 }
 
 void TestLoginEndToEnd::refusals_data() {
@@ -210,7 +210,7 @@ void TestLoginEndToEnd::refusals() {
     login(c->form.get(), merchant.isEmpty() ? m_merchant : merchant, account, password);
     QTRY_COMPARE(c->fake.dialogs->texts(FakeDialogs::Information), QStringList{message});
     QVERIFY(c->form->loginViewShowing());
-    QVERIFY(LoginControls(c->form->Panel3).Button13->isEnabled());
+    QVERIFY(LoginControls(uniqueChild<LoginPanel>(c->form, "Panel3")).Button13->isEnabled());
 }
 
 void TestLoginEndToEnd::successThenCurrentConfig() {
@@ -219,10 +219,12 @@ void TestLoginEndToEnd::successThenCurrentConfig() {
     login(f, m_merchant, QStringLiteral("demo"), QStringLiteral("demo123"));
     QTRY_VERIFY(!f->loginViewShowing());
     QCOMPARE(f->windowTitle(), QStringLiteral("Quillmart 演示小店[未认证] - demo"));
-    QCOMPARE(items(f->ListBox1), QStringList({"0|未分类商品", "1|服装", "2|鞋帽"}));
-    QCOMPARE(items(namedChild<QComboBox>(f->Panel1, "ComboBox3")),
+    QCOMPARE(items(uniqueChild<QListWidget>(f, "ListBox1")),
              QStringList({"0|未分类商品", "1|服装", "2|鞋帽"}));
-    QVERIFY(OrderControls(f->Panel2).Button8->isEnabled() && OrderControls(f->Panel2).Button9->isEnabled());
+    QCOMPARE(items(namedChild<QComboBox>(uniqueChild<ProductPanel>(f, "Panel1"), "ComboBox3")),
+             QStringList({"0|未分类商品", "1|服装", "2|鞋帽"}));
+    QVERIFY(OrderControls(uniqueChild<OrderPanel>(f, "Panel2")).Button8->isEnabled() &&
+            OrderControls(uniqueChild<OrderPanel>(f, "Panel2")).Button9->isEnabled());
     QVERIFY(c->fake.dialogs->shown.isEmpty());
     QStringList cfg = readTextLines(c->ws.file(QStringLiteral("cfg.cfg")));
     QCOMPARE(cfg.value(0), QStringLiteral("0123456789"));
@@ -266,18 +268,18 @@ void TestLoginEndToEnd::incompatibleData() {
 void TestLoginEndToEnd::localMode() {
     auto c = open();
     TForm1 *f = c->form.get();
-    LoginControls(f->Panel3).Edit18->setText(QStringLiteral("123"));
-    QTest::mouseClick(LoginControls(f->Panel3).CheckBox2, Qt::LeftButton);
-    QVERIFY(LoginControls(f->Panel3).Edit18->text().isEmpty() &&
-            LoginControls(f->Panel3).Edit18->isReadOnly());
-    QVERIFY(!LoginControls(f->Panel3).CheckBox1->isEnabled());
-    QTest::mouseClick(LoginControls(f->Panel3).Button13, Qt::LeftButton);
+    LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).Edit18->setText(QStringLiteral("123"));
+    QTest::mouseClick(LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).CheckBox2, Qt::LeftButton);
+    QVERIFY(LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).Edit18->text().isEmpty() &&
+            LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).Edit18->isReadOnly());
+    QVERIFY(!LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).CheckBox1->isEnabled());
+    QTest::mouseClick(LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).Button13, Qt::LeftButton);
     QVERIFY(!f->loginViewShowing());
     QCOMPARE(f->windowTitle(), QStringLiteral("Quillmart 本地模式"));
-    QCOMPARE(LoginControls(f->Panel3).Edit18->text(), QStringLiteral("0"));
-    QCOMPARE(LoginControls(f->Panel3).Edit9->text(), QStringLiteral("0"));
+    QCOMPARE(LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).Edit18->text(), QStringLiteral("0"));
+    QCOMPARE(LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).Edit9->text(), QStringLiteral("0"));
     QCOMPARE(f->startValues().imageSettings.value(0), QStringLiteral("0"));
-    QVERIFY(!OrderControls(f->Panel2).Button8->isEnabled());
+    QVERIFY(!OrderControls(uniqueChild<OrderPanel>(f, "Panel2")).Button8->isEnabled());
 }
 
 void TestLoginEndToEnd::bannerAndRequiredUpdate() {
@@ -288,14 +290,14 @@ void TestLoginEndToEnd::bannerAndRequiredUpdate() {
     QCOMPARE(admin({"set-update", "--info", "http://127.0.0.1/update/vs.ini}1A2B3C4D"}), 0);
     auto c = open();
     TForm1 *f = c->form.get();
-    QTRY_COMPARE(LoginControls(f->Panel3).Label36->text(),
+    QTRY_COMPARE(LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).Label36->text(),
                  QStringLiteral("有必要更新，点击此处启动升级程序！"));
-    QVERIFY(!LoginControls(f->Panel3).Button13->isEnabled());
+    QVERIFY(!LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).Button13->isEnabled());
     QCOMPARE(c->fake.downloader->requests.size(), 1);
     QCOMPARE(c->fake.downloader->requests.first().url,
              QStringLiteral("http://127.0.0.1:%1/banner.png").arg(m_http));
     QCOMPARE(c->fake.downloader->requests.first().target, c->ws.file(QStringLiteral("default/ad.png")));
-    QTest::mouseClick(LoginControls(f->Panel3).Label36, Qt::LeftButton);
+    QTest::mouseClick(LoginControls(uniqueChild<LoginPanel>(f, "Panel3")).Label36, Qt::LeftButton);
     QCOMPARE(c->fake.shell->startedNames(), QStringList{"update.exe"});
     QCOMPARE(admin({"set-update", "--info", "0"}), 0);
     QCOMPARE(admin({"set-banner", "--none"}), 0);

@@ -54,9 +54,9 @@ QString product(const QString &item, const QString &name) {
 // The stock figure the product grid shows for an item once the user has searched for it; empty when
 // no row shows the item. The one place that reads the grid.
 QString stockShownFor(TForm1 *form, const QString &itemNo) {
-    form->Edit1->setText(itemNo);
-    form->Button1->click();
-    const StringGrid *grid = form->StringGrid1;
+    uniqueChild<QLineEdit>(form, "Edit1")->setText(itemNo);
+    uniqueChild<QPushButton>(form, "Button1")->click();
+    const StringGrid *grid = uniqueChild<StringGrid>(form, "StringGrid1");
     int column = -1;
     for (int c = 0; c < grid->colCount(); ++c)
         if (grid->caption(c) == QStringLiteral("库存"))
@@ -183,10 +183,10 @@ bool TestSyncEndToEnd::start(Station *s, const QString &account, const QString &
     // Resends count ticks of Timer1; short ticks keep the loss round quick.
     if (auto *timer = s->form->findChild<QTimer *>(QStringLiteral("Timer1")))
         timer->setInterval(100);
-    LoginControls(s->form->Panel3).Edit18->setText(m_merchant);
-    LoginControls(s->form->Panel3).Edit9->setText(account);
-    LoginControls(s->form->Panel3).Edit20->setText(password);
-    QTest::mouseClick(LoginControls(s->form->Panel3).Button13, Qt::LeftButton);
+    LoginControls(uniqueChild<LoginPanel>(s->form, "Panel3")).Edit18->setText(m_merchant);
+    LoginControls(uniqueChild<LoginPanel>(s->form, "Panel3")).Edit9->setText(account);
+    LoginControls(uniqueChild<LoginPanel>(s->form, "Panel3")).Edit20->setText(password);
+    QTest::mouseClick(LoginControls(uniqueChild<LoginPanel>(s->form, "Panel3")).Button13, Qt::LeftButton);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 10000 && s->form->loginViewShowing())
@@ -197,16 +197,16 @@ bool TestSyncEndToEnd::start(Station *s, const QString &account, const QString &
 bool TestSyncEndToEnd::startLocal(Station *s) {
     startMainWindow(s->shop, s->form, s->fake.bundle, s->ws.path());
     s->form->show();
-    LoginControls(s->form->Panel3).CheckBox2->click();
-    QTest::mouseClick(LoginControls(s->form->Panel3).Button13, Qt::LeftButton);
+    LoginControls(uniqueChild<LoginPanel>(s->form, "Panel3")).CheckBox2->click();
+    QTest::mouseClick(LoginControls(uniqueChild<LoginPanel>(s->form, "Panel3")).Button13, Qt::LeftButton);
     return QTest::qWaitFor([&] { return !s->form->loginViewShowing(); }, 5000);
 }
 
 void TestSyncEndToEnd::post(Station *s, bool sale, const QString &item, char quantity) {
-    DocumentPanel *d = s->form->Panel6;
+    DocumentPanel *d = uniqueChild<DocumentPanel>(s->form, "Panel6");
     // One posting a second per workstation.
     QTest::qWait(1100);
-    s->form->Button31->click();
+    uniqueChild<QPushButton>(s->form, "Button31")->click();
     (sale ? namedChild<QPushButton>(d, "Button34") : namedChild<QPushButton>(d, "Button33"))->click();
     namedChild<QLineEdit>(d, "Edit32")->setText(item);
     namedChild<QPushButton>(d, "Button35")->click();
@@ -230,14 +230,14 @@ void TestSyncEndToEnd::stop(Station *s) {
 }
 
 bool TestSyncEndToEnd::uploadAll(Station *s) {
-    QLabel *status = OrderControls(s->form->Panel2).Label11;
+    QLabel *status = OrderControls(uniqueChild<OrderPanel>(s->form, "Panel2")).Label11;
     const QString done = QStringLiteral("同步状态：上传完成！");
     const QString failed = QStringLiteral("同步状态：请求失败，请检查网络连接！");
     // A lost upload start shows nothing until the wait for its grant runs out; the user presses again
     // sooner, as after a failure.
     for (int attempt = 0; attempt < 30; ++attempt) {
         status->clear();
-        QTest::mouseClick(OrderControls(s->form->Panel2).Button8, Qt::LeftButton);
+        QTest::mouseClick(OrderControls(uniqueChild<OrderPanel>(s->form, "Panel2")).Button8, Qt::LeftButton);
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 20000 && status->text() != done && status->text() != failed &&
@@ -250,9 +250,9 @@ bool TestSyncEndToEnd::uploadAll(Station *s) {
 }
 
 bool TestSyncEndToEnd::update(Station *s) {
-    QLabel *status = OrderControls(s->form->Panel2).Label11;
+    QLabel *status = OrderControls(uniqueChild<OrderPanel>(s->form, "Panel2")).Label11;
     status->clear();
-    QTest::mouseClick(OrderControls(s->form->Panel2).Button9, Qt::LeftButton);
+    QTest::mouseClick(OrderControls(uniqueChild<OrderPanel>(s->form, "Panel2")).Button9, Qt::LeftButton);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 10000 && !status->text().contains(QStringLiteral("下载完成")) &&
@@ -275,7 +275,7 @@ void TestSyncEndToEnd::stayInStep() {
     saveTextFile(a.ws.file("stock.data"), {"000000000000000000", "AAAAAAAA5", "BBBBBBBB12"});
     QVERIFY(start(&a, "alice", "a1"));
     QCOMPARE(a.form->shopModel()->products().size(), 2);
-    QVERIFY(OrderControls(a.form->Panel2).Button8->isEnabled());
+    QVERIFY(OrderControls(uniqueChild<OrderPanel>(a.form, "Panel2")).Button8->isEnabled());
     QVERIFY(uploadAll(&a));
     // The "9" went as the stock's base line and one piece.
     QCOMPARE(readTextLines(a.ws.file("update.upd")).size(), lines.size() + 1);
@@ -287,7 +287,7 @@ void TestSyncEndToEnd::stayInStep() {
     QVERIFY(start(&b, "bob", "b2"));
     QVERIFY(b.form->shopModel()->products().isEmpty());
     QVERIFY(update(&b));
-    QCOMPARE(OrderControls(b.form->Panel2).Label11->text(),
+    QCOMPARE(OrderControls(uniqueChild<OrderPanel>(b.form, "Panel2")).Label11->text(),
              QStringLiteral("同步状态：下载完成，信息已更新！"));
     QCOMPARE(b.form->shopModel()->products(), products);
     QCOMPARE(b.form->shopModel()->orders(), orders);
@@ -310,7 +310,7 @@ void TestSyncEndToEnd::stayInStep() {
     QCOMPARE(readTextLines(a.ws.file("update.upd")), QStringList{});
     // In step: the next check finds nothing to fetch.
     QVERIFY(update(&a));
-    QCOMPARE(OrderControls(a.form->Panel2).Label11->text(),
+    QCOMPARE(OrderControls(uniqueChild<OrderPanel>(a.form, "Panel2")).Label11->text(),
              QStringLiteral("同步状态：本地数据与云数据一致！"));
     stop(&a);
 }
@@ -327,11 +327,12 @@ void TestSyncEndToEnd::textBeyondCodePageSurvives() {
     saveTextFile(a.ws.file("up.upd"), {"3" + order});
     QVERIFY(start(&a, "alice", "a1"));
     const QString entry = QStringLiteral("1|服装");
-    a.form->ListBox1->addItem(entry);
-    ProductPanel *p = a.form->Panel1;
+    uniqueChild<QListWidget>(a.form, "ListBox1")->addItem(entry);
+    ProductPanel *p = uniqueChild<ProductPanel>(a.form, "Panel1");
     namedChild<QComboBox>(p, "ComboBox3")->addItem(entry);
-    a.form->ListBox1->setCurrentRow(a.form->ListBox1->count() - 1);
-    a.form->Button3->click();
+    uniqueChild<QListWidget>(a.form, "ListBox1")
+        ->setCurrentRow(uniqueChild<QListWidget>(a.form, "ListBox1")->count() - 1);
+    uniqueChild<QPushButton>(a.form, "Button3")->click();
     namedChild<QLineEdit>(p, "Edit3")->insert(name);
     QCOMPARE(namedChild<QLabel>(p, "Label5")->text(), QStringLiteral("名称(22)："));
     QTest::keyClicks(namedChild<QLineEdit>(p, "Edit4"), "100");
@@ -361,9 +362,9 @@ void TestSyncEndToEnd::textBeyondCodePageSurvives() {
              qPrintable(b.form->shopModel()->orders().join("\n")));
     // The grid shows the name as typed.
     const QString itemNo = Catalogue::itemNoOf(record);
-    b.form->Edit1->setText(itemNo);
-    b.form->Button1->click();
-    QCOMPARE(b.form->StringGrid1->text(0, 1), name);
+    uniqueChild<QLineEdit>(b.form, "Edit1")->setText(itemNo);
+    uniqueChild<QPushButton>(b.form, "Button1")->click();
+    QCOMPARE(uniqueChild<StringGrid>(b.form, "StringGrid1")->text(0, 1), name);
     // B's printed stock list carries the same bytes A wrote.
     const QStringList rows = printjobs::stockListRows({record}, {QStringLiteral("所有分类")}, 0, false,
                                                       [](const QString &) { return QStringLiteral("0"); });
@@ -439,11 +440,11 @@ void TestSyncEndToEnd::postedStockReachesOtherStation() {
                                        "0" + hat + "1&0|" + hat + "}毛线帽}5/12}http://b}1/供货商}正常"});
     // alice is the shop's first account: work account 1, whose postings carry the shop's stock.
     QVERIFY(start(&a, "alice", "a1"));
-    QCOMPARE(LoginControls(a.form->Panel3).Edit9->text(), QStringLiteral("1"));
+    QCOMPARE(LoginControls(uniqueChild<LoginPanel>(a.form, "Panel3")).Edit9->text(), QStringLiteral("1"));
 
     // A purchase of 7 scarves and 3 hats, posted through the document area.
-    DocumentPanel *d = a.form->Panel6;
-    a.form->Button31->click();
+    DocumentPanel *d = uniqueChild<DocumentPanel>(a.form, "Panel6");
+    uniqueChild<QPushButton>(a.form, "Button31")->click();
     namedChild<QPushButton>(d, "Button33")->click();
     for (const QString &item : {scarf, hat}) {
         namedChild<QLineEdit>(d, "Edit32")->setText(item);
@@ -464,7 +465,7 @@ void TestSyncEndToEnd::postedStockReachesOtherStation() {
     stop(&a);
 
     QVERIFY(start(&b, "bob", "b2"));
-    QCOMPARE(LoginControls(b.form->Panel3).Edit9->text(), QStringLiteral("2"));
+    QCOMPARE(LoginControls(uniqueChild<LoginPanel>(b.form, "Panel3")).Edit9->text(), QStringLiteral("2"));
     QVERIFY(update(&b));
     QCOMPARE(stockShownFor(b.form.get(), scarf), QStringLiteral("7"));
     QCOMPARE(stockShownFor(b.form.get(), hat), QStringLiteral("3"));
@@ -629,7 +630,7 @@ void TestSyncEndToEnd::stockOfThreeStationsAddsUp() {
     QVERIFY(uploadAll(&b));
 
     QVERIFY(start(&c, "carol", "c3"));
-    QCOMPARE(LoginControls(c.form->Panel3).Edit9->text(), QStringLiteral("3"));
+    QCOMPARE(LoginControls(uniqueChild<LoginPanel>(c.form, "Panel3")).Edit9->text(), QStringLiteral("3"));
     // The login's download keeps the local posting on top of what the others sent.
     QVERIFY(updateRetrying(&c));
     QCOMPARE(readTextLines(c.ws.file("stock.data")).filter(item), QStringList{item + "14"});
@@ -667,7 +668,7 @@ void TestSyncEndToEnd::serviceDownFailsClearly() {
     saveTextFile(a.ws.file("up.upd"), pending);
     QVERIFY(start(&a, "alice", "a1"));
     QVERIFY(update(&a));
-    const OrderControls p(a.form->Panel2);
+    const OrderControls p(uniqueChild<OrderPanel>(a.form, "Panel2"));
     QVERIFY(p.Shape2->width() > 0);
 
     // The service goes away: its ports are closed and nothing answers.

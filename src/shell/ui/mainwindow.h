@@ -105,6 +105,25 @@ public:
     // The product grid's behaviour (search, listing, clicks); null until the working view is built.
     ProductGrid *productGrid() const { return m_grid; }
 
+    platform::BrowserView *sellerBrowser = nullptr; // in Panel10's Panel13
+    platform::BrowserView *quickBrowser = nullptr;  // in TForm3
+
+    TForm2 *Form2 = nullptr;
+    TForm3 *Form3 = nullptr;
+    TForm4 *Form4 = nullptr;
+    TForm6 *Form6 = nullptr;
+    TForm7 *Form7 = nullptr;
+
+signals:
+    // The working view exists (right after the login view's first paint, or at once when built whole).
+    void workingViewBuilt();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
     // ---- Controls of the form itself. ----
     LoginPanel *Panel3 = nullptr;
     // The working view's controls: null until ensureWorkingParts() has run.
@@ -131,25 +150,7 @@ public:
     SellerCirclePanel *Panel10 = nullptr;
     PrintSettingsPanel *Panel11 = nullptr;
     PublishPanel *Panel12 = nullptr;
-    platform::BrowserView *sellerBrowser = nullptr; // in Panel10's Panel13
-    platform::BrowserView *quickBrowser = nullptr;  // in TForm3
 
-    TForm2 *Form2 = nullptr;
-    TForm3 *Form3 = nullptr;
-    TForm4 *Form4 = nullptr;
-    TForm6 *Form6 = nullptr;
-    TForm7 *Form7 = nullptr;
-
-signals:
-    // The working view exists (right after the login view's first paint, or at once when built whole).
-    void workingViewBuilt();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     void buildWorkingControls();
     void fillWorkingControls();
     void createBlankBrowsers();

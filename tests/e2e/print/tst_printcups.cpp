@@ -114,10 +114,10 @@ void TestPrintCups::receiptAndSaleFromMainWindow() {
     run.form1->shopModel()->setProducts({"0|AAAAAAAA}钢笔}5/12.5}}0/供货商}正常"});
     run.form1->shopModel()->setStock({"000000000000000000", "AAAAAAAA9"});
     run.form1->resize(1280, 800);
-    run.form1->Panel3->hide();
+    uniqueChild<LoginPanel>(run.form1, "Panel3")->hide();
     run.form1->show();
 
-    OrderControls p(run.form1->Panel2);
+    OrderControls p(uniqueChild<OrderPanel>(run.form1, "Panel2"));
     p.Edit12->setText("202405061230451");
     p.Label30->setText("20240506");
     p.ListBox2->addItem("AAAAAAAA 12.5*2 钢笔~红色");
@@ -133,11 +133,11 @@ void TestPrintCups::receiptAndSaleFromMainWindow() {
     for (const char *s : {"某某店购物小票", "编号:202405061230451", "12.5*2[红色]", "总价:35元", "谢谢惠顾"})
         QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(text));
 
-    DocumentPanel &d = *run.form1->Panel6;
+    DocumentPanel &d = *uniqueChild<DocumentPanel>(run.form1, "Panel6");
     d.newDocument(2);
     d.convertOrder(p.panel->fields());
     namedChild<QPushButton>(&d, "Button37")->click();
-    PrintSettingsPanel &s = *run.form1->Panel11;
+    PrintSettingsPanel &s = *uniqueChild<PrintSettingsPanel>(run.form1, "Panel11");
     s.ComboBox12->setCurrentIndex(1);
     s.Button49->click();
     QVERIFY2(run.fake.dialogs->shown.isEmpty(), qPrintable(run.fake.dialogs->lastText()));

@@ -50,17 +50,17 @@ const QString kItem = QStringLiteral("AAAA0001");
 struct Run : ProgramRun {
     explicit Run(TestWorkspace &ws) : ProgramRun(ws) {
         enterLocalSession();
-        form1->ListBox1->addItem(QStringLiteral("3|文具"));
+        uniqueChild<QListWidget>(form1, "ListBox1")->addItem(QStringLiteral("3|文具"));
         form1->shopModel()->setProducts({QStringLiteral("3|AAAA0001}钢笔}1/5}w}0/s}正常")});
         form1->resize(1280, 800);
-        form1->Panel3->hide();
+        uniqueChild<LoginPanel>(form1, "Panel3")->hide();
     }
     TForm2 &editor() { return *form2; }
     // The product list's double-click on the item number, as the seller opens a product.
     void openFromList() {
-        StringGrid *grid = form1->StringGrid1;
-        form1->Edit1->setText(kItem);
-        form1->Button1->click();
+        StringGrid *grid = uniqueChild<StringGrid>(form1, "StringGrid1");
+        uniqueChild<QLineEdit>(form1, "Edit1")->setText(kItem);
+        uniqueChild<QPushButton>(form1, "Button1")->click();
         emit grid->doubleClickedCell(0, 0);
     }
 };

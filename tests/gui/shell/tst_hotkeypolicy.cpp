@@ -62,7 +62,7 @@ void TestHotKeyPolicy::keysFollowTheirWindows() {
     TForm1 &w = *run.form1;
     FakeHotKeys &keys = *run.fake.hotKeys;
     w.show();
-    QCOMPARE(OrderControls(w.Panel2).Label11->text(), status);
+    QCOMPARE(OrderControls(uniqueChild<OrderPanel>(&w, "Panel2")).Label11->text(), status);
     QCOMPARE(keys.keys(), kReference);
     for (const auto &k : std::as_const(keys.registered))
         QCOMPARE(int(k.modifiers), modifiers);
@@ -74,11 +74,11 @@ void TestHotKeyPolicy::keysFollowTheirWindows() {
 
     w.enterWorkingView();
     QCOMPARE(keys.keys(), kReference);
-    w.Panel1->show();
+    uniqueChild<ProductPanel>(&w, "Panel1")->show();
     QCOMPARE(keys.keys(), (QSet<int>{Qt::Key_Z, Qt::Key_X, Qt::Key_C}));
     for (const auto &k : std::as_const(keys.registered))
         QCOMPARE(int(k.modifiers), modifiers);
-    w.Panel1->hide();
+    uniqueChild<ProductPanel>(&w, "Panel1")->hide();
     QCOMPARE(keys.keys(), kReference);
 
     // Closing lets go of every key; windows shown afterwards take none back.
@@ -119,10 +119,12 @@ void TestHotKeyPolicy::typingInOurFieldsComesFirst() {
     TForm1 &w = *run.form1;
     w.show();
     w.enterWorkingView();
-    w.Panel1->show();
+    uniqueChild<ProductPanel>(&w, "Panel1")->show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QLineEdit *edit = field == QLatin1String("Edit1") ? w.Edit1 : namedChild<QLineEdit>(w.Panel1, "Edit5");
+    QLineEdit *edit = field == QLatin1String("Edit1")
+                          ? uniqueChild<QLineEdit>(&w, "Edit1")
+                          : namedChild<QLineEdit>(uniqueChild<ProductPanel>(&w, "Panel1"), "Edit5");
     edit->setText(QStringLiteral("4"));
     edit->setFocus();
     QCOMPARE(QApplication::focusWidget(), edit);
@@ -133,18 +135,21 @@ void TestHotKeyPolicy::typingInOurFieldsComesFirst() {
     if (key == Qt::Key_C)
         QCOMPARE(run.form6->isVisible(), acted);
     else
-        QCOMPARE(namedChild<QLineEdit>(w.Panel1, "Edit3")->text() == QStringLiteral("剪贴板"), acted);
+        QCOMPARE(namedChild<QLineEdit>(uniqueChild<ProductPanel>(&w, "Panel1"), "Edit3")->text() ==
+                     QStringLiteral("剪贴板"),
+                 acted);
 
     // Away from text fields the key acts, Shift or not.
-    w.Button1->setFocus();
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.Button1));
+    uniqueChild<QPushButton>(&w, "Button1")->setFocus();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(uniqueChild<QPushButton>(&w, "Button1")));
     run.form6->hide();
-    namedChild<QLineEdit>(w.Panel1, "Edit3")->clear();
+    namedChild<QLineEdit>(uniqueChild<ProductPanel>(&w, "Panel1"), "Edit3")->clear();
     QVERIFY(run.fake.hotKeys->fireKey(key));
     if (key == Qt::Key_C)
         QVERIFY(run.form6->isVisible());
     else
-        QCOMPARE(namedChild<QLineEdit>(w.Panel1, "Edit3")->text(), QStringLiteral("剪贴板"));
+        QCOMPARE(namedChild<QLineEdit>(uniqueChild<ProductPanel>(&w, "Panel1"), "Edit3")->text(),
+                 QStringLiteral("剪贴板"));
 }
 
 void TestHotKeyPolicy::keysHeldElsewhereAreSaid() {
@@ -154,7 +159,7 @@ void TestHotKeyPolicy::keysHeldElsewhereAreSaid() {
     Run run(ws, fake);
     TForm1 &w = *run.form1;
     w.show();
-    QCOMPARE(OrderControls(w.Panel2).Label11->text(),
+    QCOMPARE(OrderControls(uniqueChild<OrderPanel>(&w, "Panel2")).Label11->text(),
              QStringLiteral("提示：热键 Ctrl+Alt+A/Z/X 已启用，Ctrl+Alt+S/C 被其他程序占用"));
     QVERIFY(run.fake.hotKeys->registered.isEmpty());
 
@@ -162,7 +167,7 @@ void TestHotKeyPolicy::keysHeldElsewhereAreSaid() {
     run.fake.hotKeys->refusedKeys = {Qt::Key_C};
     run.form2->show();
     QCOMPARE(run.fake.hotKeys->keys(), (QSet<int>{Qt::Key_A, Qt::Key_S}));
-    QCOMPARE(OrderControls(w.Panel2).Label11->text(),
+    QCOMPARE(OrderControls(uniqueChild<OrderPanel>(&w, "Panel2")).Label11->text(),
              QStringLiteral("提示：热键 Ctrl+Alt+A/S/Z/X 已启用，Ctrl+Alt+C 被其他程序占用"));
 
     // Nothing free at all.
@@ -170,7 +175,7 @@ void TestHotKeyPolicy::keysHeldElsewhereAreSaid() {
     FakePlatform none = makeFakePlatform();
     none.hotKeys->registerSucceeds = false;
     Run second(other, none);
-    QCOMPARE(OrderControls(second.form1->Panel2).Label11->text(),
+    QCOMPARE(OrderControls(uniqueChild<OrderPanel>(second.form1, "Panel2")).Label11->text(),
              QStringLiteral("提示：热键 Ctrl+Alt+A/S/Z/X/C 被其他程序占用，热键未启用"));
 }
 

@@ -68,19 +68,21 @@ void TestHotKeysX11::capitalsTypeByDefault() {
     TForm1 &w = *x.run.form1;
     w.show();
     w.enterWorkingView();
-    w.Panel1->show();
+    uniqueChild<ProductPanel>(&w, "Panel1")->show();
     x.run.form2->show();
     x.run.fake.clipboard->textValue = kClipboard;
-    QVERIFY(x.focus(namedChild<QLineEdit>(w.Panel1, "Edit5")));
+    QVERIFY(x.focus(namedChild<QLineEdit>(uniqueChild<ProductPanel>(&w, "Panel1"), "Edit5")));
 
     xdotoolKey({"4", "shift+c", "1", "shift+e", "shift+f", "shift+c", "1", "0", "shift+a", "shift+s",
                 "shift+z", "shift+x"});
-    QTRY_COMPARE(namedChild<QLineEdit>(w.Panel1, "Edit5")->text(), QStringLiteral("4C1EFC10ASZX"));
+    QTRY_COMPARE(namedChild<QLineEdit>(uniqueChild<ProductPanel>(&w, "Panel1"), "Edit5")->text(),
+                 QStringLiteral("4C1EFC10ASZX"));
     QVERIFY(!x.run.form6->isVisible());
 
     xdotoolKey({"ctrl+alt+z"});
-    QTRY_COMPARE(namedChild<QLineEdit>(w.Panel1, "Edit3")->text(), kClipboard);
-    QCOMPARE(namedChild<QLineEdit>(w.Panel1, "Edit5")->text(), QStringLiteral("4C1EFC10ASZX"));
+    QTRY_COMPARE(namedChild<QLineEdit>(uniqueChild<ProductPanel>(&w, "Panel1"), "Edit3")->text(), kClipboard);
+    QCOMPARE(namedChild<QLineEdit>(uniqueChild<ProductPanel>(&w, "Panel1"), "Edit5")->text(),
+             QStringLiteral("4C1EFC10ASZX"));
 }
 
 // With Shift set, a key is held only while its window is shown; the floating reference's key always,
@@ -97,18 +99,18 @@ void TestHotKeysX11::shiftKeysFollowTheirWindows() {
     QVERIFY(freeForOthers(XK_a, kShift) && freeForOthers(XK_s, kShift));
     QVERIFY(!freeForOthers(XK_c, kShift));
 
-    QVERIFY(x.focus(w.Edit1));
+    QVERIFY(x.focus(uniqueChild<QLineEdit>(&w, "Edit1")));
     xdotoolKey({"shift+h", "shift+s", "shift+l", "shift+y", "shift+q", "shift+z", "shift+a", "shift+c"});
-    QTRY_COMPARE(w.Edit1->text(), QStringLiteral("HSLYQZAC"));
+    QTRY_COMPARE(uniqueChild<QLineEdit>(&w, "Edit1")->text(), QStringLiteral("HSLYQZAC"));
     QVERIFY(!x.run.form6->isVisible());
 
     // The product panel takes Z and X while it is shown; away from text fields they act.
-    w.Panel1->show();
+    uniqueChild<ProductPanel>(&w, "Panel1")->show();
     QVERIFY(!freeForOthers(XK_z, kShift) && !freeForOthers(XK_x, kShift));
-    QVERIFY(x.focus(w.Button1));
+    QVERIFY(x.focus(uniqueChild<QPushButton>(&w, "Button1")));
     xdotoolKey({"shift+z"});
-    QTRY_COMPARE(namedChild<QLineEdit>(w.Panel1, "Edit3")->text(), kClipboard);
-    w.Panel1->hide();
+    QTRY_COMPARE(namedChild<QLineEdit>(uniqueChild<ProductPanel>(&w, "Panel1"), "Edit3")->text(), kClipboard);
+    uniqueChild<ProductPanel>(&w, "Panel1")->hide();
     QVERIFY(freeForOthers(XK_z, kShift) && freeForOthers(XK_x, kShift));
 
     // The page editor takes A and S while it is shown.

@@ -200,33 +200,41 @@ void TestMainWindow::startupValuesFromWorkspace() {
              (QStringList{QStringLiteral("http://img/"), QStringLiteral("0"), QStringLiteral("0")}));
     QCOMPARE(ws.read(QStringLiteral("default/img.txt")), QByteArray("http://img/\r\n0\r\n0\r\n"));
     QCOMPARE(w.shopModel()->calc(), QStringList{QStringLiteral("*1.5")});
-    QCOMPARE(items(namedChild<QComboBox>(w.Panel1, "ComboBox4")),
+    QCOMPARE(items(namedChild<QComboBox>(uniqueChild<ProductPanel>(&w, "Panel1"), "ComboBox4")),
              (QStringList{QStringLiteral("包邮"), QStringLiteral("红"), QStringLiteral("A-B")}));
-    QCOMPARE(namedChild<QComboBox>(w.Panel1, "ComboBox4")->currentIndex(), 0);
-    QCOMPARE(items(OrderControls(w.Panel2).ComboBox2),
+    QCOMPARE(namedChild<QComboBox>(uniqueChild<ProductPanel>(&w, "Panel1"), "ComboBox4")->currentIndex(), 0);
+    QCOMPARE(items(OrderControls(uniqueChild<OrderPanel>(&w, "Panel2")).ComboBox2),
              (QStringList{QStringLiteral("EMS"), QStringLiteral("SF")}));
-    QCOMPARE(items(OrderControls(w.Panel2).ComboBox1), QStringList{QStringLiteral("r1")});
-    QCOMPARE(items(OrderControls(w.Panel2).ComboBox8),
+    QCOMPARE(items(OrderControls(uniqueChild<OrderPanel>(&w, "Panel2")).ComboBox1),
+             QStringList{QStringLiteral("r1")});
+    QCOMPARE(items(OrderControls(uniqueChild<OrderPanel>(&w, "Panel2")).ComboBox8),
              (QStringList{QStringLiteral("h1"), QStringLiteral("h2")}));
-    QCOMPARE(OrderControls(w.Panel2).ComboBox8->currentIndex(), 0);
+    QCOMPARE(OrderControls(uniqueChild<OrderPanel>(&w, "Panel2")).ComboBox8->currentIndex(), 0);
 
-    QCOMPARE(namedChild<QComboBox>(w.Panel10, "ComboBox10")->currentIndex(), 3);
-    QCOMPARE(namedChild<StringGrid>(w.Panel10, "StringGrid4")->caption(0),
+    QCOMPARE(
+        namedChild<QComboBox>(uniqueChild<SellerCirclePanel>(&w, "Panel10"), "ComboBox10")->currentIndex(),
+        3);
+    QCOMPARE(namedChild<StringGrid>(uniqueChild<SellerCirclePanel>(&w, "Panel10"), "StringGrid4")->caption(0),
              QStringLiteral("当前关注：美容护理（按空格键修改）"));
-    QCOMPARE(namedChild<QLineEdit>(w.Panel12, "titleEdit")->text(), QStringLiteral("T"));
-    QCOMPARE(namedChild<QComboBox>(w.Panel12, "categoryBox")->currentIndex(), 5);
-    QVERIFY(namedChild<QCheckBox>(w.Panel12, "autoPublishBox")->isChecked());
-    QCOMPARE(namedChild<QLineEdit>(w.Panel12, "priceEdit")->text(), QStringLiteral("9"));
+    QCOMPARE(namedChild<QLineEdit>(uniqueChild<PublishPanel>(&w, "Panel12"), "titleEdit")->text(),
+             QStringLiteral("T"));
+    QCOMPARE(namedChild<QComboBox>(uniqueChild<PublishPanel>(&w, "Panel12"), "categoryBox")->currentIndex(),
+             5);
+    QVERIFY(namedChild<QCheckBox>(uniqueChild<PublishPanel>(&w, "Panel12"), "autoPublishBox")->isChecked());
+    QCOMPARE(namedChild<QLineEdit>(uniqueChild<PublishPanel>(&w, "Panel12"), "priceEdit")->text(),
+             QStringLiteral("9"));
 
     QCOMPARE(w.shopModel()->pending().size(), 2);
-    QCOMPARE(ui::tag(OrderControls(w.Panel2).Shape1), 2);
-    QCOMPARE(OrderControls(w.Panel2).Shape2->width(), 0);
+    QCOMPARE(ui::tag(OrderControls(uniqueChild<OrderPanel>(&w, "Panel2")).Shape1), 2);
+    QCOMPARE(OrderControls(uniqueChild<OrderPanel>(&w, "Panel2")).Shape2->width(), 0);
     // Until the first sync the status line tells which hot keys are in force.
-    QCOMPARE(OrderControls(w.Panel2).Label11->text(), QStringLiteral("提示：热键 Ctrl+Alt+A/S/Z/X/C 已启用"));
+    QCOMPARE(OrderControls(uniqueChild<OrderPanel>(&w, "Panel2")).Label11->text(),
+             QStringLiteral("提示：热键 Ctrl+Alt+A/S/Z/X/C 已启用"));
 
     QCOMPARE(w.shopModel()->documentIndex().size(), 2);
     QVERIFY(!w.shopModel()->localDbDamaged());
-    const QStringList history = items(namedChild<QComboBox>(w.Panel6, "ComboBox6"));
+    const QStringList history =
+        items(namedChild<QComboBox>(uniqueChild<DocumentPanel>(&w, "Panel6"), "ComboBox6"));
     QCOMPARE(history.size(), 3);
     QCOMPARE(history[0], QStringLiteral("历史单据"));
     QVERIFY2(history[1].contains(QStringLiteral("销售单 总价：20 newer...")), qPrintable(history[1]));
@@ -275,32 +283,34 @@ void TestMainWindow::loginView() {
     QCOMPARE(w.minimumSize(), w.maximumSize()); // single border: not sizeable
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
-    QCOMPARE(w.Panel3->geometry(), QRect(0, 0, 400, 300));
-    QCOMPARE(w.Panel3->palette().color(QPalette::Window), QColor(0xE0, 0xEB, 0xF4));
-    QCOMPARE(LoginControls(w.Panel3).Button13->text(), QStringLiteral("登 录"));
-    QCOMPARE(LoginControls(w.Panel3).Edit20->echoMode(), QLineEdit::Password);
-    QCOMPARE(LoginControls(w.Panel3).Shape6->width(), 0);
-    QCOMPARE(LoginControls(w.Panel3).Shape5->width(), 138);
+    QCOMPARE(uniqueChild<LoginPanel>(&w, "Panel3")->geometry(), QRect(0, 0, 400, 300));
+    QCOMPARE(uniqueChild<LoginPanel>(&w, "Panel3")->palette().color(QPalette::Window),
+             QColor(0xE0, 0xEB, 0xF4));
+    QCOMPARE(LoginControls(uniqueChild<LoginPanel>(&w, "Panel3")).Button13->text(), QStringLiteral("登 录"));
+    QCOMPARE(LoginControls(uniqueChild<LoginPanel>(&w, "Panel3")).Edit20->echoMode(), QLineEdit::Password);
+    QCOMPARE(LoginControls(uniqueChild<LoginPanel>(&w, "Panel3")).Shape6->width(), 0);
+    QCOMPARE(LoginControls(uniqueChild<LoginPanel>(&w, "Panel3")).Shape5->width(), 138);
 
     // Enter in a login field presses the login button.
-    QSignalSpy pressed(LoginControls(w.Panel3).Button13, &QPushButton::clicked);
-    QTest::keyClick(LoginControls(w.Panel3).Edit9, Qt::Key_Return);
+    QSignalSpy pressed(LoginControls(uniqueChild<LoginPanel>(&w, "Panel3")).Button13, &QPushButton::clicked);
+    QTest::keyClick(LoginControls(uniqueChild<LoginPanel>(&w, "Panel3")).Edit9, Qt::Key_Return);
     QCOMPARE(pressed.count(), 1);
 
     // Grids, lists and the hot keys are ready behind the login panel.
-    QCOMPARE(captions(w.StringGrid1),
+    QCOMPARE(captions(uniqueChild<StringGrid>(&w, "StringGrid1")),
              (QStringList{QStringLiteral("货号"), QStringLiteral("商品名称"), QStringLiteral("价格"),
                           QStringLiteral("网址"), QStringLiteral("库存"), QStringLiteral("备注"),
                           QStringLiteral("序号")}));
-    QCOMPARE(captions(w.StringGrid2), (QStringList{QStringLiteral("订单编号"), QStringLiteral("买    家"),
-                                                   QStringLiteral("日期备注")}));
-    QCOMPARE(captions(namedChild<StringGrid>(w.Panel6, "StringGrid3")),
+    QCOMPARE(
+        captions(uniqueChild<StringGrid>(&w, "StringGrid2")),
+        (QStringList{QStringLiteral("订单编号"), QStringLiteral("买    家"), QStringLiteral("日期备注")}));
+    QCOMPARE(captions(namedChild<StringGrid>(uniqueChild<DocumentPanel>(&w, "Panel6"), "StringGrid3")),
              (QStringList{QStringLiteral("货号"), QStringLiteral("商品名称"), QStringLiteral("价格"),
                           QStringLiteral("前库存"), QStringLiteral("操作数量"), QStringLiteral("现库存")}));
-    QCOMPARE(captions(namedChild<StringGrid>(w.Panel10, "StringGrid4")),
+    QCOMPARE(captions(namedChild<StringGrid>(uniqueChild<SellerCirclePanel>(&w, "Panel10"), "StringGrid4")),
              (QStringList{QStringLiteral("当前关注：所有类目（按空格键修改）"), QStringLiteral("价格")}));
-    QCOMPARE(w.ListBox1->item(0)->text(), QStringLiteral("0|未分类商品"));
-    QCOMPARE(items(namedChild<QComboBox>(w.Panel1, "ComboBox3")),
+    QCOMPARE(uniqueChild<QListWidget>(&w, "ListBox1")->item(0)->text(), QStringLiteral("0|未分类商品"));
+    QCOMPARE(items(namedChild<QComboBox>(uniqueChild<ProductPanel>(&w, "Panel1"), "ComboBox3")),
              QStringList{QStringLiteral("0|未分类商品")});
     // Only the floating reference's key: the page editor and the product panel are hidden.
     QCOMPARE(run.fake.hotKeys->keys(), QSet<int>{Qt::Key_C});
@@ -322,13 +332,15 @@ void TestMainWindow::workingView() {
     QVERIFY(w.windowState() & Qt::WindowMaximized);
     QVERIFY(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     QCOMPARE(w.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    QVERIFY(w.Panel10->isVisibleTo(&w));
-    QVERIFY(!w.Panel6->isVisibleTo(&w));
+    QVERIFY(uniqueChild<SellerCirclePanel>(&w, "Panel10")->isVisibleTo(&w));
+    QVERIFY(!uniqueChild<DocumentPanel>(&w, "Panel6")->isVisibleTo(&w));
     // "库 存 管 理" and the document area's "关 闭" swap the two areas.
-    w.Button31->click();
-    QVERIFY(w.Panel6->isVisibleTo(&w) && !w.Panel10->isVisibleTo(&w));
-    namedChild<QPushButton>(w.Panel6, "Button38")->click();
-    QVERIFY(!w.Panel6->isVisibleTo(&w) && w.Panel10->isVisibleTo(&w));
+    uniqueChild<QPushButton>(&w, "Button31")->click();
+    QVERIFY(uniqueChild<DocumentPanel>(&w, "Panel6")->isVisibleTo(&w) &&
+            !uniqueChild<SellerCirclePanel>(&w, "Panel10")->isVisibleTo(&w));
+    namedChild<QPushButton>(uniqueChild<DocumentPanel>(&w, "Panel6"), "Button38")->click();
+    QVERIFY(!uniqueChild<DocumentPanel>(&w, "Panel6")->isVisibleTo(&w) &&
+            uniqueChild<SellerCirclePanel>(&w, "Panel10")->isVisibleTo(&w));
 }
 
 void TestMainWindow::closeFromLoginViewAsksNothing() {
@@ -387,14 +399,14 @@ void TestMainWindow::nameAndAddressHotKeys() {
     TForm1 &w = *run.form1;
     w.show();
     w.enterWorkingView();
-    namedChild<QLineEdit>(w.Panel1, "Edit3")->setText(QStringLiteral("old"));
-    namedChild<QLineEdit>(w.Panel1, "Edit5")->setText(QStringLiteral("old"));
-    w.Panel1->setVisible(panelShown);
+    namedChild<QLineEdit>(uniqueChild<ProductPanel>(&w, "Panel1"), "Edit3")->setText(QStringLiteral("old"));
+    namedChild<QLineEdit>(uniqueChild<ProductPanel>(&w, "Panel1"), "Edit5")->setText(QStringLiteral("old"));
+    uniqueChild<ProductPanel>(&w, "Panel1")->setVisible(panelShown);
     run.fake.clipboard->textValue = clipboard;
     // A hidden panel's keys are not held at all.
     QCOMPARE(run.fake.hotKeys->fireKey(key), panelShown);
-    QCOMPARE(namedChild<QLineEdit>(w.Panel1, "Edit3")->text(), name);
-    QCOMPARE(namedChild<QLineEdit>(w.Panel1, "Edit5")->text(), address);
+    QCOMPARE(namedChild<QLineEdit>(uniqueChild<ProductPanel>(&w, "Panel1"), "Edit3")->text(), name);
+    QCOMPARE(namedChild<QLineEdit>(uniqueChild<ProductPanel>(&w, "Panel1"), "Edit5")->text(), address);
 }
 
 void TestMainWindow::editorHotKeys_data() {
@@ -466,7 +478,9 @@ void TestMainWindow::withoutX11() {
     Run run(ws, fake);
     QCOMPARE(run.form1->startupError(), QString());
     QVERIFY(run.fake.hotKeys->registered.isEmpty());
-    QVERIFY(OrderControls(run.form1->Panel2).Label11->text().contains(QStringLiteral("热键")));
+    QVERIFY(OrderControls(uniqueChild<OrderPanel>(run.form1, "Panel2"))
+                .Label11->text()
+                .contains(QStringLiteral("热键")));
 }
 
 // The program builds the working view only after the login view's first paint; the window it ends up
@@ -496,7 +510,9 @@ void TestMainWindow::loginViewFirstEndsAsTheWholeWindow() {
     // The create phase has run: files, lists and hot keys; the working view's controls and the document
     // history wait for the login view to be painted.
     QVERIFY(!w.workingPartsBuilt());
-    QVERIFY(!w.ListBox1 && !w.Panel1 && !w.Panel2 && !w.StringGrid1);
+    // Nothing of the working view exists yet.
+    QVERIFY(!w.findChild<QListWidget *>("ListBox1") && !w.findChild<ProductPanel *>("Panel1") &&
+            !w.findChild<OrderPanel *>("Panel2") && !w.findChild<StringGrid *>("StringGrid1"));
     QCOMPARE(w.startValues().programVersion, 105);
     QCOMPARE(w.shopModel()->documentIndex().size(), 0);
     QCOMPARE(firstWs.read(QStringLiteral("default/img.txt")), QByteArray("http://img/\r\n0\r\n0\r\n"));
@@ -510,15 +526,17 @@ void TestMainWindow::loginViewFirstEndsAsTheWholeWindow() {
     QCOMPARE(first.fake.browsers->created.size(), 2);
     QCOMPARE(describe(&w), wholeLogin);
     // The login panel still lies over everything.
-    QCOMPARE(w.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).last(), static_cast<QWidget *>(w.Panel3));
+    QCOMPARE(w.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).last(),
+             static_cast<QWidget *>(uniqueChild<LoginPanel>(&w, "Panel3")));
 
     // And it behaves as one: the working view, its layout and its buttons.
     w.enterWorkingView();
     w.setWindowState(Qt::WindowNoState);
     w.resize(1280, 720);
     QCOMPARE(describe(&w), wholeWorking);
-    w.Button31->click();
-    QVERIFY(w.Panel6->isVisibleTo(&w) && !w.Panel10->isVisibleTo(&w));
+    uniqueChild<QPushButton>(&w, "Button31")->click();
+    QVERIFY(uniqueChild<DocumentPanel>(&w, "Panel6")->isVisibleTo(&w) &&
+            !uniqueChild<SellerCirclePanel>(&w, "Panel10")->isVisibleTo(&w));
 }
 
 // A click on the login view before the working view exists needs nothing of it; the login then shows
@@ -529,18 +547,20 @@ void TestMainWindow::loginViewFirstAnswersAnEarlyClick() {
     TForm1 &w = *run.form1;
     w.show();
     QVERIFY(!w.workingPartsBuilt());
-    LoginControls(w.Panel3).CheckBox2->click();
+    LoginControls(uniqueChild<LoginPanel>(&w, "Panel3")).CheckBox2->click();
     QVERIFY(!w.workingPartsBuilt());
     w.shopModel()->addCategory(QStringLiteral("3|文具"));
-    LoginControls(w.Panel3).Button13->click(); // local mode goes straight to the working view
+    LoginControls(uniqueChild<LoginPanel>(&w, "Panel3"))
+        .Button13->click(); // local mode goes straight to the working view
     QVERIFY(w.workingPartsBuilt());
-    QCOMPARE(w.ListBox1->count(), 2);
-    QCOMPARE(namedChild<QComboBox>(w.Panel1, "ComboBox3")->itemText(1), QStringLiteral("3|文具"));
+    QCOMPARE(uniqueChild<QListWidget>(&w, "ListBox1")->count(), 2);
+    QCOMPARE(namedChild<QComboBox>(uniqueChild<ProductPanel>(&w, "Panel1"), "ComboBox3")->itemText(1),
+             QStringLiteral("3|文具"));
     QVERIFY(!w.loginViewShowing());
-    QCOMPARE(w.ListBox1->item(0)->text(), QStringLiteral("0|未分类商品"));
-    QVERIFY(w.StringGrid1->isVisibleTo(&w));
-    QVERIFY(w.Panel2->isVisibleTo(&w));
-    QVERIFY(!w.Panel1->isVisibleTo(&w));
+    QCOMPARE(uniqueChild<QListWidget>(&w, "ListBox1")->item(0)->text(), QStringLiteral("0|未分类商品"));
+    QVERIFY(uniqueChild<StringGrid>(&w, "StringGrid1")->isVisibleTo(&w));
+    QVERIFY(uniqueChild<OrderPanel>(&w, "Panel2")->isVisibleTo(&w));
+    QVERIFY(!uniqueChild<ProductPanel>(&w, "Panel1")->isVisibleTo(&w));
 }
 
 void TestMainWindow::nameColumnKeptInNarrowWindows_data() {
@@ -560,12 +580,14 @@ void TestMainWindow::nameColumnKeptInNarrowWindows() {
     w.enterWorkingView();
     w.setWindowState(Qt::WindowNoState);
     w.resize(client);
-    QVERIFY(w.StringGrid1->colWidth(1) >= 120);
+    QVERIFY(uniqueChild<StringGrid>(&w, "StringGrid1")->colWidth(1) >= 120);
     for (int c : {3, 5})
-        QVERIFY(w.StringGrid1->colWidth(c) >= w.StringGrid1->captionWidth(c));
+        QVERIFY(uniqueChild<StringGrid>(&w, "StringGrid1")->colWidth(c) >=
+                uniqueChild<StringGrid>(&w, "StringGrid1")->captionWidth(c));
     // Wider again, the columns come back to their design widths.
     w.resize(1280, 720);
-    QVERIFY(w.StringGrid1->colWidth(3) >= 100 && w.StringGrid1->colWidth(5) >= 60);
+    QVERIFY(uniqueChild<StringGrid>(&w, "StringGrid1")->colWidth(3) >= 100 &&
+            uniqueChild<StringGrid>(&w, "StringGrid1")->colWidth(5) >= 60);
 }
 
 void TestMainWindow::placementRemembered() {
@@ -608,8 +630,10 @@ void TestMainWindow::layout() {
     w.resize(client);
     QCOMPARE(w.size(), client);
 
-    const QPushButton *left[] = {w.upgradeButton, w.editManageButton, w.Button20,
-                                 w.Button31,      w.Button3,          w.quickBrowseButton};
+    const QPushButton *left[] = {
+        uniqueChild<QPushButton>(&w, "upgradeButton"), uniqueChild<QPushButton>(&w, "editManageButton"),
+        uniqueChild<QPushButton>(&w, "Button20"),      uniqueChild<QPushButton>(&w, "Button31"),
+        uniqueChild<QPushButton>(&w, "Button3"),       uniqueChild<QPushButton>(&w, "quickBrowseButton")};
     const QString captions[] = {QStringLiteral("软 件 升 级"), QStringLiteral("编 辑 管 理"),
                                 QStringLiteral("商 家 目 录"), QStringLiteral("库 存 管 理"),
                                 QStringLiteral("添 加 商 品"), QStringLiteral("快 捷 浏 览")};
@@ -617,40 +641,52 @@ void TestMainWindow::layout() {
         QCOMPARE(left[i]->text(), captions[i]);
         QCOMPARE(left[i]->y(), ch - 31 * (i + 1));
     }
-    QCOMPARE(w.ListBox1->height(), ch - 247);
+    QCOMPARE(uniqueChild<QListWidget>(&w, "ListBox1")->height(), ch - 247);
     const int gridW = cw - 635;
-    QCOMPARE(w.StringGrid1->size(), QSize(gridW, ch - 335));
+    QCOMPARE(uniqueChild<StringGrid>(&w, "StringGrid1")->size(), QSize(gridW, ch - 335));
     // The columns fill the grid as the design widths do; none is narrower than designed, and each
     // caption and a whole item number fit in the font in use.
     const int designed[] = {68, 0, 56, 100, 44, 60, 36};
     int total = 0;
     for (int c = 0; c < 7; ++c) {
-        const int width = w.StringGrid1->colWidth(c);
+        const int width = uniqueChild<StringGrid>(&w, "StringGrid1")->colWidth(c);
         QVERIFY(width >= designed[c]);
         if (c != 1)
-            QVERIFY2(width > w.StringGrid1->horizontalHeader()->fontMetrics().horizontalAdvance(
-                                 w.StringGrid1->caption(c)),
-                     qPrintable(w.StringGrid1->caption(c)));
+            QVERIFY2(width > uniqueChild<StringGrid>(&w, "StringGrid1")
+                                 ->horizontalHeader()
+                                 ->fontMetrics()
+                                 .horizontalAdvance(uniqueChild<StringGrid>(&w, "StringGrid1")->caption(c)),
+                     qPrintable(uniqueChild<StringGrid>(&w, "StringGrid1")->caption(c)));
         total += width;
     }
     QCOMPARE(total, 364 + cw - 1005);
-    QVERIFY(w.StringGrid1->colWidth(0) >
-            w.StringGrid1->fontMetrics().horizontalAdvance(QStringLiteral("4C1EFC10")));
-    QCOMPARE(w.Panel2->x(), cw - 445);
-    QCOMPARE(w.StringGrid2->x(), w.Panel2->x());
-    QCOMPARE(w.StringGrid2->height(), ch - 381);
+    QVERIFY(uniqueChild<StringGrid>(&w, "StringGrid1")->colWidth(0) >
+            uniqueChild<StringGrid>(&w, "StringGrid1")
+                ->fontMetrics()
+                .horizontalAdvance(QStringLiteral("4C1EFC10")));
+    QCOMPARE(uniqueChild<OrderPanel>(&w, "Panel2")->x(), cw - 445);
+    QCOMPARE(uniqueChild<StringGrid>(&w, "StringGrid2")->x(), uniqueChild<OrderPanel>(&w, "Panel2")->x());
+    QCOMPARE(uniqueChild<StringGrid>(&w, "StringGrid2")->height(), ch - 381);
 
-    const QRect doc(w.StringGrid1->x(), ch - 331, gridW - 1, 325);
-    QCOMPARE(w.Panel6->geometry(), doc);
-    QCOMPARE(w.Panel10->geometry(), doc);
-    QCOMPARE(namedChild<StringGrid>(w.Panel10, "StringGrid4")->width(), doc.width() - 313);
-    QCOMPARE(namedChild<StringGrid>(w.Panel10, "StringGrid4")->colWidth(0), doc.width() - 313 - 49);
-    QCOMPARE(namedChild<QPushButton>(w.Panel10, "Button46")->x(),
-             doc.width() - namedChild<QPushButton>(w.Panel10, "Button46")->width() - 2);
-    QCOMPARE(namedChild<QPushButton>(w.Panel10, "Button45")->x(),
-             doc.width() - 2 * namedChild<QPushButton>(w.Panel10, "Button46")->width() - 5);
+    const QRect doc(uniqueChild<StringGrid>(&w, "StringGrid1")->x(), ch - 331, gridW - 1, 325);
+    QCOMPARE(uniqueChild<DocumentPanel>(&w, "Panel6")->geometry(), doc);
+    QCOMPARE(uniqueChild<SellerCirclePanel>(&w, "Panel10")->geometry(), doc);
+    QCOMPARE(namedChild<StringGrid>(uniqueChild<SellerCirclePanel>(&w, "Panel10"), "StringGrid4")->width(),
+             doc.width() - 313);
+    QCOMPARE(
+        namedChild<StringGrid>(uniqueChild<SellerCirclePanel>(&w, "Panel10"), "StringGrid4")->colWidth(0),
+        doc.width() - 313 - 49);
+    QCOMPARE(namedChild<QPushButton>(uniqueChild<SellerCirclePanel>(&w, "Panel10"), "Button46")->x(),
+             doc.width() -
+                 namedChild<QPushButton>(uniqueChild<SellerCirclePanel>(&w, "Panel10"), "Button46")->width() -
+                 2);
+    QCOMPARE(
+        namedChild<QPushButton>(uniqueChild<SellerCirclePanel>(&w, "Panel10"), "Button45")->x(),
+        doc.width() -
+            2 * namedChild<QPushButton>(uniqueChild<SellerCirclePanel>(&w, "Panel10"), "Button46")->width() -
+            5);
 
-    const DocumentPanel &p = *w.Panel6;
+    const DocumentPanel &p = *uniqueChild<DocumentPanel>(&w, "Panel6");
     QCOMPARE(namedChild<QFrame>(&p, "Panel7")->y(), 325 - 35);
     QCOMPARE(namedChild<QFrame>(&p, "Panel7")->width(), doc.width());
     QCOMPARE(namedChild<StringGrid>(&p, "StringGrid3")->width(), gridW);

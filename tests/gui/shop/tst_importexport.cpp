@@ -31,12 +31,13 @@ struct Run : ProgramRun {
     explicit Run(TestWorkspace &ws) : ProgramRun(ws) {
         enterLocalSession();
         form1->shopModel()->addCategory(kEntry);
-        form1->Panel3->hide();
+        uniqueChild<LoginPanel>(form1, "Panel3")->hide();
     }
     // Opens the import dialog on a file of the workspace.
     ImportDialog *openImport(const QString &file) {
         fake.dialogs->paths.enqueue(file);
-        QTest::mouseClick(namedChild<QPushButton>(form1->Panel1, "importButton"), Qt::LeftButton);
+        QTest::mouseClick(namedChild<QPushButton>(uniqueChild<ProductPanel>(form1, "Panel1"), "importButton"),
+                          Qt::LeftButton);
         return form1->findChild<ImportDialog *>();
     }
 };
@@ -141,7 +142,8 @@ void TestImportExport::exportedCatalogueReadsBackAsUpdates() {
     shop->setPending({});
 
     run.fake.dialogs->paths.enqueue(ws.file("temp/out.csv"));
-    QTest::mouseClick(namedChild<QPushButton>(run.w().Panel1, "exportButton"), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(uniqueChild<ProductPanel>(&run.w(), "Panel1"), "exportButton"),
+                      Qt::LeftButton);
     const QByteArray bytes = ws.read("temp/out.csv");
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QString text = QString::fromUtf8(bytes.mid(3));

@@ -54,11 +54,11 @@ struct Run : ProgramRun {
                          "]0/供货商}正常");
         form1->shopModel()->setProducts(products);
         form1->resize(1280, 800);
-        form1->Panel3->hide();
+        uniqueChild<LoginPanel>(form1, "Panel3")->hide();
         form1->show();
     }
-    OrderControls p2() { return OrderControls(form1->Panel2); }
-    DocumentPanel &p6() { return *form1->Panel6; }
+    OrderControls p2() { return OrderControls(uniqueChild<OrderPanel>(form1, "Panel2")); }
+    DocumentPanel &p6() { return *uniqueChild<DocumentPanel>(form1, "Panel6"); }
     FakeDialogs &dialogs() { return *fake.dialogs; }
 };
 
@@ -172,8 +172,9 @@ void TestOrderWindows::createLookUpChangeDelete() {
     QCOMPARE(fileLines(ws, "up.upd"), QStringList{"3" + orderKey(number) + record});
     QCOMPARE(p.Edit12->text(), QString("0"));
     QVERIFY(p.Button2->isEnabled());
-    QCOMPARE(rowCells(*run.w().StringGrid2, 0), (QStringList{number, "买家甲", number.left(8) + ":"}));
-    QCOMPARE(run.w().StringGrid2->text(1, 1), QString("1"));
+    QCOMPARE(rowCells(*uniqueChild<StringGrid>(&run.w(), "StringGrid2"), 0),
+             (QStringList{number, "买家甲", number.left(8) + ":"}));
+    QCOMPARE(uniqueChild<StringGrid>(&run.w(), "StringGrid2")->text(1, 1), QString("1"));
 
     // Look it up by its first 8 characters, drop a line with Ctrl+double-click and submit again.
     p.Edit12->setText(number.left(8));
@@ -197,8 +198,8 @@ void TestOrderWindows::createLookUpChangeDelete() {
              QStringList{"3" + orderKey(number) + run.w().shopModel()->orders().first()});
 
     // Open it from the grid and delete it: the never-uploaded add leaves nothing pending.
-    QTest::mouseClick(run.w().StringGrid2->viewport(), Qt::LeftButton, {},
-                      run.w().StringGrid2->cellArea(0, 0).center());
+    QTest::mouseClick(uniqueChild<StringGrid>(&run.w(), "StringGrid2")->viewport(), Qt::LeftButton, {},
+                      uniqueChild<StringGrid>(&run.w(), "StringGrid2")->cellArea(0, 0).center());
     QCOMPARE(p.Edit12->text(), number.left(8));
     QVERIFY(p.Button15->isEnabled());
     run.dialogs().answers.enqueue(false);
@@ -211,8 +212,8 @@ void TestOrderWindows::createLookUpChangeDelete() {
     QCOMPARE(run.dialogs().lastText(), QString("删除成功！"));
     QVERIFY(run.w().shopModel()->orders().isEmpty());
     QVERIFY(fileLines(ws, "up.upd").isEmpty());
-    QCOMPARE(run.w().StringGrid2->rows(), 1);
-    QCOMPARE(run.w().StringGrid2->text(0, 1), QString("0"));
+    QCOMPARE(uniqueChild<StringGrid>(&run.w(), "StringGrid2")->rows(), 1);
+    QCOMPARE(uniqueChild<StringGrid>(&run.w(), "StringGrid2")->text(0, 1), QString("0"));
 }
 
 void TestOrderWindows::fieldsAndKeyFilters() {
@@ -271,8 +272,8 @@ void TestOrderWindows::fieldsAndKeyFilters() {
     const QRect first = p.ListBox2->visualItemRect(p.ListBox2->item(0));
     p.ListBox2->setCurrentRow(0);
     doubleClick(p.ListBox2->viewport(), {}, first.center());
-    QCOMPARE(run.w().Edit1->text(), pen());
-    QCOMPARE(run.w().StringGrid1->text(0, 0), pen());
+    QCOMPARE(uniqueChild<QLineEdit>(&run.w(), "Edit1")->text(), pen());
+    QCOMPARE(uniqueChild<StringGrid>(&run.w(), "StringGrid1")->text(0, 0), pen());
 }
 
 void TestOrderWindows::totalFollowsLinesAndFreight() {
@@ -350,7 +351,7 @@ void TestOrderWindows::resetQuestionAndProgramKeys() {
     TestWorkspace ws;
     Run run(ws);
     OrderControls p = run.p2();
-    QWidget *anywhere = run.w().StringGrid1;
+    QWidget *anywhere = uniqueChild<StringGrid>(&run.w(), "StringGrid1");
 
     // Ctrl+digits collect a quantity anywhere; adding a line empties the collection.
     p.Button2->click();
@@ -422,7 +423,7 @@ void TestOrderWindows::saleBelowZeroAsksFirst() {
     TestWorkspace ws;
     Run run(ws);
     DocumentPanel &d = run.p6();
-    run.w().Button31->click();
+    uniqueChild<QPushButton>(&run.w(), "Button31")->click();
     namedChild<QPushButton>(&d, "Button34")->click();
     QTest::keyClicks(namedChild<QLineEdit>(&d, "Edit32"), pen());
     QTest::keyClick(namedChild<QLineEdit>(&d, "Edit32"), Qt::Key_Return);
@@ -454,7 +455,7 @@ void TestOrderWindows::purchaseSaleReversal() {
     TestWorkspace ws;
     Run run(ws);
     DocumentPanel &d = run.p6();
-    run.w().Button31->click();
+    uniqueChild<QPushButton>(&run.w(), "Button31")->click();
     QVERIFY(d.isVisible());
 
     // Purchase: 5 pens.
@@ -503,9 +504,9 @@ void TestOrderWindows::purchaseSaleReversal() {
     QVERIFY(namedChild<QComboBox>(&d, "ComboBox6")->currentText().contains(" guest 进货单 总价：25 "));
 
     // The product grid shows the new stock at its next search.
-    run.w().Edit1->setText(pen());
-    run.w().Button1->click();
-    QCOMPARE(run.w().StringGrid1->text(0, 4), QString("5"));
+    uniqueChild<QLineEdit>(&run.w(), "Edit1")->setText(pen());
+    uniqueChild<QPushButton>(&run.w(), "Button1")->click();
+    QCOMPARE(uniqueChild<StringGrid>(&run.w(), "StringGrid1")->text(0, 4), QString("5"));
 
     // Sale: the new stock 3 gives the quantity 2.
     nextSecond();
@@ -580,7 +581,7 @@ void TestOrderWindows::reversalOffersTheCounterDocument() {
     TestWorkspace ws;
     Run run(ws);
     DocumentPanel &d = run.p6();
-    run.w().Button31->click();
+    uniqueChild<QPushButton>(&run.w(), "Button31")->click();
     namedChild<QPushButton>(&d, "Button33")->click();
     QTest::keyClicks(namedChild<QLineEdit>(&d, "Edit32"), pen());
     QTest::keyClick(namedChild<QLineEdit>(&d, "Edit32"), Qt::Key_Return);
@@ -615,7 +616,7 @@ void TestOrderWindows::ordersIntoSaleDocument() {
     run.w().shopModel()->setStock(fileLines(ws, "stock.data"));
     OrderControls p = run.p2();
     DocumentPanel &d = run.p6();
-    run.w().Button31->click();
+    uniqueChild<QPushButton>(&run.w(), "Button31")->click();
 
     auto openOrder = [&](const QString &freight, int quantity) {
         p.panel->Button14Click(false);
@@ -657,7 +658,7 @@ void TestOrderWindows::exportImportAndDamage() {
     TestWorkspace ws;
     Run run(ws);
     DocumentPanel &d = run.p6();
-    run.w().Button31->click();
+    uniqueChild<QPushButton>(&run.w(), "Button31")->click();
     namedChild<QPushButton>(&d, "Button33")->click();
     for (const QString &item : {pen(), book(), pen()}) {
         namedChild<QLineEdit>(&d, "Edit32")->setText(item);

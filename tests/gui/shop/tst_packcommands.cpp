@@ -17,6 +17,7 @@
 #include "shop/ui/shopcontext.h"
 #include "shop/ui/tidypanel.h"
 #include "support/fakeplatform.h"
+#include "support/namedchild.h"
 #include "support/ordercontrols.h"
 #include "support/programrun.h"
 #include "support/workspace.h"
@@ -38,11 +39,11 @@ struct Run : ProgramRun {
         enterLocalSession();
         form1->shopModel()->setProducts({"0|AAAAAAAA}钢笔}5/12.5}}0/供货商}正常"});
         form1->resize(1280, 800);
-        form1->Panel3->hide();
+        uniqueChild<LoginPanel>(form1, "Panel3")->hide();
         form1->show();
     }
-    OrderControls p2() { return OrderControls(form1->Panel2); }
-    PackCommands &pack() { return *form1->Panel2->findChild<PackCommands *>(); }
+    OrderControls p2() { return OrderControls(uniqueChild<OrderPanel>(form1, "Panel2")); }
+    PackCommands &pack() { return *uniqueChild<OrderPanel>(form1, "Panel2")->findChild<PackCommands *>(); }
 };
 } // namespace
 
@@ -119,7 +120,7 @@ void TestPackCommands::organiseListsAndDeletesOrphans() {
     Run run(ws);
     run.form1->shopModel()->setStock({"000000000000000000", "AAAAAAAA5", "EEEEEEEE2"});
     run.p2().Button19->click();
-    TidyPanel &p = *run.form1->Panel5;
+    TidyPanel &p = *uniqueChild<TidyPanel>(run.form1, "Panel5");
     QVERIFY(p.isVisible());
     QVERIFY(ws.read("bf/p1.bf").startsWith("0|AAAAAAAA}"));
     QVERIFY(ws.exists("bf/p2.bf") && ws.exists("bf/p3.bf"));

@@ -37,11 +37,11 @@ struct Run : ProgramRun {
         form1->shopModel()->addCategory("1|食品"); // the shop's own; "0|未分类商品" is built in
         fake.printers->printerNames = {"PDF", "Front"};
         form1->resize(1280, 800);
-        form1->Panel3->hide();
+        uniqueChild<LoginPanel>(form1, "Panel3")->hide();
         form1->show();
     }
-    OrderControls p2() { return OrderControls(form1->Panel2); }
-    PrintSettingsPanel &p11() { return *form1->Panel11; }
+    OrderControls p2() { return OrderControls(uniqueChild<OrderPanel>(form1, "Panel2")); }
+    PrintSettingsPanel &p11() { return *uniqueChild<PrintSettingsPanel>(form1, "Panel11"); }
 };
 
 QStringList fileLines(const TestWorkspace &ws, const QString &name) {
@@ -145,13 +145,13 @@ void TestPrintCommands::receiptOfTypedOrder() {
 void TestPrintCommands::settingsPairsAreExclusive() {
     TestWorkspace ws;
     Run run(ws);
-    namedChild<QPushButton>(run.form1->Panel6, "Button37")->click();
+    namedChild<QPushButton>(uniqueChild<DocumentPanel>(run.form1, "Panel6"), "Button37")->click();
     PrintSettingsPanel &p = run.p11();
     QVERIFY(p.isVisible());
     QCOMPARE(p.ComboBox12->count(), 3);
     QCOMPARE(p.ComboBox13->count(), 3);
     // Opening again adds nothing.
-    namedChild<QPushButton>(run.form1->Panel6, "Button37")->click();
+    namedChild<QPushButton>(uniqueChild<DocumentPanel>(run.form1, "Panel6"), "Button37")->click();
     QCOMPARE(p.ComboBox12->count(), 3);
     const std::pair<QCheckBox *, QCheckBox *> pairs[] = {
         {p.CheckBox6, p.CheckBox7}, {p.CheckBox8, p.CheckBox9}, {p.CheckBox10, p.CheckBox11}};
@@ -168,7 +168,7 @@ void TestPrintCommands::stockListJob() {
     TestWorkspace ws;
     ws.write("print", "#!/bin/sh\n");
     Run run(ws);
-    namedChild<QPushButton>(run.form1->Panel6, "Button37")->click();
+    namedChild<QPushButton>(uniqueChild<DocumentPanel>(run.form1, "Panel6"), "Button37")->click();
     PrintSettingsPanel &p = run.p11();
     p.ComboBox12->setCurrentIndex(2);
     p.CheckBox7->click();
@@ -187,7 +187,7 @@ void TestPrintCommands::stockListJob() {
     QVERIFY(p.isHidden());
     QCOMPARE(run.fake.shell->startedNames(), QStringList{"print.exe"});
     // A shop category prints that category's products.
-    namedChild<QPushButton>(run.form1->Panel6, "Button37")->click();
+    namedChild<QPushButton>(uniqueChild<DocumentPanel>(run.form1, "Panel6"), "Button37")->click();
     p.ComboBox13->setCurrentIndex(2);
     p.Button49->click();
     lines = fileLines(ws, "print.txt");
@@ -200,7 +200,7 @@ void TestPrintCommands::noPrinterPrintsToPdf() {
     ws.write("print", "#!/bin/sh\n");
     Run run(ws);
     run.fake.printers->printerNames.clear();
-    namedChild<QPushButton>(run.form1->Panel6, "Button37")->click();
+    namedChild<QPushButton>(uniqueChild<DocumentPanel>(run.form1, "Panel6"), "Button37")->click();
     PrintSettingsPanel &p = run.p11();
     QVERIFY(p.ComboBox12->itemText(0).startsWith("未安装打印机"));
     QCOMPARE(p.ComboBox12->count(), 2);
@@ -240,7 +240,7 @@ void TestPrintCommands::sheetRefusals() {
     if (program)
         ws.write("print", "#!/bin/sh\n");
     Run run(ws);
-    namedChild<QPushButton>(run.form1->Panel6, "Button37")->click();
+    namedChild<QPushButton>(uniqueChild<DocumentPanel>(run.form1, "Panel6"), "Button37")->click();
     PrintSettingsPanel &p = run.p11();
     p.ComboBox12->setCurrentIndex(printer);
     if (stock) {

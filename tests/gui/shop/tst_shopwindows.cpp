@@ -44,15 +44,15 @@ struct Run : ProgramRun {
     explicit Run(TestWorkspace &ws) : ProgramRun(ws) {
         enterLocalSession();
         for (const QString &entry : {QStringLiteral("3|文具"), QStringLiteral("12|数码")}) {
-            form1->ListBox1->addItem(entry);
-            namedChild<QComboBox>(form1->Panel1, "ComboBox3")->addItem(entry);
+            uniqueChild<QListWidget>(form1, "ListBox1")->addItem(entry);
+            namedChild<QComboBox>(uniqueChild<ProductPanel>(form1, "Panel1"), "ComboBox3")->addItem(entry);
         }
         form1->resize(1280, 800);
-        form1->Panel3->hide();
+        uniqueChild<LoginPanel>(form1, "Panel3")->hide();
     }
-    ProductPanel &p1() { return *form1->Panel1; }
-    SupplierPanel &p4() { return *form1->Panel4; }
-    StringGrid &grid() { return *form1->StringGrid1; }
+    ProductPanel &p1() { return *uniqueChild<ProductPanel>(form1, "Panel1"); }
+    SupplierPanel &p4() { return *uniqueChild<SupplierPanel>(form1, "Panel4"); }
+    StringGrid &grid() { return *uniqueChild<StringGrid>(form1, "StringGrid1"); }
 };
 
 QStringList upd(const TestWorkspace &ws) {
@@ -130,8 +130,8 @@ void TestShopWindows::addFindModifyDeleteProduct() {
     Run run(ws);
     ProductPanel &p = run.p1();
 
-    run.w().ListBox1->setCurrentRow(1); // 3|文具
-    run.w().Button3->click();
+    uniqueChild<QListWidget>(&run.w(), "ListBox1")->setCurrentRow(1); // 3|文具
+    uniqueChild<QPushButton>(&run.w(), "Button3")->click();
     QVERIFY(!p.isHidden());
     QCOMPARE(namedChild<QComboBox>(&p, "ComboBox3")->currentText(), QString("3|文具"));
     typeProduct(p, QStringLiteral("笔记本"), "12", "18.5");
@@ -155,8 +155,8 @@ void TestShopWindows::addFindModifyDeleteProduct() {
 
     // Found by pinyin initials, by item number and by text.
     for (const QString &query : {QStringLiteral("bjb"), item.toLower(), QStringLiteral("老王")}) {
-        run.w().Edit1->setText(query);
-        run.w().Button1->click();
+        uniqueChild<QLineEdit>(&run.w(), "Edit1")->setText(query);
+        uniqueChild<QPushButton>(&run.w(), "Button1")->click();
         QCOMPARE(run.grid().rows(), 2);
         QCOMPARE(rowCells(run.grid(), 0),
                  (QStringList{item, "笔记本", "18.5", "http://shop.example/3", "0", "正常", "1"}));
@@ -202,7 +202,7 @@ void TestShopWindows::productPanelFields() {
     run.w().setWindowState(Qt::WindowNoState);
     run.w().resize(1280, 800);
     ProductPanel &p = run.p1();
-    run.w().Button3->click();
+    uniqueChild<QPushButton>(&run.w(), "Button3")->click();
     namedChild<QLineEdit>(&p, "Edit3")->insert(QStringLiteral("ab"));
     QCOMPARE(namedChild<QLabel>(&p, "Label5")->text(), QString("名称(02)："));
     namedChild<QLineEdit>(&p, "Edit3")->insert(QStringLiteral("中文字"));
@@ -235,18 +235,19 @@ void TestShopWindows::productPanelFields() {
     QVERIFY(upd(ws).isEmpty()); // Enter while adding does not modify
     // 100 pixels above the middle, centred as far as the order form beside it allows.
     QCOMPARE(p.y(), (run.w().height() - p.height()) / 2 - 100);
-    QVERIFY(p.geometry().right() < run.w().Panel2->x());
+    QVERIFY(p.geometry().right() < uniqueChild<OrderPanel>(&run.w(), "Panel2")->x());
     QVERIFY(p.x() <= (run.w().width() - p.width()) / 2);
     run.w().resize(1920, 1000);
     namedChild<QPushButton>(&p, "Button6")->click();
-    run.w().Button3->click();
+    uniqueChild<QPushButton>(&run.w(), "Button3")->click();
     QCOMPARE(p.pos(), QPoint((run.w().width() - p.width()) / 2, (run.w().height() - p.height()) / 2 - 100));
 
     // A category entry with "+" takes no new products.
     namedChild<QPushButton>(&p, "Button6")->click();
-    run.w().ListBox1->addItem(QStringLiteral("5+|组合"));
-    run.w().ListBox1->setCurrentRow(run.w().ListBox1->count() - 1);
-    run.w().Button3->click();
+    uniqueChild<QListWidget>(&run.w(), "ListBox1")->addItem(QStringLiteral("5+|组合"));
+    uniqueChild<QListWidget>(&run.w(), "ListBox1")
+        ->setCurrentRow(uniqueChild<QListWidget>(&run.w(), "ListBox1")->count() - 1);
+    uniqueChild<QPushButton>(&run.w(), "Button3")->click();
     QVERIFY(p.isHidden());
 }
 
@@ -254,7 +255,7 @@ void TestShopWindows::pastedLineBreaksBecomeSpaces() {
     TestWorkspace ws;
     Run run(ws);
     ProductPanel &p = run.p1();
-    run.w().Button3->click();
+    uniqueChild<QPushButton>(&run.w(), "Button3")->click();
     typeProduct(p, QStringLiteral("围巾"), "8", "20");
     QLineEdit *remark = namedChild<QComboBox>(&p, "ComboBox4")->lineEdit();
     remark->clear();
@@ -274,7 +275,7 @@ void TestShopWindows::pastedLineBreaksBecomeSpaces() {
 void TestShopWindows::badPriceNamedOnAdd() {
     TestWorkspace ws;
     Run run(ws);
-    run.w().Button3->click();
+    uniqueChild<QPushButton>(&run.w(), "Button3")->click();
     typeProduct(run.p1(), QStringLiteral("围巾"), "8", "20");
     namedChild<QLineEdit>(&run.p1(), "Edit6")->setText(QStringLiteral("1.2.3"));
     QVERIFY(ui::numberFieldFlagged(namedChild<QLineEdit>(&run.p1(), "Edit6")));
@@ -289,7 +290,7 @@ void TestShopWindows::badPriceNamedOnAdd() {
 void TestShopWindows::overlongTextNamedOnAdd() {
     TestWorkspace ws;
     Run run(ws);
-    run.w().Button3->click();
+    uniqueChild<QPushButton>(&run.w(), "Button3")->click();
     ProductPanel &p = run.p1();
     typeProduct(p, QStringLiteral("围巾"), "8", "20");
     const QString address = namedChild<QLineEdit>(&p, "Edit5")->text();
@@ -325,12 +326,12 @@ void TestShopWindows::missingProductRightNamed() {
     run.w().shopModel()->session().rights[0] = 1;
     const QString noRight =
         QStringLiteral("无权限！当前帐号没有商品权限，不能添加或修改商品、订单和供货商，请与店主联系。");
-    run.w().Button3->click();
+    uniqueChild<QPushButton>(&run.w(), "Button3")->click();
     typeProduct(run.p1(), QStringLiteral("围巾"), "8", "20");
     namedChild<QPushButton>(&run.p1(), "Button5")->click();
     QCOMPARE(run.fake.dialogs->lastText(), noRight);
     namedChild<QPushButton>(&run.p1(), "Button6")->click();
-    run.w().Button20->click();
+    uniqueChild<QPushButton>(&run.w(), "Button20")->click();
     namedChild<QLineEdit>(&run.p4(), "Edit7")->insert(QStringLiteral("甲商行"));
     namedChild<QLineEdit>(&run.p4(), "Edit22")->insert(QStringLiteral("王"));
     run.fake.dialogs->clear();
@@ -345,7 +346,7 @@ void TestShopWindows::freshPanelChoosesFirstSupplier() {
     TestWorkspace ws;
     Run run(ws);
     ProductPanel &p = run.p1();
-    run.w().Button3->click();
+    uniqueChild<QPushButton>(&run.w(), "Button3")->click();
     QVERIFY(namedChild<QComboBox>(&p, "ComboBox5")->count() > 0);
     QCOMPARE(namedChild<QComboBox>(&p, "ComboBox5")->currentText(),
              namedChild<QComboBox>(&p, "ComboBox5")->itemText(0));
@@ -408,7 +409,7 @@ void TestShopWindows::refusalsAndReservedCharacters() {
     QFETCH(QString, message);
     TestWorkspace ws;
     Run run(ws);
-    run.w().Button3->click();
+    uniqueChild<QPushButton>(&run.w(), "Button3")->click();
     typeProduct(run.p1(), name, "1", "2");
     if (!control.isEmpty())
         run.w().findChild<QLineEdit *>(control)->setText(text);
@@ -422,7 +423,7 @@ void TestShopWindows::supplierDirectory() {
     TestWorkspace ws;
     Run run(ws);
     SupplierPanel &p = run.p4();
-    run.w().Button20->click();
+    uniqueChild<QPushButton>(&run.w(), "Button20")->click();
     QVERIFY(!p.isHidden());
     QCOMPARE(namedChild<QPushButton>(&p, "Button21")->text(), QString("增 加"));
     namedChild<QLineEdit>(&p, "Edit7")->insert(QStringLiteral("甲商行"));
@@ -457,8 +458,8 @@ void TestShopWindows::supplierDirectory() {
     QCOMPARE(upd(ws), QStringList{"6" + id + record});
 
     // The product panel offers it for categories 3 and 12, after the shop name.
-    run.w().ListBox1->setCurrentRow(1);
-    run.w().Button3->click();
+    uniqueChild<QListWidget>(&run.w(), "ListBox1")->setCurrentRow(1);
+    uniqueChild<QPushButton>(&run.w(), "Button3")->click();
     QStringList choices;
     for (int i = 0; i < namedChild<QComboBox>(&run.p1(), "ComboBox5")->count(); ++i)
         choices << namedChild<QComboBox>(&run.p1(), "ComboBox5")->itemText(i);
@@ -468,7 +469,7 @@ void TestShopWindows::supplierDirectory() {
     namedChild<QPushButton>(&run.p1(), "Button6")->click();
 
     // Modify: the entry loads, the caption changes, the pending add stays an add.
-    run.w().Button20->click();
+    uniqueChild<QPushButton>(&run.w(), "Button20")->click();
     namedChild<QListWidget>(&p, "ListBox3")->setCurrentRow(1);
     QCOMPARE(namedChild<QPushButton>(&p, "Button21")->text(), QString("修 改"));
     QCOMPARE(namedChild<QLineEdit>(&p, "Edit7")->text(), QString("甲商行"));
@@ -477,7 +478,7 @@ void TestShopWindows::supplierDirectory() {
     QCOMPARE(upd(ws), QStringList{"6" + id + id + "}0}甲商行}07}3 12}}王}备注"});
 
     // Delete asks, then the pending add goes and nothing is left to send.
-    run.w().Button20->click();
+    uniqueChild<QPushButton>(&run.w(), "Button20")->click();
     namedChild<QListWidget>(&p, "ListBox3")->setCurrentRow(1);
     run.fake.dialogs->answers.enqueue(true);
     namedChild<QPushButton>(&p, "Button23")->click();
@@ -500,16 +501,17 @@ void TestShopWindows::gridListingsAndMarks() {
                                       "12|AAAA0003}丙}1/4}w}0/s}正常", "7|AAAA0004}丁}1/5}w}0/s}正常"});
     StringGrid &g = run.grid();
 
-    dblClickCategory(run.w().ListBox1, 1); // 3|文具
+    dblClickCategory(uniqueChild<QListWidget>(&run.w(), "ListBox1"), 1); // 3|文具
     QCOMPARE(g.rows(), 3);
     QCOMPARE(rowCells(g, 1), (QStringList{"AAAA0002", "乙", "3", "w", "5", "缺货", "2"}));
     QCOMPARE(g.text(2, 1), QString("2"));
-    dblClickCategory(run.w().ListBox1, 0); // unknown category 7 shows under the first entry
+    dblClickCategory(uniqueChild<QListWidget>(&run.w(), "ListBox1"),
+                     0); // unknown category 7 shows under the first entry
     QCOMPARE(g.text(0, 0), QString("AAAA0004"));
     QCOMPARE(g.text(1, 1), QString("1"));
 
     // Colours: selected row yellow, remark colour from f_1.txt.
-    dblClickCategory(run.w().ListBox1, 1);
+    dblClickCategory(uniqueChild<QListWidget>(&run.w(), "ListBox1"), 1);
     ProductGrid &pg = *run.w().productGrid();
     g.setCurrent(0, 1);
     QCOMPARE(pg.cellColour(0, 1), QColor(Qt::yellow));
@@ -523,7 +525,7 @@ void TestShopWindows::gridListingsAndMarks() {
     products.append("3|AAAA0005}戊}1/6}w}0/s}正常");
     products.insert(2, "3|AAAA0003}丙}1/4}w}0/s}正常");
     run.w().shopModel()->setProducts(products);
-    dblClickCategory(run.w().ListBox1, 1); // rows: 0001, 0002, 0003, 0005
+    dblClickCategory(uniqueChild<QListWidget>(&run.w(), "ListBox1"), 1); // rows: 0001, 0002, 0003, 0005
     clickCell(g, 0, 6);
     QCOMPARE(g.text(0, 6), QString("1√"));
     clickCell(g, 3, 6, Qt::ControlModifier);
@@ -541,7 +543,7 @@ void TestShopWindows::gridKeysAndClicks() {
     run.w().shopModel()->setProducts(
         {"3|AAAA0001}甲}1/2}http://a.example/1}0/s}↑热卖", "3|AAAA0002}乙}1/3}w}0/s}正常"});
     StringGrid &g = run.grid();
-    QLineEdit *search = run.w().Edit1;
+    QLineEdit *search = uniqueChild<QLineEdit>(&run.w(), "Edit1");
 
     QTest::keyClick(search, Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(search->text(), QString("↑"));
@@ -549,7 +551,7 @@ void TestShopWindows::gridKeysAndClicks() {
     QCOMPARE(g.rows(), 2);
     QCOMPARE(g.text(0, 0), QString("AAAA0001"));
     search->clear();
-    run.w().Button1->click();
+    uniqueChild<QPushButton>(&run.w(), "Button1")->click();
     QCOMPARE(rowCells(g, 0), (QStringList{"", "0", "", "", "", "", ""}));
 
     // Typing in the grid types into the search field; Enter searches.
@@ -579,8 +581,8 @@ void TestShopWindows::gridKeysAndClicks() {
     QCOMPARE(run.form2->itemNumber(), QString("AAAA0002"));
     QVERIFY(!run.form2->isHidden());
     dblClickCell(g, 0, 2, Qt::ControlModifier);
-    QCOMPARE(OrderControls(run.w().Panel2).Edit8->text(), QString("AAAA0001"));
-    QCOMPARE(OrderControls(run.w().Panel2).Edit30->text(), QString("2"));
+    QCOMPARE(OrderControls(uniqueChild<OrderPanel>(&run.w(), "Panel2")).Edit8->text(), QString("AAAA0001"));
+    QCOMPARE(OrderControls(uniqueChild<OrderPanel>(&run.w(), "Panel2")).Edit30->text(), QString("2"));
     QVERIFY(run.p1().isHidden());
 }
 
@@ -594,7 +596,7 @@ void TestShopWindows::packedListTakeOver() {
     StringGrid &g = run.grid();
     ProductGrid &pg = *run.w().productGrid();
 
-    dblClickCategory(run.w().ListBox1, 0, Qt::ControlModifier);
+    dblClickCategory(uniqueChild<QListWidget>(&run.w(), "ListBox1"), 0, Qt::ControlModifier);
     QVERIFY(pg.listView());
     QCOMPARE(g.rows(), 3);
     QCOMPARE(rowCells(g, 1), (QStringList{"BBBB0002", "新品", "9", "http://b", "0", "缺货", "2"}));
@@ -617,7 +619,7 @@ void TestShopWindows::packedListTakeOver() {
     QCOMPARE(run.w().shopModel()->products().at(1), QString("0|BBBB0002}新品}5/9}http://b}0/张}缺货"));
 
     // The category listing turns the list view off.
-    dblClickCategory(run.w().ListBox1, 0);
+    dblClickCategory(uniqueChild<QListWidget>(&run.w(), "ListBox1"), 0);
     QVERIFY(!pg.listView());
 }
 
@@ -627,7 +629,7 @@ void TestShopWindows::rowOpensItsOwnProduct() {
     Run run(ws);
     run.w().shopModel()->setProducts({"3|CCCC0003}丙}1/4}w}0/s}正常", "3|DDDD0004}丁}1/5}w}0/s}正常"});
     StringGrid &g = run.grid();
-    dblClickCategory(run.w().ListBox1, 1);
+    dblClickCategory(uniqueChild<QListWidget>(&run.w(), "ListBox1"), 1);
     QCOMPARE(g.text(1, 0), QString("DDDD0004"));
     QStringList products = run.w().shopModel()->products();
     products.prepend("3|AAAA0001}甲}1/2}w}0/s}正常");
@@ -654,7 +656,7 @@ void TestShopWindows::headerStaysOnScroll() {
     run.w().resize(1280, 800);
     QVERIFY(QTest::qWaitForWindowExposed(&run.w()));
     StringGrid &g = run.grid();
-    dblClickCategory(run.w().ListBox1, 1);
+    dblClickCategory(uniqueChild<QListWidget>(&run.w(), "ListBox1"), 1);
     QCOMPARE(g.rows(), 501);
     g.scrollToBottom();
     QTRY_VERIFY(g.verticalScrollBar()->value() > 0);

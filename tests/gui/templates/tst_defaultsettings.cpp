@@ -135,7 +135,7 @@ private slots:
         p.Button3->click();
         QCOMPARE(ws.read(QStringLiteral("default/calc.txt")), QByteArray("+10\r\n*1.5\r\n/4\r\n"));
 
-        ProductPanel &product = *run.form1->Panel1;
+        ProductPanel &product = *uniqueChild<ProductPanel>(run.form1, "Panel1");
         QTest::keyClicks(namedChild<QLineEdit>(&product, "Edit4"), QStringLiteral("100"));
         QCOMPARE(namedChild<QLineEdit>(&product, "Edit6")->text(), QStringLiteral("41"));
 
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(p.Edit1->text(), QStringLiteral("以100为基数，按下列规则运算结果为：无效"));
         p.Button3->click();
         QCOMPARE(ws.read(QStringLiteral("default/calc.txt")), QByteArray("/0\r\n"));
-        ProductPanel &product = *run.form1->Panel1;
+        ProductPanel &product = *uniqueChild<ProductPanel>(run.form1, "Panel1");
         namedChild<QLineEdit>(&product, "Edit6")->setText(QStringLiteral("9"));
         QTest::keyClicks(namedChild<QLineEdit>(&product, "Edit4"), QStringLiteral("100"));
         QVERIFY(namedChild<QLineEdit>(&product, "Edit6")->text().isEmpty()); // no stale figure
@@ -217,12 +217,12 @@ private slots:
                 out << box->itemText(i);
             return out;
         };
-        OrderControls order(again.form1->Panel2);
+        OrderControls order(uniqueChild<OrderPanel>(again.form1, "Panel2"));
         QCOMPARE(items(order.ComboBox2), (QStringList{"项1", "", "末"}));
         QCOMPARE(items(order.ComboBox1), (QStringList{"项2", "", "末"}));
         QCOMPARE(items(order.ComboBox8), (QStringList{"项3", "", "末"}));
-        QVERIFY(
-            items(namedChild<QComboBox>(again.form1->Panel1, "ComboBox4")).contains(QStringLiteral("项0")));
+        QVERIFY(items(namedChild<QComboBox>(uniqueChild<ProductPanel>(again.form1, "Panel1"), "ComboBox4"))
+                    .contains(QStringLiteral("项0")));
         // Reopening shows the stored list.
         again.openSetting(3);
         QCOMPARE(again.p().Memo1->toPlainText(), QStringLiteral("项1\n\n末"));

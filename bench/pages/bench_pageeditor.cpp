@@ -67,11 +67,12 @@ void BM_OpenProductAndPreview(benchmark::State &state) {
     editor.openProduct(kHandover);
     editor.resize(1600, 900);
     editor.show();
-    editor.Button8->click(); // loads the engine once, outside the timing
+    QPushButton *preview = editor.findChild<QPushButton *>(QStringLiteral("Button8"));
+    preview->click(); // loads the engine once, outside the timing
     waitForLoad(editor.WebBrowser1);
     for (auto _ : state) {
         editor.openProduct(kHandover);
-        editor.Button8->click();
+        preview->click();
         waitForLoad(editor.WebBrowser1);
     }
 }

@@ -154,7 +154,8 @@ bool previewWritten(TForm2 &editor) {
     QTimer timeout;
     timeout.setSingleShot(true);
     QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    editor.Button8->click();
+    QPushButton *preview = editor.findChild<QPushButton *>(QStringLiteral("Button8"));
+    preview->click();
     if (!editor.WebBrowser1 || !editor.WebBrowser1->hasEngine())
         return false;
     QObject::connect(editor.WebBrowser1, &platform::BrowserView::loadFinished, &loop, &QEventLoop::quit);

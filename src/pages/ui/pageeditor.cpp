@@ -45,8 +45,8 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(platf
         *listButtons[i] =
             ui::button(this, QString::fromLatin1(listNames[i]), QString::fromUtf8(listCaptions[i]),
                        QRect(8 + (i % 2) * 102, 326 + (i / 2) * 30, 98, 28));
-    imageWork = new ImageWorkPanel(this, m_platform);
-    imageWork->setGeometry(212, 8, 264, 314);
+    imageWorkPanel = new ImageWorkPanel(this, m_platform);
+    imageWorkPanel->setGeometry(212, 8, 264, 314);
     Panel4 = new AddressPanel(this);
 
     ListBox2 = ui::listBox(this, QStringLiteral("ListBox2"), QRect(8, 389, 200, 300));
@@ -72,12 +72,12 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(platf
     hidePickers();
 
     connect(ListBox2, &QListWidget::itemDoubleClicked, this, &TForm2::ListBox2DblClick);
-    connect(Button1, &QPushButton::clicked, imageWork, &ImageWorkPanel::paste);
-    connect(Button3, &QPushButton::clicked, imageWork, &ImageWorkPanel::capture);
+    connect(Button1, &QPushButton::clicked, imageWorkPanel, &ImageWorkPanel::paste);
+    connect(Button3, &QPushButton::clicked, imageWorkPanel, &ImageWorkPanel::capture);
     connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
     connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const QString file = PageData::entryFileName(item->text());
-        imageWork->readimg(PageData(m_folder).productFolder(itemNumber()) + file);
+        imageWorkPanel->readimg(PageData(m_folder).productFolder(itemNumber()) + file);
         // Ctrl+click while an image item is open also assigns the image to it.
         if ((QGuiApplication::keyboardModifiers() & Qt::ControlModifier) && !Edit6->isHidden())
             for (int i = 1; i < ComboBox7->count(); ++i)
@@ -87,8 +87,8 @@ TForm2::TForm2(platform::Platform platform) : QWidget(nullptr), m_platform(platf
                     break;
                 }
     });
-    connect(imageWork, &ImageWorkPanel::saved, this, &TForm2::refreshImages);
-    connect(imageWork, &ImageWorkPanel::cropPageRequested, this,
+    connect(imageWorkPanel, &ImageWorkPanel::saved, this, &TForm2::refreshImages);
+    connect(imageWorkPanel, &ImageWorkPanel::cropPageRequested, this,
             [this](const QString &html, const QString &base) {
                 ensureBrowser();
                 if (WebBrowser1)
@@ -142,7 +142,7 @@ void TForm2::setWorkspace(const QString &programFolder, const ProductLookup *pro
     ListBox2->addItems(PageDocument::templateNames(m_folder));
     csvPanel->setGroups(PageDocument::csvGroups(m_folder));
     m_commonImages = PageDocument::commonImages(m_folder);
-    imageWork->setWorkspace(m_folder);
+    imageWorkPanel->setWorkspace(m_folder);
 }
 
 // Images with a published address are drawn red (while the page has lines).
@@ -282,8 +282,8 @@ void TForm2::loadProduct() {
             m_platform.dialogs->error(this, QStringLiteral("商品资料目录无法打开：") + error);
     }
     m_doc.open(m_product.pageLines);
-    imageWork->clear();
-    imageWork->setProduct(PageData(m_folder).productFolder(itemNumber()), itemNumber());
+    imageWorkPanel->clear();
+    imageWorkPanel->setProduct(PageData(m_folder).productFolder(itemNumber()), itemNumber());
     Panel4->hide();
     refreshImages();
     {
@@ -492,7 +492,7 @@ void TForm2::onNavigation(const QUrl &url, bool &cancel) {
     else if (n.kind == gallery::Navigation::PickImage && !n.image.isEmpty())
         commitImage(u'@' + n.image);
     else if (n.kind == gallery::Navigation::Crop) {
-        imageWork->crop(QRect(n.crop.at(0), n.crop.at(1), n.crop.at(2), n.crop.at(3)));
+        imageWorkPanel->crop(QRect(n.crop.at(0), n.crop.at(1), n.crop.at(2), n.crop.at(3)));
         if (WebBrowser1)
             WebBrowser1->navigate(QStringLiteral("about:blank"));
     }

@@ -65,6 +65,14 @@ public:
     // "截 屏", as the hot key asks for it.
     void captureScreen();
 
+    platform::BrowserView *WebBrowser1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     QPushButton *Button3;  // screen capture
     QPushButton *Button1;  // "粘 贴"
     QPushButton *Button4;  // "载 入"
@@ -74,7 +82,7 @@ public:
     QPushButton *Button6;  // "打开目录"
     QPushButton *Button20; // "全部导出"
     AddressPanel *Panel4;  // the image address dialog
-    ImageWorkPanel *imageWork;
+    ImageWorkPanel *imageWorkPanel;
     QListWidget *ListBox2;
     QComboBox *ComboBox6;
     QPushButton *Button7, *Button8, *Button19, *Button21, *Button9;
@@ -83,16 +91,9 @@ public:
     QLineEdit *Edit6;      // its filter
     QComboBox *ComboBox10; // filtered picker
     QWidget *browserPanel; // browser panel
-    platform::BrowserView *WebBrowser1 = nullptr;
     TextEditorPanel *textEditorPanel;
     CsvGroupPanel *csvPanel;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void arrange();
     void loadProduct(); // each time the window is shown
     void ensureBrowser();

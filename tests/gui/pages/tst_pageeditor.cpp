@@ -70,16 +70,18 @@ QByteArray gbk(const QStringList &lines) {
 }
 
 void chooseTemplate(TForm2 &e, const QString &name) {
-    const auto found = e.ListBox2->findItems(name, Qt::MatchExactly);
+    const auto found = uniqueChild<QListWidget>(&e, "ListBox2")->findItems(name, Qt::MatchExactly);
     QVERIFY(!found.isEmpty());
-    e.ListBox2->setCurrentItem(found.first());
+    uniqueChild<QListWidget>(&e, "ListBox2")->setCurrentItem(found.first());
     e.ListBox2DblClick();
 }
 
 void commit(TForm2 &e, const QString &text, bool keepBreaks) {
-    namedChild<QCheckBox>(e.textEditorPanel, "keepBreaksBox")->setChecked(keepBreaks);
-    namedChild<QPlainTextEdit>(e.textEditorPanel, "Memo1")->setPlainText(text);
-    namedChild<QPushButton>(e.textEditorPanel, "Button10")->click();
+    namedChild<QCheckBox>(uniqueChild<TextEditorPanel>(&e, "textEditorPanel"), "keepBreaksBox")
+        ->setChecked(keepBreaks);
+    namedChild<QPlainTextEdit>(uniqueChild<TextEditorPanel>(&e, "textEditorPanel"), "Memo1")
+        ->setPlainText(text);
+    namedChild<QPushButton>(uniqueChild<TextEditorPanel>(&e, "textEditorPanel"), "Button10")->click();
 }
 
 } // namespace
@@ -94,32 +96,34 @@ void TestPageEditor::buildAPage() {
     TForm2 &e = run.editor();
     QVERIFY(!e.isHidden());
     QCOMPARE(e.windowTitle(), QString("AAAA0001|5|钢笔"));
-    QCOMPARE(e.ListBox2->item(0)->text(), QString("自由代码"));
-    QCOMPARE(e.StringGrid1->caption(0), QString("项 目"));
+    QCOMPARE(uniqueChild<QListWidget>(&e, "ListBox2")->item(0)->text(), QString("自由代码"));
+    QCOMPARE(uniqueChild<StringGrid>(&e, "StringGrid1")->caption(0), QString("项 目"));
 
     chooseTemplate(e, "衬衫");
-    QCOMPARE(e.ComboBox6->count(), 2);
-    QCOMPARE(e.StringGrid1->text(0, 0), QString("title"));
-    QCOMPARE(e.StringGrid1->text(1, 0), QString("img1"));
+    QCOMPARE(uniqueChild<QComboBox>(&e, "ComboBox6")->count(), 2);
+    QCOMPARE(uniqueChild<StringGrid>(&e, "StringGrid1")->text(0, 0), QString("title"));
+    QCOMPARE(uniqueChild<StringGrid>(&e, "StringGrid1")->text(1, 0), QString("img1"));
 
     // A text item, its lines kept; then the image item through the picker.
-    e.StringGrid1->setCurrent(0, 0);
+    uniqueChild<StringGrid>(&e, "StringGrid1")->setCurrent(0, 0);
     e.StringGrid1DblClick();
-    QVERIFY(!e.ComboBox7->isHidden()); // "title" holds an "i": the image picker is offered too
+    QVERIFY(!uniqueChild<QComboBox>(&e, "ComboBox7")
+                 ->isHidden()); // "title" holds an "i": the image picker is offered too
     commit(e, "第一行\n第二行", true);
     QCOMPARE(e.document().page().at(1), QString("[title]第一行\\n第二行"));
-    QCOMPARE(e.StringGrid1->current().row, 1); // the grid moves on to the next item
+    QCOMPARE(uniqueChild<StringGrid>(&e, "StringGrid1")->current().row,
+             1); // the grid moves on to the next item
     e.StringGrid1DblClick();
-    QVERIFY(!e.ComboBox7->isHidden());
-    QCOMPARE(e.ComboBox7->itemText(0), QString("选择图片/取消"));
-    const int logo = e.ComboBox7->findText("@logo.png");
+    QVERIFY(!uniqueChild<QComboBox>(&e, "ComboBox7")->isHidden());
+    QCOMPARE(uniqueChild<QComboBox>(&e, "ComboBox7")->itemText(0), QString("选择图片/取消"));
+    const int logo = uniqueChild<QComboBox>(&e, "ComboBox7")->findText("@logo.png");
     QVERIFY(logo > 0);
-    e.ComboBox7->setCurrentIndex(logo);
-    emit e.ComboBox7->activated(logo);
+    uniqueChild<QComboBox>(&e, "ComboBox7")->setCurrentIndex(logo);
+    emit uniqueChild<QComboBox>(&e, "ComboBox7")->activated(logo);
 
     // A free-code section after the last one.
     chooseTemplate(e, "自由代码");
-    QVERIFY(!e.textEditorPanel->isHidden());
+    QVERIFY(!uniqueChild<TextEditorPanel>(&e, "textEditorPanel")->isHidden());
     commit(e, "<p>包邮</p>", true);
 
     const QStringList page = e.document().page();
@@ -133,13 +137,13 @@ void TestPageEditor::buildAPage() {
     QCOMPARE(ws.read("data/AAAA0001/0.txt"), gbk(page));
 
     // The remark goes to flag.txt at once.
-    e.Button19->click();
+    uniqueChild<QPushButton>(&e, "Button19")->click();
     commit(e, "样品", false);
     QCOMPARE(ws.read("data/AAAA0001/flag.txt"), gbk({"样品"}));
 
     // Refused input leaves the page as it was.
-    e.ComboBox6->setCurrentIndex(1);
-    e.StringGrid1->setCurrent(0, 0);
+    uniqueChild<QComboBox>(&e, "ComboBox6")->setCurrentIndex(1);
+    uniqueChild<StringGrid>(&e, "StringGrid1")->setCurrent(0, 0);
     e.StringGrid1DblClick();
     commit(e, "a\"\"b", false);
     QCOMPARE(e.document().page(), page);
@@ -152,28 +156,29 @@ void TestPageEditor::csvGroupAndDelete() {
     Run run(ws);
     run.openFromList();
     TForm2 &e = run.editor();
-    QCOMPARE(e.ComboBox6->count(), 3);
+    QCOMPARE(uniqueChild<QComboBox>(&e, "ComboBox6")->count(), 3);
 
-    e.Button21->click();
-    QVERIFY(!e.csvPanel->isHidden());
-    namedChild<QComboBox>(e.csvPanel, "ComboBox8")
-        ->setCurrentIndex(namedChild<QComboBox>(e.csvPanel, "ComboBox8")->findText("服装"));
-    auto *grid = namedChild<StringGrid>(e.csvPanel, "StringGrid2");
+    uniqueChild<QPushButton>(&e, "Button21")->click();
+    QVERIFY(!uniqueChild<CsvGroupPanel>(&e, "csvPanel")->isHidden());
+    namedChild<QComboBox>(uniqueChild<CsvGroupPanel>(&e, "csvPanel"), "ComboBox8")
+        ->setCurrentIndex(
+            namedChild<QComboBox>(uniqueChild<CsvGroupPanel>(&e, "csvPanel"), "ComboBox8")->findText("服装"));
+    auto *grid = namedChild<StringGrid>(uniqueChild<CsvGroupPanel>(&e, "csvPanel"), "StringGrid2");
     QCOMPARE(grid->colCount(), 3);
     QCOMPARE(grid->caption(0), QString("1"));
     QCOMPARE(grid->text(3, 0), QString("yz")); // lines after the fourth join it
     QCOMPARE(grid->rows(), 5);
-    namedChild<QPushButton>(e.csvPanel, "Button17")->click();
-    QVERIFY(e.csvPanel->isHidden());
+    namedChild<QPushButton>(uniqueChild<CsvGroupPanel>(&e, "csvPanel"), "Button17")->click();
+    QVERIFY(uniqueChild<CsvGroupPanel>(&e, "csvPanel")->isHidden());
     QCOMPARE(ws.read("data/AAAA0001/0.txt").left(6), ansi::fromUnicode(QStringLiteral("服装\r\n")));
 
     // Deleting a section changes the page in memory only, after the question.
     const QByteArray saved = ws.read("data/AAAA0001/0.txt");
-    e.ComboBox6->setCurrentIndex(2);
+    uniqueChild<QComboBox>(&e, "ComboBox6")->setCurrentIndex(2);
     run.fake.dialogs->answers.enqueue(true);
-    e.Button7->click();
+    uniqueChild<QPushButton>(&e, "Button7")->click();
     QCOMPARE(run.fake.dialogs->lastText(), QString("确定要删除模板 s-2 吗？"));
-    QCOMPARE(e.ComboBox6->count(), 2);
+    QCOMPARE(uniqueChild<QComboBox>(&e, "ComboBox6")->count(), 2);
     QVERIFY(!e.document().page().contains("{s-2}"));
     QCOMPARE(ws.read("data/AAAA0001/0.txt"), saved);
 }
@@ -193,7 +198,7 @@ void TestPageEditor::previewGalleryAndNavigation() {
     run.openFromList();
     TForm2 &e = run.editor();
 
-    e.Button8->click();
+    uniqueChild<QPushButton>(&e, "Button8")->click();
     const TemplateEngine engine(ws.path(), ImageAddressSettings::load(ws.path()));
     const auto expected = engine.RenderPagePreview(kItem, e.document().page(), {}, RenderMode::Preview);
     QVERIFY(expected && !expected->isEmpty());
@@ -203,8 +208,8 @@ void TestPageEditor::previewGalleryAndNavigation() {
     QCOMPARE(run.fake.shell->openedUrls, QStringList{"http://shop.example/Item?id=5"});
 
     // The gallery of an image item: 101 common images make two pages.
-    e.ComboBox6->setCurrentIndex(1);
-    e.StringGrid1->setCurrent(0, 0);
+    uniqueChild<QComboBox>(&e, "ComboBox6")->setCurrentIndex(1);
+    uniqueChild<StringGrid>(&e, "StringGrid1")->setCurrent(0, 0);
     e.StringGrid1DblClick();
     e.showGallery(1);
     QVERIFY(e.WebBrowser1->writtenHtml().contains("<a href=\"page:1\"><b>[2]</b></a>"));
@@ -247,10 +252,10 @@ void TestPageEditor::picturesIntoTheProductFolder() {
     run.fake.clipboard->imageValue = photo;
     run.openFromList();
     TForm2 &e = run.editor();
-    ImageWorkPanel &w = *e.imageWork;
+    ImageWorkPanel &w = *uniqueChild<ImageWorkPanel>(&e, "imageWorkPanel");
     QCOMPARE(w.ComboBox4->itemText(1), QString("logo.png"));
 
-    e.Button1->click();
+    uniqueChild<QPushButton>(&e, "Button1")->click();
     QCOMPARE(w.Edit1->text(), QString("400"));
     w.CheckBox2->click(); // square, on white
     w.Edit1->setText("100");
@@ -267,8 +272,8 @@ void TestPageEditor::picturesIntoTheProductFolder() {
 
     w.ComboBox5->setCurrentIndex(1); // png
     w.Button5->click();
-    QCOMPARE(e.ListBox1->count(), 1);
-    const QString name = PageData::entryFileName(e.ListBox1->item(0)->text());
+    QCOMPARE(uniqueChild<QListWidget>(&e, "ListBox1")->count(), 1);
+    const QString name = PageData::entryFileName(uniqueChild<QListWidget>(&e, "ListBox1")->item(0)->text());
     QVERIFY(name.startsWith(kItem) && name.endsWith(".png"));
     const QImage saved(ws.file("data/AAAA0001/" + name));
     QCOMPARE(saved.size(), QSize(100, 100));
@@ -321,7 +326,7 @@ void TestPageEditor::picturesIntoTheProductFolder() {
     w.PopupMenu1->actions().first()->trigger();
     const QRect overlayBefore = w.Image3->geometry();
     QVERIFY(!w.Image3->isHidden());
-    e.Button3->click();
+    uniqueChild<QPushButton>(&e, "Button3")->click();
     QCOMPARE(w.area().picture().size(), QSize(1920, 1080));
     QVERIFY(!w.Image3->isHidden());
     QCOMPARE(w.Image3->geometry(), overlayBefore);
@@ -344,35 +349,41 @@ void TestPageEditor::imageListAndAddresses() {
     Run run(ws);
     run.openFromList();
     TForm2 &e = run.editor();
-    QCOMPARE(e.ListBox1->count(), 1);
-    e.ListBox1->setCurrentRow(0);
+    QCOMPARE(uniqueChild<QListWidget>(&e, "ListBox1")->count(), 1);
+    uniqueChild<QListWidget>(&e, "ListBox1")->setCurrentRow(0);
     e.ListBox1DblClick();
-    QVERIFY(!e.Panel4->isHidden());
-    QCOMPARE(namedChild<QLineEdit>(e.Panel4, "Edit5")->text(), QString("a.jpg"));
-    QVERIFY(!namedChild<QCheckBox>(e.Panel4, "CheckBox3")->isChecked());
-    QTest::keyClicks(namedChild<QLineEdit>(e.Panel4, "Edit4"), "http://img.example/a.jpg");
-    namedChild<QPushButton>(e.Panel4, "Button14")->click();
-    QVERIFY(e.Panel4->isHidden());
+    QVERIFY(!uniqueChild<AddressPanel>(&e, "Panel4")->isHidden());
+    QCOMPARE(namedChild<QLineEdit>(uniqueChild<AddressPanel>(&e, "Panel4"), "Edit5")->text(),
+             QString("a.jpg"));
+    QVERIFY(!namedChild<QCheckBox>(uniqueChild<AddressPanel>(&e, "Panel4"), "CheckBox3")->isChecked());
+    QTest::keyClicks(namedChild<QLineEdit>(uniqueChild<AddressPanel>(&e, "Panel4"), "Edit4"),
+                     "http://img.example/a.jpg");
+    namedChild<QPushButton>(uniqueChild<AddressPanel>(&e, "Panel4"), "Button14")->click();
+    QVERIFY(uniqueChild<AddressPanel>(&e, "Panel4")->isHidden());
     QCOMPARE(ws.read("data/AAAA0001/img.txt"), gbk({"a.jpg@http://img.example/a.jpg"}));
     // Ctrl+click on the list while the image item is open assigns the image.
-    e.ComboBox6->setCurrentIndex(1);
-    e.StringGrid1->setCurrent(0, 0);
+    uniqueChild<QComboBox>(&e, "ComboBox6")->setCurrentIndex(1);
+    uniqueChild<StringGrid>(&e, "StringGrid1")->setCurrent(0, 0);
     e.StringGrid1DblClick();
-    QTest::mouseClick(e.ListBox1->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      e.ListBox1->visualItemRect(e.ListBox1->item(0)).center());
+    QTest::mouseClick(uniqueChild<QListWidget>(&e, "ListBox1")->viewport(), Qt::LeftButton,
+                      Qt::ControlModifier,
+                      uniqueChild<QListWidget>(&e, "ListBox1")
+                          ->visualItemRect(uniqueChild<QListWidget>(&e, "ListBox1")->item(0))
+                          .center());
     QCOMPARE(e.document().page().at(2), QString("[img1]i=a.jpg"));
-    QCOMPARE(e.ListBox1->item(0)->background().color(), QColor(Qt::red));
+    QCOMPARE(uniqueChild<QListWidget>(&e, "ListBox1")->item(0)->background().color(), QColor(Qt::red));
 
     // "=" gives the file the reference mark; its address line follows the new name.
-    e.ListBox1->setCurrentRow(0);
-    QTest::keyClick(e.ListBox1, '=');
-    QCOMPARE(PageData::entryFileName(e.ListBox1->item(0)->text()), QString("AAAA0001a.jpg"));
+    uniqueChild<QListWidget>(&e, "ListBox1")->setCurrentRow(0);
+    QTest::keyClick(uniqueChild<QListWidget>(&e, "ListBox1"), '=');
+    QCOMPARE(PageData::entryFileName(uniqueChild<QListWidget>(&e, "ListBox1")->item(0)->text()),
+             QString("AAAA0001a.jpg"));
     QVERIFY(ws.exists("data/AAAA0001/AAAA0001a.jpg"));
 
     run.fake.dialogs->answers.enqueue(true);
-    e.ListBox1->setCurrentRow(0);
-    e.Button13->click();
-    QCOMPARE(e.ListBox1->count(), 0);
+    uniqueChild<QListWidget>(&e, "ListBox1")->setCurrentRow(0);
+    uniqueChild<QPushButton>(&e, "Button13")->click();
+    QCOMPARE(uniqueChild<QListWidget>(&e, "ListBox1")->count(), 0);
     QVERIFY(!ws.exists("data/AAAA0001/AAAA0001a.jpg"));
     QCOMPARE(ws.read("data/AAAA0001/img.txt"), QByteArray());
 }
@@ -396,9 +407,9 @@ void TestPageEditor::layoutFollowsTheWindow() {
     QCOMPARE(e.size(), client);
     const int cw = client.width(), ch = client.height();
     const QRect right(480, 8, cw - 485, ch - 15);
-    QCOMPARE(e.browserPanel->geometry(), right);
-    QCOMPARE(e.textEditorPanel->geometry(), right);
-    TextEditorPanel &t = *e.textEditorPanel;
+    QCOMPARE(uniqueChild<QWidget>(&e, "browserPanel")->geometry(), right);
+    QCOMPARE(uniqueChild<TextEditorPanel>(&e, "textEditorPanel")->geometry(), right);
+    TextEditorPanel &t = *uniqueChild<TextEditorPanel>(&e, "textEditorPanel");
     QCOMPARE(namedChild<QPlainTextEdit>(&t, "Memo1")->geometry(),
              QRect(0, 0, right.width(), right.height() - 50));
     QCOMPARE(namedChild<QCheckBox>(&t, "keepBreaksBox")->pos(), QPoint(10, right.height() - 30));
@@ -407,10 +418,10 @@ void TestPageEditor::layoutFollowsTheWindow() {
     QCOMPARE(namedChild<QPushButton>(&t, "Button11")->pos(),
              QPoint(right.width() - 180, right.height() - 34));
     QCOMPARE(namedChild<QPushButton>(&t, "Button12")->pos(), QPoint(right.width() - 90, right.height() - 34));
-    QCOMPARE(e.StringGrid1->height(), ch - 426);
-    QCOMPARE(e.ListBox2->height(), ch - 397);
-    CsvGroupPanel &csv = *e.csvPanel;
-    QCOMPARE(csv.geometry(), e.StringGrid1->geometry());
+    QCOMPARE(uniqueChild<StringGrid>(&e, "StringGrid1")->height(), ch - 426);
+    QCOMPARE(uniqueChild<QListWidget>(&e, "ListBox2")->height(), ch - 397);
+    CsvGroupPanel &csv = *uniqueChild<CsvGroupPanel>(&e, "csvPanel");
+    QCOMPARE(csv.geometry(), uniqueChild<StringGrid>(&e, "StringGrid1")->geometry());
     QCOMPARE(namedChild<StringGrid>(&csv, "StringGrid2")->height(), csv.height() - 60);
     QCOMPARE(namedChild<QPushButton>(&csv, "Button17")->y(), csv.height() - 30);
     QCOMPARE(namedChild<QPushButton>(&csv, "Button18")->y(), csv.height() - 30);
@@ -420,13 +431,14 @@ void TestPageEditor::layoutFollowsTheWindow() {
     QVERIFY(namedChild<StringGrid>(&csv, "StringGrid2")->geometry().bottom() <
             namedChild<QPushButton>(&csv, "Button17")->y());
     // The address dialog's captions are whole, left of their fields.
-    for (QLineEdit *field :
-         {namedChild<QLineEdit>(e.Panel4, "Edit4"), namedChild<QLineEdit>(e.Panel4, "Edit5")}) {
-        const auto *caption = e.Panel4->findChild<QLabel *>(field->objectName() + "Caption");
+    for (QLineEdit *field : {namedChild<QLineEdit>(uniqueChild<AddressPanel>(&e, "Panel4"), "Edit4"),
+                             namedChild<QLineEdit>(uniqueChild<AddressPanel>(&e, "Panel4"), "Edit5")}) {
+        const auto *caption =
+            uniqueChild<AddressPanel>(&e, "Panel4")->findChild<QLabel *>(field->objectName() + "Caption");
         QVERIFY(caption);
         QVERIFY(caption->x() >= 0);
         QVERIFY(caption->x() + caption->sizeHint().width() <= field->x());
-        QVERIFY(field->geometry().right() < e.Panel4->width());
+        QVERIFY(field->geometry().right() < uniqueChild<AddressPanel>(&e, "Panel4")->width());
     }
 }
 

@@ -425,7 +425,7 @@ void TestMainWindow::editorHotKeys() {
         QVERIFY(ws.write(QStringLiteral("hotkeys.ini"), setting));
     Run run(ws);
     run.form1->show();
-    QSignalSpy capture(run.form2->Button3, &QPushButton::clicked);
+    QSignalSpy capture(uniqueChild<QPushButton>(run.form2, "Button3"), &QPushButton::clicked);
     run.fake.clipboard->textValue = QStringLiteral("kept");
 
     // With the editor hidden, its keys are not held and nothing happens.
@@ -437,7 +437,8 @@ void TestMainWindow::editorHotKeys() {
 
     run.form2->openProduct(QStringLiteral("1A2B3C4D|9.9|钢笔"));
     run.form2->show();
-    run.form2->Button3->setFocus(); // away from the editor's text fields, where a capital is typed
+    uniqueChild<QPushButton>(run.form2, "Button3")
+        ->setFocus(); // away from the editor's text fields, where a capital is typed
     QVERIFY(run.fake.hotKeys->fireKey(Qt::Key_A));
     QCOMPARE(capture.count(), 1);
 

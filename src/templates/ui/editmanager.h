@@ -70,11 +70,21 @@ public:
     // The text editor over Memo2: its keys, menus, inserts and find/replace.
     TemplateEditor *editor() const { return m_editor; }
 
+    platform::BrowserView *WebBrowser1 = nullptr;
+
+signals:
+    // A template or CSV group was saved: the page editor re-reads its lists.
+    void templateListsChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
     QComboBox *ComboBox1;
     QPushButton *newButton, *deleteButton, *batchButton;
     QListWidget *ListBox1;
     QWidget *Panel0;
-    platform::BrowserView *WebBrowser1 = nullptr;
     QWidget *Panel2;
     QPlainTextEdit *Memo2, *Memo3;
     StringGrid *StringGrid1;
@@ -91,15 +101,6 @@ public:
     ImageMapPanel *Panel10;
     BatchPanel *Panel3;
 
-signals:
-    // A template or CSV group was saved: the page editor re-reads its lists.
-    void templateListsChanged();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
     void arrange();
     void buildDialogs();
     void ensureBrowser();

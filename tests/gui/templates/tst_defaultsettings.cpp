@@ -38,12 +38,12 @@ struct Run : ProgramRun {
         return f;
     }
     void openSetting(int row) {
-        form4->ComboBox1->setCurrentIndex(1);
+        uniqueChild<QComboBox>(form4, "ComboBox1")->setCurrentIndex(1);
         form4->ComboBox1Change();
-        form4->ListBox1->setCurrentRow(row);
+        uniqueChild<QListWidget>(form4, "ListBox1")->setCurrentRow(row);
         form4->ListBox1DblClick();
     }
-    SettingsPanel &p() { return *form4->Panel1; }
+    SettingsPanel &p() { return *uniqueChild<SettingsPanel>(form4, "Panel1"); }
 };
 
 } // namespace
@@ -65,9 +65,9 @@ private slots:
             run.p().hide();
         }
         run.openSetting(6);
-        QVERIFY(run.form4->Panel7->isVisibleTo(run.form4.get()));
+        QVERIFY(uniqueChild<CodeLibraryPanel>(run.form4, "Panel7")->isVisibleTo(run.form4.get()));
         run.openSetting(7);
-        QVERIFY(run.form4->Panel13->isVisibleTo(run.form4.get()));
+        QVERIFY(uniqueChild<ImageSettingsPanel>(run.form4, "Panel13")->isVisibleTo(run.form4.get()));
         QVERIFY(run.fake.dialogs->shown.isEmpty());
     }
 
@@ -232,7 +232,7 @@ private slots:
         TestWorkspace ws;
         Run run(ws);
         run.openSetting(6);
-        CodeLibraryPanel &c = *run.form4->Panel7;
+        CodeLibraryPanel &c = *uniqueChild<CodeLibraryPanel>(run.form4, "Panel7");
         QVERIFY(c.isVisibleTo(run.form4.get()));
         c.ComboBox6->setCurrentIndex(1);
         c.ComboBox6Change();
@@ -258,7 +258,7 @@ private slots:
         Run run(ws);
         ws.write(QStringLiteral("default/img.txt"), gbk({"0", "http://c/", "http://p/"}));
         run.openSetting(7);
-        ImageSettingsPanel &s = *run.form4->Panel13;
+        ImageSettingsPanel &s = *uniqueChild<ImageSettingsPanel>(run.form4, "Panel13");
         QCOMPARE(s.Edit16->text(), QStringLiteral("http://c/"));
         s.Edit15->clear();
         s.Edit17->setText(QStringLiteral("http://q/"));

@@ -51,20 +51,20 @@ struct Window {
         form->resize(1200, 800);
     }
     void choose(int kind) {
-        form->ComboBox1->setCurrentIndex(kind);
+        uniqueChild<QComboBox>(form, "ComboBox1")->setCurrentIndex(kind);
         form->ComboBox1Change();
     }
     void open(const QString &name) {
-        const auto found = form->ListBox1->findItems(name, Qt::MatchExactly);
+        const auto found = uniqueChild<QListWidget>(form, "ListBox1")->findItems(name, Qt::MatchExactly);
         QVERIFY(!found.isEmpty());
-        form->ListBox1->setCurrentItem(found.first());
+        uniqueChild<QListWidget>(form, "ListBox1")->setCurrentItem(found.first());
         form->ListBox1DblClick();
     }
     void create(int kind, const QString &name) {
         choose(kind);
-        form->newButton->click();
-        namedChild<QLineEdit>(form->Panel4, "Edit7")->setText(name);
-        namedChild<QPushButton>(form->Panel4, "Button15")->click();
+        uniqueChild<QPushButton>(form, "newButton")->click();
+        namedChild<QLineEdit>(uniqueChild<NamePanel>(form, "Panel4"), "Edit7")->setText(name);
+        namedChild<QPushButton>(uniqueChild<NamePanel>(form, "Panel4"), "Button15")->click();
     }
     QAction *menuEntry(const QString &text) {
         for (QAction *a : form->findChild<QMenu *>("PopupMenu1")->actions())
@@ -86,8 +86,8 @@ private slots:
         TestWorkspace ws;
         Window w(ws);
         w.form->show();
-        QCOMPARE(w.form->ComboBox1->currentIndex(), 1);
-        QCOMPARE(w.form->ListBox1->count(), 8); // the default settings
+        QCOMPARE(uniqueChild<QComboBox>(w.form, "ComboBox1")->currentIndex(), 1);
+        QCOMPARE(uniqueChild<QListWidget>(w.form, "ListBox1")->count(), 8); // the default settings
         // The preview's target="_blank" links (image-map areas) open in the desktop's browser.
         auto *browser = w.form->findChild<platform::BrowserView *>(QStringLiteral("WebBrowser1"));
         QVERIFY(browser);
@@ -97,49 +97,58 @@ private slots:
         Window chosen(ws);
         chosen.choose(2);
         chosen.form->show();
-        QCOMPARE(chosen.form->ComboBox1->currentIndex(), 2);
+        QCOMPARE(uniqueChild<QComboBox>(chosen.form, "ComboBox1")->currentIndex(), 2);
     }
 
     void createSaveGuardAndDeleteATemplate() {
         TestWorkspace ws;
         Window w(ws);
         w.choose(2);
-        QCOMPARE(w.form->ListBox1->count(), 2); // head and foot
-        w.form->newButton->click();
-        QVERIFY(w.form->Panel4->isVisibleTo(w.form.get()));
-        QCOMPARE(namedChild<QLabel>(w.form->Panel4, "Label8")->text(), QStringLiteral("模版名："));
+        QCOMPARE(uniqueChild<QListWidget>(w.form, "ListBox1")->count(), 2); // head and foot
+        uniqueChild<QPushButton>(w.form, "newButton")->click();
+        QVERIFY(uniqueChild<NamePanel>(w.form, "Panel4")->isVisibleTo(w.form.get()));
+        QCOMPARE(namedChild<QLabel>(uniqueChild<NamePanel>(w.form, "Panel4"), "Label8")->text(),
+                 QStringLiteral("模版名："));
         // A refused name leaves the panel open and nothing opened, and says why.
         for (const QString &bad : {QString(), QStringLiteral("a.b"), QStringLiteral("x{y")}) {
             w.fake.dialogs->clear();
-            namedChild<QLineEdit>(w.form->Panel4, "Edit7")->setText(bad);
-            namedChild<QPushButton>(w.form->Panel4, "Button15")->click();
-            QVERIFY(w.form->Panel4->isVisibleTo(w.form.get()));
+            namedChild<QLineEdit>(uniqueChild<NamePanel>(w.form, "Panel4"), "Edit7")->setText(bad);
+            namedChild<QPushButton>(uniqueChild<NamePanel>(w.form, "Panel4"), "Button15")->click();
+            QVERIFY(uniqueChild<NamePanel>(w.form, "Panel4")->isVisibleTo(w.form.get()));
             QVERIFY(!w.form->openItem().kind);
             QVERIFY(w.fake.dialogs->lastText().startsWith(QStringLiteral("名称不能为空")));
         }
         w.fake.dialogs->clear();
-        namedChild<QLineEdit>(w.form->Panel4, "Edit7")->setText(QStringLiteral("促销"));
-        namedChild<QPushButton>(w.form->Panel4, "Button15")->click();
-        QVERIFY(!w.form->Panel4->isVisibleTo(w.form.get()));
-        QCOMPARE(w.form->Edit3->text(), QStringLiteral("促销"));
+        namedChild<QLineEdit>(uniqueChild<NamePanel>(w.form, "Panel4"), "Edit7")
+            ->setText(QStringLiteral("促销"));
+        namedChild<QPushButton>(uniqueChild<NamePanel>(w.form, "Panel4"), "Button15")->click();
+        QVERIFY(!uniqueChild<NamePanel>(w.form, "Panel4")->isVisibleTo(w.form.get()));
+        QCOMPARE(uniqueChild<QLineEdit>(w.form, "Edit3")->text(), QStringLiteral("促销"));
         QVERIFY(!ws.exists(QStringLiteral("mb/促销.ini"))); // exists once saved
-        w.form->Memo2->setPlainText(QStringLiteral("<p>[标题]</p>\n<!--标题-->"));
-        QTest::keyClick(w.form->Memo2, Qt::Key_S, Qt::ControlModifier);
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")
+            ->setPlainText(QStringLiteral("<p>[标题]</p>\n<!--标题-->"));
+        QTest::keyClick(uniqueChild<QPlainTextEdit>(w.form, "Memo2"), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(ws.read(QStringLiteral("mb/促销.ini")),
                  gbk({QStringLiteral("<p>[标题]</p>"), QStringLiteral("<!--标题-->")}));
         QCOMPARE(w.fake.dialogs->shown.size(), 0); // Ctrl+S is quiet
-        QCOMPARE(w.form->ListBox1->findItems(QStringLiteral("促销"), Qt::MatchExactly).size(), 1);
+        QCOMPARE(uniqueChild<QListWidget>(w.form, "ListBox1")
+                     ->findItems(QStringLiteral("促销"), Qt::MatchExactly)
+                     .size(),
+                 1);
         QSignalSpy refresh(w.form.get(), &TForm4::templateListsChanged);
-        w.form->saveButton->click();
+        uniqueChild<QPushButton>(w.form, "saveButton")->click();
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("保存完成！"));
         QCOMPARE(refresh.size(), 1);
-        QCOMPARE(w.form->ListBox1->findItems(QStringLiteral("促销"), Qt::MatchExactly).size(), 1);
+        QCOMPARE(uniqueChild<QListWidget>(w.form, "ListBox1")
+                     ->findItems(QStringLiteral("促销"), Qt::MatchExactly)
+                     .size(),
+                 1);
 
         // A product page with a section of the template refuses the deletion.
         ws.write(QStringLiteral("data/AAAA0001/0.txt"),
                  gbk({QStringLiteral("CSV"), QStringLiteral("{促销-1}")}));
-        w.form->ListBox1->setCurrentRow(2);
-        w.form->deleteButton->click();
+        uniqueChild<QListWidget>(w.form, "ListBox1")->setCurrentRow(2);
+        uniqueChild<QPushButton>(w.form, "deleteButton")->click();
         QCOMPARE(w.fake.dialogs->lastText(),
                  QStringLiteral("货号为：AAAA0001 的商品引用了此模版，不能删除！"));
         QVERIFY(ws.exists(QStringLiteral("mb/促销.ini")));
@@ -147,16 +156,16 @@ private slots:
         w.fake.dialogs->answers.clear();
         for (bool a : {false, true})
             w.fake.dialogs->answers.enqueue(a);
-        w.form->deleteButton->click();
+        uniqueChild<QPushButton>(w.form, "deleteButton")->click();
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("确定要删除模版 促销 吗？"));
         QVERIFY(ws.exists(QStringLiteral("mb/促销.ini")));
-        w.form->deleteButton->click();
+        uniqueChild<QPushButton>(w.form, "deleteButton")->click();
         QVERIFY(!ws.exists(QStringLiteral("mb/促销.ini")));
-        QCOMPARE(w.form->ListBox1->count(), 2);
+        QCOMPARE(uniqueChild<QListWidget>(w.form, "ListBox1")->count(), 2);
         // The head cannot be deleted: no question at all.
         w.fake.dialogs->clear();
-        w.form->ListBox1->setCurrentRow(0);
-        w.form->deleteButton->click();
+        uniqueChild<QListWidget>(w.form, "ListBox1")->setCurrentRow(0);
+        uniqueChild<QPushButton>(w.form, "deleteButton")->click();
         QCOMPARE(w.fake.dialogs->shown.size(), 0);
         QVERIFY(ws.exists(QStringLiteral("mb/head.txt")));
     }
@@ -168,25 +177,27 @@ private slots:
                  gbk({QStringLiteral("[标题]默认"), QStringLiteral("<b>[标题]</b>")}));
         ws.write(QStringLiteral("html/plain.txt"), gbk({QStringLiteral("<i>x</i>")}));
         w.choose(6);
-        const auto red = w.form->ListBox1->findItems(QStringLiteral("参数"), Qt::MatchExactly);
-        const auto black = w.form->ListBox1->findItems(QStringLiteral("plain"), Qt::MatchExactly);
+        const auto red =
+            uniqueChild<QListWidget>(w.form, "ListBox1")->findItems(QStringLiteral("参数"), Qt::MatchExactly);
+        const auto black = uniqueChild<QListWidget>(w.form, "ListBox1")
+                               ->findItems(QStringLiteral("plain"), Qt::MatchExactly);
         QVERIFY(!red.isEmpty() && !black.isEmpty());
         QCOMPARE(red.first()->foreground().color(), QColor(Qt::red));
         QVERIFY(black.first()->foreground().color() != QColor(Qt::red));
 
         w.create(7, QStringLiteral("首页"));
-        w.form->Memo2->setPlainText(QStringLiteral("<div>"));
-        w.form->saveButton->click();
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")->setPlainText(QStringLiteral("<div>"));
+        uniqueChild<QPushButton>(w.form, "saveButton")->click();
         QCOMPARE(ws.read(QStringLiteral("html/首页.ini")), gbk({QStringLiteral("<div>")}));
         w.fake.dialogs->answers.clear();
         for (bool a : {true})
             w.fake.dialogs->answers.enqueue(a);
-        w.form->ListBox1->setCurrentRow(0);
-        w.form->deleteButton->click();
+        uniqueChild<QListWidget>(w.form, "ListBox1")->setCurrentRow(0);
+        uniqueChild<QPushButton>(w.form, "deleteButton")->click();
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("确定要删除页面 首页 吗？"));
         QVERIFY(!ws.exists(QStringLiteral("html/首页.ini")));
         // The deleted page is no longer the open item: a save cannot bring it back.
-        w.form->saveButton->click();
+        uniqueChild<QPushButton>(w.form, "saveButton")->click();
         QVERIFY(!ws.exists(QStringLiteral("html/首页.ini")));
     }
 
@@ -195,9 +206,9 @@ private slots:
         Window w(ws);
         const QString typed = QStringLiteral("仅售$5起，满$99减$10！");
         w.create(6, QStringLiteral("促销"));
-        w.form->Memo2->setPlainText(typed);
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")->setPlainText(typed);
         w.fake.dialogs->answers.enqueue(true);
-        w.form->saveButton->click();
+        uniqueChild<QPushButton>(w.form, "saveButton")->click();
         QCOMPARE(w.fake.dialogs->shown.value(0).text,
                  QStringLiteral("模块中的 $5、$99、$10 在页面中不会显示，要按原样显示吗？"));
         QCOMPARE(ws.read(QStringLiteral("html/促销.txt")),
@@ -208,16 +219,17 @@ private slots:
                  QStringList{typed});
         // Saved again: nothing left to ask.
         w.fake.dialogs->clear();
-        w.form->saveButton->click();
+        uniqueChild<QPushButton>(w.form, "saveButton")->click();
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("保存完成！"));
         QCOMPARE(w.fake.dialogs->shown.size(), 1);
 
         // In a template only module blocks are inserted so; Cancel keeps the text as typed.
         w.create(2, QStringLiteral("t"));
-        w.form->Memo2->setPlainText(QStringLiteral("$1 out\n[#促销]\n[p]$2\n[/]"));
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")
+            ->setPlainText(QStringLiteral("$1 out\n[#促销]\n[p]$2\n[/]"));
         w.fake.dialogs->clear();
         w.fake.dialogs->answers.enqueue(false);
-        w.form->saveButton->click();
+        uniqueChild<QPushButton>(w.form, "saveButton")->click();
         QCOMPARE(w.fake.dialogs->shown.value(0).text,
                  QStringLiteral("模块中的 $2 在页面中不会显示，要按原样显示吗？"));
         QCOMPARE(ws.read(QStringLiteral("mb/t.ini")),
@@ -233,53 +245,56 @@ private slots:
         w.open(QStringLiteral("m"));
         w.menuEntry(QStringLiteral("F2 模块代码引入<#--模块名-->"))->trigger();
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("模块中不可插入此代码！"));
-        QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("<b>m</b>"));
+        QCOMPARE(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->toPlainText(), QStringLiteral("<b>m</b>"));
         w.menuEntry(QStringLiteral("模版插入文字项目<!--项目名-->"))->trigger();
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("非模版文件不可插入模版项目！"));
 
         w.create(2, QStringLiteral("t"));
-        w.form->Memo2->setPlainText(QStringLiteral("ab"));
-        QTextCursor c = w.form->Memo2->textCursor();
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")->setPlainText(QStringLiteral("ab"));
+        QTextCursor c = uniqueChild<QPlainTextEdit>(w.form, "Memo2")->textCursor();
         c.setPosition(1);
-        w.form->Memo2->setTextCursor(c);
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")->setTextCursor(c);
         w.menuEntry(QStringLiteral("模版插入图片项目<!--i项目名-->"))->trigger();
-        QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("a<!--i项目名-->b"));
+        QCOMPARE(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->toPlainText(),
+                 QStringLiteral("a<!--i项目名-->b"));
 
         // F2: the chooser lists the modules; after "<#--" only the name goes in.
-        w.form->Memo2->setPlainText(QStringLiteral("x<#--"));
-        w.form->Memo2->moveCursor(QTextCursor::End);
-        QTest::keyClick(w.form->Memo2, Qt::Key_F2);
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")->setPlainText(QStringLiteral("x<#--"));
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")->moveCursor(QTextCursor::End);
+        QTest::keyClick(uniqueChild<QPlainTextEdit>(w.form, "Memo2"), Qt::Key_F2);
         QCOMPARE(w.form->findChild<QMenu *>("modulesMenu")->actions().size(), 1);
         w.form->findChild<QMenu *>("modulesMenu")->actions().first()->trigger();
         w.form->findChild<QMenu *>("modulesMenu")->hide();
-        QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("x<#--m"));
+        QCOMPARE(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->toPlainText(), QStringLiteral("x<#--m"));
 
         // The code library entry is read from its file when chosen.
         ws.write(QStringLiteral("default/html.txt"), gbk({QStringLiteral("表@<table>\\n</table>")}));
-        w.form->Memo2->clear();
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")->clear();
         w.menuEntry(QStringLiteral("插入代码库标签：            >>"))->trigger();
         QMenu *library = w.form->findChild<QMenu *>(QStringLiteral("codeLibraryMenu"));
         QVERIFY(library);
         QCOMPARE(library->actions().size(), 1);
         library->actions().first()->trigger();
-        QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("<table>\n</table>"));
+        QCOMPARE(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->toPlainText(),
+                 QStringLiteral("<table>\n</table>"));
     }
 
     void pageImageChosenFromThumbnails() {
         TestWorkspace ws;
         Window w(ws);
         w.create(2, QStringLiteral("t"));
-        w.form->Memo2->setPlainText(QStringLiteral("ab"));
-        QTextCursor c = w.form->Memo2->textCursor();
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")->setPlainText(QStringLiteral("ab"));
+        QTextCursor c = uniqueChild<QPlainTextEdit>(w.form, "Memo2")->textCursor();
         c.setPosition(1);
-        w.form->Memo2->setTextCursor(c);
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")->setTextCursor(c);
         w.form->editor()->F1Press(); // no page images: nothing shown
-        QVERIFY(!w.form->Panel0->isVisibleTo(w.form.get()));
+        QVERIFY(!uniqueChild<QWidget>(w.form, "Panel0")->isVisibleTo(w.form.get()));
         bool cancel = false;
         w.form->onNavigation(QUrl(QStringLiteral("image:") + gallery::code(QStringLiteral("top/b.jpg"))),
                              cancel);
         QVERIFY(cancel);
-        QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("a<@--top/b.jpg-->b"));
+        QCOMPARE(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->toPlainText(),
+                 QStringLiteral("a<@--top/b.jpg-->b"));
         cancel = false;
         w.form->onNavigation(QUrl(QStringLiteral("about:blank")), cancel);
         QVERIFY(!cancel);
@@ -289,47 +304,53 @@ private slots:
         TestWorkspace ws;
         Window w(ws);
         w.create(2, QStringLiteral("t"));
-        w.form->Memo2->setPlainText(QStringLiteral("<div><div id=\"own\">\n<img src=a>"));
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")
+            ->setPlainText(QStringLiteral("<div><div id=\"own\">\n<img src=a>"));
         w.fake.dialogs->answers.clear();
         for (bool a : {false})
             w.fake.dialogs->answers.enqueue(a);
-        QTest::keyClick(w.form->Memo2, Qt::Key_1, Qt::ControlModifier);
+        QTest::keyClick(uniqueChild<QPlainTextEdit>(w.form, "Memo2"), Qt::Key_1, Qt::ControlModifier);
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("确定要为所有 DIV 标签标注ID吗？"));
-        QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("<div><div id=\"own\">\n<img src=a>"));
+        QCOMPARE(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->toPlainText(),
+                 QStringLiteral("<div><div id=\"own\">\n<img src=a>"));
         w.fake.dialogs->answers.clear();
         for (bool a : {true, true})
             w.fake.dialogs->answers.enqueue(a);
-        QTest::keyClick(w.form->Memo2, Qt::Key_3, Qt::ControlModifier);
+        QTest::keyClick(uniqueChild<QPlainTextEdit>(w.form, "Memo2"), Qt::Key_3, Qt::ControlModifier);
         const QString key = editcmd::idKey(QStringLiteral("t"), 2);
-        QCOMPARE(w.form->Memo2->toPlainText(),
+        QCOMPARE(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->toPlainText(),
                  QStringLiteral("<div><div id=\"own\">\n<img id=\"i") + key + QStringLiteral("_1\" src=a>"));
-        QTest::keyClick(w.form->Memo2, Qt::Key_0, Qt::ControlModifier);
+        QTest::keyClick(uniqueChild<QPlainTextEdit>(w.form, "Memo2"), Qt::Key_0, Qt::ControlModifier);
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("确定要取消所有标注ID吗？"));
-        QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("<div><div>\n<img src=a>"));
+        QCOMPARE(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->toPlainText(),
+                 QStringLiteral("<div><div>\n<img src=a>"));
     }
 
     void findAndReplace() {
         TestWorkspace ws;
         Window w(ws);
         w.create(2, QStringLiteral("t"));
-        w.form->Memo2->setPlainText(QStringLiteral("红 蓝\n红"));
-        w.form->Memo2->moveCursor(QTextCursor::Start);
-        QTest::keyClick(w.form->Memo2, Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(w.form->Panel9->isVisibleTo(w.form.get()));
-        namedChild<QLineEdit>(w.form->Panel9, "Edit11")->setText(QStringLiteral("红"));
-        namedChild<QLineEdit>(w.form->Panel9, "Edit12")->setText(QStringLiteral("绿"));
-        namedChild<QPushButton>(w.form->Panel9, "Button28")->click();
-        QCOMPARE(w.form->Memo2->textCursor().selectionStart(), 0);
-        namedChild<QPushButton>(w.form->Panel9, "Button28")->click();
-        QCOMPARE(w.form->Memo2->textCursor().selectionStart(), 4);
-        namedChild<QPushButton>(w.form->Panel9, "Button30")->click(); // replaces the selected occurrence
-        QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("红 蓝\n绿"));
-        namedChild<QPushButton>(w.form->Panel9, "Button28")->click();
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")->setPlainText(QStringLiteral("红 蓝\n红"));
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")->moveCursor(QTextCursor::Start);
+        QTest::keyClick(uniqueChild<QPlainTextEdit>(w.form, "Memo2"), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(uniqueChild<FindPanel>(w.form, "Panel9")->isVisibleTo(w.form.get()));
+        namedChild<QLineEdit>(uniqueChild<FindPanel>(w.form, "Panel9"), "Edit11")
+            ->setText(QStringLiteral("红"));
+        namedChild<QLineEdit>(uniqueChild<FindPanel>(w.form, "Panel9"), "Edit12")
+            ->setText(QStringLiteral("绿"));
+        namedChild<QPushButton>(uniqueChild<FindPanel>(w.form, "Panel9"), "Button28")->click();
+        QCOMPARE(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->textCursor().selectionStart(), 0);
+        namedChild<QPushButton>(uniqueChild<FindPanel>(w.form, "Panel9"), "Button28")->click();
+        QCOMPARE(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->textCursor().selectionStart(), 4);
+        namedChild<QPushButton>(uniqueChild<FindPanel>(w.form, "Panel9"), "Button30")
+            ->click(); // replaces the selected occurrence
+        QCOMPARE(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->toPlainText(), QStringLiteral("红 蓝\n绿"));
+        namedChild<QPushButton>(uniqueChild<FindPanel>(w.form, "Panel9"), "Button28")->click();
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("无匹配项"));
-        w.form->Memo2->setPlainText(QStringLiteral("红红\n红"));
-        namedChild<QPushButton>(w.form->Panel9, "Button27")->click();
-        QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("绿绿\n绿"));
-        QVERIFY(!w.form->Panel9->isVisibleTo(w.form.get()));
+        uniqueChild<QPlainTextEdit>(w.form, "Memo2")->setPlainText(QStringLiteral("红红\n红"));
+        namedChild<QPushButton>(uniqueChild<FindPanel>(w.form, "Panel9"), "Button27")->click();
+        QCOMPARE(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->toPlainText(), QStringLiteral("绿绿\n绿"));
+        QVERIFY(!uniqueChild<FindPanel>(w.form, "Panel9")->isVisibleTo(w.form.get()));
     }
 
     void pageImageAddresses() {
@@ -340,29 +361,33 @@ private slots:
         ws.write(QStringLiteral("images/images.ini"), gbk({QStringLiteral("a.jpg@http://old")}));
         w.choose(8);
         QVERIFY(w.form->openItem().kind == ItemKind::PageImages);
-        QCOMPARE(w.form->ListBox1->item(0)->text(), QStringLiteral("top/b.jpg"));
+        QCOMPARE(uniqueChild<QListWidget>(w.form, "ListBox1")->item(0)->text(), QStringLiteral("top/b.jpg"));
         w.open(QStringLiteral("a.jpg"));
-        QCOMPARE(namedChild<QLineEdit>(w.form->Panel6, "Edit9")->text(), QStringLiteral("http://old"));
-        namedChild<QLineEdit>(w.form->Panel6, "Edit9")->setText(QStringLiteral("http://new"));
-        namedChild<QPushButton>(w.form->Panel6, "Button20")->click();
+        QCOMPARE(namedChild<QLineEdit>(uniqueChild<ImageAddressPanel>(w.form, "Panel6"), "Edit9")->text(),
+                 QStringLiteral("http://old"));
+        namedChild<QLineEdit>(uniqueChild<ImageAddressPanel>(w.form, "Panel6"), "Edit9")
+            ->setText(QStringLiteral("http://new"));
+        namedChild<QPushButton>(uniqueChild<ImageAddressPanel>(w.form, "Panel6"), "Button20")->click();
         w.open(QStringLiteral("top/b.jpg"));
-        namedChild<QLineEdit>(w.form->Panel6, "Edit9")->setText(QStringLiteral("http://b"));
-        namedChild<QPushButton>(w.form->Panel6, "Button20")->click();
+        namedChild<QLineEdit>(uniqueChild<ImageAddressPanel>(w.form, "Panel6"), "Edit9")
+            ->setText(QStringLiteral("http://b"));
+        namedChild<QPushButton>(uniqueChild<ImageAddressPanel>(w.form, "Panel6"), "Button20")->click();
         // The insert menu refuses code in an address list.
         w.menuEntry(QStringLiteral("F1 图片地址引入<@--图片名-->"))->trigger();
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("该文件不可插入代码！"));
         QVERIFY(ws.read(QStringLiteral("images/images.ini")).contains("old")); // only "保 存" writes
-        w.form->saveButton->click();
+        uniqueChild<QPushButton>(w.form, "saveButton")->click();
         QCOMPARE(ws.read(QStringLiteral("images/images.ini")),
                  gbk({QStringLiteral("a.jpg@http://new"), QStringLiteral("top/b.jpg@http://b")}));
         // Deleting the image drops its line from the open list.
         w.fake.dialogs->answers.clear();
         for (bool a : {true})
             w.fake.dialogs->answers.enqueue(a);
-        w.form->ListBox1->setCurrentRow(0);
-        w.form->deleteButton->click();
+        uniqueChild<QListWidget>(w.form, "ListBox1")->setCurrentRow(0);
+        uniqueChild<QPushButton>(w.form, "deleteButton")->click();
         QVERIFY(!ws.exists(QStringLiteral("images/top/b.jpg")));
-        QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("a.jpg@http://new"));
+        QCOMPARE(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->toPlainText(),
+                 QStringLiteral("a.jpg@http://new"));
     }
 
     void imageMapOfTwoRectangles() {
@@ -374,8 +399,8 @@ private slots:
         QVERIFY(picture.save(ws.file(QStringLiteral("images/top/banner.jpg")), "PNG"));
         ws.write(QStringLiteral("images/bad.jpg"), "not a picture");
         w.form->show();
-        w.form->mapButton->click();
-        ImageMapPanel &m = *w.form->Panel10;
+        uniqueChild<QPushButton>(w.form, "mapButton")->click();
+        ImageMapPanel &m = *uniqueChild<ImageMapPanel>(w.form, "Panel10");
         QVERIFY(m.isVisible());
         QCOMPARE(m.Memo6->toPlainText().split(u'\n').size(), 5); // the instructions
         // A picture that does not decode: a message, nothing loaded.
@@ -449,8 +474,8 @@ private slots:
         ws.write(QStringLiteral("mb/g.csv"), QByteArray("\xFF\xFE<\0#\0>\0", 8));
         QSignalSpy refresh(w.form.get(), &TForm4::templateListsChanged);
         w.form->show();
-        w.form->batchButton->click();
-        BatchPanel &b = *w.form->Panel3;
+        uniqueChild<QPushButton>(w.form, "batchButton")->click();
+        BatchPanel &b = *uniqueChild<BatchPanel>(w.form, "Panel3");
         QVERIFY(b.isVisible());
         QCOMPARE(b.ComboBox5->count(), 5); // prompt, all, uncategorised, two categories
         QCOMPARE(b.ComboBox5->itemText(3), QStringLiteral("3|文具"));
@@ -493,22 +518,26 @@ private slots:
         ws.write(QStringLiteral("images/new/a.jpg"), "x");
         ws.write(QStringLiteral("images/new/skip.txt"), "x");
         w.choose(8);
-        w.form->newButton->click();
+        uniqueChild<QPushButton>(w.form, "newButton")->click();
         QVERIFY(
             w.fake.dialogs->lastText().endsWith(QStringLiteral("images/images\\ 或其子目录下，可自动载入")) ||
             w.fake.dialogs->lastText().contains(QStringLiteral("或其子目录下")));
-        QVERIFY(w.form->Panel8->isVisibleTo(w.form.get()));
+        QVERIFY(uniqueChild<BatchAddressPanel>(w.form, "Panel8")->isVisibleTo(w.form.get()));
         w.fake.dialogs->paths.enqueue(ws.file(QStringLiteral("images/new")));
-        namedChild<QPushButton>(w.form->Panel8, "Button22")->click();
-        QCOMPARE(w.form->Panel8->files(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.png")}));
-        namedChild<QPlainTextEdit>(w.form->Panel8, "Memo5")->setPlainText(QStringLiteral("u1"));
-        namedChild<QPushButton>(w.form->Panel8, "Button23")->click();
+        namedChild<QPushButton>(uniqueChild<BatchAddressPanel>(w.form, "Panel8"), "Button22")->click();
+        QCOMPARE(uniqueChild<BatchAddressPanel>(w.form, "Panel8")->files(),
+                 (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.png")}));
+        namedChild<QPlainTextEdit>(uniqueChild<BatchAddressPanel>(w.form, "Panel8"), "Memo5")
+            ->setPlainText(QStringLiteral("u1"));
+        namedChild<QPushButton>(uniqueChild<BatchAddressPanel>(w.form, "Panel8"), "Button23")->click();
         QCOMPARE(w.fake.dialogs->lastText(), QStringLiteral("映射地址数量与图片数量不一致！"));
-        QVERIFY(w.form->Memo2->toPlainText().isEmpty());
-        namedChild<QPlainTextEdit>(w.form->Panel8, "Memo5")->setPlainText(QStringLiteral("u1\nu2\n"));
-        namedChild<QPushButton>(w.form->Panel8, "Button23")->click();
-        QCOMPARE(w.form->Memo2->toPlainText(), QStringLiteral("new/a.jpg@u1\nnew/b.png@u2"));
-        QVERIFY(!w.form->Panel8->isVisibleTo(w.form.get()));
+        QVERIFY(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->toPlainText().isEmpty());
+        namedChild<QPlainTextEdit>(uniqueChild<BatchAddressPanel>(w.form, "Panel8"), "Memo5")
+            ->setPlainText(QStringLiteral("u1\nu2\n"));
+        namedChild<QPushButton>(uniqueChild<BatchAddressPanel>(w.form, "Panel8"), "Button23")->click();
+        QCOMPARE(uniqueChild<QPlainTextEdit>(w.form, "Memo2")->toPlainText(),
+                 QStringLiteral("new/a.jpg@u1\nnew/b.png@u2"));
+        QVERIFY(!uniqueChild<BatchAddressPanel>(w.form, "Panel8")->isVisibleTo(w.form.get()));
 
         // A CSV group: a double-click on a cell, an entry chosen, saved.
         QByteArray group("\xFF\xFE", 2);
@@ -517,25 +546,31 @@ private slots:
         ws.write(QStringLiteral("mb/g.csv"), group);
         w.choose(3);
         // A new group needs its CSV file first: without one the panel stays and says so.
-        w.form->newButton->click();
-        namedChild<QLineEdit>(w.form->Panel4, "Edit7")->setText(QStringLiteral("新组"));
-        namedChild<QPushButton>(w.form->Panel4, "Button15")->click();
-        QVERIFY(w.form->Panel4->isVisibleTo(w.form.get()));
+        uniqueChild<QPushButton>(w.form, "newButton")->click();
+        namedChild<QLineEdit>(uniqueChild<NamePanel>(w.form, "Panel4"), "Edit7")
+            ->setText(QStringLiteral("新组"));
+        namedChild<QPushButton>(uniqueChild<NamePanel>(w.form, "Panel4"), "Button15")->click();
+        QVERIFY(uniqueChild<NamePanel>(w.form, "Panel4")->isVisibleTo(w.form.get()));
         QVERIFY(w.fake.dialogs->lastText().contains(QStringLiteral("CSV文件")));
-        namedChild<QPushButton>(w.form->Panel4, "Button16")->click();
+        namedChild<QPushButton>(uniqueChild<NamePanel>(w.form, "Panel4"), "Button16")->click();
         w.open(QStringLiteral("g"));
-        QVERIFY(w.form->StringGrid1->isVisibleTo(w.form.get()));
-        QCOMPARE(w.form->StringGrid1->text(1, 1), QStringLiteral("y"));
+        QVERIFY(uniqueChild<StringGrid>(w.form, "StringGrid1")->isVisibleTo(w.form.get()));
+        QCOMPARE(uniqueChild<StringGrid>(w.form, "StringGrid1")->text(1, 1), QStringLiteral("y"));
         w.form->StringGrid1DblClick(1, 1);
-        QCOMPARE(namedChild<QLabel>(w.form->Panel5, "Label9")->text(), QStringLiteral("项目[2-2]："));
-        QCOMPARE(namedChild<QComboBox>(w.form->Panel5, "ComboBox8")->currentText(), QStringLiteral("y"));
-        namedChild<QComboBox>(w.form->Panel5, "ComboBox8")->setCurrentIndex(2); // <!> 名称, quoted
-        namedChild<QPushButton>(w.form->Panel5, "Button18")->click();
+        QCOMPARE(namedChild<QLabel>(uniqueChild<CsvCellPanel>(w.form, "Panel5"), "Label9")->text(),
+                 QStringLiteral("项目[2-2]："));
+        QCOMPARE(
+            namedChild<QComboBox>(uniqueChild<CsvCellPanel>(w.form, "Panel5"), "ComboBox8")->currentText(),
+            QStringLiteral("y"));
+        namedChild<QComboBox>(uniqueChild<CsvCellPanel>(w.form, "Panel5"), "ComboBox8")
+            ->setCurrentIndex(2); // <!> 名称, quoted
+        namedChild<QPushButton>(uniqueChild<CsvCellPanel>(w.form, "Panel5"), "Button18")->click();
         w.form->StringGrid1DblClick(1, 0);
-        namedChild<QComboBox>(w.form->Panel5, "ComboBox8")->setCurrentIndex(1); // the price is never quoted
-        namedChild<QPushButton>(w.form->Panel5, "Button18")->click();
-        QCOMPARE(w.form->StringGrid1->text(1, 1), QStringLiteral("\"<!>\""));
-        w.form->saveButton->click();
+        namedChild<QComboBox>(uniqueChild<CsvCellPanel>(w.form, "Panel5"), "ComboBox8")
+            ->setCurrentIndex(1); // the price is never quoted
+        namedChild<QPushButton>(uniqueChild<CsvCellPanel>(w.form, "Panel5"), "Button18")->click();
+        QCOMPARE(uniqueChild<StringGrid>(w.form, "StringGrid1")->text(1, 1), QStringLiteral("\"<!>\""));
+        uniqueChild<QPushButton>(w.form, "saveButton")->click();
         QByteArray expected("\xFF\xFE", 2);
         for (QChar c : QStringLiteral("t1\tt2\n<$>\t\"<!>\"\r\n"))
             expected += char(c.unicode()), expected += char(0);

@@ -29,6 +29,11 @@ public:
     void upClick();
     void downClick();
 
+signals:
+    // The list's current row is now this one.
+    void currentRowChanged(int row);
+
+private:
     QLineEdit *Edit1; // item number
     QLineEdit *Edit2; // name
     QLineEdit *Edit3; // price
@@ -39,11 +44,6 @@ public:
     QPushButton *webButton;
     QPushButton *closeButton;
 
-signals:
-    // The list's current row is now this one.
-    void currentRowChanged(int row);
-
-private:
     void showRow(int row);
     QString cell(int row, int column) const;
     // Rows with products: 0..productRows - 1.

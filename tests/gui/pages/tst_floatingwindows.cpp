@@ -5,6 +5,7 @@
 #include "pages/ui/floatingreference.h"
 #include "shop/shopmodel.h"
 #include "support/fakeplatform.h"
+#include "support/namedchild.h"
 #include "support/workspace.h"
 
 #include <QEnterEvent>
@@ -76,12 +77,12 @@ void TestFloatingWindows::copyBarSteps() {
     connect(&bar, &TForm7::currentRowChanged, this, [&](int r) { rowsShown << r; });
     bar.showForRow(start);
     QCOMPARE(bar.pos(), QPoint(fake.screen->screenSize.width() - bar.width(), 0));
-    (up ? bar.upButton : bar.downButton)->click();
+    (up ? uniqueChild<QPushButton>(&bar, "upButton") : uniqueChild<QPushButton>(&bar, "downButton"))->click();
     QCOMPARE(bar.row(), expected);
     QCOMPARE(rowsShown.last(), expected);
-    QCOMPARE(bar.Edit1->text(), list->item(expected, 0)->text());
-    QCOMPARE(bar.Edit2->text(), list->item(expected, 1)->text());
-    QCOMPARE(bar.Edit3->text(), list->item(expected, 2)->text());
+    QCOMPARE(uniqueChild<QLineEdit>(&bar, "Edit1")->text(), list->item(expected, 0)->text());
+    QCOMPARE(uniqueChild<QLineEdit>(&bar, "Edit2")->text(), list->item(expected, 1)->text());
+    QCOMPARE(uniqueChild<QLineEdit>(&bar, "Edit3")->text(), list->item(expected, 2)->text());
 }
 
 void TestFloatingWindows::copyBarCopiesFields() {
@@ -90,11 +91,11 @@ void TestFloatingWindows::copyBarCopiesFields() {
     TForm7 bar(fake.bundle);
     bar.setProductList(list.get());
     bar.showForRow(1);
-    bar.itemButton->click();
+    uniqueChild<QPushButton>(&bar, "itemButton")->click();
     QCOMPARE(fake.clipboard->textValue, QStringLiteral("ABC"));
-    bar.nameButton->click();
+    uniqueChild<QPushButton>(&bar, "nameButton")->click();
     QCOMPARE(fake.clipboard->textValue, QStringLiteral("茶壶"));
-    bar.webButton->click();
+    uniqueChild<QPushButton>(&bar, "webButton")->click();
     QCOMPARE(fake.clipboard->textValue, QStringLiteral("http://shop/2"));
     QVERIFY(bar.windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(bar.windowFlags() & Qt::WindowStaysOnTopHint);

@@ -34,12 +34,6 @@ public:
     // A navigation the browser asks for; true when it is cancelled.
     bool WebBrowser2BeforeNavigate2(const QString &address);
 
-    QLineEdit *Edit1;
-    QPushButton *Button1;
-    QPushButton *Button2;
-    QPushButton *Button3;
-    QWidget *Panel1;
-
 signals:
     void certificationRequested(const QString &pageAddress);
 
@@ -48,6 +42,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QLineEdit *Edit1;
+    QPushButton *Button1;
+    QPushButton *Button2;
+    QPushButton *Button3;
+    QWidget *Panel1;
+
     void bindGrabber();
 
     platform::Platform m_platform;

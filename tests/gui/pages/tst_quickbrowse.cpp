@@ -7,6 +7,7 @@
 #include "platform/ui/browserview.h"
 #include "storage/settings.h"
 #include "support/fakeplatform.h"
+#include "support/namedchild.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -99,11 +100,12 @@ void TestQuickBrowse::grabAndSave() {
     platform::BrowserView *view = form.browser();
     QVERIFY(view);
     QSignalSpy loaded(view, &platform::BrowserView::loadFinished);
-    form.Edit1->setText(base.mid(7) + QStringLiteral("/SHOP/Item.html").toLower());
-    form.Button1->click();
+    uniqueChild<QLineEdit>(&form, "Edit1")
+        ->setText(base.mid(7) + QStringLiteral("/SHOP/Item.html").toLower());
+    uniqueChild<QPushButton>(&form, "Button1")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && loaded.last().at(0).toBool(), 30000);
 
-    form.Button2->click();
+    uniqueChild<QPushButton>(&form, "Button2")->click();
     QTRY_VERIFY_WITH_TIMEOUT(view->writtenHtml().contains(QStringLiteral("保存")), 15000);
     const QString page = view->writtenHtml();
     QCOMPARE(page.count(QStringLiteral("<img src=\"") + base + QStringLiteral("/i/a.png\">")), 1);

@@ -88,7 +88,9 @@ void fillWorkspace(TestWorkspace &ws) {
     QVERIFY(ws.write(QStringLiteral("stock.db"), ""));
     BlockDatabase db;
     db.SetDbFile(ws.file(QStringLiteral("stock.db")));
-    const QDateTime now = QDateTime::currentDateTime();
+    // One moment for every workspace of the run: two filled a second apart must still show the same
+    // history.
+    static const QDateTime now = QDateTime::currentDateTime();
     QVERIFY(db.AppendRecord(1, "10/guest", "older", {QStringLiteral("x")},
                             longStamp(now.addDays(-1)).toLongLong()));
     QVERIFY(db.AppendRecord(2, "20/guest", "newer", {QStringLiteral("y")}, longStamp(now).toLongLong()));

@@ -90,7 +90,8 @@ void TestImportEndToEnd::initTestCase() {
     m_service.start(m_bin, QStringList{"serve"} + m_dbArgs +
                                QStringList{"--listen", "127.0.0.1", "--udp-port", QString::number(m_udp),
                                            "--upload-port", QString::number(m_upload), "--http-port",
-                                           QString::number(m_http)});
+                                           QString::number(m_http), "--ad-port",
+                                           QString::number(freePort(QAbstractSocket::UdpSocket))});
     QVERIFY(m_service.waitForStarted() && m_service.waitForReadyRead(10000));
 }
 

@@ -131,7 +131,9 @@ void TestLoginEndToEnd::initTestCase() {
     m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_service.start(m_bin, QStringList{"serve"} + m_dbArgs +
                                QStringList{"--listen", "127.0.0.1", "--udp-port", QString::number(m_udp),
-                                           "--http-port", QString::number(m_http)});
+                                           "--http-port", QString::number(m_http), "--upload-port",
+                                           QString::number(freePort(QAbstractSocket::UdpSocket)), "--ad-port",
+                                           QString::number(freePort(QAbstractSocket::UdpSocket))});
     QVERIFY(m_service.waitForStarted());
     QVERIFY(m_service.waitForReadyRead(10000));
     QVERIFY(m_service.readAllStandardOutput().startsWith("shopservice: UDP"));

@@ -128,11 +128,12 @@ bool TestSyncEndToEnd::startService(int dropPercent) {
     m_upload = freePort(QAbstractSocket::UdpSocket);
     m_http = freePort(QAbstractSocket::TcpSocket);
     m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_service.start(m_bin,
-                    QStringList{"serve"} + m_dbArgs +
-                        QStringList{"--listen", "127.0.0.1", "--udp-port", QString::number(m_udp),
-                                    "--upload-port", QString::number(m_upload), "--http-port",
-                                    QString::number(m_http), "--drop-percent", QString::number(dropPercent)});
+    m_service.start(m_bin, QStringList{"serve"} + m_dbArgs +
+                               QStringList{"--listen", "127.0.0.1", "--udp-port", QString::number(m_udp),
+                                           "--upload-port", QString::number(m_upload), "--http-port",
+                                           QString::number(m_http), "--ad-port",
+                                           QString::number(freePort(QAbstractSocket::UdpSocket)),
+                                           "--drop-percent", QString::number(dropPercent)});
     return m_service.waitForStarted() && m_service.waitForReadyRead(10000) &&
            m_service.readAllStandardOutput().startsWith("shopservice: UDP");
 }

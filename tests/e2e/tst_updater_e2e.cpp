@@ -74,6 +74,7 @@ void TestUpdaterEndToEnd::initTestCase() {
     m_service.start(m_bin, QStringList{"serve"} + m_dbArgs +
                                QStringList{"--listen", "127.0.0.1", "--udp-port", QString::number(m_udp),
                                            "--http-port", QString::number(m_http), "--upload-port",
+                                           QString::number(freePort(QAbstractSocket::UdpSocket)), "--ad-port",
                                            QString::number(freePort(QAbstractSocket::UdpSocket))});
     QVERIFY(m_service.waitForStarted());
     QVERIFY(m_service.waitForReadyRead(10000));

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -22,9 +23,10 @@ constexpr qsizetype kBatchLines = 4096;
 struct Batch {
     std::vector<QByteArray> sealed; // each line's part after its 8 skipped characters
     QStringList records;
+    std::vector<SearchIndex::Block> index;
 };
 
-void open(Batch &batch, const QByteArray &dataKey) {
+void open(Batch &batch, const QByteArray &dataKey, qsizetype indexBlockSize) {
     batch.records.reserve(qsizetype(batch.sealed.size()));
     for (const QByteArray &sealed : batch.sealed) {
         try {
@@ -34,14 +36,17 @@ void open(Batch &batch, const QByteArray &dataKey) {
         }
     }
     batch.sealed = {};
+    if (indexBlockSize > 0)
+        batch.index = SearchIndex::build(batch.records, 0, batch.records.size(), indexBlockSize);
 }
 
 // Batches opened on the pool, taken back in file order; only a few are out at a time, so the sealed
 // text in memory stays a few batches long however fast the file reads.
 class Opener {
 public:
-    explicit Opener(const QByteArray &dataKey)
-        : m_key(dataKey), m_limit(std::max(2, 2 * QThreadPool::globalInstance()->maxThreadCount())) {}
+    Opener(const QByteArray &dataKey, qsizetype indexBlockSize)
+        : m_key(dataKey), m_blockSize(indexBlockSize),
+          m_limit(std::max(2, 2 * QThreadPool::globalInstance()->maxThreadCount())) {}
     ~Opener() { m_done->acquire(m_out); }
 
     void add(QByteArrayView sealed) {
@@ -52,17 +57,25 @@ public:
             send();
     }
 
-    QStringList finish() {
+    // The records, and their index blocks into index.
+    QStringList finish(std::vector<SearchIndex::Block> &index) {
         if (m_filling)
             send();
         m_done->acquire(std::exchange(m_out, 0));
         qsizetype total = 0;
-        for (const auto &b : m_batches)
+        size_t blocks = 0;
+        for (const auto &b : m_batches) {
             total += b->records.size();
+            blocks += b->index.size();
+        }
         QStringList records;
         records.reserve(total);
-        for (const auto &b : m_batches)
+        index.reserve(blocks);
+        for (const auto &b : m_batches) {
             records << std::exchange(b->records, {});
+            std::move(b->index.begin(), b->index.end(), std::back_inserter(index));
+            b->index = {};
+        }
         return records;
     }
 
@@ -74,13 +87,15 @@ private:
         }
         m_batches.push_back(std::exchange(m_filling, {}));
         ++m_out;
-        QThreadPool::globalInstance()->start([batch = m_batches.back(), key = m_key, done = m_done] {
-            open(*batch, key);
-            done->release();
-        });
+        QThreadPool::globalInstance()->start(
+            [batch = m_batches.back(), key = m_key, done = m_done, blockSize = m_blockSize] {
+                open(*batch, key, blockSize);
+                done->release();
+            });
     }
 
     QByteArray m_key;
+    qsizetype m_blockSize;
     int m_limit;
     int m_out = 0; // batches sent and not yet counted back
     std::shared_ptr<QSemaphore> m_done = std::make_shared<QSemaphore>();
@@ -90,9 +105,9 @@ private:
 
 } // namespace
 
-Snapshot readSnapshot(const QString &path, const QByteArray &dataKey) {
+Snapshot readSnapshot(const QString &path, const QByteArray &dataKey, qsizetype indexBlockSize) {
     Snapshot snapshot;
-    Opener opener(dataKey);
+    Opener opener(dataKey, indexBlockSize);
     bool first = true, plain = true;
     const bool read = forEachRawLine(path, [&](QByteArrayView line) {
         // Served snapshots are ASCII (a stamp, then hex), where bytes and characters are one; any other
@@ -106,12 +121,12 @@ Snapshot readSnapshot(const QString &path, const QByteArray &dataKey) {
             opener.add(line.sliced(8));
         return true;
     });
-    QStringList records = opener.finish();
+    QStringList records = opener.finish(snapshot.index);
     if (!read)
         return {};
     if (!plain) {
         const QStringList lines = readTextLines(path);
-        return {lines.value(0), snapshotRecords(lines, dataKey)};
+        return {lines.value(0), snapshotRecords(lines, dataKey), {}};
     }
     snapshot.records = std::move(records);
     return snapshot;

@@ -78,6 +78,22 @@ void SearchIndexer::start() {
     }
 }
 
+void SearchIndexer::restart(std::vector<SearchIndex::Block> &&loaded) {
+    const bool building = isBuilding();
+    abandonParts();
+    m_timer.stop();
+    if (!loaded.empty() || building) // a part-built index belongs to some earlier list
+        m_search.reset();
+    if (!loaded.empty())
+        m_search.appendBuilt(std::move(loaded));
+    if (m_search.catchUp()) {
+        emit built();
+        return;
+    }
+    m_search.reset();
+    start();
+}
+
 void SearchIndexer::abandonParts() {
     {
         const QMutexLocker lock(&m_shared->mutex);

@@ -6,6 +6,7 @@
 #include "storage/linereader.h"
 #include "storage/textfile.h"
 
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -19,6 +20,7 @@ namespace cloudsync {
 namespace {
 
 constexpr qsizetype kBatchLines = 4096;
+constexpr qsizetype kMinBatchLines = 512;
 
 struct Batch {
     std::vector<QByteArray> sealed; // each line's part after its 8 skipped characters
@@ -47,13 +49,23 @@ public:
     Opener(const QByteArray &dataKey, qsizetype indexBlockSize)
         : m_key(dataKey), m_blockSize(indexBlockSize),
           m_limit(std::max(2, 2 * QThreadPool::globalInstance()->maxThreadCount())) {}
+
+    // A small file goes in smaller batches, so that every thread gets a share; batches stay whole index
+    // blocks, so that none is cut short at a batch's end.
+    void expect(qint64 fileSize, qsizetype lineSize) {
+        const qint64 lines = fileSize / std::max<qsizetype>(lineSize + 2, 1);
+        const qint64 share = lines / std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+        m_batchLines = qsizetype(std::clamp<qint64>(share, kMinBatchLines, kBatchLines));
+        if (m_blockSize > 0 && m_blockSize <= m_batchLines)
+            m_batchLines -= m_batchLines % m_blockSize;
+    }
     ~Opener() { m_done->acquire(m_out); }
 
     void add(QByteArrayView sealed) {
         if (!m_filling)
             m_filling = std::make_shared<Batch>();
         m_filling->sealed.emplace_back(sealed.toByteArray());
-        if (qsizetype(m_filling->sealed.size()) == kBatchLines)
+        if (qsizetype(m_filling->sealed.size()) >= m_batchLines)
             send();
     }
 
@@ -96,6 +108,7 @@ private:
 
     QByteArray m_key;
     qsizetype m_blockSize;
+    qsizetype m_batchLines = kBatchLines;
     int m_limit;
     int m_out = 0; // batches sent and not yet counted back
     std::shared_ptr<QSemaphore> m_done = std::make_shared<QSemaphore>();
@@ -108,7 +121,7 @@ private:
 Snapshot readSnapshot(const QString &path, const QByteArray &dataKey, qsizetype indexBlockSize) {
     Snapshot snapshot;
     Opener opener(dataKey, indexBlockSize);
-    bool first = true, plain = true;
+    bool first = true, firstRecord = true, plain = true;
     const bool read = forEachRawLine(path, [&](QByteArrayView line) {
         // Served snapshots are ASCII (a stamp, then hex), where bytes and characters are one; any other
         // file (a byte-order mark is not ASCII either) is read the general way below.
@@ -117,8 +130,11 @@ Snapshot readSnapshot(const QString &path, const QByteArray &dataKey, qsizetype 
             return false;
         if (std::exchange(first, false))
             snapshot.stamp = QString::fromLatin1(line);
-        if (line.size() > 18)
+        if (line.size() > 18) {
+            if (std::exchange(firstRecord, false))
+                opener.expect(QFileInfo(path).size(), line.size());
             opener.add(line.sliced(8));
+        }
         return true;
     });
     QStringList records = opener.finish(snapshot.index);

@@ -14,7 +14,7 @@
 namespace {
 
 // Records joined by one worker at a time.
-constexpr qsizetype kPiece = 16'384;
+constexpr qsizetype kPiece = 4096;
 
 } // namespace
 
@@ -35,68 +35,72 @@ bool SearchIndex::catchUp(qsizetype most) {
 void SearchIndex::applyHunks(const std::vector<recorddiff::Hunk> &hunks) {
     if (hunks.empty())
         return;
-    if (m_blocks.empty()) {
-        append(build(m_records, 0, m_records.size(), m_blockSize));
-        return;
-    }
-    const size_t n = m_blocks.size();
-    std::vector<qsizetype> starts(n + 1, 0); // where each block begins among the held records
-    for (size_t b = 0; b < n; ++b)
-        starts[b + 1] = starts[b] + m_blocks[b].size();
-    const auto blockOf = [&](qsizetype held) {
-        return std::min(n - 1, size_t(std::upper_bound(starts.begin(), starts.begin() + qsizetype(n), held) -
-                                      starts.begin() - 1));
-    };
-    // A hunk touches the blocks of the records it removes, or the block it inserts in front of (the last
-    // block for an insertion at the end).
-    std::vector<char> touched(n, 0);
-    std::vector<qsizetype> heldAt; // of each hunk
-    heldAt.reserve(hunks.size());
-    qsizetype delta = 0;
-    for (const recorddiff::Hunk &h : hunks) {
-        const qsizetype at = h.at - delta;
-        heldAt.push_back(at);
-        const size_t last = blockOf(at + std::max<qsizetype>(h.removed, 1) - 1);
-        std::fill(touched.begin() + qsizetype(blockOf(at)), touched.begin() + qsizetype(last) + 1, 1);
-        delta += h.inserted - h.removed;
-    }
-
-    // Each run of touched blocks is joined again from its stretch of the list, the runs side by side on
-    // the worker threads (all static and reading only shared data).
+    // Each stretch of touched blocks is joined again from its stretch of the list.
     struct Run {
         size_t first, last; // touched blocks [first, last)
         qsizetype listFirst, count;
         std::vector<Block> blocks;
     };
     std::vector<Run> runs;
-    qsizetype shift = 0; // list position minus held position, at the block being looked at
-    size_t k = 0;
-    for (size_t b = 0; b < n;) {
-        if (!touched[b]) {
-            ++b;
-            continue;
+    // A long stretch goes in pieces of about kPiece records, each with its share of the blocks to take
+    // records from (a record falling in the neighbour's share is merely converted afresh).
+    const auto addRun = [&runs](size_t first, size_t last, qsizetype listFirst, qsizetype count) {
+        const qsizetype pieces = std::max<qsizetype>((count + kPiece - 1) / kPiece, 1);
+        const auto blocks = qsizetype(last - first);
+        for (qsizetype p = 0; p < pieces; ++p)
+            runs.push_back({first + size_t(blocks * p / pieces),
+                            first + size_t(blocks * (p + 1) / pieces),
+                            listFirst + count * p / pieces,
+                            count * (p + 1) / pieces - count * p / pieces,
+                            {}});
+    };
+    const size_t n = m_blocks.size();
+    qsizetype delta = 0;
+    if (n == 0) {
+        delta = m_records.size();
+        addRun(0, 0, 0, delta);
+    } else {
+        std::vector<qsizetype> starts(n + 1, 0); // where each block begins among the held records
+        for (size_t b = 0; b < n; ++b)
+            starts[b + 1] = starts[b] + m_blocks[b].size();
+        const auto blockOf = [&](qsizetype held) {
+            return std::min(n - 1,
+                            size_t(std::upper_bound(starts.begin(), starts.begin() + qsizetype(n), held) -
+                                   starts.begin() - 1));
+        };
+        // A hunk touches the blocks of the records it removes, or the block it inserts in front of (the
+        // last block for an insertion at the end).
+        std::vector<char> touched(n, 0);
+        std::vector<qsizetype> heldAt; // of each hunk
+        heldAt.reserve(hunks.size());
+        for (const recorddiff::Hunk &h : hunks) {
+            const qsizetype at = h.at - delta;
+            heldAt.push_back(at);
+            const size_t last = blockOf(at + std::max<qsizetype>(h.removed, 1) - 1);
+            std::fill(touched.begin() + qsizetype(blockOf(at)), touched.begin() + qsizetype(last) + 1, 1);
+            delta += h.inserted - h.removed;
         }
-        size_t e = b;
-        while (e < n && touched[e])
-            ++e;
-        for (; k < hunks.size() && heldAt[k] < starts[b]; ++k)
-            shift += hunks[k].inserted - hunks[k].removed;
-        const qsizetype first = starts[b] + shift;
-        for (; k < hunks.size() && (heldAt[k] < starts[e] || e == n); ++k)
-            shift += hunks[k].inserted - hunks[k].removed;
-        // A long run goes in pieces of about kPiece records, each with its share of blocks to take
-        // records from (a record falling in the neighbour's share is merely converted afresh).
-        const qsizetype count = starts[e] + shift - first;
-        const auto pieces = size_t(std::clamp<qsizetype>(count / kPiece, 1, qsizetype(e - b)));
-        for (size_t p = 0; p < pieces; ++p)
-            runs.push_back(
-                {b + (e - b) * p / pieces,
-                 b + (e - b) * (p + 1) / pieces,
-                 first + count * qsizetype(p) / qsizetype(pieces),
-                 count * qsizetype(p + 1) / qsizetype(pieces) - count * qsizetype(p) / qsizetype(pieces),
-                 {}});
-        b = e;
+        qsizetype shift = 0; // list position minus held position, at the block being looked at
+        size_t k = 0;
+        for (size_t b = 0; b < n;) {
+            if (!touched[b]) {
+                ++b;
+                continue;
+            }
+            size_t e = b;
+            while (e < n && touched[e])
+                ++e;
+            for (; k < hunks.size() && heldAt[k] < starts[b]; ++k)
+                shift += hunks[k].inserted - hunks[k].removed;
+            const qsizetype first = starts[b] + shift;
+            for (; k < hunks.size() && (heldAt[k] < starts[e] || e == n); ++k)
+                shift += hunks[k].inserted - hunks[k].removed;
+            addRun(b, e, first, starts[e] + shift - first);
+            b = e;
+        }
     }
+
+    // The pieces side by side on the worker threads (all static, reading only shared data).
     const auto join = [this](Run &run) {
         std::vector<Entry> reusable;
         for (size_t r = run.first; r < run.last; ++r)

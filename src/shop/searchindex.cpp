@@ -1,6 +1,7 @@
 #include "shop/searchindex.h"
 
 #include "pages/pyindex.h"
+#include "shop/recorddiff.h"
 #include "storage/ansi.h"
 
 #include <QHash>
@@ -139,6 +140,11 @@ void SearchIndex::sync() {
     const qsizetype head = commonHead();
     if (head == m_count && head == total)
         return;
+    // Only the rest to build (a search before the build got there): on all threads.
+    if (head == m_count && head < total) {
+        applyHunks({{m_count, 0, total - m_count}});
+        return;
+    }
     // Edits here and there re-join only their own blocks; past a quarter of the list changed one
     // replacement of everything between the longest common head and tail is cheaper.
     if (catchUp(std::max(total / 4, 4 * m_blockSize)))

@@ -17,7 +17,7 @@ constexpr qsizetype kMinSlice = 64;
 constexpr qsizetype kMaxSlice = 50'000;
 // Small lists are built in slices on the owner's thread; big ones in parts of about this many records.
 constexpr qsizetype kThreadedFrom = 20'000;
-constexpr qsizetype kPart = 16'384;
+constexpr qsizetype kPart = 4096;
 
 } // namespace
 

@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -209,6 +210,9 @@ void BM_PreviewSessionMemory(benchmark::State &state) {
         editor.show();
         previewWritten(editor);
         settle();
+        // To look at the preview as drawn on this display.
+        if (const QString shot = qEnvironmentVariable("QM_BENCH_PREVIEW_SHOT"); !shot.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
         state.counters["first_rss_MB"] = mb(residentKb(getpid()));
         state.counters["first_rss_anon_MB"] = mb(residentKb(getpid(), "RssAnon:"));
         state.counters["first_helpers_MB"] = mb(helpersKb());

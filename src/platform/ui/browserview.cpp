@@ -44,9 +44,8 @@ QStringList engineModuleCandidates() {
 // the application create it at start, which costs as much as starting a bare program; we create the
 // same context here instead, before the engine loads and before any window uses GL. The attribute
 // itself is left unset: set late, Qt warns, and without it views only rebuild their GL state when
-// moved to another window.
-// With the software scene graph nothing draws with GL, but the engine still reads the context's format:
-// it gets one that is never made, which maps no GL library.
+// moved to another window. With the software scene graph nothing draws with GL, but the engine still
+// reads the context's format: it gets one that is never made, which maps no GL library.
 void ensureGlobalShareContext(bool make) {
     if (QOpenGLContext::globalShareContext())
         return;

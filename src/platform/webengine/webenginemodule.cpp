@@ -10,6 +10,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -187,9 +188,8 @@ qm_create_browser_engine(int abi, QWidget *parent, platform::BrowserEngineHost *
     if (abi != platform::kBrowserEngineAbi || !host)
         return nullptr;
     static bool started = false;
-    if (started)
+    if (std::exchange(started, true))
         return new WebEngine(parent, host);
-    started = true;
-    StartEnvironment environment(s_setup.startEnvironment);
+    const StartEnvironment environment(s_setup.startEnvironment);
     return new WebEngine(parent, host);
 }

@@ -12,7 +12,7 @@ public:
     // One stretch of the run: records' texts, each followed by '\n', starting at starts (then the end).
     struct Source {
         const QByteArray *bytes;
-        const std::vector<qsizetype> *starts;
+        const std::vector<std::uint32_t> *starts;
     };
     explicit GramPostings(const std::vector<Source> &sources);
 

@@ -37,10 +37,14 @@ template <typename F> void forEachKey(const unsigned char *p, const unsigned cha
 constexpr std::uint32_t kDenseShare = 8;
 
 std::uint32_t gapBytes(std::uint32_t gap) {
-    return gap < 0x80 ? 1 : gap < 0x4000 ? 2 : 3;
+    return 1 + std::uint32_t(gap >= 0x80) + std::uint32_t(gap >= 0x4000);
 }
 
 void putGap(std::uint8_t *&out, std::uint32_t gap) {
+    if (gap < 0x80) [[likely]] {
+        *out++ = std::uint8_t(gap);
+        return;
+    }
     while (gap >= 0x80) {
         *out++ = std::uint8_t(gap | 0x80);
         gap >>= 7;
@@ -50,88 +54,102 @@ void putGap(std::uint8_t *&out, std::uint32_t gap) {
 
 } // namespace
 
+// Counted, then filled, over a scratch table of every key; one entry per key keeps each visit to one
+// cache line.
+struct GramPostings::Tally {
+    std::uint32_t last = kNone; // the record that last held the key
+    std::uint32_t count = 0;    // then its kind
+    std::uint32_t bytes = 0;    // of its gaps
+    std::uint32_t at = 0;       // where its next gap or its bitmap goes
+};
+
 GramPostings::GramPostings(const std::vector<Source> &sources) {
-    // Counted, then filled, over scratch tables of every key.
-    thread_local std::vector<std::uint32_t> count, bytes, last;
-    count.assign(kKeys, 0);
-    bytes.assign(kKeys, 0);
-    last.assign(kKeys, kNone);
-    // onKey(key, record, the key's record before, or kNone) once per key and record, records in order.
+    // Left clear after each use: clearing only the keys met costs a small run far less.
+    thread_local std::vector<Tally> tally(kKeys);
+    try {
+        fill(sources, tally);
+    } catch (...) {
+        tally.assign(kKeys, Tally());
+        throw;
+    }
+    for (const List &list : m_lists)
+        tally[list.key] = Tally();
+}
+
+void GramPostings::fill(const std::vector<Source> &sources, std::vector<Tally> &tally) {
+    // onKey(its tally, record, the key's record before, or kNone) once per key and record, in order.
     const auto eachRecordKey = [&](auto &&onKey) {
         std::uint32_t record = 0;
         for (const Source &s : sources) {
             const auto *base = reinterpret_cast<const unsigned char *>(s.bytes->constData());
             for (size_t i = 0; i + 1 < s.starts->size(); ++i, ++record) {
                 forEachKey(base + (*s.starts)[i], base + (*s.starts)[i + 1] - 1, [&](std::uint32_t k) {
-                    if (last[k] != record)
-                        onKey(k, record, std::exchange(last[k], record));
+                    Tally &t = tally[k];
+                    if (t.last != record)
+                        onKey(t, record, std::exchange(t.last, record));
                 });
             }
         }
         return record;
     };
     // Gaps count from kNone, so a list's first gap is its first record plus one.
-    m_records = eachRecordKey([&](std::uint32_t k, std::uint32_t record, std::uint32_t before) {
-        ++count[k];
-        bytes[k] += gapBytes(record - before);
-    });
-    const std::uint32_t words = (m_records + 63) / 64;
-    std::uint32_t used = 0, bits = 0;
-    for (std::uint32_t k = 0; k < kKeys; ++k) {
-        if (!count[k])
-            continue;
-        Kind kind = Kind::Gaps;
-        if ((m_records - count[k]) * kDenseShare < m_records)
-            kind = Kind::Missing;
-        else if (count[k] * kDenseShare > m_records && count[k] > 64)
-            kind = Kind::Bits;
-        m_lists.push_back({k, 0, count[k], kind});
-        if (kind == Kind::Gaps) {
-            m_lists.back().at = used;
-            used += bytes[k];
-        } else {
-            m_lists.back().at = bits;
-            bits += words;
+    // The keys met, one bit each, so that they are visited in order without a pass over every key.
+    thread_local std::vector<std::uint64_t> met((kKeys + 63) / 64);
+    m_records = eachRecordKey([&](Tally &t, std::uint32_t record, std::uint32_t before) {
+        if (t.count++ == 0) {
+            const auto k = std::uint32_t(&t - tally.data());
+            met[k / 64] |= std::uint64_t(1) << (k % 64);
         }
+        t.bytes += gapBytes(record - before);
+    });
+    std::vector<std::uint32_t> keys;
+    for (std::uint32_t w = 0; w < met.size(); ++w) {
+        for (std::uint64_t b = met[w]; b; b &= b - 1)
+            keys.push_back(w * 64 + unsigned(__builtin_ctzll(b)));
+        met[w] = 0;
     }
+    m_lists.reserve(keys.size());
+    const std::uint32_t words = (m_records + 63) / 64;
+    std::uint32_t used = 0, bits = 0, missingBits = 0;
+    for (const std::uint32_t k : keys) {
+        Tally &t = tally[k];
+        t.last = kNone;
+        Kind kind = Kind::Gaps;
+        if ((m_records - t.count) * kDenseShare < m_records)
+            kind = Kind::Missing;
+        else if (t.count * kDenseShare > m_records && t.count > 64)
+            kind = Kind::Bits;
+        std::uint32_t &next = kind == Kind::Gaps ? used : kind == Kind::Bits ? bits : missingBits;
+        t.at = next;
+        next += kind == Kind::Gaps ? t.bytes : words;
+        m_lists.push_back({k, t.at, t.count, kind});
+        t.count = std::uint32_t(kind);
+    }
+    // The records without a near-universal key are found from a scratch bitmap once all are read.
+    thread_local std::vector<std::uint64_t> holders;
+    holders.assign(missingBits, 0);
     m_bytes.resize(used);
     m_bits.assign(bits, 0);
-    // Where each key's next record goes, reusing the tables.
-    for (const List &list : m_lists) {
-        count[list.key] = list.at;
-        bytes[list.key] = list.kind == Kind::Gaps;
-    }
-    last.assign(kKeys, kNone);
     std::uint8_t *const gaps = m_bytes.data();
-    eachRecordKey([&](std::uint32_t k, std::uint32_t record, std::uint32_t before) {
-        if (bytes[k]) {
-            std::uint8_t *out = gaps + count[k];
+    eachRecordKey([&](Tally &t, std::uint32_t record, std::uint32_t before) {
+        if (t.count == std::uint32_t(Kind::Gaps)) {
+            std::uint8_t *out = gaps + t.at;
             putGap(out, record - before);
-            count[k] = std::uint32_t(out - gaps);
+            t.at = std::uint32_t(out - gaps);
         } else {
-            m_bits[count[k] + record / 64] |= std::uint64_t(1) << (record % 64);
+            std::uint64_t *map = t.count == std::uint32_t(Kind::Bits) ? m_bits.data() : holders.data();
+            map[t.at + record / 64] |= std::uint64_t(1) << (record % 64);
         }
     });
-    makeMissingLists(words);
+    makeMissingLists(holders);
 }
 
-// Turns the bitmaps of keys nearly every record holds into lists of the records that do not.
-void GramPostings::makeMissingLists(std::uint32_t words) {
-    std::vector<std::uint64_t> bits;
-    bits.swap(m_bits);
-    m_bits.reserve(size_t(words) * size_t(std::count_if(m_lists.begin(), m_lists.end(),
-                                                        [](const List &l) { return l.kind == Kind::Bits; })));
-    std::uint32_t bitsAt = 0;
+// Lists the records without each near-universal key, from the bitmaps of those holding it.
+void GramPostings::makeMissingLists(const std::vector<std::uint64_t> &holders) {
     for (List &list : m_lists) {
-        if (list.kind == Kind::Gaps)
+        if (list.kind != Kind::Missing)
             continue;
-        const std::uint64_t *own = bits.data() + list.at;
-        if (list.kind == Kind::Bits) {
-            list.at = bitsAt;
-            m_bits.insert(m_bits.end(), own, own + words);
-            bitsAt += words;
-            continue;
-        }
+        const std::uint64_t *own = holders.data() + list.at;
         list.at = std::uint32_t(m_bytes.size());
         std::uint32_t before = kNone;
         for (std::uint32_t r = 0; r < m_records; ++r) {

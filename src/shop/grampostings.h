@@ -35,8 +35,10 @@ private:
         Kind kind;
     };
     class Reader;
+    struct Tally;
+    void fill(const std::vector<Source> &sources, std::vector<Tally> &tally);
     const List *find(std::uint32_t key) const;
-    void makeMissingLists(std::uint32_t words);
+    void makeMissingLists(const std::vector<std::uint64_t> &holders);
 
     std::uint32_t m_records = 0;
     std::vector<List> m_lists;         // by key

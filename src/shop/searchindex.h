@@ -1,9 +1,9 @@
 #pragma once
-// The product search's index: for every record its upper-case text and upper-case initials text (as
-// UTF-8), joined per block of neighbouring records, so that a search scans a few hundred long texts and
-// an edit re-joins one block instead of the whole list. Blocks built together in a run also share the
-// run's postings (see GramPostings), so a search reads only the records that hold its needle's keys; a
-// block re-joined after an edit is scanned whole until the list is indexed again.
+// The product search's index: for every record its upper-case text and what a pinyin search needs of
+// its upper-case initials text (as UTF-8), joined per block of neighbouring records, so that a search scans a
+// few hundred long texts and an edit re-joins one block instead of the whole list. Blocks built together in a
+// run also share the run's postings (see GramPostings), so a search reads only the records that hold its
+// needle's keys; a block re-joined after an edit is scanned whole until the list is indexed again.
 
 #include "shop/grampostings.h"
 

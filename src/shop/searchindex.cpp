@@ -229,6 +229,25 @@ static void scanText(const QByteArray &bytes, const std::vector<std::uint32_t> &
     }
 }
 
+// Whether one record's text holds needle. A search may check every record this way, and memmem's
+// set-up for each call costs more than the check itself: this looks for the needle's last byte, the
+// most varied byte of a Chinese character, and compares from there.
+static bool holdsNeedle(const char *text, size_t size, const QByteArray &needle) {
+    const auto n = size_t(needle.size());
+    if (n > size)
+        return false;
+    const char last = needle.back();
+    const char *end = text + size;
+    for (const char *p = text + n - 1; p < end; ++p) {
+        p = static_cast<const char *>(std::memchr(p, last, size_t(end - p)));
+        if (!p)
+            return false;
+        if (std::memcmp(p + 1 - n, needle.constData(), n - 1) == 0)
+            return true;
+    }
+    return false;
+}
+
 void SearchIndex::scan(const QByteArray &needle, bool initials, std::vector<char> &hit) const {
     if (needle.isEmpty())
         return;
@@ -255,9 +274,8 @@ void SearchIndex::scan(const QByteArray &needle, bool initials, std::vector<char
             for (auto r = from; r != to; ++r) {
                 const size_t i = *r - text.runBase;
                 const std::uint32_t start = text.starts[i];
-                if (keysAreNeedle ||
-                    memmem(text.bytes.constData() + start, size_t(text.starts[i + 1] - 1 - start),
-                           needle.constData(), size_t(needle.size())))
+                if (keysAreNeedle || holdsNeedle(text.bytes.constData() + start,
+                                                 size_t(text.starts[i + 1] - 1 - start), needle))
                     marks[i] = 1;
             }
         }

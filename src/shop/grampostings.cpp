@@ -36,6 +36,9 @@ template <typename F> void forEachKey(const unsigned char *p, const unsigned cha
 // mostly one: a bitmap costs less than that only past this share.
 constexpr std::uint32_t kDenseShare = 8;
 
+// Runs of at least this many records are built on workers, one at a time per thread.
+constexpr size_t kOwnTableFrom = 8192;
+
 std::uint32_t gapBytes(std::uint32_t gap) {
     return 1 + std::uint32_t(gap >= 0x80) + std::uint32_t(gap >= 0x4000);
 }
@@ -54,17 +57,27 @@ void putGap(std::uint8_t *&out, std::uint32_t gap) {
 
 } // namespace
 
-// Counted, then filled, over a scratch table of every key; one entry per key keeps each visit to one
-// cache line.
+// Counted, then filled, over a scratch table of every key; one small entry per key keeps each visit to
+// one cache line.
 struct GramPostings::Tally {
     std::uint32_t last = kNone; // the record that last held the key
     std::uint32_t count = 0;    // then its kind
-    std::uint32_t bytes = 0;    // of its gaps
-    std::uint32_t at = 0;       // where its next gap or its bitmap goes
+    std::uint32_t bytes = 0;    // of its gaps, then where its next gap or its bitmap goes
 };
 
 GramPostings::GramPostings(const std::vector<Source> &sources) {
-    // Left clear after each use: clearing only the keys met costs a small run far less.
+    // A big run, built on a worker, has a table of its own: one kept per idle worker would stay in
+    // memory until the pool lets the thread go.
+    size_t records = 0;
+    for (const Source &s : sources)
+        records += s.starts->size() - 1;
+    if (records >= kOwnTableFrom) {
+        std::vector<Tally> own(kKeys);
+        fill(sources, own);
+        return;
+    }
+    // Small runs, built in slices between events, share one, left clear after each use: clearing only
+    // the keys met costs a small run far less than a table of its own.
     thread_local std::vector<Tally> tally(kKeys);
     try {
         fill(sources, tally);
@@ -120,25 +133,25 @@ void GramPostings::fill(const std::vector<Source> &sources, std::vector<Tally> &
         else if (t.count * kDenseShare > m_records && t.count > 64)
             kind = Kind::Bits;
         std::uint32_t &next = kind == Kind::Gaps ? used : kind == Kind::Bits ? bits : missingBits;
-        t.at = next;
+        const std::uint32_t at = next;
         next += kind == Kind::Gaps ? t.bytes : words;
-        m_lists.push_back({k, t.at, t.count, kind});
+        m_lists.push_back({k, at, t.count, kind});
         t.count = std::uint32_t(kind);
+        t.bytes = at;
     }
     // The records without a near-universal key are found from a scratch bitmap once all are read.
-    thread_local std::vector<std::uint64_t> holders;
-    holders.assign(missingBits, 0);
+    std::vector<std::uint64_t> holders(missingBits);
     m_bytes.resize(used);
     m_bits.assign(bits, 0);
     std::uint8_t *const gaps = m_bytes.data();
     eachRecordKey([&](Tally &t, std::uint32_t record, std::uint32_t before) {
         if (t.count == std::uint32_t(Kind::Gaps)) {
-            std::uint8_t *out = gaps + t.at;
+            std::uint8_t *out = gaps + t.bytes;
             putGap(out, record - before);
-            t.at = std::uint32_t(out - gaps);
+            t.bytes = std::uint32_t(out - gaps);
         } else {
             std::uint64_t *map = t.count == std::uint32_t(Kind::Bits) ? m_bits.data() : holders.data();
-            map[t.at + record / 64] |= std::uint64_t(1) << (record % 64);
+            map[t.bytes + record / 64] |= std::uint64_t(1) << (record % 64);
         }
     });
     makeMissingLists(holders);

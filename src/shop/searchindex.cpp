@@ -79,10 +79,10 @@ private:
     struct Slot {
         quint32 offset = 0; // in m_pool: the upper-case bytes, then the initial's byte
         quint8 upperSize = 0;
-        bool known = false;
-        bool joinable = false;
-        bool pinyin = false;  // its initial is one letter, digit or space
-        bool derived = false; // and differs from its upper-case form
+        bool known : 1 = false;
+        bool joinable : 1 = false;
+        bool pinyin : 1 = false;  // its initial is one letter, digit or space
+        bool derived : 1 = false; // and differs from its upper-case form
     };
 
     const Slot &slotOf(char16_t c) {

@@ -12,7 +12,7 @@ public:
     // One stretch of the run: records' texts, each followed by '\n', starting at starts (then the end).
     struct Source {
         const QByteArray *bytes;
-        const std::vector<qsizetype> *starts;
+        const std::vector<std::uint32_t> *starts;
     };
     explicit GramPostings(const std::vector<Source> &sources);
 
@@ -26,17 +26,22 @@ public:
     size_t bytesUsed() const;
 
 private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    enum class Kind : std::uint8_t { Gaps, Bits, Missing };
     struct List {
         std::uint32_t key;
-        std::uint32_t at;   // into m_ids, or into m_bits for a dense key
+        std::uint32_t at;   // into m_bytes for gaps and missing records, into m_bits for a bitmap
         std::uint32_t size; // records holding the key
-        bool dense;
+        Kind kind;
     };
+    class Reader;
+    struct Tally;
+    void fill(const std::vector<Source> &sources, std::vector<Tally> &tally);
     const List *find(std::uint32_t key) const;
-    bool holds(const List &list, std::uint16_t record) const;
+    void makeMissingLists(const std::vector<std::uint64_t> &holders);
 
     std::uint32_t m_records = 0;
-    std::vector<List> m_lists; // by key
-    std::vector<std::uint16_t> m_ids;
-    std::vector<std::uint64_t> m_bits; // one bit per record of the run, per dense key
+    std::vector<List> m_lists;         // by key
+    std::vector<std::uint8_t> m_bytes; // lists of records as gaps from the one before, 7 bits a byte
+    std::vector<std::uint64_t> m_bits; // one bit per record of the run, per bitmap
 };

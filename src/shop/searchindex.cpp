@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -18,38 +19,71 @@ bool sameText(const QString &a, const QString &b) {
     return a.constData() == b.constData() && a.size() == b.size();
 }
 
+// What a pinyin search can look for: letters, digits and spaces (upper case).
+bool isPinyinByte(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
+}
+// Between the kept runs of a record's initials; no pinyin search holds it.
+constexpr char kRunBreak = '|';
+
 // What each character contributes to a record's upper-case UTF-8 text and upper-case UTF-8 initials
 // text, found from the exact conversions of that character alone, the first time it is met. Joining
 // these equals converting the whole record as long as every character is a BMP character whose GBK form
 // is one ASCII byte or one two-byte pair: then the initials walk pairs the GBK bytes character by
 // character, and both case mapping and the code page convert character by character. Other records
 // (with a surrogate, or the euro sign's single byte 0x80) are converted whole.
+//
+// The initials text is searched only for letters, digits and spaces, so of a record's initials only the
+// runs of those are kept, and only runs where some character's initial differs from its upper-case
+// form: every other run is in the upper-case text as well, which the same search reads too.
 class CharKeys {
 public:
     CharKeys() : m_slots(0x10000) {}
 
-    bool convert(const QString &record, QByteArray &upper, QByteArray &initials) {
+    // Leaves the record's texts in upper() and initials(); false when it must be converted whole.
+    bool convert(const QString &record) {
         m_upper.clear();
         m_initials.clear();
+        size_t runStart = 0;
+        bool inRun = false, runKept = false;
+        const auto endRun = [&] {
+            if (inRun && !runKept)
+                m_initials.resize(runStart);
+            inRun = false;
+        };
         for (QChar ch : record) {
             const Slot &slot = slotOf(ch.unicode());
             if (!slot.joinable)
                 return false;
             m_upper.append(m_pool, slot.offset, slot.upperSize);
-            m_initials.append(m_pool, slot.offset + slot.upperSize, slot.initialsSize);
+            if (!slot.pinyin) {
+                endRun();
+                continue;
+            }
+            if (!inRun) {
+                inRun = true;
+                runKept = false;
+                runStart = m_initials.size();
+                if (runStart > 0)
+                    m_initials += kRunBreak;
+            }
+            runKept |= slot.derived;
+            m_initials += m_pool[slot.offset + slot.upperSize];
         }
-        upper = QByteArray(m_upper.data(), qsizetype(m_upper.size()));
-        initials = QByteArray(m_initials.data(), qsizetype(m_initials.size()));
+        endRun();
         return true;
     }
+    const std::string &upper() const { return m_upper; }
+    const std::string &initials() const { return m_initials; }
 
 private:
     struct Slot {
-        quint32 offset = 0; // in m_pool: the upper-case bytes, then the initials bytes
+        quint32 offset = 0; // in m_pool: the upper-case bytes, then the initial's byte
         quint8 upperSize = 0;
-        quint8 initialsSize = 0;
-        bool known = false;
-        bool joinable = false;
+        bool known : 1 = false;
+        bool joinable : 1 = false;
+        bool pinyin : 1 = false;  // its initial is one letter, digit or space
+        bool derived : 1 = false; // and differs from its upper-case form
     };
 
     const Slot &slotOf(char16_t c) {
@@ -74,19 +108,24 @@ private:
             return;
         const QByteArray upper = text.toUpper().toUtf8();
         const QByteArray initials = pyindex::initialsText(text).toUpper().toUtf8();
-        if (upper.size() > 255 || initials.size() > 255)
+        const bool pinyin = initials.size() == 1 && isPinyinByte(initials.at(0));
+        // Letters or digits inside a longer initial would be lost between the kept runs.
+        if (!pinyin && std::any_of(initials.begin(), initials.end(), isPinyinByte))
+            return;
+        if (upper.size() > 255)
             return;
         slot.offset = quint32(m_pool.size());
         slot.upperSize = quint8(upper.size());
-        slot.initialsSize = quint8(initials.size());
         slot.joinable = true;
+        slot.pinyin = pinyin;
+        slot.derived = initials != upper;
         m_pool.append(upper.constData(), size_t(upper.size()));
-        m_pool.append(initials.constData(), size_t(initials.size()));
+        m_pool += pinyin ? initials.at(0) : '\0';
     }
 
     std::vector<Slot> m_slots; // by UTF-16 code unit
     std::string m_pool;
-    std::string m_upper; // scratch for the record being converted
+    std::string m_upper; // the record being converted
     std::string m_initials;
 };
 
@@ -185,8 +224,8 @@ bool SearchIndex::inStep() const {
 
 // Marks every record whose slot holds needle; a hit never spans two records, as the marks are
 // separated by line breaks and the needle holds none.
-static void scanText(const QByteArray &bytes, const std::vector<qsizetype> &starts, const QByteArray &needle,
-                     char *hit) {
+static void scanText(const QByteArray &bytes, const std::vector<std::uint32_t> &starts,
+                     const QByteArray &needle, char *hit) {
     const char *base = bytes.constData();
     const size_t total = size_t(bytes.size());
     size_t from = 0;
@@ -194,16 +233,39 @@ static void scanText(const QByteArray &bytes, const std::vector<qsizetype> &star
         const void *at = memmem(base + from, total - from, needle.constData(), size_t(needle.size()));
         if (!at)
             break;
-        const auto pos = qsizetype(static_cast<const char *>(at) - base);
+        const auto pos = std::uint32_t(static_cast<const char *>(at) - base);
         const auto next = std::upper_bound(starts.begin(), starts.end(), pos);
         hit[next - starts.begin() - 1] = 1;
         from = size_t(*next);
     }
 }
 
+// Whether one record's text holds needle. A search may check every record this way, and memmem's
+// set-up for each call costs more than the check itself: this looks for the needle's last byte, the
+// most varied byte of a Chinese character, and compares from there.
+static bool holdsNeedle(const char *text, size_t size, const QByteArray &needle) {
+    const auto n = size_t(needle.size());
+    if (n > size)
+        return false;
+    const char last = needle.back();
+    const char *end = text + size;
+    for (const char *p = text + n - 1; p < end; ++p) {
+        p = static_cast<const char *>(std::memchr(p, last, size_t(end - p)));
+        if (!p)
+            return false;
+        if (std::memcmp(p + 1 - n, needle.constData(), n - 1) == 0)
+            return true;
+    }
+    return false;
+}
+
 void SearchIndex::scan(const QByteArray &needle, bool initials, std::vector<char> &hit) const {
     if (needle.isEmpty())
         return;
+    if (initials && !std::all_of(needle.begin(), needle.end(), isPinyinByte)) {
+        scanWholeInitials(needle, hit);
+        return;
+    }
     const std::vector<std::uint32_t> keys = GramPostings::keysOf(needle);
     const bool keysAreNeedle = GramPostings::keysAreNeedle(needle);
     const GramPostings *run = nullptr;
@@ -222,10 +284,9 @@ void SearchIndex::scan(const QByteArray &needle, bool initials, std::vector<char
             const auto to = std::lower_bound(from, holding.end(), text.runBase + std::uint32_t(block.size()));
             for (auto r = from; r != to; ++r) {
                 const size_t i = *r - text.runBase;
-                const qsizetype start = text.starts[i];
-                if (keysAreNeedle ||
-                    memmem(text.bytes.constData() + start, size_t(text.starts[i + 1] - 1 - start),
-                           needle.constData(), size_t(needle.size())))
+                const std::uint32_t start = text.starts[i];
+                if (keysAreNeedle || holdsNeedle(text.bytes.constData() + start,
+                                                 size_t(text.starts[i + 1] - 1 - start), needle))
                     marks[i] = 1;
             }
         }
@@ -233,11 +294,24 @@ void SearchIndex::scan(const QByteArray &needle, bool initials, std::vector<char
     }
 }
 
+// The kept runs cannot answer a needle of other characters; the records' initials are made afresh.
+void SearchIndex::scanWholeInitials(const QByteArray &needle, std::vector<char> &hit) const {
+    size_t i = 0;
+    for (const Block &block : m_blocks) {
+        const QStringList records(block.held.begin(), block.held.end());
+        for (const QString &initials : pyindex::initialsTexts(records)) {
+            if (initials.toUpper().toUtf8().contains(needle))
+                hit[i] = 1;
+            ++i;
+        }
+    }
+}
+
 size_t SearchIndex::bytesUsed() const {
     size_t total = 0;
     for (const Block &block : m_blocks)
         for (const Text *text : {&block.plain, &block.initials})
-            total += size_t(text->bytes.size()) + text->starts.size() * sizeof(qsizetype);
+            total += size_t(text->bytes.size()) + text->starts.size() * sizeof(std::uint32_t);
     return total + postingBytes();
 }
 
@@ -263,12 +337,23 @@ std::pair<size_t, size_t> SearchIndex::blocksWithPostings() const {
 
 std::vector<SearchIndex::Block> SearchIndex::build(const QStringList &records, qsizetype first,
                                                    qsizetype count, qsizetype blockSize) {
-    const std::vector<Entry> entries = entriesOf(records, first, count, {});
     std::vector<Block> blocks;
-    for (auto from = entries.cbegin(); from != entries.cend();) {
-        const auto to = from + std::min<qsizetype>(blockSize, entries.cend() - from);
-        blocks.push_back(pack(from, to));
-        from = to;
+    CharKeys &keys = charKeys();
+    for (qsizetype from = first; from < first + count; from += blockSize) {
+        const qsizetype to = std::min(from + blockSize, first + count);
+        Block &block = blocks.emplace_back();
+        block.held.reserve(size_t(to - from));
+        for (qsizetype i = from; i < to; ++i) {
+            const QString &record = records.at(i);
+            if (keys.convert(record)) {
+                block.add(record, true, keys.upper(), keys.initials());
+            } else {
+                const Entry e = makeEntry(record, pyindex::initialsText(record));
+                block.add(record, e.exact, std::string_view(e.upper.constData(), size_t(e.upper.size())),
+                          std::string_view(e.initials.constData(), size_t(e.initials.size())));
+            }
+        }
+        block.finish();
     }
     addPostingsInRuns(blocks.begin(), blocks.end(), blockSize);
     return blocks;
@@ -423,8 +508,10 @@ std::vector<SearchIndex::Entry> SearchIndex::entriesOf(const QStringList &record
     std::vector<size_t> wholeAt;
     for (qsizetype j = 0; j < fresh.size(); ++j) {
         Entry &e = out[freshAt[size_t(j)]];
-        if (keys.convert(fresh.at(j), e.upper, e.initials)) {
+        if (keys.convert(fresh.at(j))) {
             e.record = fresh.at(j);
+            e.upper = QByteArray(keys.upper().data(), qsizetype(keys.upper().size()));
+            e.initials = QByteArray(keys.initials().data(), qsizetype(keys.initials().size()));
         } else {
             whole.append(fresh.at(j));
             wholeAt.push_back(freshAt[size_t(j)]);
@@ -464,28 +551,32 @@ void SearchIndex::unpack(const Block &block, std::vector<Entry> &into) {
 SearchIndex::Block SearchIndex::pack(std::vector<Entry>::const_iterator from,
                                      std::vector<Entry>::const_iterator to) {
     Block block;
-    const auto n = size_t(to - from);
-    qsizetype plainSize = 0, initialsSize = 0;
-    for (auto e = from; e != to; ++e) {
-        plainSize += e->upper.size() + 1;
-        initialsSize += e->initials.size() + 1;
-    }
-    block.held.reserve(n);
-    block.plain.bytes.reserve(plainSize);
-    block.initials.bytes.reserve(initialsSize);
-    block.plain.starts.reserve(n + 1);
-    block.initials.starts.reserve(n + 1);
-    for (auto e = from; e != to; ++e) {
-        if (!e->exact)
-            block.inexact.push_back(qsizetype(block.held.size()));
-        block.held.push_back(e->record);
-        for (auto [text, bytes] : {std::pair{&block.plain, &e->upper}, {&block.initials, &e->initials}}) {
-            text->starts.push_back(text->bytes.size());
-            text->bytes += *bytes;
-            text->bytes += '\n';
-        }
-    }
-    block.plain.starts.push_back(block.plain.bytes.size());
-    block.initials.starts.push_back(block.initials.bytes.size());
+    block.held.reserve(size_t(to - from));
+    for (auto e = from; e != to; ++e)
+        block.add(e->record, e->exact, std::string_view(e->upper.constData(), size_t(e->upper.size())),
+                  std::string_view(e->initials.constData(), size_t(e->initials.size())));
+    block.finish();
     return block;
+}
+
+void SearchIndex::Block::add(const QString &record, bool exact, std::string_view upper,
+                             std::string_view initialsText) {
+    if (!exact)
+        inexact.push_back(qsizetype(held.size()));
+    held.push_back(record);
+    for (auto [text, bytes] : {std::pair{&plain, upper}, {&initials, initialsText}}) {
+        text->starts.push_back(std::uint32_t(text->bytes.size()));
+        text->bytes.append(bytes.data(), qsizetype(bytes.size()));
+        text->bytes += '\n';
+    }
+}
+
+// Ends the texts and gives back their spare room, as blocks live as long as the list.
+void SearchIndex::Block::finish() {
+    for (Text *text : {&plain, &initials}) {
+        text->starts.push_back(std::uint32_t(text->bytes.size()));
+        text->starts.shrink_to_fit();
+        text->bytes = QByteArray(text->bytes.constData(), text->bytes.size());
+    }
+    held.shrink_to_fit();
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The product search's index: for every record its upper-case text and upper-case initials text (as
-// UTF-8), joined per block of neighbouring records, so that a search scans a few hundred long texts and
-// an edit re-joins one block instead of the whole list. Blocks built together in a run also share the
-// run's postings (see GramPostings), so a search reads only the records that hold its needle's keys; a
-// block re-joined after an edit is scanned whole until the list is indexed again.
+// The product search's index: for every record its upper-case text and what a pinyin search needs of
+// its upper-case initials text (as UTF-8), joined per block of neighbouring records, so that a search scans a
+// few hundred long texts and an edit re-joins one block instead of the whole list. Blocks built together in a
+// run also share the run's postings (see GramPostings), so a search reads only the records that hold its
+// needle's keys; a block re-joined after an edit is scanned whole until the list is indexed again.
 
 #include "shop/grampostings.h"
 
@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace recorddiff {
@@ -21,7 +22,10 @@ struct Hunk;
 class SearchIndex {
 public:
     // What one record contributes; the upper-case text is left empty when it cannot be carried exactly in
-    // UTF-8 (a lone surrogate), and such a record is matched on its text instead.
+    // UTF-8 (a lone surrogate), and such a record is matched on its text instead. Of the initials text
+    // only what a search for letters, digits and spaces can find beyond the upper-case text is kept:
+    // its runs of those that hold the initial of a Chinese character, joined by '|' (a record converted
+    // as a whole keeps its whole initials text).
     struct Entry {
         QString record;
         QByteArray upper;
@@ -56,8 +60,10 @@ public:
     // Whether every record is indexed, in list order, with the text it has now.
     bool inStep() const;
 
-    // Marks in hit (one slot per record, from sync()) every record whose upper-case text (or, with
-    // initials set, initials text) holds needle. Needle must hold no line break.
+    // Marks in hit (one slot per record, from sync()) every record whose upper-case text holds needle,
+    // or with initials set, whose initials text holds it where its upper-case text does not show it
+    // too: scanned both ways, a record is marked when either text holds needle. Needle must hold no
+    // line break.
     void scan(const QByteArray &needle, bool initials, std::vector<char> &hit) const;
     // Positions of the records whose upper-case text is not indexed.
     std::vector<qsizetype> inexact() const;
@@ -72,7 +78,7 @@ public:
 
     struct Text {
         QByteArray bytes;                             // every record's text followed by '\n'
-        std::vector<qsizetype> starts;                // where each record begins in bytes, then bytes' size
+        std::vector<std::uint32_t> starts;            // where each record begins in bytes, then bytes' size
         std::shared_ptr<const GramPostings> postings; // of the run the block was built in, if any
         std::uint32_t runBase = 0;                    // the block's first record in that run
         QByteArray at(size_t i) const;
@@ -83,6 +89,8 @@ public:
         Text initials;
         std::vector<qsizetype> inexact; // positions in the block
         qsizetype size() const { return qsizetype(held.size()); }
+        void add(const QString &record, bool exact, std::string_view upper, std::string_view initialsText);
+        void finish();
     };
     // Blocks for records [first, first + count), on any thread; records is a copy of the owner's list,
     // so the blocks hold the same data as the owner's records.
@@ -100,6 +108,7 @@ private:
     };
 
     void replace(qsizetype first, qsizetype removed, qsizetype inserted);
+    void scanWholeInitials(const QByteArray &needle, std::vector<char> &hit) const;
     static void addPostings(std::vector<Block>::iterator from, std::vector<Block>::iterator to);
     static void addPostingsInRuns(std::vector<Block>::iterator from, std::vector<Block>::iterator to,
                                   qsizetype blockSize);

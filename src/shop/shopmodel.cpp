@@ -1,5 +1,6 @@
 #include "shop/shopmodel.h"
 
+#include "platform/heap.h"
 #include "shop/catalogue.h"
 #include "shop/categoryindex.h"
 #include "shop/productsearch.h"
@@ -16,6 +17,8 @@ ShopModel::ShopModel(const QString &programFolder, QObject *parent)
       m_indexer(new SearchIndexer(*m_search, this)),
       m_categoryIndex(std::make_unique<CategoryIndex>(m_products)) {
     m_db.SetDbFile(workspace().stockDb());
+    // A list's load and its index leave much freed scratch behind (records decoded, blocks joined).
+    connect(m_indexer, &SearchIndexer::built, this, [] { heap::returnFreed(); });
     // Kept current from the announcements, whoever makes them.
     connect(this, &ShopModel::productsReset, this, [this] { m_categoryIndex->reset(); });
     connect(this, &ShopModel::productInserted, this, [this](qsizetype i) { m_categoryIndex->inserted(i); });

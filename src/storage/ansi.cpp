@@ -4,8 +4,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <bitset>
 #include <memory>
+#include <vector>
 
 namespace ansi {
 
@@ -195,8 +197,14 @@ QString decodeFour(const QByteArray &code) {
 }
 
 // The converter swallows a lead byte left alone at the very end; say so instead of losing it quietly.
+// The text is decoded into scratch room and copied out at its own size: the converter would leave
+// room for the longest possible text in every string, and lists of records keep their strings.
 QString decodeGbk(const QByteArray &bytes) {
-    QString text = gbkDecoder().decode(bytes);
+    QStringDecoder &decoder = gbkDecoder();
+    thread_local std::vector<QChar> room;
+    room.resize(size_t(std::max<qsizetype>(decoder.requiredSpace(bytes.size()), 1)));
+    const QChar *end = decoder.appendToBuffer(room.data(), bytes);
+    QString text(room.data(), end - room.data());
     if (!bytes.isEmpty() && isLead(static_cast<unsigned char>(bytes.back()))) {
         qsizetype i = 0;
         const qsizetype n = bytes.size();

@@ -190,6 +190,9 @@ void TestSearch::indexedSearchMatchesReference_data() {
     QTest::newRow("pinyin of three characters") << "jjb";
     QTest::newRow("pinyin with a digit") << "z1";
     QTest::newRow("pinyin with a space") << " z";
+    QTest::newRow("pinyin and a latin letter") << "jc";
+    QTest::newRow("pinyin after a mark") << "rm";
+    QTest::newRow("pinyin-like but not ascii") << QString(QChar(0x212A)); // the Kelvin sign lowers to k
     QTest::newRow("item number") << "0000002a";
     QTest::newRow("item number in capitals") << "0000002A";
     QTest::newRow("scan code") << "a000001f";

@@ -15,6 +15,8 @@ private slots:
     void editsKeepIndexFresh_data();
     void editsKeepIndexFresh();
     void characterWiseConversionIsExact();
+    void keptInitials_data();
+    void keptInitials();
     void diffFindsTheEdits_data();
     void diffFindsTheEdits();
     void catchUpRejoinsOnlyWhatChanged();
@@ -51,12 +53,39 @@ QString madeRecord(int k) {
 
 } // namespace
 
+// Whether the kept initials answer every search for letters, digits and spaces as the whole initials
+// text would, given that the upper-case text is searched too: each run of those in the whole text is
+// kept or found in the upper-case text, and nothing kept is missing from the whole text.
+static bool keepsInitials(const SearchIndex::Entry &kept, const SearchIndex::Entry &whole) {
+    static const QRegularExpression runs(QStringLiteral("[A-Z0-9 ]+"));
+    const QList<QByteArray> parts = kept.initials.split('|');
+    for (const QByteArray &part : parts)
+        if (!whole.initials.contains(part))
+            return false;
+    for (const QRegularExpressionMatch &m : runs.globalMatch(QString::fromUtf8(whole.initials))) {
+        const QByteArray run = m.captured().toUtf8();
+        if (!whole.upper.contains(run) &&
+            std::none_of(parts.begin(), parts.end(), [&](const QByteArray &p) { return p.contains(run); }))
+            return false;
+    }
+    return true;
+}
+
 // The indexed records as converting each afresh makes them.
-static void compareEntries(const SearchIndex &index, const QStringList &records, qsizetype count) {
-    const QList<SearchIndex::Entry> entries = index.entries();
+static void compareEntries(const QList<SearchIndex::Entry> &entries, const QStringList &records,
+                           qsizetype count) {
     QCOMPARE(entries.size(), count);
-    for (qsizetype i = 0; i < count; ++i)
-        QVERIFY2(entries.at(i) == expectedEntry(records.at(i)), qPrintable(QString::number(i)));
+    for (qsizetype i = 0; i < count; ++i) {
+        const SearchIndex::Entry e = expectedEntry(records.at(i));
+        const SearchIndex::Entry &got = entries.at(i);
+        QVERIFY2(got.record == e.record && got.upper == e.upper && got.exact == e.exact,
+                 qPrintable(records.at(i)));
+        QVERIFY2(keepsInitials(got, e), qPrintable(records.at(i) + u' ' + QString::fromUtf8(got.initials)));
+    }
+}
+
+static void compareEntries(const SearchIndex &index, const QStringList &records, qsizetype count) {
+    compareEntries(index.entries(), records, count);
 }
 
 // Each row: edits applied one by one to a list of 10 records and an index of blocks of 4 over it.
@@ -149,14 +178,17 @@ void TestSearchIndex::editsKeepIndexFresh() {
     compareEntries(index, records, records.size());
 
     // Hits land on the right records across blocks.
-    for (const QString &needle : {QStringLiteral("ZGJBJB"), QStringLiteral("0000000"), QStringLiteral("€")}) {
+    for (const QString &needle : {QStringLiteral("ZGJBJB"), QStringLiteral("BJB1"), QStringLiteral("0000000"),
+                                  QStringLiteral("HTTP"), QStringLiteral("€")}) {
         std::vector<char> plain(size_t(records.size())), initials(size_t(records.size()));
         index.scan(needle.toUtf8(), false, plain);
         index.scan(needle.toUtf8(), true, initials);
         for (qsizetype i = 0; i < records.size(); ++i) {
             const SearchIndex::Entry e = expectedEntry(records.at(i));
-            QCOMPARE(bool(plain[size_t(i)]), e.upper.contains(needle.toUtf8()));
-            QCOMPARE(bool(initials[size_t(i)]), e.initials.contains(needle.toUtf8()));
+            const QByteArray n = needle.toUtf8();
+            QCOMPARE(bool(plain[size_t(i)]), e.upper.contains(n));
+            QCOMPARE(bool(plain[size_t(i)] || initials[size_t(i)]),
+                     e.upper.contains(n) || e.initials.contains(n));
         }
     }
 }
@@ -178,10 +210,36 @@ void TestSearchIndex::characterWiseConversionIsExact() {
     }
     SearchIndex index(records, 64);
     QVERIFY(index.buildSome(records.size()));
-    const QList<SearchIndex::Entry> entries = index.entries();
-    QCOMPARE(entries.size(), records.size());
-    for (qsizetype i = 0; i < records.size(); ++i)
-        QVERIFY2(entries.at(i) == expectedEntry(records.at(i)), qPrintable(records.at(i)));
+    compareEntries(index, records, records.size());
+}
+
+// Of the initials only runs holding a Chinese character's initial are kept, one '|' between them.
+void TestSearchIndex::keptInitials_data() {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("no chinese") << QStringLiteral("abc|123 x") << QByteArray();
+    QTest::newRow("chinese only") << QStringLiteral("中国") << QByteArray("ZG");
+    QTest::newRow("runs with letters and digits")
+        << QStringLiteral("3|0A|中国结12|http://x/y|备注 a") << QByteArray("ZGJ12|BZ A");
+    QTest::newRow("a character without an initial ends a run")
+        << QStringLiteral("中，国") << QByteArray("Z|G");
+    QTest::newRow("converted whole") << QStringLiteral("中€")
+                                     << expectedEntry(QStringLiteral("中€")).initials;
+}
+
+void TestSearchIndex::keptInitials() {
+    QFETCH(QString, record);
+    QFETCH(QByteArray, kept);
+    const QStringList records{record};
+    for (bool built : {false, true}) {
+        SearchIndex index(records, built ? 1 : 4);
+        if (built)
+            index.append(SearchIndex::build(records, 0, 1, 1));
+        else
+            index.buildSome(1);
+        QCOMPARE(index.entries().value(0).initials, kept);
+    }
 }
 
 // Each row: edits of a list of 300 records, "+i" a new record inserted at i, "+i*n" n of them, "-i"

@@ -62,7 +62,10 @@ void TestText::gbk() {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(ansi::fromUnicode(text), bytes);
-    QCOMPARE(ansi::toUnicode(bytes), text);
+    const QString decoded = ansi::toUnicode(bytes);
+    QCOMPARE(decoded, text);
+    // Lists of a million records keep their strings as decoded: no room to spare in them.
+    QVERIFY2(decoded.capacity() <= bytes.size(), qPrintable(QString::number(decoded.capacity())));
     QCOMPARE(ansi::byteLength(text), bytes.size());
 }
 

@@ -196,15 +196,20 @@ QString decodeFour(const QByteArray &code) {
     return c;
 }
 
+constexpr size_t kKeptRoom = 64 * 1024; // characters of decoding room a thread keeps between calls
+
 // The converter swallows a lead byte left alone at the very end; say so instead of losing it quietly.
 // The text is decoded into scratch room and copied out at its own size: the converter would leave
 // room for the longest possible text in every string, and lists of records keep their strings.
+
 QString decodeGbk(const QByteArray &bytes) {
     QStringDecoder &decoder = gbkDecoder();
     thread_local std::vector<QChar> room;
     room.resize(size_t(std::max<qsizetype>(decoder.requiredSpace(bytes.size()), 1)));
     const QChar *end = decoder.appendToBuffer(room.data(), bytes);
     QString text(room.data(), end - room.data());
+    if (room.size() > kKeptRoom) // a whole file's room is not kept for the rest of the run
+        std::vector<QChar>().swap(room);
     if (!bytes.isEmpty() && isLead(static_cast<unsigned char>(bytes.back()))) {
         qsizetype i = 0;
         const qsizetype n = bytes.size();

@@ -321,13 +321,17 @@ QString TemplateEngine::ResolvePageImage(const QString &name, RenderMode mode) c
 QString TemplateEngine::resolvePageImage(const QString &name, RenderMode mode, FileReads &reads) const {
     if (mode == RenderMode::Preview)
         return forwardSlashes(m_files.pageImage(name));
-    QString address =
+    // The last line of the list naming the picture wins; only without one is the address made.
+    const QString list = m_files.pageImageSettings();
+    const bool listed = !reads.lines(list).isEmpty();
+    if (listed) {
+        if (const std::optional<QString> line = reads.lineStartingWith(list, name, true))
+            return addressOf(*line);
+    }
+    const QString address =
         forwardSlashes(ImageAddressSettings::isSet(m_settings.pageFolder) ? m_settings.pageFolder + name
                                                                           : m_files.pageImage(name));
-    const QString list = m_files.pageImageSettings();
-    if (!reads.lines(list).isEmpty())
-        address = addressOf(reads.lineStartingWith(list, name, true).value_or(address));
-    return address;
+    return listed ? addressOf(address) : address;
 }
 
 QString TemplateEngine::ResolveImageReference(const QString &itemNo, const QString &reference,

@@ -50,7 +50,7 @@ int main(int argc, char *argv[]) {
     }
     // The shop's state, which every window works on; it outlives them all.
     ShopModel shop(folder);
-    // The login view is painted first; the working view under it is built right after.
+    // The login view is painted first; the working view under it is built when a login starts.
     auto *form1 = new TForm1(services, &shop, nullptr, TForm1::StartMode::LoginViewFirst);
     form1->setAttribute(Qt::WA_DeleteOnClose);
     if (!form1->startupError().isEmpty()) {
@@ -59,8 +59,8 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     packing::removeStaleStaging(platform::programFolder());
-    // The tool windows are made hidden with the working view, after the login view's first paint: none
-    // of them can be reached from the login view.
+    // The tool windows are made hidden with the working view; from the login view only the floating
+    // reference can be reached (its hot key), and that builds them.
     std::unique_ptr<TForm2> form2;
     std::unique_ptr<TForm3> form3;
     std::unique_ptr<TForm4> form4;

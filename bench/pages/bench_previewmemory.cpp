@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -168,7 +169,7 @@ bool previewWritten(TForm2 &editor) {
 // One session: the editor opened on each product in turn, its preview written, then closed.
 bool session(TForm2 &editor, const QStringList &handovers, int visits, bool handBack) {
     for (int v = 0; v < visits; ++v) {
-        editor.setWindowTitle(handovers.at(v % handovers.size()));
+        editor.openProduct(handovers.at(v % handovers.size()));
         editor.show();
         if (editor.WebBrowser1)
             editor.WebBrowser1->releaseEngineWhenHidden(handBack);
@@ -179,6 +180,15 @@ bool session(TForm2 &editor, const QStringList &handovers, int visits, bool hand
         QCoreApplication::processEvents();
     }
     return true;
+}
+
+// Whether the display's GL stack (driver, shader compiler) was ever mapped into this process.
+bool glStackMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = maps.readAll();
+    return all.contains("_dri.so") || all.contains("libLLVM");
 }
 
 double mb(qint64 kb) {
@@ -196,10 +206,13 @@ void BM_PreviewSessionMemory(benchmark::State &state) {
         editor.setWorkspace(s.dir.path() + u'/', &s.model->productLookup());
         editor.resize(1600, 900);
 
-        editor.setWindowTitle(s.handovers.at(0));
+        editor.openProduct(s.handovers.at(0));
         editor.show();
         previewWritten(editor);
         settle();
+        // To look at the preview as drawn on this display.
+        if (const QString shot = qEnvironmentVariable("QM_BENCH_PREVIEW_SHOT"); !shot.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
         state.counters["first_rss_MB"] = mb(residentKb(getpid()));
         state.counters["first_rss_anon_MB"] = mb(residentKb(getpid(), "RssAnon:"));
         state.counters["first_helpers_MB"] = mb(helpersKb());
@@ -231,6 +244,7 @@ void BM_PreviewSessionMemory(benchmark::State &state) {
         const qint64 backKb = residentKb(getpid()), backHelpersKb = helpersKb();
         state.counters["handed_back_rss_anon_MB"] = mb(residentKb(getpid(), "RssAnon:"));
 
+        state.counters["gl_stack_mapped"] = glStackMapped();
         state.counters["floor_rss_MB"] = mb(floorKb);
         state.counters["open_rss_MB"] = mb(openKb);
         state.counters["open_helpers_MB"] = mb(openHelpersKb);

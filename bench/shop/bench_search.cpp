@@ -1,15 +1,18 @@
 // Product search over generated catalogues of 10,000, 100,000 and (with QM_BENCH_LARGE=1) 1,000,000
 // products, against a plain memmem over the same record text in the same run (the floor an index must
 // beat); and its index: the build on one thread and on the worker threads, one slice of it, and the
-// first search after the build and after an edit.
+// first search after the build, after an edit and after an import.
 
 #include "shop/productsearch.h"
 #include "shop/searchindexer.h"
+#include "shop/shopmodel.h"
 #include "storage/ansi.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <map>
@@ -250,6 +253,36 @@ void BM_SearchAfterUntoldEdit(benchmark::State &state) {
     }
 }
 
+// An import into a loaded list: the list replaced by the same records with 100 new ones spread through
+// it; the first search right after. The index is caught up where the new records fall, not rebuilt.
+void BM_FirstSearchAfterImport(benchmark::State &state) {
+    const QStringList &records = catalogue(products(state));
+    QTemporaryDir dir;
+    ShopModel shop(dir.path() + u'/');
+    shop.setProducts(records);
+    while (shop.searchIndexBuilding())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    double replace = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QStringList imported = shop.products();
+        for (int k = 0; k < 100; ++k) {
+            const qsizetype at = imported.size() * k / 100;
+            imported.insert(at, editedCopy(imported.at(at)) + QString::number(round));
+        }
+        ++round;
+        QElapsedTimer clock;
+        clock.start();
+        shop.setProducts(imported);
+        replace += double(clock.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(shop.productSearch().search(QStringLiteral("zgs")).size());
+    }
+    state.counters["replace_ms"] = benchmark::Counter(replace, benchmark::Counter::kAvgIterations);
+    state.counters["rebuilt_afresh"] = shop.searchIndexBuilding() ? 1 : 0;
+}
+
 // Without an index built beforehand: the first search converts every record itself.
 void BM_PinyinSearchCold(benchmark::State &state) {
     for (auto _ : state) {
@@ -283,6 +316,11 @@ BENCHMARK(BM_IndexSlice)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSearchAfterBuild)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchAfterToldEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAfterUntoldEdit)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchAfterImport)
+    ->Apply(sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_PinyinSearchCold)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv) {

@@ -13,6 +13,7 @@
 #include "shell/login.h"
 #include "shell/synccontroller.h"
 #include "shell/syncformat.h"
+#include "shop/productsearch.h"
 #include "shop/shopmodel.h"
 #include "shopservice.h"
 #include "storage/ansi.h"
@@ -272,6 +273,84 @@ BENCHMARK(BM_LoginRebuild)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
+    ->Repetitions(5);
+
+// Pending lines for the rebuild to apply over a snapshot of count products: none; an insertion near
+// the start, a change in the middle and a removal near the end; or 300 of each spread over the list.
+QStringList pendingOver(int count, int kind) {
+    QStringList lines;
+    const auto item = [](int i) { return product(0x100000 + i).mid(2, 8); };
+    const auto change = [&](int i) { return "1" + item(i) + "a&" + product(0x100000 + i) + "改"; };
+    const auto remove = [&](int i) { return "2" + item(i) + "a&"; };
+    if (kind == 1) {
+        lines << addLine(0x0FFFFF) << change(count / 2) << remove(count - 2);
+    } else if (kind == 2) {
+        for (int k = 0; k < 300; ++k) {
+            const int at = int(qint64(count) * k / 300);
+            lines << addLine(0x100000 + count + k) << change(at) << remove(at + 1);
+        }
+    }
+    return lines;
+}
+
+// The first search once a login's rebuild has returned, pending lines applied on top: the index must
+// be ready with the lists. Beside it the floor: memmem over the same records' text.
+void BM_FirstSearchAfterLogin(benchmark::State &state) {
+    const int count = int(state.range(0));
+    const QString folder = workspace(count);
+    const QStringList pending = pendingOver(count, int(state.range(1)));
+    const QString query = QStringLiteral("spmc%1").arg(0x100000 + count / 3);
+    double rebuild = 0, postings = 0;
+    qsizetype hits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto login = std::make_unique<Login>(folder);
+        login->shop.setPending(pending);
+        QElapsedTimer clock;
+        clock.start();
+        login->rebuild();
+        rebuild += double(clock.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+        hits = login->shop.productSearch().search(query).size();
+        state.PauseTiming();
+        const auto [with, blocks] = login->shop.productSearch().blocksWithPostings();
+        postings += blocks ? double(with) / double(blocks) : 0;
+        login.reset();
+        state.ResumeTiming();
+    }
+    state.counters["hits"] = double(hits);
+    state.counters["rebuild_ms"] = benchmark::Counter(rebuild, benchmark::Counter::kAvgIterations);
+    state.counters["blocks_with_postings"] = benchmark::Counter(postings, benchmark::Counter::kAvgIterations);
+}
+
+void firstSearchArgs(benchmark::internal::Benchmark *b) {
+    for (int kind : {0, 1, 2}) {
+        b->Args({10000, kind})->Args({100000, kind});
+        if (large())
+            b->Args({1000000, kind});
+    }
+}
+BENCHMARK(BM_FirstSearchAfterLogin)
+    ->Apply(firstSearchArgs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+
+void BM_MemmemAfterLogin(benchmark::State &state) {
+    const int count = int(state.range(0));
+    Login login(workspace(count));
+    login.rebuild();
+    const QByteArray text = login.shop.products().join(u'\n').toUpper().toUtf8();
+    const QByteArray needle = QStringLiteral("SPMC%1").arg(0x100000 + count / 3).toUtf8();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            memmem(text.constData(), size_t(text.size()), needle.constData(), size_t(needle.size())));
+}
+BENCHMARK(BM_MemmemAfterLogin)
+    ->Apply(productCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Repetitions(5);
 
 // The floor: reading the snapshot's lines, which no rebuild can avoid.

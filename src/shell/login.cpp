@@ -1,13 +1,15 @@
 #include "shell/login.h"
 
-#include "storage/settings.h"
 #include "storage/aes.h"
 #include "storage/ansi.h"
 #include "storage/codecs.h"
+#include "storage/settings.h"
 #include "storage/textfile.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <stdexcept>
 
 namespace login {
 
@@ -56,8 +58,13 @@ QString codeMessage(const QByteArray &payload) {
 bool writeLoginKeys(const QString &path, const Credentials &c) {
     TAes aes;
     const QChar bar('|');
-    const QString sealed = aes.EntryptString(c.merchant + bar + c.account + bar + c.password,
-                                             credentialsKeyText(), settings::kCredentialsKeySize);
+    QString sealed;
+    try {
+        sealed = aes.EntryptString(c.merchant + bar + c.account + bar + c.password, credentialsKeyText(),
+                                   settings::kCredentialsKeySize);
+    } catch (const std::runtime_error &) { // the cipher library cannot be loaded
+        return false;
+    }
     // The saved password is only as safe as the file: no one else may read it.
     return savePrivateFile(path, encodeLines({CrcText(ansi::fromUnicode(sealed)) + sealed}));
 }
@@ -84,6 +91,8 @@ Restore restoreLoginKeys(const QString &path, Credentials *out) {
                 return Restore::Restored;
             }
         } catch (const ConversionError &) {
+        } catch (const std::runtime_error &) {
+            return Restore::Ignored; // no cipher library: the file may still be good
         }
     }
     QFile::remove(path);

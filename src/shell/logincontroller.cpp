@@ -6,6 +6,7 @@
 #include "storage/diskspace.h"
 #include "storage/textfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 
@@ -81,11 +82,13 @@ void LoginController::Button13Click(const login::Credentials &fields, bool remem
     m_session->merchant = fields.merchant;
     m_session->configStamp = login::configStamp(workspace().configFile());
     emit loginButtonEnabled(false);
-    m_loginWait.start();
-    if (remember)
-        login::writeLoginKeys(workspace().loginKeysFile(), fields);
-    else
+    // Before the answer's wait starts: the message is modal.
+    if (remember && !login::writeLoginKeys(workspace().loginKeysFile(), fields))
+        showMessage(QStringLiteral("登录信息无法保存（%1），下次登录需要重新输入帐号和密码。")
+                        .arg(QDir::toNativeSeparators(workspace().loginKeysFile())));
+    else if (!remember)
         QFile::remove(workspace().loginKeysFile());
+    m_loginWait.start();
     if (!m_channel->serverAddress().isEmpty()) {
         sendLogin();
         return;

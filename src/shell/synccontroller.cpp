@@ -5,6 +5,8 @@
 #include "shell/snapshotreader.h"
 #include "shell/syncconflicts.h"
 #include "shell/syncformat.h"
+#include "shop/catalogue.h"
+#include "shop/productsearch.h"
 #include "shop/shopmodel.h"
 #include "storage/ansi.h"
 #include "storage/diskspace.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 SyncController::SyncController(ShopModel *shop, QObject *parent)
@@ -83,17 +86,34 @@ void SyncController::Button16Click() {
     // pending lines what was not uploaded: both belong on top, the older first.
     m_refusedRecords += int(cloudsync::applyChangeLines(m_shop->uploadedLines() + m_shop->pending(),
                                                         lists.products, lists.orders, lists.suppliers));
-    m_shop->replaceSyncedLists(std::move(lists.products), std::move(lists.orders),
-                               std::move(lists.suppliers));
+    m_shop->replaceSyncedLists(std::move(lists.products), std::move(lists.orders), std::move(lists.suppliers),
+                               lists.productIndex());
     emit rebuilt();
     if (m_refusedRecords > 0)
         emit message(QStringLiteral("有 %1 条商品记录的货号无效（应为 8 位 0-9、A-F），已跳过未载入。")
                          .arg(m_refusedRecords));
 }
 
+// The sets' blocks in item order of their first records: sets that cover ranges of their own then line
+// up as the merged list does, and the model finds the few places where the change lines differ.
+std::vector<SearchIndex::Block> SyncController::Rebuild::productIndex() {
+    std::erase_if(index, [](const auto &blocks) { return blocks.empty(); });
+    std::stable_sort(index.begin(), index.end(), [](const auto &a, const auto &b) {
+        return Catalogue::itemNoOf(a.front().held.front()) < Catalogue::itemNoOf(b.front().held.front());
+    });
+    std::vector<SearchIndex::Block> all;
+    for (std::vector<SearchIndex::Block> &blocks : index)
+        std::move(blocks.begin(), blocks.end(), std::back_inserter(all));
+    index.clear();
+    return all;
+}
+
 void SyncController::loadSnapshot(const QString &name, Rebuild &into) {
+    const bool products =
+        cloudsync::kindOf(name) == cloudsync::SetKind::Products && m_session->right(Session::Products) != 0;
     cloudsync::Snapshot snapshot = cloudsync::readSnapshot(
-        cloudsync::snapshotPath(m_folder, m_session->merchant, name), m_session->dataKey.toLatin1());
+        cloudsync::snapshotPath(m_folder, m_session->merchant, name), m_session->dataKey.toLatin1(),
+        products ? m_shop->productSearch().blockSize() : 0);
     m_localVersions += name + u'-' + snapshot.stamp + u',';
     QStringList records = std::move(snapshot.records);
     switch (cloudsync::kindOf(name)) {
@@ -111,6 +131,7 @@ void SyncController::loadSnapshot(const QString &name, Rebuild &into) {
             records = cloudsync::productRecords(std::move(records));
             m_refusedRecords += int(all - records.size());
             cloudsync::insertAllSorted(into.products, std::move(records));
+            into.index.push_back(std::move(snapshot.index));
         }
         break;
     }

@@ -5,6 +5,7 @@
 
 #include "shell/syncconflicts.h"
 #include "shell/syncupload.h"
+#include "shop/searchindex.h"
 #include "shop/session.h"
 #include "storage/workspacefiles.h"
 
@@ -68,6 +69,8 @@ signals:
 private:
     struct Rebuild {
         QStringList products, orders, suppliers;
+        std::vector<std::vector<SearchIndex::Block>> index; // of each product set, as it loaded
+        std::vector<SearchIndex::Block> productIndex();
     };
     void loadSnapshot(const QString &name, Rebuild &into);
     void fetchNext();

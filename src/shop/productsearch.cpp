@@ -40,6 +40,12 @@ bool ProductSearch::recordMatches(const QString &record, const QString &query) {
     return isPinyinable(upper) && pyindex::initialsText(record).toUpper().contains(upper);
 }
 
+bool ProductSearch::catchUp() {
+    // Past a quarter of the list inserted or removed, the lists are too unlike to be worth comparing.
+    const qsizetype n = m_records.size();
+    return m_index.indexedCount() > 0 && m_index.catchUp(std::max(n / 4, m_index.blockSize()));
+}
+
 QList<qsizetype> ProductSearch::search(const QString &query) const {
     QList<qsizetype> found;
     const QString upper = query.toUpper();

@@ -58,6 +58,12 @@ public:
     qsizetype indexedCount() const { return m_index.indexedCount(); }
     qsizetype blockSize() const { return m_index.blockSize(); }
     void appendBuilt(std::vector<SearchIndex::Block> &&blocks) { m_index.append(std::move(blocks)); }
+    // Brings an index built for a list much like this one (this list before a replacement, or blocks
+    // built as it loaded) in step, re-joining only the blocks where they differ. False, and nothing
+    // changed, when nothing is indexed or the two differ too much for that to beat a fresh build.
+    bool catchUp();
+    // How many index blocks have postings, of how many.
+    std::pair<size_t, size_t> blocksWithPostings() const { return m_index.blocksWithPostings(); }
     // Run at the start of every search while set (the builder takes in what it has).
     void setBeforeSearch(std::function<void()> hook) { m_beforeSearch = std::move(hook); }
 

@@ -1,6 +1,7 @@
 #include "shop/searchindex.h"
 
 #include "pages/pyindex.h"
+#include "shop/recorddiff.h"
 #include "storage/ansi.h"
 
 #include <QHash>
@@ -135,9 +136,19 @@ void SearchIndex::reset() {
 }
 
 void SearchIndex::sync() {
-    // The records that differ lie between the longest common head and tail.
     const qsizetype total = m_records.size();
     const qsizetype head = commonHead();
+    if (head == m_count && head == total)
+        return;
+    // Only the rest to build (a search before the build got there): on all threads.
+    if (head == m_count && head < total) {
+        applyHunks({{m_count, 0, total - m_count}});
+        return;
+    }
+    // Edits here and there re-join only their own blocks; past a quarter of the list changed one
+    // replacement of everything between the longest common head and tail is cheaper.
+    if (catchUp(std::max(total / 4, 4 * m_blockSize)))
+        return;
     const qsizetype tail = commonTail(std::min(m_count, total) - head);
     replace(head, m_count - head - tail, total - head - tail);
 }
@@ -259,14 +270,21 @@ std::vector<SearchIndex::Block> SearchIndex::build(const QStringList &records, q
         blocks.push_back(pack(from, to));
         from = to;
     }
-    // Runs of whole blocks, as a run's records are numbered in 16 bits.
-    if (blockSize > kMaxRun)
-        return blocks;
-    const size_t perRun = size_t(std::max<qsizetype>(kMaxRun / std::max<qsizetype>(blockSize, 1), 1));
-    for (size_t b = 0; b < blocks.size(); b += perRun)
-        addPostings(blocks.begin() + qsizetype(b),
-                    blocks.begin() + qsizetype(std::min(blocks.size(), b + perRun)));
+    addPostingsInRuns(blocks.begin(), blocks.end(), blockSize);
     return blocks;
+}
+
+// Runs of whole blocks, as a run's records are numbered in 16 bits.
+void SearchIndex::addPostingsInRuns(std::vector<Block>::iterator from, std::vector<Block>::iterator to,
+                                    qsizetype blockSize) {
+    if (blockSize > kMaxRun)
+        return;
+    const qsizetype perRun = std::max<qsizetype>(kMaxRun / std::max<qsizetype>(blockSize, 1), 1);
+    for (auto b = from; b != to;) {
+        const auto end = b + std::min<qsizetype>(perRun, to - b);
+        addPostings(b, end);
+        b = end;
+    }
 }
 
 void SearchIndex::addPostings(std::vector<Block>::iterator from, std::vector<Block>::iterator to) {

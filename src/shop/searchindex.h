@@ -14,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+namespace recorddiff {
+struct Hunk;
+}
+
 class SearchIndex {
 public:
     // What one record contributes; the upper-case text is left empty when it cannot be carried exactly in
@@ -46,6 +50,9 @@ public:
     // Completes the index and brings it in step with the list whatever was not told: each indexed record
     // holds its text's data, so a record that was replaced or edited since has another address.
     void sync();
+    // The same, re-joining only the blocks the differences fall in (on the worker threads), unless more
+    // than most records were inserted or removed; then nothing changes and false is returned.
+    bool catchUp(qsizetype most);
     // Whether every record is indexed, in list order, with the text it has now.
     bool inStep() const;
 
@@ -94,6 +101,9 @@ private:
 
     void replace(qsizetype first, qsizetype removed, qsizetype inserted);
     static void addPostings(std::vector<Block>::iterator from, std::vector<Block>::iterator to);
+    static void addPostingsInRuns(std::vector<Block>::iterator from, std::vector<Block>::iterator to,
+                                  qsizetype blockSize);
+    void applyHunks(const std::vector<recorddiff::Hunk> &hunks);
     Span spanOf(qsizetype first, qsizetype removed, qsizetype inserted) const;
     qsizetype commonHead() const;
     qsizetype commonTail(qsizetype room) const;

@@ -17,7 +17,7 @@ constexpr qsizetype kMinSlice = 64;
 constexpr qsizetype kMaxSlice = 50'000;
 // Small lists are built in slices on the owner's thread; big ones in parts of about this many records.
 constexpr qsizetype kThreadedFrom = 20'000;
-constexpr qsizetype kPart = 16'384;
+constexpr qsizetype kPart = 4096;
 
 } // namespace
 
@@ -76,6 +76,22 @@ void SearchIndexer::start() {
                 QMetaObject::invokeMethod(shared->owner, &SearchIndexer::takeReady, Qt::QueuedConnection);
             });
     }
+}
+
+void SearchIndexer::restart(std::vector<SearchIndex::Block> &&loaded) {
+    const bool building = isBuilding();
+    abandonParts();
+    m_timer.stop();
+    if (!loaded.empty() || building) // a part-built index belongs to some earlier list
+        m_search.reset();
+    if (!loaded.empty())
+        m_search.appendBuilt(std::move(loaded));
+    if (m_search.catchUp()) {
+        emit built();
+        return;
+    }
+    m_search.reset();
+    start();
 }
 
 void SearchIndexer::abandonParts() {

@@ -23,6 +23,9 @@ public:
 
     // Starts building from nothing; call it when the list has loaded or been reset.
     void start();
+    // The list was replaced: blocks already built for it as it loaded (or else the index of the list it
+    // replaced) are kept when they differ from it only here and there; otherwise the build starts over.
+    void restart(std::vector<SearchIndex::Block> &&loaded = {});
     bool isBuilding() const { return m_waiting > 0 || m_timer.isActive(); }
 
 signals:

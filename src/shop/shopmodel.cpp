@@ -36,10 +36,9 @@ bool ShopModel::searchIndexBuilding() const {
     return m_indexer->isBuilding();
 }
 
-// A new list: its search index is built again, a slice at a time between events.
-void ShopModel::productsReplaced() {
-    m_search->reset();
-    m_indexer->start();
+// A new list: its search index is kept where it still fits, else built again off the event loop.
+void ShopModel::productsReplaced(std::vector<SearchIndex::Block> loaded) {
+    m_indexer->restart(std::move(loaded));
     emit productsReset();
 }
 

@@ -10,6 +10,7 @@
 #include "shop/orders.h"
 #include "shop/productedit.h"
 #include "shop/productimport.h"
+#include "shop/searchindex.h"
 #include "shop/session.h"
 #include "shop/suppliers.h"
 #include "storage/blockdb.h"
@@ -125,7 +126,9 @@ public:
     QStringList uploadedLines() const;
     // A rebuild's lists replace products, orders and suppliers. When the item numbers stand as they did
     // and few records changed, those rows are announced (a reset makes grid and search index start over).
-    void replaceSyncedLists(QStringList products, QStringList orders, QStringList suppliers);
+    // index: search index blocks built for the products as they loaded, if any.
+    void replaceSyncedLists(QStringList products, QStringList orders, QStringList suppliers,
+                            std::vector<SearchIndex::Block> index = {});
     // A download in one step: the snapshots (path under the folder, lines; the old ones kept in bf/),
     // the downloaded stock with this workstation's own movements on top (when there is one), and an
     // empty update.upd. False when nothing was written.
@@ -144,7 +147,8 @@ public:
     // For organising, which compacts the document store and drops the index lines it cut.
     QStringList *documentIndexForTidy() { return &m_documentIndex; }
     void documentIndexReplaced() { emit documentIndexChanged(); }
-    void productsReplaced();
+    // The product list was replaced; loaded: search index blocks built for it as it loaded, if any.
+    void productsReplaced(std::vector<SearchIndex::Block> loaded = {});
 
 signals:
     void productsReset();

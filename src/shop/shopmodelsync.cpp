@@ -49,12 +49,13 @@ bool ShopModel::announceChangedRows(const QStringList &before) {
     return true;
 }
 
-void ShopModel::replaceSyncedLists(QStringList products, QStringList orders, QStringList suppliers) {
+void ShopModel::replaceSyncedLists(QStringList products, QStringList orders, QStringList suppliers,
+                                   std::vector<SearchIndex::Block> index) {
     QStringList before = std::exchange(m_products, std::move(products));
     m_orders = std::move(orders);
     m_suppliers = std::move(suppliers);
     if (before.isEmpty() || !announceChangedRows(before))
-        productsReplaced();
+        productsReplaced(std::move(index));
     emit pendingChanged(m_pending.size()); // a rebuild may finish an interrupted upload
     emit ordersChanged();
     emit suppliersChanged();

@@ -4,30 +4,69 @@
 
 #include <openssl/evp.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 
 namespace {
 
-const EVP_CIPHER *cipherFor(uint8_t nk) {
+// The cipher library is mapped when a cipher is first used, not at every start: the program itself
+// needs it only for remembered credentials, and mapping it costs each start about 1.5 MB.
+struct Crypto {
+    decltype(&EVP_CIPHER_CTX_new) newContext = nullptr;
+    decltype(&EVP_CIPHER_CTX_free) freeContext = nullptr;
+    decltype(&EVP_CipherInit_ex) init = nullptr;
+    decltype(&EVP_CIPHER_CTX_set_padding) setPadding = nullptr;
+    decltype(&EVP_CipherUpdate) update = nullptr;
+    decltype(&EVP_aes_128_ecb) aes128 = nullptr;
+    decltype(&EVP_aes_192_ecb) aes192 = nullptr;
+    decltype(&EVP_aes_256_ecb) aes256 = nullptr;
+    bool loaded = false;
+};
+
+template <typename F> bool resolve(void *library, F &function, const char *name) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
+
+const Crypto &crypto() {
+    static const Crypto loaded = [] {
+        Crypto c;
+        // Never closed: the library keeps state of its own for the rest of the run.
+        void *library = dlopen(QM_LIBCRYPTO_SONAME, RTLD_NOW | RTLD_LOCAL);
+        c.loaded =
+            library && resolve(library, c.newContext, "EVP_CIPHER_CTX_new") &&
+            resolve(library, c.freeContext, "EVP_CIPHER_CTX_free") &&
+            resolve(library, c.init, "EVP_CipherInit_ex") &&
+            resolve(library, c.setPadding, "EVP_CIPHER_CTX_set_padding") &&
+            resolve(library, c.update, "EVP_CipherUpdate") && resolve(library, c.aes128, "EVP_aes_128_ecb") &&
+            resolve(library, c.aes192, "EVP_aes_192_ecb") && resolve(library, c.aes256, "EVP_aes_256_ecb");
+        return c;
+    }();
+    return loaded;
+}
+
+const EVP_CIPHER *cipherFor(const Crypto &c, uint8_t nk) {
     switch (nk) {
     case 6:
-        return EVP_aes_192_ecb();
+        return c.aes192();
     case 8:
-        return EVP_aes_256_ecb();
+        return c.aes256();
     default:
-        return EVP_aes_128_ecb();
+        return c.aes128();
     }
 }
 
 void runBlock(const uint8_t *key, uint8_t nk, bool encrypt, const uint8_t in[16], uint8_t out[16]) {
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                        EVP_CIPHER_CTX_free);
+    const Crypto &c = crypto();
+    if (!c.loaded)
+        throw std::runtime_error("AES block operation failed: " QM_LIBCRYPTO_SONAME " cannot be loaded");
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(c.freeContext)> ctx(c.newContext(), c.freeContext);
     int len = 0;
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipherFor(nk), nullptr, key, nullptr, encrypt ? 1 : 0) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-        EVP_CipherUpdate(ctx.get(), out, &len, in, 16) != 1 || len != 16)
+    if (!ctx || c.init(ctx.get(), cipherFor(c, nk), nullptr, key, nullptr, encrypt ? 1 : 0) != 1 ||
+        c.setPadding(ctx.get(), 0) != 1 || c.update(ctx.get(), out, &len, in, 16) != 1 || len != 16)
         throw std::runtime_error("AES block operation failed");
 }
 

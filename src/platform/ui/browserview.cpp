@@ -1,5 +1,7 @@
 #include "platform/ui/browserview.h"
 
+#include "platform/softwaregl.h"
+#include "platform/ui/glfacts.h"
 #include "platform/ui/modules.h"
 #include "platform/webengine/browserengine.h"
 
@@ -42,15 +44,38 @@ QStringList engineModuleCandidates() {
 // the application create it at start, which costs as much as starting a bare program; we create the
 // same context here instead, before the engine loads and before any window uses GL. The attribute
 // itself is left unset: set late, Qt warns, and without it views only rebuild their GL state when
-// moved to another window.
-void ensureGlobalShareContext() {
+// moved to another window. With the software scene graph nothing draws with GL, but the engine still
+// reads the context's format: it gets one that is never made, which maps no GL library.
+void ensureGlobalShareContext(bool make) {
     if (QOpenGLContext::globalShareContext())
         return;
     auto *context = new QOpenGLContext(qApp);
     context->setFormat(QSurfaceFormat::defaultFormat());
-    context->create();
+    if (make)
+        context->create();
     qt_gl_set_global_share_context(context);
     QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
+}
+
+// With GL drawn by the CPU the views take the software scene graph and the engine its software
+// compositor, unless the user chose a scene graph or the engine's GPU use himself.
+BrowserEngineSetup engineSetup() {
+    BrowserEngineSetup setup;
+    const QString userScene = qEnvironmentVariable("QT_QUICK_BACKEND");
+    if (!userScene.isEmpty() || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        setup.softwareScene = userScene == QLatin1String("software");
+    else
+        setup.softwareScene = softwaregl::softwareOnly(readGlFacts());
+    if (!setup.softwareScene)
+        return setup;
+    const QString own = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (const QString switches = softwaregl::engineSwitches(own); switches != own)
+        setup.startEnvironment.append(
+            std::pair{QByteArray("QTWEBENGINE_CHROMIUM_FLAGS"), switches.toLocal8Bit()});
+    // Else the view's first question about GL capabilities maps the whole GL stack.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        setup.startEnvironment.append(std::pair{QByteArray("QT_XCB_GL_INTEGRATION"), QByteArray("none")});
+    return setup;
 }
 
 const EngineModule &engineModule() {
@@ -59,7 +84,16 @@ const EngineModule &engineModule() {
         const QString path = modules::find(engineModuleCandidates(), &m.error);
         if (path.isEmpty())
             return m;
-        ensureGlobalShareContext();
+        const BrowserEngineSetup setup = engineSetup();
+        ensureGlobalShareContext(!setup.softwareScene);
+        const auto setUp = reinterpret_cast<QmSetUpBrowserEngineFn>(
+            modules::resolve(path, QM_BROWSER_ENGINE_SETUP, &m.error));
+        if (!setUp)
+            return m;
+        if (!setUp(kBrowserEngineAbi, &setup)) {
+            m.error = QStringLiteral("网页组件模块的版本与程序不符");
+            return m;
+        }
         m.create = reinterpret_cast<QmCreateBrowserEngineFn>(
             modules::resolve(path, QM_BROWSER_ENGINE_ENTRY, &m.error));
         return m;

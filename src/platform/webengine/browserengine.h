@@ -3,10 +3,13 @@
 // first page write, so that programs start without mapping the web engine libraries. Nothing here may
 // include a web engine header: both sides compile this file.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
 #include <functional>
+#include <utility>
 
 class QWidget;
 class QWebEngineView;
@@ -38,14 +41,24 @@ public:
     virtual void runJavaScript(const QString &script, std::function<void(const QVariant &)> done) = 0;
 };
 
+// How the engine draws, fixed once before its first view.
+struct BrowserEngineSetup {
+    bool softwareScene = false; // the views draw with Qt Quick's software scene graph, not GL
+    // Set while the first view starts the engine (its switches, the display's GL), then put back.
+    QList<std::pair<QByteArray, QByteArray>> startEnvironment;
+};
+
 // Raised whenever the interface above changes, so a stale module is refused instead of misused.
-inline constexpr int kBrowserEngineAbi = 1;
+inline constexpr int kBrowserEngineAbi = 2;
 
 } // namespace platform
 
-// The module's one entry point. Returns null when abi is not the module's own.
+// The module's entry points: the setup, called once before the first view, and the views. Both refuse
+// an abi that is not the module's own (false, null).
 extern "C" {
+using QmSetUpBrowserEngineFn = bool (*)(int abi, const platform::BrowserEngineSetup *setup);
 using QmCreateBrowserEngineFn = platform::BrowserEngine *(*)(int abi, QWidget *parent,
                                                              platform::BrowserEngineHost *host);
 }
+#define QM_BROWSER_ENGINE_SETUP "qm_set_up_browser_engine"
 #define QM_BROWSER_ENGINE_ENTRY "qm_create_browser_engine"

@@ -3,16 +3,48 @@
 #include "platform/webengine/browserengine.h"
 
 #include <QPointer>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <memory>
+#include <utility>
 
 namespace {
 
 using platform::BrowserEngineHost;
+
+platform::BrowserEngineSetup s_setup;
+
+// What the engine and the display read once, when the first view starts them, is in the environment
+// only for that moment: programs started later do not inherit it.
+class StartEnvironment {
+public:
+    explicit StartEnvironment(const QList<std::pair<QByteArray, QByteArray>> &variables) {
+        for (const auto &[name, value] : variables) {
+            m_saved.append({name, qEnvironmentVariableIsSet(name.constData()), qgetenv(name.constData())});
+            qputenv(name.constData(), value);
+        }
+    }
+    ~StartEnvironment() {
+        for (const Saved &s : m_saved) {
+            if (s.wasSet)
+                qputenv(s.name.constData(), s.value);
+            else
+                qunsetenv(s.name.constData());
+        }
+    }
+
+private:
+    struct Saved {
+        QByteArray name;
+        bool wasSet;
+        QByteArray value;
+    };
+    QList<Saved> m_saved;
+};
 
 // The views share one profile (off the record, as the default one is), made with the first view and
 // deleted after the last, so that closing every page hands back what the profile holds.
@@ -142,9 +174,22 @@ private:
 
 } // namespace
 
+extern "C" Q_DECL_EXPORT bool qm_set_up_browser_engine(int abi, const platform::BrowserEngineSetup *setup) {
+    if (abi != platform::kBrowserEngineAbi || !setup)
+        return false;
+    s_setup = *setup;
+    if (setup->softwareScene)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    return true;
+}
+
 extern "C" Q_DECL_EXPORT platform::BrowserEngine *
 qm_create_browser_engine(int abi, QWidget *parent, platform::BrowserEngineHost *host) {
     if (abi != platform::kBrowserEngineAbi || !host)
         return nullptr;
+    static bool started = false;
+    if (std::exchange(started, true))
+        return new WebEngine(parent, host);
+    const StartEnvironment environment(s_setup.startEnvironment);
     return new WebEngine(parent, host);
 }

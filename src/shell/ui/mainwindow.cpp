@@ -90,23 +90,13 @@ TForm1::TForm1(platform::Platform bundle, ShopModel *shop, QWidget *parent, Star
     resize(1165, 592);
     Panel3 = new LoginPanel(this);
     // The sync controller is made on first use: the login's refresh or the working view's sync row.
-    const bool created = FormCreate();
-    if (mode == StartMode::Whole) {
+    if (FormCreate() && mode == StartMode::Whole)
         ensureWorkingParts();
-    } else if (created) {
-        // Everything else lies under the login panel: build it once the panel has been painted.
-        Panel3->installEventFilter(this);
-    }
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     if (watched == Form2 && m_grid && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         m_grid->setPageEditorOpen(event->type() == QEvent::Show);
-    if (watched == Panel3 && event->type() == QEvent::Paint && !m_workingBuilt) {
-        Panel3->removeEventFilter(this);
-        // Queued: the first frame is finished and on screen before the rest is made.
-        QTimer::singleShot(0, this, &TForm1::ensureWorkingParts);
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -422,9 +412,6 @@ void TForm1::showEvent(QShowEvent *event) {
     if (!m_shown) {
         m_shown = true;
         FormShow();
-        // A window shown minimised or on another desktop is not painted: build the rest anyway.
-        if (!m_workingBuilt)
-            QTimer::singleShot(1000, this, &TForm1::ensureWorkingParts);
     }
 }
 
@@ -573,6 +560,9 @@ void TForm1::HotKey(int id) {
     const bool editorVisible = Form2 && Form2->isVisible();
 
     if (key == Qt::Key_C) {
+        // At the login view the floating reference comes with the working view's tool windows.
+        if (!Form6)
+            ensureWorkingParts();
         if (Form6) {
             if (Form6->isVisible())
                 Form6->close();
@@ -654,8 +644,12 @@ LoginController *TForm1::loginFlow() {
     flow->setDialogParent(this);
     flow->installHandlers();
     m_loginView = new LoginViewBinder(Panel3, flow, this);
-    // A login works on the shop's documents too: they are read before it starts.
-    connect(m_loginView, &LoginViewBinder::aboutToLogIn, this, [this] { loadDocumentHistory(); });
+    // A login works on the shop's documents too: they are read before it starts. The working view is
+    // made while the service's answer is awaited (local mode needs it at once and makes it itself).
+    connect(m_loginView, &LoginViewBinder::aboutToLogIn, this, [this] {
+        loadDocumentHistory();
+        QTimer::singleShot(0, this, &TForm1::ensureWorkingParts);
+    });
 
     connect(flow, &LoginController::categoryAdded, m_shop, &ShopModel::addCategory);
     connect(flow, &LoginController::captionChanged, this, &QWidget::setWindowTitle);

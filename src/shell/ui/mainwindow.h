@@ -49,9 +49,10 @@ class TForm1 : public QWidget {
 public:
     static constexpr int kMinScreenWidth = 1280;
 
-    // Whole builds every control in the constructor. LoginViewFirst builds the login panel only and
-    // the controls of the working view, which the login panel covers, right after the first paint
-    // (or on first use), so the login view appears sooner.
+    // Whole builds every control in the constructor. LoginViewFirst builds the login panel only; the
+    // working view, which the login panel covers, is built when a login starts (while its answer is
+    // awaited) or when something needs it first (the floating reference's hot key), so the login view
+    // appears sooner and holds only itself while it waits.
     enum class StartMode { Whole, LoginViewFirst };
 
     // Runs the create phase on the shop model's program folder. The model is made by the program entry

@@ -151,6 +151,8 @@ private slots:
     void withoutX11();
     void loginViewFirstEndsAsTheWholeWindow();
     void loginViewFirstAnswersAnEarlyClick();
+    void loginViewFirstReferenceHotKey();
+    void loginViewFirstBuildsWhileTheLoginWaits();
     void layout_data();
     void layout();
     void narrowScreenRefused();
@@ -486,8 +488,8 @@ void TestMainWindow::withoutX11() {
                 .contains(QStringLiteral("热键")));
 }
 
-// The program builds the working view only after the login view's first paint; the window it ends up
-// with is the one built whole.
+// The program builds the working view only when it is needed; the window it ends up with is the one
+// built whole.
 void TestMainWindow::loginViewFirstEndsAsTheWholeWindow() {
     TestWorkspace wholeWs, firstWs;
     fillWorkspace(wholeWs);
@@ -524,7 +526,10 @@ void TestMainWindow::loginViewFirstEndsAsTheWholeWindow() {
 
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTRY_VERIFY(w.workingPartsBuilt());
+    // The login view waits with nothing under it: the working view comes with a login.
+    QTest::qWait(100);
+    QVERIFY(!w.workingPartsBuilt());
+    w.ensureWorkingParts();
     QCOMPARE(w.shopModel()->documentIndex().size(), 2);
     QCOMPARE(first.fake.browsers->created.size(), 2);
     QCOMPARE(describe(&w), wholeLogin);
@@ -564,6 +569,47 @@ void TestMainWindow::loginViewFirstAnswersAnEarlyClick() {
     QVERIFY(uniqueChild<StringGrid>(&w, "StringGrid1")->isVisibleTo(&w));
     QVERIFY(uniqueChild<OrderPanel>(&w, "Panel2")->isVisibleTo(&w));
     QVERIFY(!uniqueChild<ProductPanel>(&w, "Panel1")->isVisibleTo(&w));
+}
+
+// As the program entry makes them: the tool windows come with the working view. Shift+C shows the
+// floating reference from the login view all the same.
+void TestMainWindow::loginViewFirstReferenceHotKey() {
+    TestWorkspace ws;
+    FakePlatform fake = makeFakePlatform();
+    ShopModel shop(ws.path());
+    std::unique_ptr<TForm6> form6;
+    TForm1 w(fake.bundle, &shop, nullptr, TForm1::StartMode::LoginViewFirst);
+    connect(&w, &TForm1::workingViewBuilt, this, [&] {
+        form6 = std::make_unique<TForm6>(fake.bundle);
+        w.setToolWindows(nullptr, nullptr, nullptr, form6.get(), nullptr);
+    });
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.workingPartsBuilt());
+    QVERIFY(fake.hotKeys->fireKey(Qt::Key_C));
+    QVERIFY(form6 && form6->isVisible());
+    QVERIFY(w.loginViewShowing());
+    QVERIFY(fake.hotKeys->fireKey(Qt::Key_C));
+    QVERIFY(!form6->isVisible());
+}
+
+// A login with the service makes the working view while its answer is awaited, under the login view.
+void TestMainWindow::loginViewFirstBuildsWhileTheLoginWaits() {
+    TestWorkspace ws;
+    Run run(ws, makeFakePlatform(), TForm1::StartMode::LoginViewFirst);
+    TForm1 &w = *run.form1;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    LoginControls login(uniqueChild<LoginPanel>(&w, "Panel3"));
+    login.Edit18->setText(QStringLiteral("1001"));
+    login.Edit9->setText(QStringLiteral("a"));
+    login.Edit20->setText(QStringLiteral("pw"));
+    login.Button13->click();
+    QVERIFY(!w.workingPartsBuilt());
+    QTRY_VERIFY(w.workingPartsBuilt());
+    QVERIFY(w.loginViewShowing());
+    QCOMPARE(w.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).last(),
+             static_cast<QWidget *>(uniqueChild<LoginPanel>(&w, "Panel3")));
 }
 
 void TestMainWindow::nameColumnKeptInNarrowWindows_data() {

@@ -62,6 +62,7 @@ private slots:
     void successWithNewConfig();
     void successWithCurrentConfig();
     void secondSuccessIgnored();
+    void unsavableLoginKeysSaid();
     void incompatibleData();
     void failedConfigDownload();
     void localMode();
@@ -262,6 +263,17 @@ void TestLoginController::successWithCurrentConfig() {
     QVERIFY(bar.isEmpty());
     QCOMPARE(caption.first().first().toString(), QStringLiteral("Quillmart 本地名 - Alice"));
     QVERIFY(!QFile::exists(file("login.keys")));
+}
+
+void TestLoginController::unsavableLoginKeysSaid() {
+    // A folder where the file should go: the keys cannot be written, the login still goes on.
+    QVERIFY(QDir(m_work.path()).mkdir(QStringLiteral("login.keys")));
+    QSignalSpy working(m_login.get(), &LoginController::workingViewRequested);
+    login(QStringLiteral("alice"), QStringLiteral("pw1"), true);
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QVERIFY(m_dialogs->shown.first().startsWith(QStringLiteral("登录信息无法保存（")));
+    QTRY_COMPARE(working.size(), 1);
+    QVERIFY(QDir(m_work.path()).rmdir(QStringLiteral("login.keys")));
 }
 
 void TestLoginController::secondSuccessIgnored() {

@@ -1,9 +1,11 @@
 #include "pages/pyindex.h"
 #include "shop/productsearch.h"
+#include "shop/recorddiff.h"
 #include "shop/searchindex.h"
 #include "shop/searchindexer.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -13,6 +15,9 @@ private slots:
     void editsKeepIndexFresh_data();
     void editsKeepIndexFresh();
     void characterWiseConversionIsExact();
+    void diffFindsTheEdits_data();
+    void diffFindsTheEdits();
+    void catchUpRejoinsOnlyWhatChanged();
     void indexerBuildsBetweenEvents();
 };
 
@@ -177,6 +182,111 @@ void TestSearchIndex::characterWiseConversionIsExact() {
     QCOMPARE(entries.size(), records.size());
     for (qsizetype i = 0; i < records.size(); ++i)
         QVERIFY2(entries.at(i) == expectedEntry(records.at(i)), qPrintable(records.at(i)));
+}
+
+// Each row: edits of a list of 300 records, "+i" a new record inserted at i, "+i*n" n of them, "-i"
+// record i removed, "-i*n" n of them, "~i" record i replaced, ">i:j" record i moved to j, "=i" record i
+// given the very data of record i + 1; changed: the records the hunks insert and remove, -1 when more
+// than most would be.
+void TestSearchIndex::diffFindsTheEdits_data() {
+    QTest::addColumn<QString>("edits");
+    QTest::addColumn<int>("most");
+    QTest::addColumn<int>("changed");
+    QTest::newRow("nothing") << "" << 10 << 0;
+    QTest::newRow("insert near the start") << "+1" << 10 << 1;
+    QTest::newRow("insert at both ends") << "+0 +301" << 10 << 2;
+    QTest::newRow("insert, change and remove apart") << "+2 ~150 -298" << 10 << 4;
+    QTest::newRow("a long insertion") << "+5*1000" << 2000 << 1000;
+    QTest::newRow("a long removal") << "-5*200" << 2000 << 200;
+    QTest::newRow("a record moved far") << ">10:250" << 10 << 2;
+    QTest::newRow("the same data twice") << "=7 =8" << 10 << 2;
+    QTest::newRow("all removed") << "-0*300" << 1000 << 300;
+    QTest::newRow("more than most") << "+5*1000" << 500 << -1;
+    QTest::newRow("everything replaced") << "-0*300 +0*300" << 100 << -1;
+}
+
+void TestSearchIndex::diffFindsTheEdits() {
+    QFETCH(QString, edits);
+    QFETCH(int, most);
+    QFETCH(int, changed);
+    QStringList before;
+    for (int k = 0; k < 300; ++k)
+        before.append(madeRecord(k));
+    QStringList after = before;
+    int made = 300;
+    for (const QString &edit : edits.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList args = edit.mid(1).split(QRegularExpression(QStringLiteral("[*:]")));
+        const qsizetype i = args.at(0).toLongLong();
+        const int n = edit.contains(u'*') ? args.at(1).toInt() : 1;
+        for (int k = 0; k < n; ++k) {
+            switch (edit.front().unicode()) {
+            case u'+':
+                after.insert(i + k, madeRecord(made++));
+                break;
+            case u'-':
+                after.removeAt(i);
+                break;
+            case u'~':
+                after[i] = madeRecord(made++);
+                break;
+            case u'>':
+                after.move(i, args.at(1).toLongLong());
+                break;
+            case u'=':
+                after[i] = after.at(i + 1);
+                break;
+            }
+        }
+    }
+    std::vector<const QString *> held;
+    for (const QString &r : before)
+        held.push_back(&r);
+    const std::optional<std::vector<recorddiff::Hunk>> hunks = recorddiff::diff(held, after, most);
+    QCOMPARE(hunks.has_value(), changed >= 0);
+    if (!hunks)
+        return;
+    // The hunks turn the old list into the new one, keeping only records that are the same data.
+    QStringList rebuilt = before;
+    int total = 0;
+    for (const recorddiff::Hunk &h : *hunks) {
+        rebuilt.remove(h.at, h.removed);
+        for (qsizetype k = 0; k < h.inserted; ++k)
+            rebuilt.insert(h.at + k, after.at(h.at + k));
+        total += int(h.removed + h.inserted);
+    }
+    QCOMPARE(rebuilt.size(), after.size());
+    for (qsizetype k = 0; k < after.size(); ++k)
+        QVERIFY2(recorddiff::sameText(rebuilt.at(k), after.at(k)), qPrintable(QString::number(k)));
+    QCOMPARE(total, changed);
+}
+
+// A list indexed whole, then edited untold at a few places far apart: catching up counts only those
+// places, every block keeps postings, and the index equals converting afresh.
+void TestSearchIndex::catchUpRejoinsOnlyWhatChanged() {
+    QStringList records;
+    for (int k = 0; k < 4000; ++k)
+        records.append(madeRecord(k));
+    SearchIndex index(records, 64);
+    QVERIFY(index.buildSome(records.size()));
+    QCOMPARE(index.blocksWithPostings().first, index.blocksWithPostings().second);
+    const QList<SearchIndex::Entry> before = index.entries();
+
+    records.insert(1, madeRecord(5000));
+    records[2000] = madeRecord(5001);
+    records.removeAt(3990);
+    QVERIFY(!index.catchUp(2)); // four records changed
+    QCOMPARE(index.entries(), before);
+    QVERIFY(index.catchUp(100));
+    QVERIFY(index.inStep());
+    compareEntries(index, records, records.size());
+    const auto [with, blocks] = index.blocksWithPostings();
+    QCOMPARE(with, blocks);
+
+    const QString needle = QStringLiteral("ZGJBJB5001");
+    std::vector<char> hit(size_t(records.size()));
+    index.scan(needle.toUtf8(), true, hit);
+    QCOMPARE(std::count(hit.begin(), hit.end(), 1), 1);
+    QVERIFY(hit[2000]);
 }
 
 // The indexer lets other events run between its slices and leaves a complete index behind.

@@ -23,6 +23,8 @@ private slots:
     void gridFollowsStockAndResets();
     void refusedEditChangesNothing();
     void searchFollowsEdits();
+    void replacedListKeepsItsIndex_data();
+    void replacedListKeepsItsIndex();
     void categoryListingsFollowEdits();
     void rebuildAnnouncesChangedRows_data();
     void rebuildAnnouncesChangedRows();
@@ -215,6 +217,46 @@ void TestShopModel::searchFollowsEdits() {
     m_shop->removeProduct(input(QStringLiteral("钢笔")));
     QVERIFY(search.search(QStringLiteral("钢笔")).isEmpty());
     QCOMPARE(search.search(QStringLiteral("货品2999")).size(), 1);
+}
+
+void TestShopModel::replacedListKeepsItsIndex_data() {
+    QTest::addColumn<bool>("alike");
+    QTest::newRow("a few records added and changed") << true;
+    QTest::newRow("another list") << false;
+}
+
+// A list replaced by one much like it (an import) keeps its index, brought in step at once; another
+// list gets a fresh one. Either way searches find what the list holds.
+void TestShopModel::replacedListKeepsItsIndex() {
+    QFETCH(bool, alike);
+    const auto record = [](int i, const QString &name) {
+        return QStringLiteral("3|%1}%2}1/2}w}0/s}正常").arg(0x10000000 + i, 8, 16).toUpper().arg(name);
+    };
+    QStringList records;
+    for (int i = 0; i < 3000; ++i)
+        records << record(2 * i, QStringLiteral("货品%1").arg(i));
+    m_shop->setProducts(records);
+    QTRY_VERIFY(!m_shop->searchIndexBuilding());
+    QStringList list;
+    if (alike) {
+        list = m_shop->products();
+        list.insert(1, record(1, QStringLiteral("新到钢笔")));
+        list[2500] = record(4998, QStringLiteral("改名钢笔"));
+        list.append(record(7000, QStringLiteral("末尾钢笔")));
+    } else {
+        for (int i = 0; i < 3000; ++i)
+            list << record(2 * i, QStringLiteral("钢笔%1").arg(i));
+    }
+    m_shop->setProducts(list);
+    QCOMPARE(m_shop->searchIndexBuilding(), !alike);
+    const ProductSearch &search = m_shop->productSearch();
+    for (const QString &query : {QStringLiteral("钢笔"), QStringLiteral("GB"), QStringLiteral("货品2499")}) {
+        QList<qsizetype> expected;
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (ProductSearch::recordMatches(list.at(i), query))
+                expected << i;
+        QCOMPARE(search.search(query), expected);
+    }
 }
 
 // Each category's listing, uncategorised included, is what a pass over the list with its filter gives,

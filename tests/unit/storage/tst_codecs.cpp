@@ -1,5 +1,6 @@
 #include "storage/aes.h"
 #include "storage/codecs.h"
+#include "support/mapped.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -23,6 +24,7 @@ private slots:
     void shiftFollowsItsFormula();
     void sealOpen();
     void md5();
+    void cipherLibraryMappedOnFirstUse();
     void aesKnownAnswer_data();
     void aesKnownAnswer();
     void aesLayout_data();
@@ -240,6 +242,15 @@ void TestCodecs::aesKnownAnswer_data() {
     QTest::newRow("256") << 256 << 32 << "8EA2B7CA516745BFEAFC49904B496089";
     // Unknown sizes are AES-128 and use only the first 16 key characters.
     QTest::newRow("other size") << 100 << 32 << "69C4E0D86A7B0430D8CDB78070B4C55A";
+}
+
+// Programs start without mapping the cipher library; the first cipher brings it in.
+void TestCodecs::cipherLibraryMappedOnFirstUse() {
+    QVERIFY(!mapped("libcrypto"));
+    TAes aes;
+    const QString sealed = aes.EntryptString(QStringLiteral("商户|帐户"), keyText(16), 128);
+    QVERIFY(mapped("libcrypto"));
+    QCOMPARE(aes.DecryptString(sealed, keyText(16), 128), QStringLiteral("商户|帐户"));
 }
 
 void TestCodecs::aesKnownAnswer() {

@@ -167,6 +167,10 @@ void BM_CsvReadWriteFloor(benchmark::State &state) {
     QFile sample(listingOf(s, s.products.first()));
     sample.open(QIODevice::ReadOnly);
     const QByteArray listing = sample.readAll();
+    // The batch replaces listings that exist; so does the floor, also when it runs only once.
+    if (!QFileInfo::exists(listingOf(s, s.products.last())))
+        for (const batch::Product &p : s.products)
+            writePlain(listingOf(s, p), listing);
     benchscale::measure(state, int(state.range(0)), &csvFloor, nullptr, [&] {
         for (const batch::Product &p : s.products) {
             QStringList lines;

@@ -1,7 +1,8 @@
 // Batch operations over the page files of a shop of 10,000 and 100,000 products (1,000,000 with
 // QM_BENCH_LARGE=1), each against reading and writing the same files unchanged (the floor any batch
 // pays), and "CSV 更新" against reading the pages and writing listing files of the same bytes; the
-// ratio of CPU times is x_floor_cpu. Every listing gets a changed price in each "CSV 更新" run but the
+// ratio of CPU times is x_floor_cpu (x_replace_floor_cpu: against the same with each listing replaced
+// atomically, as the batch must). Every listing gets a changed price in each "CSV 更新" run but the
 // last, which changes nothing. Peak RSS is reported as a counter.
 
 #include "benchscale.h"
@@ -98,7 +99,7 @@ QString listingOf(const Shop &s, const batch::Product &p) {
     return s.root + QStringLiteral("data/") + p.itemNo + u'/' + p.itemNo + QStringLiteral(".csv");
 }
 
-benchscale::Floor pageFloor, csvFloor;
+benchscale::Floor pageFloor, csvFloor, csvReplaceFloor;
 
 // The floor: every page read and written back unchanged, plainly.
 void BM_ReadWritePlain(benchmark::State &state) {
@@ -166,6 +167,10 @@ void BM_CsvReadWriteFloor(benchmark::State &state) {
     QFile sample(listingOf(s, s.products.first()));
     sample.open(QIODevice::ReadOnly);
     const QByteArray listing = sample.readAll();
+    // The batch replaces listings that exist; so does the floor, also when it runs only once.
+    if (!QFileInfo::exists(listingOf(s, s.products.last())))
+        for (const batch::Product &p : s.products)
+            writePlain(listingOf(s, p), listing);
     benchscale::measure(state, int(state.range(0)), &csvFloor, nullptr, [&] {
         for (const batch::Product &p : s.products) {
             QStringList lines;
@@ -176,6 +181,26 @@ void BM_CsvReadWriteFloor(benchmark::State &state) {
         }
     });
     state.counters["listing_bytes"] = double(listing.size());
+    peak(state);
+}
+
+// The same, but each listing replaced as the batch replaces it (written beside, renamed over): what an
+// atomic replacement costs on this file system, beside the plain write above.
+void BM_CsvReadReplaceFloor(benchmark::State &state) {
+    Shop &s = shop(int(state.range(0)));
+    QFile sample(listingOf(s, s.products.first()));
+    sample.open(QIODevice::ReadOnly);
+    const QByteArray listing = sample.readAll();
+    benchscale::measure(state, int(state.range(0)), &csvReplaceFloor, nullptr, [&] {
+        for (const batch::Product &p : s.products) {
+            QStringList lines;
+            loadTextFile(s.page(p), lines);
+            benchmark::DoNotOptimize(
+                readTextLines(s.root + QStringLiteral("data/") + p.itemNo + QStringLiteral("/img.txt")));
+            replaceFileUnsynced(listingOf(s, p), listing);
+        }
+        syncFileSystem(s.root + QStringLiteral("data"));
+    });
     peak(state);
 }
 
@@ -193,11 +218,12 @@ QList<batch::Product> priced(const Shop &s, bool changed) {
 void BM_CsvUpdate(benchmark::State &state) {
     Shop &s = shop(int(state.range(0)));
     const TemplateEngine engine(s.root);
-    benchscale::measure(state, int(state.range(0)), nullptr, &csvFloor, [&] {
+    const double cpu = benchscale::measure(state, int(state.range(0)), nullptr, &csvFloor, [&] {
         batch::Runner runner(s.root);
         runner.start({batch::CsvUpdate, QStringLiteral("g"), {}, {}}, priced(s, true), &engine);
         runner.runAll();
     });
+    benchscale::compare(state, "x_replace_floor_cpu", cpu, csvReplaceFloor);
     peak(state);
 }
 
@@ -249,6 +275,7 @@ int main(int argc, char **argv) {
                 ->Iterations(1)
                 ->Repetitions(reps);
         add("BM_CsvReadWriteFloor", BM_CsvReadWriteFloor);
+        add("BM_CsvReadReplaceFloor", BM_CsvReadReplaceFloor);
         add("BM_CsvUpdate", BM_CsvUpdate);
         add("BM_CsvUpdateEventLoop", BM_CsvUpdateEventLoop);
         add("BM_CsvUpdateUnchanged", BM_CsvUpdateUnchanged);

@@ -50,9 +50,10 @@ private:
     std::vector<double> m_times;
 };
 
-// Runs body once per iteration and records its CPU seconds as floor or as a ratio to it.
+// Runs body once per iteration and records its CPU seconds as floor or as a ratio to it; returns the
+// CPU seconds of one iteration.
 template <typename Body>
-void measure(benchmark::State &state, int size, Floor *floor, const Floor *against, Body body) {
+double measure(benchmark::State &state, int size, Floor *floor, const Floor *against, Body body) {
     double cpu = 0;
     for (auto _ : state) {
         const double start = cpuSeconds();
@@ -66,6 +67,13 @@ void measure(benchmark::State &state, int size, Floor *floor, const Floor *again
         state.counters["floor_cpu_ms"] = against->median() * 1000.0;
         state.counters["x_floor_cpu"] = perIteration / against->median();
     }
+    return perIteration;
+}
+
+// A second floor beside the first, under its own name.
+inline void compare(benchmark::State &state, const char *name, double seconds, const Floor &against) {
+    if (against.median() > 0)
+        state.counters[name] = seconds / against.median();
 }
 
 } // namespace benchscale

@@ -167,18 +167,56 @@ static bool saveBytes(const QString &path, const QByteArray &bytes, bool ownerOn
     return file.commit();
 }
 
+// Plain system calls, as for reading: batches replace one or two files a product.
+static bool writeAll(int fd, const QByteArray &bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 bool replaceFileUnsynced(const QString &path, const QByteArray &bytes) {
-    const QString temporary = path + QStringLiteral(".tmp");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".tmp";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
         return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (written &&
-        ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0)
+    const bool written = writeAll(fd, bytes);
+    // A failed close can be the write-back error of a full disk: the file is then not whole.
+    const bool closed = ::close(fd) == 0;
+    if (written && closed && ::rename(temporary.constData(), target.constData()) == 0)
         return true;
-    QFile::remove(temporary);
+    ::unlink(temporary.constData());
     return false;
+}
+
+bool fileHoldsBytes(const QString &path, const QByteArray &bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(bytes.size());
+    if (same) {
+        QByteArray held(bytes.size(), Qt::Uninitialized);
+        qsizetype used = 0;
+        while (used < held.size()) {
+            const ssize_t n = ::read(fd, held.data() + used, size_t(held.size() - used));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            used += n;
+        }
+        same = used == held.size() && held == bytes;
+    }
+    ::close(fd);
+    return same;
 }
 
 bool syncFileSystem(const QString &folder) {

@@ -30,6 +30,9 @@ bool savePrivateFile(const QString &path, const QByteArray &bytes);
 // rewritten by the thousand, which are synced together afterwards or can be rebuilt. A reader sees the
 // old file or the new one, never part of one.
 bool replaceFileUnsynced(const QString &path, const QByteArray &bytes);
+// Whether the file holds exactly these bytes; its size is asked first, so a file of another size costs
+// no read.
+bool fileHoldsBytes(const QString &path, const QByteArray &bytes);
 // Syncs the folder holding path, so that a rename or removal in it survives a power cut.
 bool syncFolderOf(const QString &path);
 // Syncs the whole file system holding folder: once after many unsynced replacements, which would cost

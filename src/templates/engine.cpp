@@ -9,8 +9,9 @@
 #include "templates/replacement.h"
 #include "templates/textlimit.h"
 
-#include <QFile>
+#include <QVarLengthArray>
 #include <QtEndian>
+#include <cstring>
 
 namespace {
 
@@ -34,6 +35,32 @@ QStringList splitAllLines(const QString &text) {
     return lines;
 }
 
+// Removes every CR and LF in place, moving the text between them: the lines of a description are
+// long, so this costs far less than a test of every character.
+void removeLineBreaks(QString &text) {
+    qsizetype cr = text.indexOf(u'\r'), lf = text.indexOf(u'\n');
+    if (cr < 0 && lf < 0)
+        return;
+    const qsizetype n = text.size();
+    QChar *data = text.data();
+    const QStringView view(data, n);
+    qsizetype out = 0, from = 0;
+    while (from < n) {
+        if (cr >= 0 && cr < from)
+            cr = view.indexOf(u'\r', from);
+        if (lf >= 0 && lf < from)
+            lf = view.indexOf(u'\n', from);
+        qsizetype stop = cr < 0 ? lf : lf < 0 ? cr : std::min(cr, lf);
+        if (stop < 0)
+            stop = n;
+        if (out != from)
+            std::memmove(data + out, data + from, size_t(stop - from) * sizeof(QChar));
+        out += stop - from;
+        from = stop + 1;
+    }
+    text.truncate(out);
+}
+
 QStringList joinedLines(const QStringList &lines, const std::function<QString(const QString &)> &passes) {
     if (lines.isEmpty())
         return {};
@@ -49,24 +76,42 @@ QString addressOf(const QString &line) {
     return line.mid(line.indexOf(u'@') + 1);
 }
 
+// Whether the line holds "{/" anywhere, found through the fast single-character search.
+bool holdsClosing(QStringView line) {
+    for (qsizetype p = line.indexOf(u'{'); p >= 0 && p + 1 < line.size(); p = line.indexOf(u'{', p + 1))
+        if (line.at(p + 1) == u'/')
+            return true;
+    return false;
+}
+
 // A marker's name: the text between its four-character opening and "-->".
 QString markerName(const QString &marker) {
     return marker.mid(4, marker.size() - 7);
 }
 
-QByteArray utf16LE(const QString &text) {
-    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
-    qToLittleEndian<quint16>(text.utf16(), text.size(), bytes.data());
+// The listing's bytes: a byte-order mark, the rows joined by LF and a final CR LF, in UTF-16LE, made
+// in one buffer.
+QByteArray listingBytes(const QStringList &rows) {
+    qsizetype units = 2; // CR LF
+    for (const QString &row : rows)
+        units += row.size() + 1;
+    if (!rows.isEmpty())
+        --units;
+    QByteArray bytes(2 + units * 2, Qt::Uninitialized);
+    char *out = bytes.data();
+    *out++ = '\xFF';
+    *out++ = '\xFE';
+    const auto put = [&](QStringView text) {
+        qToLittleEndian<quint16>(text.utf16(), text.size(), out);
+        out += text.size() * 2;
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            put(u"\n");
+        put(rows.at(i));
+    }
+    put(u"\r\n");
     return bytes;
-}
-
-// Whether the file already holds exactly these bytes; the size is asked first, so a changed file of
-// another size costs no read.
-bool holdsBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
-        return false;
-    return file.readAll() == bytes;
 }
 
 } // namespace
@@ -141,7 +186,7 @@ bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &pa
             continue;
         }
         qsizetype end = i + 1;
-        while (end < page.size() && !page.at(end).contains(QStringLiteral("{/")))
+        while (end < page.size() && !holdsClosing(page.at(end)))
             ++end;
         if (freeCode) {
             current = page.mid(i + 1, end - i - 1);
@@ -155,21 +200,29 @@ bool TemplateEngine::renderSections(const QString &itemNo, const QStringList &pa
         if (tmpl.isEmpty())
             return false;
         current = expandedTemplate(tmplPath, tmpl, mode, reads);
-        QList<ItemValue> items;
+        // Keys and most values are views into the page; the values made here are kept beside them
+        // (a view points at the characters, which stay where they are when the list grows).
+        QVarLengthArray<ItemValue, 16> items;
+        QVarLengthArray<QString, 8> made;
         for (qsizetype j = i + 1; j < end; ++j) {
-            const QString &itemLine = page.at(j);
+            const QStringView itemLine = page.at(j);
             const qsizetype close = itemLine.indexOf(u']');
             if (close < 0)
                 continue;
-            ItemValue item{close == 0 ? QString() : itemLine.mid(1, close - 1), itemLine.mid(close + 1)};
-            if (item.value.startsWith(QStringLiteral("i=")))
-                item.value = resolveImageReference(itemNo, item.value.mid(2), mode, imageLines, reads);
-            else // a value kept with its line breaks holds backslash-n for each
-                item.value.replace(QStringLiteral("\\n"), QStringLiteral("<br>"));
-            items.append(std::move(item));
+            ItemValue item{close == 0 ? QStringView() : itemLine.mid(1, close - 1), itemLine.mid(close + 1)};
+            if (item.value.startsWith(u"i=")) {
+                made.append(
+                    resolveImageReference(itemNo, item.value.mid(2).toString(), mode, imageLines, reads));
+                item.value = made.last();
+            } else if (item.value.indexOf(u'\\') >= 0 && item.value.contains(u"\\n")) {
+                // a value kept with its line breaks holds backslash-n for each
+                made.append(item.value.toString().replace(QStringLiteral("\\n"), QStringLiteral("<br>")));
+                item.value = made.last();
+            }
+            items.append(item);
         }
         qsizetype total = totalLength(current);
-        SubstituteItems(current, items, total);
+        SubstituteItems(current, std::span(items.data(), size_t(items.size())), total);
         i = end;
     }
     return true;
@@ -209,7 +262,7 @@ QString TemplateEngine::RenderDescription(const QString &itemNo, const QStringLi
     QString text = pageImagePass(output.join(kCrLf), RenderMode::Export, reads);
     text = RewriteItemLinks(text);
     text = imageReferencePass(text, itemNo, RenderMode::Export, imageLines, reads);
-    text.removeIf([](QChar c) { return c == u'\r' || c == u'\n'; });
+    removeLineBreaks(text);
     if (doubleQuotes)
         text.replace(u'"', QStringLiteral("\"\""));
     return text;
@@ -268,13 +321,17 @@ QString TemplateEngine::ResolvePageImage(const QString &name, RenderMode mode) c
 QString TemplateEngine::resolvePageImage(const QString &name, RenderMode mode, FileReads &reads) const {
     if (mode == RenderMode::Preview)
         return forwardSlashes(m_files.pageImage(name));
-    QString address =
+    // The last line of the list naming the picture wins; only without one is the address made.
+    const QString list = m_files.pageImageSettings();
+    const bool listed = !reads.lines(list).isEmpty();
+    if (listed) {
+        if (const std::optional<QString> line = reads.lineStartingWith(list, name, true))
+            return addressOf(*line);
+    }
+    const QString address =
         forwardSlashes(ImageAddressSettings::isSet(m_settings.pageFolder) ? m_settings.pageFolder + name
                                                                           : m_files.pageImage(name));
-    const QString list = m_files.pageImageSettings();
-    if (!reads.lines(list).isEmpty())
-        address = addressOf(reads.lineStartingWith(list, name, true).value_or(address));
-    return address;
+    return listed ? addressOf(address) : address;
 }
 
 QString TemplateEngine::ResolveImageReference(const QString &itemNo, const QString &reference,
@@ -369,10 +426,9 @@ bool TemplateEngine::WriteListingFile(const QString &itemNo, const QString &grou
             }
         });
     }
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes += utf16LE(lines.join(u'\n') + kCrLf);
+    const QByteArray bytes = listingBytes(lines);
     // Rebuilt at every save and by batch updates over the whole catalogue: replaced in one step, not
     // forced to disk each, and left alone when it already holds these bytes (a batch run again).
     const QString target = m_files.listingFile(itemNo);
-    return holdsBytes(target, bytes) || replaceFileUnsynced(target, bytes);
+    return fileHoldsBytes(target, bytes) || replaceFileUnsynced(target, bytes);
 }

@@ -44,7 +44,9 @@ FileCache::Entry &FileCache::check(const QString &path) {
     e.checked = m_generation;
     struct stat st {};
     Stamp stamp;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+    if (e.nativePath.isEmpty())
+        e.nativePath = QFile::encodeName(path);
+    if (::stat(e.nativePath.constData(), &st) == 0 && S_ISREG(st.st_mode))
         stamp = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     if (e.version != 0 && stamp == e.stamp)
         return e;

@@ -50,6 +50,7 @@ private:
         bool operator==(const Stamp &o) const;
     };
     struct Entry {
+        QByteArray nativePath; // encoded once, since it is asked about at every render
         Stamp stamp;
         quint64 checked = 0; // the generation of the last check
         quint64 version = 0;

@@ -10,8 +10,13 @@ namespace {
 const QString kOpen = QStringLiteral("<!--");
 const QString kClose = QStringLiteral("-->");
 
-QString markerOf(const QString &key) {
-    return kOpen + key + kClose;
+QString markerOf(QStringView key) {
+    QString marker;
+    marker.reserve(key.size() + kOpen.size() + kClose.size());
+    marker += kOpen;
+    marker += key;
+    marker += kClose;
+    return marker;
 }
 
 struct MarkerAt {
@@ -37,9 +42,10 @@ qsizetype findClose(QStringView line, qsizetype from) {
 
 // The marker that may start at each "<!--" of the line, its key the text up to the first "-->" after
 // it. A key without "-->" in it has its marker there exactly when this is it.
-void findMarkers(QStringView line, QVarLengthArray<MarkerAt, 8> &markers) {
+// first: the line's first "<!--" when already known.
+void findMarkers(QStringView line, QVarLengthArray<MarkerAt, 8> &markers, qsizetype first = -2) {
     markers.clear();
-    for (qsizetype p = findOpen(line, 0); p >= 0; p = findOpen(line, p + 1)) {
+    for (qsizetype p = first == -2 ? findOpen(line, 0) : first; p >= 0; p = findOpen(line, p + 1)) {
         const qsizetype q = findClose(line, p + kOpen.size());
         if (q < 0)
             return; // no later opening can close either
@@ -48,16 +54,16 @@ void findMarkers(QStringView line, QVarLengthArray<MarkerAt, 8> &markers) {
 }
 
 // The first item of the key, which is the one that fills its markers.
-const ItemValue *itemOf(const QList<ItemValue> &items, QStringView key) {
+const ItemValue *itemOf(std::span<const ItemValue> items, QStringView key) {
     for (const ItemValue &item : items)
-        if (item.key == key)
+        if (item.key.size() == key.size() && item.key == key)
             return &item;
     return nullptr;
 }
 
 // A value holding none of the characters of "<!--" and "-->" cannot form a marker with the text around
 // it. An empty one can: it joins the text on both sides.
-bool isInert(const QString &value) {
+bool isInert(QStringView value) {
     if (value.isEmpty())
         return false;
     for (const QChar c : value)
@@ -67,7 +73,7 @@ bool isInert(const QString &value) {
 }
 
 // Every item against every line, as the rule reads; for keys the marker scan cannot tell apart.
-void substituteEach(QStringList &lines, const QList<ItemValue> &items, qsizetype &total) {
+void substituteEach(QStringList &lines, std::span<const ItemValue> items, qsizetype &total) {
     QList<bool> hasMarker(lines.size());
     for (qsizetype l = 0; l < lines.size(); ++l)
         hasMarker[l] = lines.at(l).contains(kOpen);
@@ -81,7 +87,7 @@ void substituteEach(QStringList &lines, const QList<ItemValue> &items, qsizetype
 
 } // namespace
 
-void SubstituteItems(QStringList &lines, const QList<ItemValue> &items, qsizetype &total) {
+void SubstituteItems(QStringList &lines, std::span<const ItemValue> items, qsizetype &total) {
     for (const ItemValue &item : items)
         if (item.key.contains(kClose))
             return substituteEach(lines, items, total);
@@ -105,9 +111,10 @@ void SubstituteItems(QStringList &lines, const QList<ItemValue> &items, qsizetyp
         substituteEach(lines, items, total);
     };
     for (QString &line : lines) {
-        if (findOpen(line, 0) < 0)
+        const qsizetype first = findOpen(line, 0);
+        if (first < 0)
             continue;
-        findMarkers(line, markers);
+        findMarkers(line, markers, first);
         // Markers apart and values that cannot form markers: one pass puts every value in place.
         bool simple = true;
         values.clear();
@@ -143,7 +150,7 @@ void SubstituteItems(QStringList &lines, const QList<ItemValue> &items, qsizetyp
             const QString marker = markerOf(item.key);
             if (!roomFor(line.count(marker) * (item.value.size() - marker.size())))
                 return giveUp();
-            line.replace(marker, item.value);
+            line.replace(marker.constData(), marker.size(), item.value.data(), item.value.size());
             findMarkers(line, markers); // the value may have brought in markers of later items
         }
     }

@@ -72,6 +72,19 @@ qsizetype angledName(const QString &t, qsizetype i) {
     return (j < t.size() && t.at(j) == u'>') ? j + 1 - i : 0;
 }
 
+// Whether text holds literal, through the fast single-character search for its first character: most
+// descriptions hold no marker of a kind, and each pass asks before matching.
+bool holdsLiteral(QStringView text, QStringView literal) {
+    if (literal.isEmpty())
+        return true;
+    const qsizetype last = text.size() - literal.size();
+    for (qsizetype p = text.indexOf(literal.front()); p >= 0 && p <= last;
+         p = text.indexOf(literal.front(), p + 1))
+        if (text.mid(p, literal.size()) == literal)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::optional<QString> expandReplacement(const QString &t, const MatchContext &context, qsizetype maxLength) {
@@ -150,7 +163,7 @@ std::optional<QString> expandReplacement(const QString &t, const MatchContext &c
 QString replaceMatches(const QString &text, const Regex &regex,
                        const std::function<std::optional<QString>(const QString &marker)> &compute,
                        qsizetype maxLength) {
-    if (!text.contains(regex.literal()))
+    if (!holdsLiteral(text, regex.literal()))
         return text;
     const QStringView subject(text);
     QString done; // the text in front of the search position, replacements included

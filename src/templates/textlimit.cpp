@@ -7,7 +7,7 @@ qsizetype totalLength(const QStringList &lines) {
     return total;
 }
 
-bool replaceAllBounded(QString &line, const QString &key, const QString &value, qsizetype &total) {
+bool replaceAllBounded(QString &line, QStringView key, QStringView value, qsizetype &total) {
     if (key.isEmpty())
         return false;
     const qsizetype count = line.count(key);
@@ -16,7 +16,7 @@ bool replaceAllBounded(QString &line, const QString &key, const QString &value, 
     const qsizetype growth = count * (value.size() - key.size());
     if (total + growth > kMaxTextLength)
         return false;
-    line.replace(key, value);
+    line.replace(key.data(), key.size(), value.data(), value.size());
     total += growth;
     return true;
 }

@@ -14,4 +14,4 @@ qsizetype totalLength(const QStringList &lines);
 // Replaces every occurrence of key in line by value when the list's total length (kept in total)
 // stays within kMaxTextLength; otherwise leaves the line as it is. Values are inserted as they stand.
 // True when the line changed.
-bool replaceAllBounded(QString &line, const QString &key, const QString &value, qsizetype &total);
+bool replaceAllBounded(QString &line, QStringView key, QStringView value, qsizetype &total);

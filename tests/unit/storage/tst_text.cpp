@@ -3,6 +3,7 @@
 #include "storage/stamps.h"
 #include "storage/textfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +44,9 @@ private slots:
     void fileRoundTrip();
     void foreignLineBreaksBecomeCrLf();
     void missingOrUnwritable();
+    void replaceUnsynced();
+    void holdsBytes_data();
+    void holdsBytes();
     void stamps();
     void dayNumbers_data();
     void dayNumbers();
@@ -265,6 +269,55 @@ void TestText::missingOrUnwritable() {
     QCOMPARE(fileBytes(dir.filePath("b.bin")), QByteArray("\0\1", 2));
     QVERIFY(saveBytesFile(dir.filePath("b.bin"), {}));
     QCOMPARE(QFileInfo(dir.filePath("b.bin")).size(), 0);
+}
+
+void TestText::replaceUnsynced() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("l.csv");
+    writeBytes(path, "old bytes");
+    const QByteArray bytes = QByteArray("\xFF\xFE", 2) + QByteArray(70000, 'x'); // more than one write
+    QVERIFY(replaceFileUnsynced(path, bytes));
+    QCOMPARE(fileBytes(path), bytes);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"l.csv"});
+
+    // Nothing is left beside a replacement that fails, and what was there stays.
+    QVERIFY(!replaceFileUnsynced(dir.filePath("no/such/l.csv"), "a"));
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    QVERIFY(!replaceFileUnsynced(dir.filePath("folder"), "a"));
+    QVERIFY(QFileInfo(dir.filePath("folder")).isDir());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"l.csv"});
+}
+
+void TestText::holdsBytes_data() {
+    QTest::addColumn<QByteArray>("onDisk"); // "<none>": no file; "<folder>": a folder of that name
+    QTest::addColumn<QByteArray>("asked");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("same bytes") << QByteArray("\xFF\xFE"
+                                              "a\0",
+                                              4)
+                                << QByteArray("\xFF\xFE"
+                                              "a\0",
+                                              4)
+                                << true;
+    QTest::newRow("both empty") << QByteArray() << QByteArray() << true;
+    QTest::newRow("same size, last byte differs") << QByteArray("abcd") << QByteArray("abce") << false;
+    QTest::newRow("longer on disk") << QByteArray("abcde") << QByteArray("abcd") << false;
+    QTest::newRow("shorter on disk") << QByteArray("abc") << QByteArray("abcd") << false;
+    QTest::newRow("missing") << QByteArray("<none>") << QByteArray() << false;
+    QTest::newRow("a folder") << QByteArray("<folder>") << QByteArray() << false;
+}
+
+void TestText::holdsBytes() {
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QByteArray, asked);
+    QFETCH(bool, holds);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    if (onDisk == "<folder>")
+        QVERIFY(QDir(dir.path()).mkdir("f"));
+    else if (onDisk != "<none>")
+        writeBytes(path, onDisk);
+    QCOMPARE(fileHoldsBytes(path, asked), holds);
 }
 
 void TestText::stamps() {

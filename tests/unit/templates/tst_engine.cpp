@@ -121,6 +121,12 @@ void TestEngine::golden_data() {
     row("listing file bytes", "listing", "listing", "EEEE0001", {"shop", "Cup <.>", "9.9"}, "EEEE0001.csv");
     row("listing of two-line group", "listing", "listing", "1A2B3C4D", {"simple", "Cup", "9.9"},
         "1A2B3C4D.csv");
+    row("mixed text", "mixed-text", "describe", "AB12CD34", {}, "AB12CD34.txt");
+    row("mixed text, quotes doubled", "mixed-text", "describe", "AB12CD34", {"quotes"},
+        "AB12CD34.quoted.txt");
+    row("mixed text listing", "mixed-text", "listing", "AB12CD34", {"mix", "杯子 \"大\" 😀", "$9.9"},
+        "AB12CD34.csv");
+    row("mixed text preview", "mixed-text", "page-preview", "AB12CD34", {}, "AB12CD34.preview.txt");
 }
 
 void TestEngine::golden() {

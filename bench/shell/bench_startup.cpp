@@ -103,6 +103,7 @@ struct Program {
 };
 const Program kRound[] = {{"BM_BareWidget", QM_BARE_WIDGET},
                           {"BM_BareWidgetWithLoginTexts", QM_BARE_WIDGET_TEXT},
+                          {"BM_BareWidgetWithLoginControls", QM_BARE_WIDGET_CONTROLS},
                           {"BM_ShopdeskLoginView", QM_SHOPDESK},
                           {"BM_ShopdeskLoginViewBusyShop", QM_SHOPDESK, true}};
 const Program kReference[] = {{"BM_BareWidgetWithWebEngine", QM_BARE_WIDGET_WEBENGINE}};
@@ -153,6 +154,9 @@ void BM_ShopdeskLoginViewBusyShop(benchmark::State &state) {
 void BM_BareWidgetWithLoginTexts(benchmark::State &state) {
     report(state, "BM_BareWidgetWithLoginTexts");
 }
+void BM_BareWidgetWithLoginControls(benchmark::State &state) {
+    report(state, "BM_BareWidgetWithLoginControls");
+}
 
 #define QM_STARTUP_BENCH(fn)                                                                                 \
     BENCHMARK(fn)                                                                                            \
@@ -163,6 +167,7 @@ void BM_BareWidgetWithLoginTexts(benchmark::State &state) {
         ->ReportAggregatesOnly(true)
 QM_STARTUP_BENCH(BM_BareWidget);
 QM_STARTUP_BENCH(BM_BareWidgetWithLoginTexts);
+QM_STARTUP_BENCH(BM_BareWidgetWithLoginControls);
 QM_STARTUP_BENCH(BM_ShopdeskLoginView);
 QM_STARTUP_BENCH(BM_ShopdeskLoginViewBusyShop);
 QM_STARTUP_BENCH(BM_BareWidgetWithWebEngine);
@@ -218,7 +223,7 @@ double median(std::vector<double> v) {
 
 bool takeSettledSamples() {
     for (int run = 0; run < kSettledRuns; ++run)
-        for (const Program &p : {kRound[1], kRound[2]}) {
+        for (const Program &p : {kRound[1], kRound[2], kRound[3]}) {
             const Sample s = spawnUntilPainted(QString::fromUtf8(p.executable), kSettleMs);
             if (s.seconds < 0 || s.settledRssKb <= 0) {
                 std::fprintf(stderr, "bench_startup: %s did not settle\n", p.executable);
@@ -278,12 +283,17 @@ int main(int argc, char **argv) {
     const double shop = reporter.medians["BM_ShopdeskLoginView"];
     const double web = reporter.medians["BM_BareWidgetWithWebEngine"];
     const double busy = reporter.medians["BM_ShopdeskLoginViewBusyShop"];
+    const double controls = reporter.medians["BM_BareWidgetWithLoginControls"];
     if (bare > 0 && text > 0 && shop > 0 && web > 0 && busy > 0)
         std::printf(
             "median start to first paint: shopdesk %.1f ms, bare with the login texts %.1f ms (floor): "
             "%.2f; shopdesk on a shop with 50,000 documents %.1f ms: %.2f; bare %.1f ms, bare with the "
             "web engine %.1f ms\n",
             shop, text, shop / text, busy, busy / text, bare, web);
+    if (shop > 0 && controls > 0)
+        std::printf("median start to first paint: bare with the login view's kinds of controls %.1f ms; "
+                    "shopdesk against it: %.2f\n",
+                    controls, shop / controls);
     const double textRss = median(g_paintRss["BM_BareWidgetWithLoginTexts"]) / 1024;
     const double shopRss = median(g_paintRss["BM_ShopdeskLoginView"]) / 1024;
     const double textSettled = median(g_settledRss["BM_BareWidgetWithLoginTexts"]) / 1024;
@@ -293,6 +303,12 @@ int main(int argc, char **argv) {
                     "settled %d ms later: shopdesk %.1f MB, floor %.1f MB: %.2f\n",
                     shopRss, textRss, shopRss / textRss, kSettleMs, shopSettled, textSettled,
                     shopSettled / textSettled);
+    const double controlsRss = median(g_paintRss["BM_BareWidgetWithLoginControls"]) / 1024;
+    const double controlsSettled = median(g_settledRss["BM_BareWidgetWithLoginControls"]) / 1024;
+    if (controlsRss > 0 && controlsSettled > 0)
+        std::printf("median resident memory, bare with the login view's kinds of controls: %.1f MB at first "
+                    "paint (shopdesk %.2f), %.1f MB settled (shopdesk %.2f)\n",
+                    controlsRss, shopRss / controlsRss, controlsSettled, shopSettled / controlsSettled);
     benchmark::Shutdown();
     if (xvfb.state() != QProcess::NotRunning) {
         xvfb.terminate();

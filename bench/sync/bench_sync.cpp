@@ -56,6 +56,14 @@ void productCounts(benchmark::internal::Benchmark *b) {
     if (large())
         b->Arg(1000000);
 }
+// The same counts in one product set and in two.
+void productCountsAndSets(benchmark::internal::Benchmark *b) {
+    for (int sets : {1, 2}) {
+        b->Args({10000, sets})->Args({100000, sets});
+        if (large())
+            b->Args({1000000, sets});
+    }
+}
 
 QString product(int i) {
     const QString item = QStringLiteral("%1").arg(i, 8, 16, QLatin1Char('0')).toUpper();
@@ -212,32 +220,39 @@ void setUpSession(Session &s) {
     s.cloudFileNames = QStringLiteral("d,");
 }
 
-// A workspace whose product set holds count products, sorted by item number as the service serves them.
-QString workspace(int count) {
+// A workspace whose product set holds count products, sorted by item number as the service serves them;
+// with sets = 2 they are dealt to two sets in turn ("d" and "e"), as a shop's sets fill up side by side.
+QString workspace(int count, int sets = 1) {
     static QTemporaryDir root;
     static QHash<int, QString> made;
-    if (made.contains(count))
-        return made.value(count);
-    const QString folder = root.filePath(QString::number(count)) + u'/';
+    const int key = sets == 1 ? count : -count;
+    if (made.contains(key))
+        return made.value(key);
+    const QString folder = root.filePath(QString::number(key)) + u'/';
     QDir().mkpath(folder + "cloud");
     QDir().mkpath(folder + "bf");
-    QStringList lines{"0102030405"};
-    lines.reserve(count + 1);
+    std::vector<QStringList> lines(size_t(sets), QStringList{"0102030405"});
+    for (QStringList &set : lines)
+        set.reserve(count / sets + 1);
     for (int i = 0; i < count; ++i) {
         const QString record = product(0x100000 + i);
-        lines << record.mid(2, 8) + QString::fromLatin1(SealData(kDataKey, ansi::fromUnicode(record)));
+        lines[size_t(i % sets)] << record.mid(2, 8) +
+                                       QString::fromLatin1(SealData(kDataKey, ansi::fromUnicode(record)));
     }
-    saveTextFile(cloudsync::snapshotPath(folder, kMerchant, "d"), lines);
+    for (int k = 0; k < sets; ++k)
+        saveTextFile(cloudsync::snapshotPath(folder, kMerchant, QString(QChar(u'd' + k))), lines[size_t(k)]);
     saveTextFile(folder + "stock.data", {"000000000000000000"});
-    made.insert(count, folder);
+    made.insert(key, folder);
     return folder;
 }
 
 struct Login {
     ShopModel shop;
     SyncController sync{&shop};
-    explicit Login(const QString &folder) : shop(folder) {
+    explicit Login(const QString &folder, int sets = 1) : shop(folder) {
         setUpSession(shop.session());
+        if (sets == 2)
+            shop.session().cloudFileNames = QStringLiteral("d,e,");
         shop.loadLists();
     }
     // The rebuild, then until the search index is ready.
@@ -248,12 +263,14 @@ struct Login {
     }
 };
 
+// range(1): product sets (2: items taking turns between them, which the rebuild merges).
 void BM_LoginRebuild(benchmark::State &state) {
-    const QString folder = workspace(int(state.range(0)));
+    const int sets = int(state.range(1));
+    const QString folder = workspace(int(state.range(0)), sets);
     double indexReady = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto login = std::make_unique<Login>(folder);
+        auto login = std::make_unique<Login>(folder, sets);
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
@@ -269,7 +286,7 @@ void BM_LoginRebuild(benchmark::State &state) {
     state.counters["index_ready_ms"] = benchmark::Counter(indexReady, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LoginRebuild)
-    ->Apply(productCounts)
+    ->Apply(productCountsAndSets)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)

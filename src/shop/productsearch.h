@@ -62,6 +62,8 @@ public:
     // built as it loaded) in step, re-joining only the blocks where they differ. False, and nothing
     // changed, when nothing is indexed or the two differ too much for that to beat a fresh build.
     bool catchUp();
+    // Indexes whatever is not indexed yet, now, on every thread.
+    void completeIndex() { m_index.sync(); }
     // How many index blocks have postings, of how many.
     std::pair<size_t, size_t> blocksWithPostings() const { return m_index.blocksWithPostings(); }
     // Run at the start of every search while set (the builder takes in what it has).

@@ -82,15 +82,24 @@ void SearchIndexer::restart(std::vector<SearchIndex::Block> &&loaded) {
     const bool building = isBuilding();
     abandonParts();
     m_timer.stop();
-    if (!loaded.empty() || building) // a part-built index belongs to some earlier list
+    const bool fromLoad = !loaded.empty();
+    if (fromLoad || building) // a part-built index belongs to some earlier list
         m_search.reset();
-    if (!loaded.empty())
+    if (fromLoad)
         m_search.appendBuilt(std::move(loaded));
     if (m_search.catchUp()) {
         emit built();
         return;
     }
     m_search.reset();
+    if (fromLoad) {
+        // A load that brought an index is waited for anyway, and its index is wanted with the lists:
+        // the blocks did not line up (sets whose items take turns), so it is built again here, now, on
+        // every thread.
+        m_search.completeIndex();
+        emit built();
+        return;
+    }
     start();
 }
 

@@ -102,31 +102,29 @@ void TestRebuildIndex::writeSet(const QString &name, const QList<int> &items) {
 // sets: how the products are split into sets ("one", "apart": two sets of their own item ranges, the
 // higher one loaded first, "mixed": two sets taking turns, which the rebuild must merge); pending: the
 // change lines on top ("+i" adds product i, "~i" changes it, "-i" removes it, "many" a few hundred of
-// each spread over the list); ready: whether the index is complete the moment the rebuild returns.
+// each spread over the list); the index must be complete, with postings, the moment the rebuild returns.
 void TestRebuildIndex::indexReadyWithTheLists_data() {
     QTest::addColumn<QString>("sets");
     QTest::addColumn<QString>("pending");
-    QTest::addColumn<bool>("ready");
     QTest::newRow("snapshot alone") << "one"
-                                    << "" << true;
+                                    << "";
     QTest::newRow("insert near the start, change, remove") << "one"
-                                                           << "+1 ~4500 -8990" << true;
+                                                           << "+1 ~4500 -8990";
     QTest::newRow("insert before all and after all") << "one"
-                                                     << "+0 +20000" << true;
+                                                     << "+0 +20000";
     QTest::newRow("many lines spread out") << "one"
-                                           << "many" << true;
+                                           << "many";
     QTest::newRow("a damaged line dropped") << "one"
-                                            << "damaged" << true;
+                                            << "damaged";
     QTest::newRow("two sets apart") << "apart"
-                                    << "~10 +9001" << true;
+                                    << "~10 +9001";
     QTest::newRow("two sets mixed") << "mixed"
-                                    << "~10" << false;
+                                    << "~10";
 }
 
 void TestRebuildIndex::indexReadyWithTheLists() {
     QFETCH(QString, sets);
     QFETCH(QString, pending);
-    QFETCH(bool, ready);
     // Item numbers 2, 4, 6, ... so that insertions find gaps; more than two batches of lines.
     constexpr int kCount = 9000;
     QList<int> all, low, high, even, odd;
@@ -173,34 +171,28 @@ void TestRebuildIndex::indexReadyWithTheLists() {
     m_sync->Button16Click();
     const QStringList products = m_shop->products();
     QVERIFY(products.size() > kCount - 400);
-    QCOMPARE(!m_shop->searchIndexBuilding(), ready);
+    QVERIFY(!m_shop->searchIndexBuilding());
     const ProductSearch &search = m_shop->productSearch();
-    if (ready) {
-        QVERIFY(search.isIndexComplete());
-        // Blocks joined again after the pending lines keep postings, so searches stay quick.
-        const auto [with, blocks] = search.blocksWithPostings();
-        QCOMPARE(with, blocks);
-    }
+    QVERIFY(search.isIndexComplete());
+    // Blocks joined again after the pending lines keep postings, so searches stay quick.
+    const auto [with, blocks] = search.blocksWithPostings();
+    QVERIFY(blocks > 0);
+    QCOMPARE(with, blocks);
     for (const QString &query : kQueries)
         QCOMPARE(search.search(query), scan(products, query));
     QVERIFY(search.isIndexComplete());
 }
 
-// Sets the rebuild cannot line up (taking turns in item order): the index is built afresh on the
-// worker threads, and a search typed before its parts are in answers as a scan would.
+// A list that shares nothing with the one indexed (a new catalogue taken in) is indexed on the worker
+// threads, and a search typed before their parts are in answers as a scan would.
 void TestRebuildIndex::searchWhileIndexPartsAreOut() {
     constexpr int kCount = 24000; // enough for the index to be built in parts
-    QList<int> even, odd;
+    QStringList records;
     for (int k = 0; k < kCount; ++k)
-        (k % 2 ? odd : even) << k + 1;
-    m_shop->session().cloudFileNames = "d,e,";
-    writeSet("d", even);
-    writeSet("e", odd);
-    m_shop->setPending({"1" + itemOf(5) + "alice&" + record(5, 1), "2" + itemOf(7) + "alice&"});
-    m_sync->Button16Click();
+        records << record(k + 1);
+    m_shop->setProducts(records);
     QVERIFY(m_shop->searchIndexBuilding());
     const QStringList products = m_shop->products();
-    QCOMPARE(products.size(), kCount - 1);
     const ProductSearch &search = m_shop->productSearch();
     QCOMPARE(search.search(kQueries.at(0)), scan(products, kQueries.at(0)));
     QVERIFY(search.isIndexComplete());

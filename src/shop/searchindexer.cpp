@@ -78,7 +78,7 @@ void SearchIndexer::start() {
     }
 }
 
-void SearchIndexer::restart(std::vector<SearchIndex::Block> &&loaded) {
+void SearchIndexer::restart(std::vector<SearchIndex::Block> &&loaded, bool now) {
     const bool building = isBuilding();
     abandonParts();
     m_timer.stop();
@@ -92,10 +92,10 @@ void SearchIndexer::restart(std::vector<SearchIndex::Block> &&loaded) {
         return;
     }
     m_search.reset();
-    if (fromLoad) {
-        // A load that brought an index is waited for anyway, and its index is wanted with the lists:
-        // the blocks did not line up (sets whose items take turns), so it is built again here, now, on
-        // every thread.
+    if (fromLoad || now) {
+        // A load or an import is waited for anyway, and its index is wanted with the lists: here the
+        // blocks did not line up (sets whose items take turns) or the list is a new one, so it is built
+        // now, on every thread.
         m_search.completeIndex();
         emit built();
         return;

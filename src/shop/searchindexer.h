@@ -24,9 +24,9 @@ public:
     // Starts building from nothing; call it when the list has loaded or been reset.
     void start();
     // The list was replaced: blocks already built for it as it loaded (or else the index of the list it
-    // replaced) are kept when they differ from it only here and there. Otherwise blocks from a load are
-    // built again at once on every thread, and an index of another list starts over on the workers.
-    void restart(std::vector<SearchIndex::Block> &&loaded = {});
+    // replaced) are kept when they differ from it only here and there. Otherwise, after a load or with
+    // now set, the index is built at once on every thread; else it starts over on the workers.
+    void restart(std::vector<SearchIndex::Block> &&loaded = {}, bool now = false);
     bool isBuilding() const { return m_waiting > 0 || m_timer.isActive(); }
 
 signals:

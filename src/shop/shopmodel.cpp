@@ -39,9 +39,10 @@ bool ShopModel::searchIndexBuilding() const {
     return m_indexer->isBuilding();
 }
 
-// A new list: its search index is kept where it still fits, else built again off the event loop.
-void ShopModel::productsReplaced(std::vector<SearchIndex::Block> loaded) {
-    m_indexer->restart(std::move(loaded));
+// A new list: its search index is kept where it still fits, else built again: at once after a load or
+// with indexNow, otherwise off the event loop.
+void ShopModel::productsReplaced(std::vector<SearchIndex::Block> loaded, bool indexNow) {
+    m_indexer->restart(std::move(loaded), indexNow);
     emit productsReset();
 }
 

@@ -148,7 +148,7 @@ public:
     QStringList *documentIndexForTidy() { return &m_documentIndex; }
     void documentIndexReplaced() { emit documentIndexChanged(); }
     // The product list was replaced; loaded: search index blocks built for it as it loaded, if any.
-    void productsReplaced(std::vector<SearchIndex::Block> loaded = {});
+    void productsReplaced(std::vector<SearchIndex::Block> loaded = {}, bool indexNow = false);
 
 signals:
     void productsReset();

@@ -60,7 +60,7 @@ ImportOutcome ShopModel::importProducts(const ImportPlan &plan) {
     }
     m_products = products;
     m_pending = pending;
-    productsReplaced();
+    productsReplaced({}, true); // the import was waited for: its products are found at once
     if (stockTouched) {
         m_stock = stock;
         emit stockChanged();

@@ -3,6 +3,7 @@
 
 #include "shop/catalogue.h"
 #include "shop/productimport.h"
+#include "shop/productsearch.h"
 #include "shop/shopmodel.h"
 #include "storage/ansi.h"
 #include "storage/textfile.h"
@@ -61,6 +62,7 @@ private slots:
     void refusesOverlongText();
     void writesProductsLinesAndStockTogether();
     void failedStockWriteLeavesShopAsItWas();
+    void importedCatalogueFoundAtOnce();
     void updatesExistingProductsByItemNumber();
     void descriptionBecomesFreeCodeSection();
 };
@@ -221,6 +223,31 @@ void TestProductImport::writesProductsLinesAndStockTogether() {
     QVERIFY(pending.contains(u'0' + ruler + u'1' + u'&' + shop.products().at(shop.productIndex(ruler))));
     QCOMPARE(pending.last(), QStringLiteral("9"));
     QVERIFY(readTextLines(shop.workspace().stockFile()).contains(ruler + u'4'));
+}
+
+// A catalogue taken in is searched through a finished index the moment the import returns, as a
+// search typed right after it would otherwise wait for the index to be built.
+void TestProductImport::importedCatalogueFoundAtOnce() {
+    QTemporaryDir dir;
+    ShopModel shop(dir.path() + u'/');
+    shop.session().rights = {3, 3, 3, 1};
+    QString rows = QStringLiteral("名称,售价\n");
+    for (int i = 0; i < 3000; ++i)
+        rows += QStringLiteral("钢笔%1号,%2\n").arg(i).arg(i % 90 + 1);
+    const ImportTable table = importTable(rows.toUtf8());
+    const ImportPlan plan = planImport(table, options(table), shop.importContext());
+    QCOMPARE(plan.products.size(), 3000);
+    QCOMPARE(shop.importProducts(plan), ImportOutcome::Done);
+    QVERIFY(!shop.searchIndexBuilding());
+    QVERIFY(shop.productSearch().isIndexComplete());
+    for (const QString &query : {QStringLiteral("钢笔12"), QStringLiteral("GB"), QStringLiteral("号")}) {
+        QList<qsizetype> expected;
+        for (qsizetype i = 0; i < shop.products().size(); ++i)
+            if (ProductSearch::recordMatches(shop.products().at(i), query))
+                expected << i;
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(shop.productSearch().search(query), expected);
+    }
 }
 
 void TestProductImport::failedStockWriteLeavesShopAsItWas() {
